@@ -18,11 +18,7 @@
 
 #include "host/command_line.h"
 #include "host/console.h"
-#include "script/array.h"
 #include "script/errors.h"
-#include "script/function_registry.h"
-#include "script/string.h"
-#include "script/value.h"
 
 namespace {
 
@@ -64,24 +60,6 @@ void OnTerminate()
     CrashHandler_FatalRuntimeError(1, "unknown", 0, text);
 }
 
-// Writes each string of debug_get_callstack's array on its own line.
-void PrintScriptCallStack()
-{
-    int32_t id = FUNCTION_ID_NONE;
-    if (!Function_Find("debug_get_callstack", &id) || !FunctionId_IsBuiltin(id) || id >= g_BuiltinCount)
-        return;
-    RValue result;
-    RValue_InitUndefined(&result);
-    g_BuiltinTable[id].function(result, nullptr, nullptr, 0, nullptr);
-    if (result.Kind() != VALUE_ARRAY || !result.arr)
-        return;
-    for (int32_t i = 0; i < result.arr->Length(); ++i) {
-        const RValue* entry = result.arr->ElementAt(i);
-        if (entry->Kind() == VALUE_STRING)
-            StdOut_Printf("%s\n", RValue_StringText(entry));
-    }
-}
-
 } // namespace
 
 void CrashHandler_Install()
@@ -107,7 +85,6 @@ void CrashHandler_Filter(const CrashInfo& info)
     StdOut_Printf("\n");
     StdOut_Printf("Exception detected during headless!\n");
     StdOut_Printf("KRS stack frame is!\n");
-    PrintScriptCallStack();
     const RunnerOptions& o = g_RunnerOptions;
     if (o.miniDump || o.fullMiniDump || o.headless)
         CrashHandler_WriteMiniDump(&info);
