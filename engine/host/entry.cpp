@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "script/errors.h"
+#include "script/memory.h"
 
 RunnerState g_Runner;
 
@@ -146,6 +147,7 @@ bool Runner_ProcessInit()
 
 void Runner_PlatformInit()
 {
+    MemoryManager::EnablePools();
 }
 
 void ProcessMessages()
