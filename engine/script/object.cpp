@@ -8,6 +8,8 @@
 #include "script/gc.h"
 #include "script/hashmap.h"
 #include "script/memory.h"
+#include "script/method.h"
+#include "script/runtime_objects.h"
 #include "script/string.h"
 #include "script/value.h"
 #include "script/variable_names.h"
@@ -38,7 +40,7 @@ void ReleaseSlot(RValue* slot) {
 DVObjectBase* CollectedObjectOf(const RValue& v) {
     switch (v.Kind()) {
     case VALUE_ARRAY:
-        return v.arr ? reinterpret_cast<DVObjectBase*>(v.arr->wrapper) : nullptr;
+        return v.arr ? v.arr->wrapper : nullptr;
     case VALUE_OBJECT:
     case VALUE_ACCESSOR:
         return v.obj;
@@ -146,14 +148,14 @@ void DVObjectBase::ThreadFreeSlots(bool keepMap, GCReleaseList* releaseList) {
         members->ForEach([&](uint32_t, RValue* slot) {
             const RValueKind k = slot->Kind();
             if (releaseList && (k == VALUE_STRING || k == VALUE_ARRAY)) {
-                GCReleaseList_PushValue(releaseList, slot, true);
+                releaseList->PushValue(slot, true);
                 return;
             }
             RValue_FreeIfOwned(slot);
             slot->i64 = 0;
             slot->flags = 0;
             slot->kind = VALUE_UNDEFINED;
-            GCReleaseList_PushSlot(slot, releaseList);
+            GCReleaseList::PushSlot(slot, releaseList);
         });
         if (keepMap && members->capacity <= kKeptMapCapacity) {
             members->Clear();
@@ -171,7 +173,7 @@ void DVObjectBase::FreeDeferred(bool keepMap, GCReleaseList* releaseList) {
 }
 
 void DVObjectBase::ClearWeakRefs() {
-    for (uint32_t i = 0; i < weakRefCount; ++i) WeakRef_ClearTarget(weakRefs[i]);
+    for (uint32_t i = 0; i < weakRefCount; ++i) weakRefs[i]->target = nullptr;
     std::free(weakRefs);
     weakRefs = nullptr;
     weakRefCount = 0;
@@ -187,7 +189,7 @@ void DVObjectBase::AddWeakRef(CWeakRef* weakRef) {
     // Grows by exactly one entry: objects rarely have more than a few.
     weakRefs = static_cast<CWeakRef**>(std::realloc(weakRefs, sizeof(CWeakRef*) * (weakRefCount + 1)));
     weakRefs[weakRefCount++] = weakRef;
-    GC_WriteBarrier(this, reinterpret_cast<DVObjectBase*>(weakRef));
+    GC_WriteBarrier(this, weakRef);
 }
 
 // ---- Recycling -------------------------------------------------------------------

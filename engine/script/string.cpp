@@ -10,11 +10,14 @@
 
 #include "host/console.h"
 #include "script/array.h"
+#include "script/calls.h"
+#include "script/assets.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/memory.h"
 #include "script/object.h"
 #include "script/value.h"
+#include "script/variable_names.h"
 
 // ---- Holders ---------------------------------------------------------------
 
@@ -254,6 +257,16 @@ void AppendArray(char*& pos, char*& start, size_t& cap, RValueArray* array) {
     TextOut_Append(pos, start, cap, " ]");
 }
 
+// Runs the object's "toString" when it is a method; false when there is none.
+bool Object_CallToString(DVObjectBase* object, RValue* out) {
+    static const int32_t toStringId = Variable_FindSlotByName(nullptr, "toString");
+    const RValue* member = object->FindSlotInChain(toStringId);
+    if (!member || member->Kind() != VALUE_OBJECT || !member->obj || member->obj->kind != OBJECT_KIND_METHOD)
+        return false;
+    Method_CallIfMethod(reinterpret_cast<CInstance*>(object), out, member, 0, nullptr);
+    return true;
+}
+
 void AppendObject(char*& pos, char*& start, size_t& cap, DVObjectBase* object) {
     if (!object) {
         TextOut_Append(pos, start, cap, "null");
@@ -282,7 +295,7 @@ void AppendRef(char*& pos, char*& start, size_t& cap, uint64_t bits) {
     const char* typeName = RefType_GetName(code);
     const char* assetName = nullptr;
     if ((static_cast<uint32_t>(code) >> 24) == 0x01 && index >= 0) {
-        assetName = Asset_GetName(code - REFTYPE_ASSET_BASE, index);
+        assetName = Asset_GetName(index, code - REFTYPE_ASSET_BASE);
         if (assetName && std::strcmp(assetName, "<undefined>") == 0) assetName = nullptr;
     }
     if (assetName)
