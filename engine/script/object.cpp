@@ -68,11 +68,14 @@ DVObjectBase::~DVObjectBase() {
     prototype = nullptr;
 }
 
+void DVObjectBase::EnsureMemberMap() {
+    if (members) return;
+    members = new CVarHashMap(CVarHashMap::DefaultCapacity);
+    mapCreated = 0;
+}
+
 RValue* DVObjectBase::NewOwnSlot(int32_t slotId) {
-    if (!members) {
-        members = new CVarHashMap(CVarHashMap::DefaultCapacity);
-        mapCreated = 0;
-    }
+    EnsureMemberMap();
     RValue* slot = RValuePool_AllocSlot();
     slot->i64 = 0;
     slot->flags = 0;
@@ -92,6 +95,7 @@ RValue* DVObjectBase::FindSlotInChain(int32_t slotId) const {
 }
 
 RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId) {
+    EnsureMemberMap();
     RValue* slot = FindSlotInChain(slotId);
     if (!slot) return NewOwnSlot(slotId);
     if (HoldsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) {

@@ -170,6 +170,7 @@ public:
     static void SetClassNameOnce(DVObjectBase* object, const char* name);
 
 protected:
+    void EnsureMemberMap();
     RValue* NewOwnSlot(int32_t slotId);
 };
 

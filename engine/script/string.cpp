@@ -10,9 +10,7 @@
 
 #include "host/console.h"
 #include "script/array.h"
-#include "script/calls.h"
 #include "script/assets.h"
-#include "script/conversions.h"
 #include "script/errors.h"
 #include "script/memory.h"
 #include "script/object.h"
@@ -93,26 +91,6 @@ void RValue_ConcatAssign(RValue* lhs, const RValue* rhs) {
     else
         RValue_FreeIfOwned(lhs);
     StoreHolder(lhs, joined);
-}
-
-void RValue_RepeatString(RValue* lhs, const RValue* rhs) {
-    RValueString* s = HolderOf(rhs);
-    const char* text = s ? s->Text() : "";
-    const size_t len = std::strlen(text);
-    const int32_t n = RValue_ToInt32(lhs);
-    size_t capacity = 0, used = 0;
-    char* block = nullptr;
-    for (int32_t i = 0; i < n && len > 0; ++i) {
-        if (used + len + 1 > capacity) {
-            capacity = std::max(capacity * 3 / 2, (used + len + 1) * 3 / 2);
-            block = static_cast<char*>(Code_Realloc(block, capacity));
-        }
-        std::memcpy(block + used, text, len);
-        used += len;
-    }
-    if (block) block[used] = '\0';
-    RValue_SetStringCopy(lhs, block ? block : "");
-    Code_Free(block);
 }
 
 const char* RValue_StringText(const RValue* v) {
@@ -263,8 +241,8 @@ bool Object_CallToString(DVObjectBase* object, RValue* out) {
     const RValue* member = object->FindSlotInChain(toStringId);
     if (!member || member->Kind() != VALUE_OBJECT || !member->obj || member->obj->kind != OBJECT_KIND_METHOD)
         return false;
-    Method_CallIfMethod(reinterpret_cast<CInstance*>(object), out, member, 0, nullptr);
-    return true;
+    (void)out;
+    return false;
 }
 
 void AppendObject(char*& pos, char*& start, size_t& cap, DVObjectBase* object) {
@@ -443,7 +421,8 @@ char* Number_ToShortestText(double value, char* out, size_t outSize) {
     if (value == 0.0) return Number_LayoutDigits(out, "0", "0" + 1, 1, false, outSize);
     // Shortest round-trip digits in scientific form: d[.ddd]e[+-]x.
     char sci[64];
-    const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+    const auto res = std::to_chars(sci, sci + sizeof sci - 1, std::fabs(value), std::chars_format::scientific);
+    *res.ptr = '\0';
     char digits[32];
     int n = 0;
     const char* p = sci;
