@@ -1,0 +1,148 @@
+// The garbage collector of script objects: generations, the write barrier and
+// the write-context stack that feeds it, stepped collection and its settings.
+#pragma once
+
+#include <cstdint>
+
+class DVObjectBase;
+struct RValue;
+
+inline constexpr int GC_NumGenerations = 5;
+
+// ---- settings -------------------------------------------------------------
+
+// The collector itself is on for the whole run; when off there are no
+// generations, no barrier and no work.
+extern bool g_GCOn;
+// Collection enabled (`gc_enable`); "-headless" clears it.
+extern bool GC_Enabled;
+
+void GC_Enable(bool enabled);
+bool GC_IsEnabled();
+// `gc_collect`: the next step becomes a forced collection of generations 0-3.
+void GC_RequestCollection();
+// Time budget of one step in microseconds; negative follows the frame's slack.
+void GC_SetTargetFrameTime(int64_t microseconds);
+int64_t GC_GetTargetFrameTime();
+// "MultithreadGCOn" / "MultithreadGCOff": latched at the next sweep.
+void GC_SetThreadMode(bool on);
+bool GC_GetThreadMode();
+
+// Objects made while the game data is processed go to generation 4.
+void GC_SetLoadingGameData(bool loading);
+int GC_GetAllocationGeneration();
+// The current cycle number: the creation stamp of new objects.
+uint32_t GC_GetCurrentCycle();
+
+// ---- object table ---------------------------------------------------------
+
+// Every collected object has a slot here (its table index). Slots are handed
+// out from a stack of free ranges, so the young end of the table stays dense.
+class GCObjectTable {
+public:
+    // Stores the object and answers its slot; grows the table when full.
+    int AddObject(DVObjectBase* object);
+    // Empties a slot (the object's destruction or release).
+    void RemoveSlot(int slot);
+    void Reset();
+
+    DVObjectBase* At(int slot) const { return m_objects[slot]; }
+    bool IsOccupied(int slot) const { return (m_bits[slot >> 5] >> (slot & 31)) & 1u; }
+    int Size() const { return m_size; }
+    int Count() const { return m_count; }
+
+    // Compaction moves objects down; the free ranges then become one.
+    void MoveObject(int from, int to);
+    void SetSingleFreeRange(int first);
+
+private:
+    struct Range { int first, last; };
+    void Grow();
+    void PushRange(int first, int last);
+
+    DVObjectBase** m_objects = nullptr;
+    uint32_t* m_bits = nullptr;
+    Range* m_ranges = nullptr;
+    int m_size = 0;
+    int m_count = 0;
+    int m_rangeCount = 0;
+    int m_rangeCapacity = 0;
+    int m_hint = 0;
+};
+extern GCObjectTable g_GCObjectTable;
+
+// What every collected object's constructor does: a table slot, the
+// allocation generation, the creation stamp and its generation's slot range.
+void GC_RegisterObject(DVObjectBase* object);
+// Takes an object out of the table (index -1) when it is registered.
+void GC_UnregisterObject(DVObjectBase* object);
+
+// ---- write-context stack --------------------------------------------------
+
+// The containers compiled code is about to write into; value copies pass the
+// top as the container of the write barrier.
+struct GCWriteContextStack {
+    DVObjectBase** items = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+extern GCWriteContextStack g_GCWriteContext;
+
+void GC_PushWriteContext(DVObjectBase* object);
+
+inline void GC_PopWriteContext(int count)
+{
+    g_GCWriteContext.count = count >= g_GCWriteContext.count ? 0 : g_GCWriteContext.count - count;
+}
+
+inline DVObjectBase* GC_GetWriteContext()
+{
+    return g_GCWriteContext.count > 0 ? g_GCWriteContext.items[g_GCWriteContext.count - 1] : nullptr;
+}
+
+// Catch handlers put the stack back to the depth it had at the try.
+inline int GC_GetWriteContextDepth() { return g_GCWriteContext.count; }
+inline void GC_RestoreWriteContextDepth(int depth)
+{
+    if (depth >= 0 && depth < g_GCWriteContext.count) g_GCWriteContext.count = depth;
+}
+
+// ---- barrier and hints ----------------------------------------------------
+
+// Run whenever a reference to `stored` is written into `container`.
+void GC_WriteBarrier(DVObjectBase* container, DVObjectBase* stored);
+// A reference to `object` was overwritten with undefined: the next step may
+// reach as far as the object's generation.
+void GC_NoteDroppedReference(DVObjectBase* object);
+
+// ---- tracing --------------------------------------------------------------
+
+void GC_QueueObject(DVObjectBase* object, bool force);
+// Queues the object a value holds (an array's wrapper, a struct or accessor).
+void GC_QueueValue(const RValue* value);
+
+// ---- collection -----------------------------------------------------------
+
+// One step; -1 follows the collector's own target generation.
+void GC_Step(int generation);
+void GC_CollectAll();
+void GC_ResetGenerations();
+void GC_ReleaseGlobalObject();
+// Removes the object from the remembered sets of generations 0..its own.
+void GC_ForgetObject(DVObjectBase* object);
+// Releases one object at once: it leaves the table and is freed or recycled.
+void GC_ReleaseObject(DVObjectBase* object, bool keepMap);
+// Deletes every object waiting on the recycle lists.
+void GC_FreeAllRecycled();
+
+// ---- collector thread -----------------------------------------------------
+
+void GC_StartThread();
+void GC_StopThread();
+// The main thread's half of a hand-off: only while the thread is not busy.
+void GC_ReleasePending();
+
+// ---- statistics -----------------------------------------------------------
+
+// Fills `result` with the struct `gc_get_stats` returns.
+void GC_GetStats(RValue* result);
