@@ -158,6 +158,14 @@ public:
     RValue* AddRefByName(const char* name, uint64_t payload, uint32_t attributes = MEMBER_ATTR_NORMAL);
     RValue* AddPtrByName(const char* name, void* pointer, uint32_t attributes = MEMBER_ATTR_NORMAL);
 
+    // Variable access by slot id (builtin variables of instances included);
+    // defined with the rest of variable access.
+    bool GetVariable(int32_t slotId, int32_t index, RValue* out, bool create, bool grow);
+    bool SetVariable(int32_t slotId, int32_t index, const RValue* value);
+    // The constructor protocol of compiled code.
+    static void LinkStaticChain(DVObjectBase* object, DVObjectBase* staticObject, DVObjectBase* parentStatic);
+    static void SetClassNameOnce(DVObjectBase* object, const char* name);
+
 protected:
     RValue* NewOwnSlot(int32_t slotId);
 };
