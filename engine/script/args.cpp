@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "instances/instance.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/conversions.h"
@@ -9,7 +10,7 @@
 #include "script/function_registry.h"
 #include "script/js_convert.h"
 #include "script/memory.h"
-#include "script/methods.h"
+#include "script/method.h"
 #include "script/object.h"
 #include "script/string.h"
 
@@ -35,9 +36,9 @@ inline int32_t Low32(uint64_t bits)
 bool InstanceId(const RValue* value, int64_t* id)
 {
     DVObjectBase* object = value->obj;
-    if (!object || object->m_kind != OBJECT_KIND_INSTANCE)
+    if (!object || object->kind != OBJECT_KIND_INSTANCE)
         return false;
-    *id = static_cast<CInstance*>(object)->m_id;
+    *id = static_cast<CInstance*>(object)->id;
     return true;
 }
 
@@ -69,7 +70,7 @@ const char* BuiltinEntry_GetName(const BuiltinEntry* entry)
 
 void Builtin_RequireInstanceSelf(CInstance* self)
 {
-    if (!self || self->m_kind != OBJECT_KIND_INSTANCE)
+    if (!self || self->kind != OBJECT_KIND_INSTANCE)
         Code_RaiseError("%s() must be called in an instance context", RunningName());
 }
 
@@ -271,7 +272,7 @@ DVObjectBase* Arg_GetStruct(const RValue* args, int index)
 {
     const RValue* value = &args[index];
     if (value->kind == VALUE_OBJECT && value->obj) {
-        if (value->obj->m_kind != OBJECT_KIND_INSTANCE)
+        if (value->obj->kind != OBJECT_KIND_INSTANCE)
             return value->obj;
         Code_RaiseError("%s argument %d cannot be an instance", RunningName(), index + 1);
         return nullptr;
@@ -298,7 +299,7 @@ RValueArray* Arg_GetArray(const RValue* args, int index, bool forWrite)
 RValue* Arg_GetMethod(RValue* args, int index, CInstance* self, CInstance* other)
 {
     RValue* value = &args[index];
-    if (value->Kind() == VALUE_OBJECT && value->obj && value->obj->m_kind == OBJECT_KIND_METHOD)
+    if (value->Kind() == VALUE_OBJECT && value->obj && value->obj->kind == OBJECT_KIND_METHOD)
         return value;
     bool numeric = value->kind == VALUE_REAL || value->kind == VALUE_INT32 || value->kind == VALUE_INT64 ||
                    value->kind == VALUE_BOOL;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/checksum.h"
+#include "instances/instance.h"
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/object.h"
@@ -23,9 +24,9 @@ const char* StringTextOrNull(const RValue* value)
 bool InstanceId(const RValue* value, int64_t* id)
 {
     DVObjectBase* object = value->obj;
-    if (!object || object->m_kind != OBJECT_KIND_INSTANCE)
+    if (!object || object->kind != OBJECT_KIND_INSTANCE)
         return false;
-    *id = static_cast<CInstance*>(object)->m_id;
+    *id = static_cast<CInstance*>(object)->id;
     return true;
 }
 
@@ -81,21 +82,6 @@ bool Real_IsNonFinite(double value)
     uint64_t bits;
     memcpy(&bits, &value, sizeof bits);
     return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull;
-}
-
-int32_t Real_TruncateToInt32(double value)
-{
-    // The range test is written so that NaN fails it.
-    if (value > -2147483649.0 && value < 2147483648.0)
-        return int32_t(value);
-    return INT32_MIN;
-}
-
-int64_t Real_TruncateToInt64(double value)
-{
-    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
-        return int64_t(value);
-    return INT64_MIN;
 }
 
 // ---- Text parsers -----------------------------------------------------------
@@ -188,7 +174,7 @@ const char* RValue_KindName(const RValue* value)
     case VALUE_VEC3: return "vec3";
     case VALUE_UNDEFINED: return "undefined";
     case VALUE_OBJECT:
-        return value->obj && value->obj->m_kind == OBJECT_KIND_METHOD ? "method" : "struct";
+        return value->obj && value->obj->kind == OBJECT_KIND_METHOD ? "method" : "struct";
     case VALUE_INT32: return "int32";
     case VALUE_VEC4: return "vec4";
     case VALUE_VEC44: return "vec44";

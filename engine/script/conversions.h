@@ -42,8 +42,3 @@ bool String_ToBoolChecked(const char* text, bool report, bool* failed);
 
 // Infinity or NaN: the exponent bits are all ones.
 bool Real_IsNonFinite(double value);
-
-// Float-to-integer truncation as the hardware does it: NaN and out-of-range
-// values give the lowest integer instead of undefined behaviour.
-int32_t Real_TruncateToInt32(double value);
-int64_t Real_TruncateToInt64(double value);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "instances/objects.h"
+#include "instances/instance.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "script/js_convert.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "instances/instance.h"
 #include "script/object.h"
 #include "script/string.h"
 
@@ -105,8 +107,8 @@ int JS_ToNumber(RValue* dst, const RValue* value, bool hexAsInt64)
         StringToNumber(dst, value->str ? value->str->Text() : "", hexAsInt64);
         return JS_STATUS_DONE;
     case VALUE_OBJECT:
-        if (value->obj && value->obj->m_kind == OBJECT_KIND_INSTANCE) {
-            RValue_InitReal(dst, double(static_cast<CInstance*>(value->obj)->m_id));
+        if (value->obj && value->obj->kind == OBJECT_KIND_INSTANCE) {
+            RValue_InitReal(dst, double(static_cast<CInstance*>(value->obj)->id));
             return JS_STATUS_DONE;
         }
         break;
