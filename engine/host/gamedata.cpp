@@ -13,7 +13,9 @@
 #include "data/ini_file.h"
 #include "data/sandbox.h"
 #include "host/chunk_dispatch.h"
+#include "host/command_line.h"
 #include "host/console.h"
+#include "host/entry.h"
 #include "host/game_header.h"
 #include "platform/clock.h"
 #include "script/errors.h"
@@ -378,7 +380,8 @@ bool RunnerLoadGame(int* exitCode)
 {
     GameDataState& g = g_GameData;
     if (exitCode != nullptr) *exitCode = 0;
-    GameData_Log(LoaderConsole::Trace, "RunnerLoadGame: %s\n", g.gamePath.c_str());
+    std::string gamePath = Runner_GameDataPath();
+    GameData_Log(LoaderConsole::Trace, "RunnerLoadGame: %s\n", gamePath.c_str());
     if (g.link == nullptr) {
         g.link = new CompiledCodeLink{};
         Code_LinkCompiledCode(g.link);
@@ -388,11 +391,12 @@ bool RunnerLoadGame(int* exitCode)
     const bool inlineData = g.link->embeddedGameData != nullptr;
     std::string path;
     if (inlineData) {
-        g.gamePath = ExecutablePath();
-    } else if (!g.gamePath.empty()) {
-        LoadSave_SetProgramFolder(FolderOf(g.gamePath).c_str());
+        gamePath = ExecutablePath();
+        Runner_SetGameDataPath(gamePath);
+    } else if (!gamePath.empty()) {
+        LoadSave_SetProgramFolder(FolderOf(gamePath).c_str());
         if (!g.workingFolderKnown) {
-            g.workingFolder = FolderOf(g.gamePath);
+            g.workingFolder = FolderOf(gamePath);
             g.workingFolderKnown = true;
             LoadSave_SetWorkingFolder(g.workingFolder.c_str());
             if (!g.workingFolder.empty()) {
@@ -403,32 +407,33 @@ bool RunnerLoadGame(int* exitCode)
             }
         }
         char resolved[2048];
-        if (LoadSave_FileExists(g.gamePath.c_str())) {
-            LoadSave_ResolveReadPath(resolved, sizeof resolved, g.gamePath.c_str());
+        if (LoadSave_FileExists(gamePath.c_str())) {
+            LoadSave_ResolveReadPath(resolved, sizeof resolved, gamePath.c_str());
             g.readFromSaveArea = false;
         } else {
-            LoadSave_ResolveWritePath(resolved, sizeof resolved, g.gamePath.c_str());
+            LoadSave_ResolveWritePath(resolved, sizeof resolved, gamePath.c_str());
             GameData_Log(LoaderConsole::Trace, "not in bundle\n");
             g.readFromSaveArea = true;
         }
         path = resolved;
         GameData_Log(LoaderConsole::Trace, "RunnerLoadGame() - %s\n", path.c_str());
     } else {
-        path = GameData_PickFile();
+        path = g_RunnerOptions.headless ? std::string() : GameData_PickFile();
         if (path.empty()) {
             if (exitCode != nullptr) *exitCode = 1;
             return false;
         }
-        g.gamePath = path;
+        gamePath = path;
+        Runner_SetGameDataPath(gamePath);
         LoadSave_SetProgramFolder(FolderOf(path).c_str());
         GameData_Log(LoaderConsole::Trace, "RunnerLoadGame() - %s\n", path.c_str());
     }
 
-    GameData_Log(LoaderConsole::Trace, "DVG Game launching. Game file: %s\n", g.gamePath.c_str());
+    GameData_Log(LoaderConsole::Trace, "DVG Game launching. Game file: %s\n", gamePath.c_str());
 
     // "options.ini" beside the data file.
-    const std::string folder = FolderOf(g.gamePath);
-    if (g.gamePath.find_first_of("/\\") != std::string::npos) {
+    const std::string folder = FolderOf(gamePath);
+    if (gamePath.find_first_of("/\\") != std::string::npos) {
         g.optionsPath = folder + "/options.ini";
         GameData_Log(LoaderConsole::Trace, "Checking if INIFile exists at %s\n", g.optionsPath.c_str());
         if (LoadSave_FileExists(g.optionsPath.c_str())) {
@@ -439,7 +444,7 @@ bool RunnerLoadGame(int* exitCode)
     }
     Options_ReadStartupIni(g.optionsFile);
 
-    ReadDebugInfo(g.gamePath);
+    ReadDebugInfo(gamePath);
 
     const int64_t start = Timing_Time();
     if (inlineData) {
@@ -453,8 +458,8 @@ bool RunnerLoadGame(int* exitCode)
         }
     } else if (g.data == nullptr) {
         int size = 0;
-        g.data = g.readFromSaveArea ? LoadSave_ReadSaveFile(g.gamePath.c_str(), &size)
-                                    : LoadSave_ReadBundleFile(g.gamePath.c_str(), &size);
+        g.data = g.readFromSaveArea ? LoadSave_ReadSaveFile(gamePath.c_str(), &size)
+                                    : LoadSave_ReadBundleFile(gamePath.c_str(), &size);
         g.size = g.data != nullptr ? uint32_t(size) : 0;
         g.ownsData = g.data != nullptr;
         if (g.data != nullptr)
@@ -467,7 +472,7 @@ bool RunnerLoadGame(int* exitCode)
 
     if (g.data == nullptr) {
         char text[1024];
-        std::snprintf(text, sizeof text, "Unable to find game!!: %s", g.gamePath.c_str());
+        std::snprintf(text, sizeof text, "Unable to find game!!: %s", gamePath.c_str());
         GameData_ReportError(text);
         if (exitCode != nullptr) *exitCode = 1;
         return false;
@@ -480,6 +485,7 @@ void Code_Load(uint8_t* data, uint32_t size)
     GameDataState& g = g_GameData;
     g.data = data;
     g.size = size;
+    g.refused = false;
     BeginWalk(data, size);
     if (!FormLengthMatches(data, size)) {
         char text[160];
@@ -527,8 +533,8 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
     if (data == nullptr) return false;
     g.unknownChunk = false;
     BeginWalk(data, size);
-    // A file the first pass could not read is not walked: it cannot start a game.
-    bool ok = FormLengthMatches(data, size) && ChunksInsideFile(data, size);
+    // A file the first pass refused is not walked again: it cannot start a game.
+    bool ok = !g.refused && FormLengthMatches(data, size) && ChunksInsideFile(data, size);
     if (ok) {
         WalkChunks(data, size, [](uint32_t tag, uint8_t* payload, uint32_t length) {
             GameData_Log(LoaderConsole::Trace, "Process Chunk: %s   %u  (%4.2fMB)\n", ChunkName(tag).c_str(), length,
@@ -608,9 +614,7 @@ void GameData_Free()
     LoadSave_FreeBlock(g.debugData);
     delete g.optionsFile;
     delete g.link;
-    const std::string gamePath = g.gamePath;
     g = GameDataState{};
-    g.gamePath = gamePath;
     ChunkLoad() = ChunkLoadState{};
 }
 
