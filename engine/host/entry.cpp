@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "script/errors.h"
+#include "script/memory.h"
 
 RunnerState g_Runner;
 
@@ -146,11 +147,13 @@ bool Runner_ProcessInit()
 
 void Runner_PlatformInit()
 {
+    MemoryManager::EnablePools();
 }
 
 void ProcessMessages()
 {
-    if (!Thread_IsMain())
+    // Only the thread that entered the process pumps, also before start-up tags it.
+    if (Process_CurrentThreadId() != g_Runner.mainThreadId)
         return;
     MSG msg;
     while (PeekMessage(&msg)) {
