@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "host/console.h"
 #include "script/array.h"
 #include "script/assets.h"
 #include "script/errors.h"
 #include "script/memory.h"
+#include "script/method.h"
 #include "script/object.h"
 #include "script/value.h"
 #include "script/variable_names.h"
@@ -378,6 +380,19 @@ void TextBuffer_Free(TextBuffer* buffer) {
     buffer->data = nullptr;
     buffer->capacity = 0;
     buffer->length = 0;
+}
+
+void Method_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+    DVObjectBase* object = reinterpret_cast<DVObjectBase*>(self);
+    const char* name = object && object->kind == OBJECT_KIND_METHOD ? static_cast<CScriptRef*>(object)->functionName
+                                                                     : nullptr;
+    if (!name) {
+        RValue_SetStringCopy(&result, "function");
+        return;
+    }
+    std::string text = "function ";
+    text += name;
+    RValue_SetStringCopy(&result, text.c_str());
 }
 
 // ---- Number text for the JS-style objects ----------------------------------------

@@ -10,6 +10,7 @@
 
 #include "script/array.h"
 #include "script/errors.h"
+#include "script/method.h"
 #include "script/object.h"
 #include "script/value.h"
 
@@ -219,6 +220,30 @@ TEST(StringChars, WhiteSpaceAndRadixDigits) {
     EXPECT_FALSE(Char_IsDigitInRadix('g', 16));
     EXPECT_FALSE(Char_IsDigitInRadix('2', 2));
     EXPECT_TRUE(Char_IsDigitInRadix('z', 36));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringValues, MethodTextNamesTheFunction) {
+    CScriptRef named;
+    named.functionName = "step";
+    CScriptRef anonymous;
+    RValue result;
+    RValue_InitUndefined(&result);
+    Method_ToStringNative(result, reinterpret_cast<CInstance*>(&named), nullptr, 0, nullptr);
+    EXPECT_STREQ(RValue_StringText(&result), "function step");
+    Method_ToStringNative(result, reinterpret_cast<CInstance*>(&anonymous), nullptr, 0, nullptr);
+    EXPECT_STREQ(RValue_StringText(&result), "function");
+    RValue_Free(&result);
+}
+
+TEST(StringValues, ConstantHolderIsStaticAndShared) {
+    static const char text[] = "hello";
+    ScriptStringConstant constant(text);
+    EXPECT_EQ(constant.Value()->str->text, text);
+    EXPECT_TRUE(constant.Value()->str->IsStatic());
 }
 
 }  // namespace
