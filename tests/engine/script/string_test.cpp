@@ -139,6 +139,18 @@ TEST(StringValues, ConcatRepeatAndSharing) {
     RValue_ConcatAssign(&none, &cd);
     EXPECT_STREQ(none.str->Text(), "cd");
 
+    struct {
+        double times;
+        const char* text;
+    } repeats[] = {{3, "cdcdcd"}, {0, ""}, {-2, ""}, {2.9, "cdcd"}};
+    for (auto& r : repeats) {
+        RValue n = Real(r.times);
+        RValue_RepeatString(&n, &cd);
+        ASSERT_EQ(n.Kind(), VALUE_STRING);
+        EXPECT_STREQ(n.str->Text(), r.text) << r.times;
+        RValue_Free(&n);
+    }
+
     RValue shared;
     RValue_InitUndefined(&shared);
     RValue_SetStringShared(&shared, cdHolder);
