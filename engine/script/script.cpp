@@ -1,5 +1,8 @@
 #include "script/script.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "script/strintmap.h"
 
 StrIntMap& Script_NameMap() {
@@ -10,4 +13,34 @@ StrIntMap& Script_NameMap() {
 int32_t Script_FindIndexByName(const char* name) {
   if (!name) return -1;
   return Script_NameMap().Get(name, -1);
+}
+
+namespace {
+std::vector<CScript*> g_scripts;
+}  // namespace
+
+int32_t Script_Add(CScript* script) {
+  const int32_t index = int32_t(g_scripts.size());
+  g_scripts.push_back(script);
+  if (script->name) Script_NameMap().Insert(script->name, index);
+  return index;
+}
+
+int32_t Script_Count() { return int32_t(g_scripts.size()); }
+
+CScript* Script_Get(int32_t index) {
+  return index >= 0 && index < Script_Count() ? g_scripts[size_t(index)] : nullptr;
+}
+
+CScript* Script_FindByFunction(ScriptFunction function) {
+  if (!function) return nullptr;
+  for (CScript* s : g_scripts)
+    if (s->function == function) return s;
+  return nullptr;
+}
+
+void Script_FreeTable() {
+  g_scripts.clear();
+  Script_NameMap().capacity = 8;
+  Script_NameMap().Init();
 }
