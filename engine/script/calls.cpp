@@ -97,14 +97,6 @@ CScriptRef* AsMethod(const RValue* value) {
   return static_cast<CScriptRef*>(value->obj);
 }
 
-bool IsValidFunctionId(int32_t id) {
-  if (id >= 0 && id < g_BuiltinCount) return true;
-  if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE)
-    return Script_Get(id - FUNCTION_ID_SCRIPT_BASE) != nullptr;
-  if (id > FUNCTION_ID_EXTENSION_BASE) return Extension_GetFunctionName(id - FUNCTION_ID_EXTENSION_BASE) != nullptr;
-  return false;
-}
-
 // An unbound method of a function id, made the way the method builtin makes it.
 CScriptRef* NewMethodForFunction(int32_t id) {
   auto* method = new CScriptRef();
@@ -224,7 +216,7 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
     }
     if (number) {
       const int32_t id = RValue_ToInt32(callee);
-      if (IsValidFunctionId(id)) {
+      if (Method_IsCallable(callee)) {
         method = NewMethodForFunction(id);
       } else {
         Code_RaiseError("attempting to call invalid function with script index %d", id);
@@ -291,13 +283,7 @@ DVObjectBase* Script_GetStaticObject(int32_t functionId) {
   static CHashMap<int32_t, DVObjectBase*> cache(8);
   if (DVObjectBase* const* hit = cache.Find(index)) return *hit;
   DVObjectBase* object = nullptr;
-  if (CScript* script = Script_Get(index)) {
-    if (!script->staticObject) {
-      script->staticObject = Prototype_Create();
-      script->staticObject->className = script->name;
-    }
-    object = script->staticObject;
-  }
+  if (CScript* script = Script_Get(index)) object = Script_GetStaticObjectOf(script);
   cache.Insert(index, object);
   return object;
 }

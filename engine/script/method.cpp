@@ -5,6 +5,8 @@
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/memory.h"
+#include "script/script.h"
+#include "net/extensions.h"
 
 // ---- CScriptRef -------------------------------------------------------------
 
@@ -257,10 +259,38 @@ void Method_Create(RValue* dst, ScriptFunction function, DVObjectBase* self)
     RValue_InitObject(dst, method);
     if (self != nullptr) method->Bind(self);
     method->compiledFunction = function;
+    CScript* script = Script_FindByCompiledFunction(reinterpret_cast<void*>(function));
+    if (script == nullptr) return;
+    if (Script_IsConstructor(script)) method->flags |= OBJFLAG_CONSTRUCTOR;
+    method->staticObject = Script_GetStaticObjectOf(script);
+    if (method->staticObject != nullptr) GC_WriteBarrier(method, method->staticObject);
 }
 
 RValue* Method_CreateInto(RValue* dst, ScriptFunction function, DVObjectBase* self)
 {
     Method_Create(dst, function, self);
     return dst;
+}
+
+bool Method_IsCallable(const RValue* value)
+{
+    int32_t id;
+    switch (value->Kind()) {
+    case VALUE_OBJECT: return value->obj != nullptr && value->obj->kind == OBJECT_KIND_METHOD;
+    case VALUE_REF:
+        if (RefPayload_Type(value->bits) != REFTYPE_SCRIPT) return false;
+        id = RefPayload_Index(value->bits);
+        break;
+    case VALUE_INT32: id = value->i32; break;
+    case VALUE_INT64: id = int32_t(value->i64); break;
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        id = (value->real >= -2147483648.0 && value->real < 2147483648.0) ? int32_t(value->real) : INT32_MIN;
+        break;
+    default: return false;
+    }
+    if (id >= 0 && id < g_BuiltinCount) return true;
+    if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) return Script_Exists(id - FUNCTION_ID_SCRIPT_BASE);
+    if (id > FUNCTION_ID_EXTENSION_BASE) return id - FUNCTION_ID_EXTENSION_BASE < Extension_FunctionCount();
+    return false;
 }

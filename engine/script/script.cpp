@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "script/object.h"
 #include "script/strintmap.h"
 
 StrIntMap& Script_NameMap() {
@@ -43,4 +44,20 @@ void Script_FreeTable() {
   g_scripts.clear();
   Script_NameMap().capacity = 8;
   Script_NameMap().Init();
+}
+
+bool Script_Exists(int32_t index) { return Script_Get(index) != nullptr; }
+
+CScript* Script_FindByCompiledFunction(void* function) {
+  return Script_FindByFunction(reinterpret_cast<ScriptFunction>(function));
+}
+
+bool Script_IsConstructor(const CScript* script) { return (script->flags & SCRIPT_FLAG_CONSTRUCTOR) != 0; }
+
+DVObjectBase* Script_GetStaticObjectOf(CScript* script) {
+  if (!script->staticObject) {
+    script->staticObject = Prototype_Create();
+    script->staticObject->className = script->name;
+  }
+  return script->staticObject;
 }
