@@ -56,54 +56,83 @@ void ParseMonitor(const std::string& value)
     }
 }
 
+// Options that only switch a flag.
+struct FlagOption {
+    const char* name;
+    bool RunnerOptions::*flag;
+    bool value;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"-trace", &RunnerOptions::trace, true},
+    {"-vmtrace", &RunnerOptions::vmTrace, true},
+    {"-ext", &RunnerOptions::ext, true},
+    {"-noerrors", &RunnerOptions::noErrors, true},
+    {"-oldexec", &RunnerOptions::codeExecution, false},
+    {"-noaudio", &RunnerOptions::noAudio, true},
+    {"-inawindow", &RunnerOptions::inAWindow, true},
+    {"-minidump", &RunnerOptions::miniDump, true},
+    {"-fullminidump", &RunnerOptions::fullMiniDump, true},
+    {"-steam", &RunnerOptions::steam, true},
+    {"-networkdebug", &RunnerOptions::networkDebug, true},
+    {"-multivb", &RunnerOptions::noVertexBufferChoice, true},
+    {"-novb", &RunnerOptions::noVertexBufferChoice, true},
+    {"-manualvsync", &RunnerOptions::manualVSync, true},
+    {"-nodirectinput", &RunnerOptions::noDirectInput, true},
+    {"-wallpaper", &RunnerOptions::wallpaper, true},
+    {"-normalprocesspriority", &RunnerOptions::normalProcessPriority, true},
+};
+
+// Options that take a file or folder, some also switching a flag on.
+struct PathOption {
+    const char* name;
+    std::string RunnerOptions::*path;
+    bool RunnerOptions::*flag;
+};
+constexpr PathOption kPathOptions[] = {
+    {"-minidumpdir", &RunnerOptions::miniDumpDir, nullptr},
+    {"-exit", &RunnerOptions::exitPath, nullptr},
+    {"-record", &RunnerOptions::recordFile, &RunnerOptions::record},
+    {"-playback", &RunnerOptions::playbackFile, &RunnerOptions::playback},
+};
+
+bool ApplyTableOption(const std::string& option, TokenCursor& cursor)
+{
+    RunnerOptions& o = g_RunnerOptions;
+    for (const FlagOption& f : kFlagOptions) {
+        if (option == f.name) {
+            o.*f.flag = f.value;
+            return true;
+        }
+    }
+    for (const PathOption& p : kPathOptions) {
+        if (option == p.name) {
+            o.*p.path = cursor.Value();
+            if (p.flag)
+                o.*p.flag = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 void ApplyOptions(TokenCursor& cursor)
 {
     RunnerOptions& o = g_RunnerOptions;
     while (cursor.More()) {
         const std::string& option = cursor.Next();
+        if (ApplyTableOption(option, cursor))
+            continue;
         if (option == "-debug") {
             if (Runner_GameDataPath().empty())
                 DebugOverlay_Flags[0] = DebugOverlay_Flags[1] = kDebugOverlayOpenMain;
-        } else if (option == "-trace") {
-            o.trace = true;
-        } else if (option == "-vmtrace") {
-            o.vmTrace = true;
-        } else if (option == "-ext") {
-            o.ext = true;
-        } else if (option == "-noerrors") {
-            o.noErrors = true;
-        } else if (option == "-oldexec") {
-            o.codeExecution = false;
-        } else if (option == "-noaudio") {
-            o.noAudio = true;
-        } else if (option == "-inawindow") {
-            o.inAWindow = true;
-        } else if (option == "-minidump") {
-            o.miniDump = true;
-        } else if (option == "-fullminidump") {
-            o.fullMiniDump = true;
         } else if (option == "-outputdebugstring") {
             Console_SetOutputDebugString(true);
-        } else if (option == "-minidumpdir") {
-            o.miniDumpDir = cursor.Value();
         } else if (option == "-game") {
             Runner_SetGameDataPath(cursor.Value());
-        } else if (option == "-exit") {
-            o.exitPath = cursor.Value();
         } else if (option == "-dir" || option == "-dvdebugpath") {
             cursor.Value();
-        } else if (option == "-record") {
-            o.record = true;
-            o.recordFile = cursor.Value();
-        } else if (option == "-steam") {
-            o.steam = true;
         } else if (option == "-audiodebug") {
             DebugOverlay_Flags[0] += kDebugOverlayAudioWindow;
-        } else if (option == "-networkdebug") {
-            o.networkDebug = true;
-        } else if (option == "-playback") {
-            o.playback = true;
-            o.playbackFile = cursor.Value();
         } else if (option == "-output") {
             Console_SetLogFile(ConsoleLogFile::Output, cursor.Value().c_str());
         } else if (option == "-debugoutput") {
@@ -118,18 +147,8 @@ void ApplyOptions(TokenCursor& cursor)
         } else if (option == "-sleepmargin") {
             Timing_SetSleepMargin(std::atoi(cursor.Value().c_str()));
             o.sleepMarginGiven = true;
-        } else if (option == "-multivb" || option == "-novb") {
-            o.noVertexBufferChoice = true;
-        } else if (option == "-manualvsync") {
-            o.manualVSync = true;
-        } else if (option == "-nodirectinput") {
-            o.noDirectInput = true;
-        } else if (option == "-wallpaper") {
-            o.wallpaper = true;
         } else if (option == "-monitor") {
             ParseMonitor(cursor.Value());
-        } else if (option == "-normalprocesspriority") {
-            o.normalProcessPriority = true;
         }
         // "-software", "-intel", "-vanillaGFX", "-compresstextures", "-runTest" and
         // anything unknown are accepted and stay program parameters only.
