@@ -65,6 +65,8 @@ public:
     // Appends a chunk; the reference stays valid for the writer's life.
     ChunkWriter& Chunk(const char (&tag)[5]);
     ChunkWriter& Chunk(uint32_t tag);
+    // A chunk appended earlier, by its index (FilePlace::chunk).
+    ChunkWriter& ChunkAt(int index) { return m_chunks.at(size_t(index)); }
     // Places the STRG chunk here (else it goes last, when any string was written).
     void StringsChunkHere();
 

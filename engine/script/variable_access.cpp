@@ -295,12 +295,15 @@ bool Variable_GetFromObjectIndex(int32_t objectIndex, int32_t id, int32_t index,
 }
 
 bool Variable_GetFromInstances(int32_t target, int32_t id, int32_t index, RValue* out, bool create, bool grow) {
+  // A stale failure from an earlier access must not name this one.
+  g_ArrayIndexError.raised = false;
+  g_VariableNotFound = false;
+  bool ok = false;
   if (target >= INSTANCE_ID_FIRST) {
     CInstance* instance = ReachableById(target);
-    return instance ? instance->GetVariable(id, index, out, create, grow) : true;
-  }
-  bool ok = false;
-  if (target >= 0) {
+    if (!instance) return true;
+    ok = instance->GetVariable(id, index, out, create, grow);
+  } else if (target >= 0) {
     ok = Variable_GetFromObjectIndex(target, id, index, out, create, grow);
   } else if (target == TARGET_GLOBAL) {
     ok = g_GlobalObject && g_GlobalObject->GetVariable(id, index, out, create, grow);
