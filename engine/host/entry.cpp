@@ -152,7 +152,8 @@ void Runner_PlatformInit()
 
 void ProcessMessages()
 {
-    if (!Thread_IsMain())
+    // Only the thread that entered the process pumps, also before start-up tags it.
+    if (Process_CurrentThreadId() != g_Runner.mainThreadId)
         return;
     MSG msg;
     while (PeekMessage(&msg)) {

@@ -96,5 +96,6 @@ const char* Process_ExecutablePath()
 
 uint64_t Process_CurrentThreadId()
 {
-    return static_cast<uint64_t>(syscall(SYS_gettid));
+    thread_local const uint64_t id = static_cast<uint64_t>(syscall(SYS_gettid));
+    return id;
 }

@@ -212,12 +212,42 @@ public:
     std::lock_guard<SpinLock> guard(m_lock);
     return uint64_t(m_freeCount) * m_blockSize;
   }
+  // Moves up to max blocks from the free list to a chain; the count taken.
+  int32_t TakeBatch(FreeBlock** chain, int32_t max) {
+    std::lock_guard<SpinLock> guard(m_lock);
+    if (!m_free && !AddPage()) return 0;
+    FreeBlock* first = m_free;
+    FreeBlock* last = first;
+    int32_t n = 1;
+    while (n < max && last->next) {
+      last = last->next;
+      ++n;
+    }
+    m_free = last->next;
+    last->next = nullptr;
+    m_freeCount -= n;
+    m_inUse += n;
+    *chain = first;
+    return n;
+  }
+
+  // Returns a chain of n blocks of this pool to the free list.
+  void ReleaseBatch(FreeBlock* first, FreeBlock* last, int32_t n) {
+    std::lock_guard<SpinLock> guard(m_lock);
+    last->next = m_free;
+    m_free = first;
+    m_freeCount += n;
+    m_inUse -= n;
+  }
+
+  // Index of the registered pool among the size classes, or -1.
+  int32_t SizeClass() const { return m_sizeClass; }
   int32_t InUse() const { return m_inUse; }
   int32_t FreeCount() const { return m_freeCount; }
 
 protected:
-  constexpr CBucketBase(size_t blockSize, size_t pageBytes, bool registered)
-      : m_blockSize(blockSize), m_pageBytes(pageBytes), m_registered(registered) {}
+  constexpr CBucketBase(size_t blockSize, size_t pageBytes, bool registered, int32_t sizeClass)
+      : m_blockSize(blockSize), m_pageBytes(pageBytes), m_registered(registered), m_sizeClass(sizeClass) {}
 
   // Under the pool lock.
   void Push(void* block) {
@@ -282,18 +312,19 @@ private:
   size_t m_blockSize;
   size_t m_pageBytes;
   bool m_registered;
+  int32_t m_sizeClass;
   char* m_pages = nullptr;
   FreeBlock* m_free = nullptr;
   int32_t m_inUse = 0;
   int32_t m_freeCount = 0;
 };
 
-template <size_t BLOCK, size_t PAGE, bool REGISTERED>
+template <size_t BLOCK, size_t PAGE, bool REGISTERED, int32_t CLASS = -1>
 class CBucket final : public CBucketBase {
   static_assert((BLOCK & (BLOCK - 1)) == 0 && BLOCK >= sizeof(FreeBlock));
 
 public:
-  constexpr CBucket() : CBucketBase(BLOCK, PAGE, REGISTERED) {}
+  constexpr CBucket() : CBucketBase(BLOCK, PAGE, REGISTERED, CLASS) {}
   void Check() override { CheckFreeList(); }
   size_t BlockSize() const override { return BLOCK; }
   bool Release(void* block) override {
@@ -304,30 +335,132 @@ public:
   }
 };
 
-constinit CBucket<8, 131072, true> g_pool8;
-constinit CBucket<16, 262144, true> g_pool16;
-constinit CBucket<32, 262144, true> g_pool32;
-constinit CBucket<64, 524288, true> g_pool64;
-constinit CBucket<128, 524288, true> g_pool128;
-constinit CBucket<256, 1048576, true> g_pool256;
-constinit CBucket<512, 2097152, true> g_pool512;
-constinit CBucket<16384, 262144, true> g_pool16k;
+constinit CBucket<8, 131072, true, 0> g_pool8;
+constinit CBucket<16, 262144, true, 1> g_pool16;
+constinit CBucket<32, 262144, true, 2> g_pool32;
+constinit CBucket<64, 524288, true, 3> g_pool64;
+constinit CBucket<128, 524288, true, 4> g_pool128;
+constinit CBucket<256, 1048576, true, 5> g_pool256;
+constinit CBucket<512, 2097152, true, 6> g_pool512;
+constinit CBucket<16384, 262144, true, 7> g_pool16k;
 constinit CBucket<16, 1048576, false> g_slotPool;
 constinit CBucket<32768, 1048576, false> g_stackPool;
 
 CBucketBase* const g_registeredPools[] = {&g_pool8,   &g_pool16,  &g_pool32,  &g_pool64,
                                           &g_pool128, &g_pool256, &g_pool512, &g_pool16k};
 
-inline CBucketBase* PoolFor(size_t size) {
-  if (size <= 8) return &g_pool8;
-  if (size <= 16) return &g_pool16;
-  if (size <= 32) return &g_pool32;
-  if (size <= 64) return &g_pool64;
-  if (size <= 128) return &g_pool128;
-  if (size <= 256) return &g_pool256;
-  if (size <= 512) return &g_pool512;
-  if (size == 16384) return &g_pool16k;
-  return nullptr;
+constexpr int32_t kSizeClasses = 8;
+
+// The size class of a request, or -1 for the heap.
+inline int32_t SizeClassFor(size_t size) {
+  if (size <= 8) return 0;
+  if (size <= 16) return 1;
+  if (size <= 32) return 2;
+  if (size <= 64) return 3;
+  if (size <= 128) return 4;
+  if (size <= 256) return 5;
+  if (size <= 512) return 6;
+  if (size == 16384) return 7;
+  return -1;
+}
+
+// ---- Per-thread caches -------------------------------------------------------
+
+// Each thread keeps a short stack of free blocks per size class in front of
+// the pools, so the common allocation and release take no lock at all; the
+// pools' locked free lists are touched a batch at a time.
+constexpr int32_t kCacheLimit = 64;
+constexpr int32_t kCacheBatch = 32;
+
+struct ThreadCache {
+  FreeBlock* head[kSizeClasses];
+  // Written by the owning thread only; read by the memory report.
+  std::atomic<int32_t> count[kSizeClasses];
+  ThreadCache* next;
+  bool registered;
+};
+
+constinit thread_local ThreadCache t_cache{};
+// Set once the thread's cache has been handed back at thread exit.
+constinit thread_local bool t_cacheRetired = false;
+constinit std::mutex g_cacheListLock;
+constinit ThreadCache* g_cacheList = nullptr;
+
+void FlushClass(ThreadCache& cache, int32_t c, int32_t keep) {
+  int32_t n = cache.count[c].load(std::memory_order_relaxed) - keep;
+  if (n <= 0) return;
+  FreeBlock* first = cache.head[c];
+  FreeBlock* last = first;
+  for (int32_t i = 1; i < n; ++i) last = last->next;
+  cache.head[c] = last->next;
+  cache.count[c].store(keep, std::memory_order_relaxed);
+  g_registeredPools[c]->ReleaseBatch(first, last, n);
+}
+
+// Gives a finished thread's blocks back to the pools.
+struct ThreadCacheOwner {
+  ~ThreadCacheOwner() {
+    ThreadCache& cache = t_cache;
+    for (int32_t c = 0; c < kSizeClasses; ++c) FlushClass(cache, c, 0);
+    std::lock_guard<std::mutex> guard(g_cacheListLock);
+    for (ThreadCache** link = &g_cacheList; *link; link = &(*link)->next)
+      if (*link == &cache) {
+        *link = cache.next;
+        break;
+      }
+    cache.registered = false;
+    t_cacheRetired = true;
+  }
+};
+
+void RegisterThreadCache(ThreadCache& cache) {
+  if (t_cacheRetired) return;
+  static thread_local ThreadCacheOwner owner;
+  (void)&owner;
+  std::lock_guard<std::mutex> guard(g_cacheListLock);
+  cache.next = g_cacheList;
+  g_cacheList = &cache;
+  cache.registered = true;
+}
+
+// The cache's class is empty: take a batch from the pool.
+__attribute__((noinline)) void* RefillAndTake(int32_t c) {
+  ThreadCache& cache = t_cache;
+  if (!cache.registered) RegisterThreadCache(cache);
+  if (t_cacheRetired) return g_registeredPools[c]->Take(false);
+  FreeBlock* chain;
+  int32_t n = g_registeredPools[c]->TakeBatch(&chain, kCacheBatch);
+  if (n == 0) return nullptr;
+  cache.head[c] = chain->next;
+  cache.count[c].store(n - 1, std::memory_order_relaxed);
+  return chain;
+}
+
+inline void* CacheTake(int32_t c) {
+  ThreadCache& cache = t_cache;
+  FreeBlock* b = cache.head[c];
+  if (!b) return RefillAndTake(c);
+  cache.head[c] = b->next;
+  cache.count[c].store(cache.count[c].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  return b;
+}
+
+inline void CacheGive(int32_t c, void* block) {
+  ThreadCache& cache = t_cache;
+  auto* b = static_cast<FreeBlock*>(block);
+  b->next = cache.head[c];
+  cache.head[c] = b;
+  int32_t n = cache.count[c].load(std::memory_order_relaxed) + 1;
+  cache.count[c].store(n, std::memory_order_relaxed);
+  if (n > kCacheLimit) FlushClass(cache, c, t_cacheRetired ? 0 : kCacheLimit - kCacheBatch);
+}
+
+uint64_t CachedBytes(int32_t c) {
+  std::lock_guard<std::mutex> guard(g_cacheListLock);
+  uint64_t n = 0;
+  for (ThreadCache* cache = g_cacheList; cache; cache = cache->next)
+    n += uint64_t(cache->count[c].load(std::memory_order_relaxed));
+  return n * g_registeredPools[c]->BlockSize();
 }
 
 // The registered pool whose page holds the block, or null.
@@ -366,7 +499,12 @@ void ReportFailure(size_t size) {
 // Steps 2-3 of an allocation: a pool block or a heap block, no report.
 inline void* AllocBlock(size_t size, bool zeroFill) {
   if (g_poolsOn.load(std::memory_order_relaxed)) {
-    if (CBucketBase* pool = PoolFor(size)) return pool->Take(zeroFill);
+    int32_t c = SizeClassFor(size);
+    if (c >= 0) {
+      void* block = CacheTake(c);
+      if (block && zeroFill) std::memset(block, 0, g_registeredPools[c]->BlockSize());
+      return block;
+    }
   }
   return HeapAlloc(size, zeroFill);
 }
@@ -386,10 +524,17 @@ void* Alloc(size_t size, const char*, int, bool zeroFill) {
 
 void Free(void* block, bool alreadyLocked) {
   if (!block) return;
+  if (CBucketBase* pool = PoolOf(block)) {
+    int32_t c = pool->SizeClass();
+    if (c >= 0) {
+      CacheGive(c, block);
+      return;
+    }
+    if (pool->Release(block)) return;
+  }
   SpinLock* lock = alreadyLocked ? nullptr : &AddressLock(block);
   if (lock) lock->lock();
-  CBucketBase* pool = PoolOf(block);
-  if (!pool || !pool->Release(block)) {
+  {
     std::lock_guard<std::mutex> guard(g_managerLock);
     HeapFreeLocked(block);
   }
@@ -491,7 +636,7 @@ void RaisePeak(uint64_t bytes) {
 
 uint64_t PoolFreeBytes() {
   uint64_t total = g_stackPool.FreeBytes();
-  for (CBucketBase* pool : g_registeredPools) total += pool->FreeBytes();
+  for (int32_t c = 0; c < kSizeClasses; ++c) total += g_registeredPools[c]->FreeBytes() + CachedBytes(c);
   return total;
 }
 

@@ -257,20 +257,22 @@ TEST_F(EntryTest, SchedulerResolutionLowersTheSleepMarginWhileActive)
                           "Setting scheduler resolution to 5\nUnsetting previous scheduler resolution of 5\n");
 }
 
-TEST_F(EntryTest, ProcessMessagesOnlyPumpsOnTheMainThread)
+TEST_F(EntryTest, ProcessMessagesOnlyPumpsOnTheEnteringThread)
 {
     g_Runner.running = true;
     g_Runner.quitReceived = false;
+    g_Runner.mainThreadId = 0;
     PostMessage(nullptr, WM_QUIT, 0, 0);
+    ProcessMessages();  // nobody has entered the process yet
+    EXPECT_TRUE(g_Runner.running);
+    g_Runner.mainThreadId = Process_CurrentThreadId();
 
     Thread other;
     ASSERT_TRUE(other.Start("pump", [](void*) { ProcessMessages(); }, nullptr));
     other.Join();
     EXPECT_TRUE(g_Runner.running);
 
-    Thread_TagAsMain();
     ProcessMessages();
-    Thread_ClearTag();
     EXPECT_FALSE(g_Runner.running);
     EXPECT_TRUE(g_Runner.quitReceived);
 }
