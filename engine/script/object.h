@@ -118,7 +118,7 @@ public:
     // The collector's visit (defined with the collector).
     virtual bool Trace(uint32_t* survivorBits, int32_t bitCount);
     virtual bool TraceThisOnly(uint32_t* survivorBits, int32_t bitCount);
-    virtual void TraceDirectChildren();
+    virtual void TraceDirectChildren(uint32_t* survivorBits, int32_t bitCount);
     virtual void Free(bool keepMap);
     virtual void FreeDeferred(bool keepMap, GCReleaseList* releaseList);
     virtual void ClearWeakRefs();
@@ -127,6 +127,9 @@ public:
     // Own members.
     RValue* FindOrAddOwnSlot(int32_t slotId) { return GetOrCreateOwnSlot(slotId); }
     RValue* FindOwnSlot(int32_t slotId) const;
+    // The slot of the first object along the prototype chain that holds the
+    // member, or null; creates nothing.
+    RValue* FindSlotInChain(int32_t slotId) const;
     bool AcceptsMembers() const { return (flags & OBJFLAG_ACCEPTS_MEMBERS) != 0; }
 
     void AddWeakRef(CWeakRef* weakRef);
@@ -167,6 +170,7 @@ public:
     static void SetClassNameOnce(DVObjectBase* object, const char* name);
 
 protected:
+    void EnsureMemberMap();
     RValue* NewOwnSlot(int32_t slotId);
 };
 
@@ -202,6 +206,21 @@ DVObjectBase* Property_Create(DVObjectBase* store, PropertyNative getter, Proper
 void Property_GetValue(RValue* result, const RValue* value, DVObjectBase* self, int32_t index);
 // Writes through an accessor held by the slot, or copies the value into it.
 void Property_SetValue(RValue* slot, const RValue* value, DVObjectBase* self, int32_t index);
+
+// The runtime's own property hooks, installed on structs, prototypes and
+// native objects; the JS-style object model registers them at start-up.
+struct ObjectPropertyHooks {
+    GetOwnPropertyHook getOwnProperty = nullptr;
+    DeletePropertyHook deleteProperty = nullptr;
+    DefineOwnPropertyHook defineOwnProperty = nullptr;
+};
+extern ObjectPropertyHooks g_ObjectPropertyHooks;
+void DVObjectBase_InstallHooks(DVObjectBase* object, bool getOwnOnly);
+
+// Dispose methods are looked up only while the game runs and once the
+// collector knows the slot id of "@@Dispose@@" (-1 until then).
+extern int32_t g_DisposeSlotId;
+extern bool g_DisposeLookupEnabled;
 
 // The global object: the struct whose members are the global variables.
 extern DVObjectBase* g_GlobalObject;
