@@ -281,7 +281,7 @@ DVObjectBase* Script_GetStaticObject(int32_t functionId) {
   if (functionId < FUNCTION_ID_SCRIPT_BASE) return nullptr;
   const int32_t index = functionId - FUNCTION_ID_SCRIPT_BASE;
   static CHashMap<int32_t, DVObjectBase*> cache(8);
-  if (DVObjectBase* const* hit = cache.Find(index)) return *hit;
+  if (DVObjectBase** hit = cache.FindSlot(index)) return *hit;
   DVObjectBase* object = nullptr;
   if (CScript* script = Script_Get(index)) object = Script_GetStaticObjectOf(script);
   cache.Insert(index, object);
