@@ -156,6 +156,8 @@ class CompiledCode : public ::testing::Test {
     ObjectTable_Create();
   }
 
+  static void TearDownTestSuite() { Script_FreeTable(); }
+
   void SetUp() override {
     base = new CObjectDef("obj_base", 0);
     enemy = new CObjectDef("obj_enemy", 1, base);
