@@ -4,6 +4,7 @@
 #include "script/array.h"
 #include "script/conversions.h"
 #include "script/errors.h"
+#include "script/string.h"
 
 uint64_t RValue_Hash(const RValue* value)
 {

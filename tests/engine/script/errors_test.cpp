@@ -201,3 +201,78 @@ TEST_F(ScriptErrors, UncaughtPlainValuesShowTheirText)
     };
     EXPECT_EXIT(uncaught(), testing::ExitedWithCode(1), "ERROR!!! :: 5\n");
 }
+
+namespace {
+
+void AnswerThree(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitReal(&result, 3);
+}
+
+RValue HandlerValue(BuiltinFunction native)
+{
+    CScriptRef* method = new CScriptRef();
+    method->builtinNative = native;
+    RValue value;
+    RValue_InitObject(&value, method);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(ScriptErrors, InstalledHandlerDecidesTheExitCode)
+{
+    RValue args[1] = {HandlerValue(AnswerThree)};
+    RValue previous;
+    RValue_InitUndefined(&previous);
+    F_ExceptionUnhandledHandler(previous, nullptr, nullptr, 1, args);
+    EXPECT_EQ(previous.Kind(), VALUE_UNDEFINED);
+
+    auto uncaught = [] {
+        Console_SetStdOut(stderr);
+        try {
+            CompiledOuter();
+        } catch (DVKRSException& e) {
+            Exception_HandleUnhandled(e);
+        }
+    };
+    // The handler's answer is the exit code, and nothing is shown.
+    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(3), "^$");
+
+    // Undefined clears the handler and gives back the previous one.
+    RValue clear[1];
+    RValue_InitUndefined(&clear[0]);
+    RValue old;
+    RValue_InitUndefined(&old);
+    F_ExceptionUnhandledHandler(old, nullptr, nullptr, 1, clear);
+    EXPECT_EQ(old.obj, args[0].obj);
+    EXPECT_EQ(g_UnhandledHandler.Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(ScriptErrors, HandlerMustBeCallable)
+{
+    RValue text[1];
+    RValue_InitStringCopy(&text[0], "handler");
+    RValue number[1];
+    RValue_InitReal(&number[0], 99999);
+    RValue result;
+    RValue_InitUndefined(&result);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, text); }),
+              "argument needs to be callable");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, number); }),
+              "attempting to call invalid function with script index 99999");
+    EXPECT_EQ(g_UnhandledHandler.Kind(), VALUE_UNDEFINED);
+    RValue_Free(&text[0]);
+}
+
+TEST_F(ScriptErrors, FailBuiltinsRaiseTheArgumentText)
+{
+    RValue args[1];
+    RValue_InitStringCopy(&args[0], "expected 3 got %d");
+    RValue result;
+    RValue_InitUndefined(&result);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_RaiseErrorText(result, nullptr, nullptr, 1, args); }), "expected 3 got %d");
+    RValue_Free(&args[0]);
+    RValue_InitReal(&args[0], 4.5);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_RaiseErrorText(result, nullptr, nullptr, 1, args); }), "4.50");
+}
