@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/command_line.h"
 #include "host/console.h"
+#include "host/game_header.h"
 #include "host/game_end.h"
 #include "host/input.h"
 #include "instances/event_context.h"
@@ -103,10 +105,10 @@ void Error_ShowText(const char* text, bool abort)
         return;
     if (!text)
         text = "";
-    abort = abort || show.abortOnEveryError;
+    abort = abort || g_GameOptions.Flag(kOptErrorsEndGame);
 
     // Before a modal box the window would be prepared; nothing to do on this platform.
-    if (!show.headless && show.showErrors) {
+    if (!g_RunnerOptions.headless && !g_RunnerOptions.noErrors) {
         if (abort)
             ErrorBox_Show(text, false);
         else

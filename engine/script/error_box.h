@@ -10,13 +10,11 @@
 struct ErrorDialogRecord;
 class TErrStreamConsole;
 
-// How shown errors behave.
+// How shown errors behave. The command line ("-noerrors", "-headless") and the game
+// option that makes every error end the game are read where they live.
 struct ErrorShowState {
-    bool gameEnding = false;         // set by the first fatal error; no box after it
-    bool showErrors = true;          // "-noerrors" clears it
-    bool headless = false;           // "-headless": no box at all
-    bool abortOnEveryError = false;  // game option: every error ends the game
-    bool breakOnError = false;       // debug_event "BreakOnError"
+    bool gameEnding = false;    // set by the first fatal error; no box after it
+    bool breakOnError = false;  // debug_event "BreakOnError"
 };
 extern ErrorShowState g_ErrorShow;
 

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "host/command_line.h"
 #include "host/game_end.h"
+#include "host/game_header.h"
 #include "instances/event_context.h"
 #include "instances/instance.h"
 #include "platform/dialog.h"
@@ -22,6 +24,8 @@ protected:
     void SetUp() override
     {
         g_ErrorShow = ErrorShowState{};
+        g_RunnerOptions.headless = false;
+        g_RunnerOptions.noErrors = false;
         g_EventContext = EventContext{};
         g_PendingRoomSwitch = -1;
         g_ErrorOccurred = false;
@@ -30,6 +34,8 @@ protected:
     void TearDown() override
     {
         g_ErrorShow = ErrorShowState{};
+        g_RunnerOptions.noErrors = false;
+        g_GameOptions.flags &= ~(1ull << kOptErrorsEndGame);
         Dialog_Headless().ClearAnswers();
     }
 };
@@ -122,7 +128,7 @@ TEST_F(ErrorShowTest, FatalErrorShowsRecordsAndEndsTheGame)
 
 TEST_F(ErrorShowTest, NoErrorsHidesTheBoxOnly)
 {
-    g_ErrorShow.showErrors = false;
+    g_RunnerOptions.noErrors = true;
     testing::internal::CaptureStdout();
     Error_ShowText("quiet", true);
     std::string out = testing::internal::GetCapturedStdout();
@@ -139,7 +145,7 @@ TEST_F(ErrorShowTest, IgnoreKeepsTheGameUnlessEveryErrorAborts)
     Error_ShowText("once", false);
     EXPECT_FALSE(g_ErrorShow.gameEnding);
 
-    g_ErrorShow.abortOnEveryError = true;
+    g_GameOptions.flags |= 1ull << kOptErrorsEndGame;
     Dialog_Headless().QueueAnswer(kErrorDialogIgnore);
     Error_ShowText("twice", false);
     testing::internal::GetCapturedStdout();

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "host/command_line.h"
 #include "host/console.h"
 #include "host/game_end.h"
 #include "instances/event_context.h"
@@ -24,12 +25,13 @@ protected:
     {
         ScriptTest_ThrowErrors();
         g_ErrorShow = ErrorShowState{};
-        g_ErrorShow.headless = true;
+        g_RunnerOptions.headless = true;
         g_EventContext = EventContext{};
     }
     void TearDown() override
     {
         g_ErrorShow = ErrorShowState{};
+        g_RunnerOptions.headless = false;
         g_ErrorOnWarning = false;
     }
 };
