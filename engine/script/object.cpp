@@ -68,8 +68,7 @@ DVObjectBase::~DVObjectBase() {
     prototype = nullptr;
 }
 
-void DVObjectBase::EnsureMemberMap() {
-    if (members) return;
+void DVObjectBase::CreateMemberMap() {
     members = new CVarHashMap(CVarHashMap::DefaultCapacity);
     mapCreated = 0;
 }
