@@ -1,0 +1,32 @@
+// CRC-32 (without the final inversion), MD5 and base64 over plain byte arrays.
+#pragma once
+#include <cstdint>
+
+// CRC-32 of the reflected polynomial 0xEDB88320. The register starts at all ones and is
+// returned as it stands: the value is zlib's CRC XOR 0xFFFFFFFF.
+void CRC32_InitTable();
+uint32_t CRC32_Compute(const void* data, int64_t length);
+uint32_t CRC32_String(const char* text);  // null gives 0xFFFFFFFF
+
+struct MD5Context
+{
+    uint32_t bitCount[2];   // low word, then high word
+    uint32_t state[4];      // A, B, C, D
+    uint8_t buffer[64];     // pending block
+    uint8_t digest[16];     // filled by MD5_Final
+};
+
+void MD5_Init(MD5Context* ctx);
+void MD5_Update(MD5Context* ctx, const void* data, uint32_t length);
+void MD5_Final(MD5Context* ctx);
+void MD5_Transform(uint32_t state[4], const uint8_t block[64]);
+
+// Encodes `length` bytes and a terminating NUL into `dest` (destSize bytes). Returns the
+// encoded length, or -1 when the text does not fit; then nothing is written past destSize
+// and the caller raises its "too small a buffer" error (Base64_EncodeErrorText).
+int Base64_Encode(const void* data, int length, char* dest, int destSize);
+// The script error for a destination too small, formatted into `out`.
+void Base64_EncodeErrorText(char* out, int outSize, int encodedLength, int destSize);
+// Decodes up to the first character outside the alphabet; returns the bytes written.
+int Base64_Decode(const char* text, int destSize, uint8_t* dest, bool terminate);
+int Base64_DecodedLength(const char* text);

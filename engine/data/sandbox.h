@@ -1,0 +1,56 @@
+// The file sandbox: every file name passes through one of two resolvers before any file is
+// touched. Reads map onto the bundle (the folder of the game-data file), writes into the save
+// area ($XDG_DATA_HOME or ~/.local/share, then the game's project name). Paths elsewhere need
+// the sandbox switched off or an allow-list entry. Backslashes in names are separators.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct AllowedPath
+{
+    AllowedPath* next;
+    char* text;   // owned UTF-8 copy, separators as '/'
+    bool prefix;  // folder entry (case-sensitive, whole components) or one file (any case)
+};
+
+extern AllowedPath* g_pReadAllowedPaths;
+extern AllowedPath* g_pWriteAllowedPaths;
+
+// Set up by the loader: the bundle folder, the working folder (null when unset), the project
+// name that names the save-area folder, and the options' switch that turns the sandbox off.
+void LoadSave_SetProgramFolder(const char* folder);
+void LoadSave_SetWorkingFolder(const char* folder);
+void LoadSave_SetProjectName(const char* projectName, bool roaming);
+void LoadSave_SetSandboxOff(bool off);
+bool LoadSave_SandboxOff();
+// Forgets the cached save-area prefix (a relaunch in the same process).
+void LoadSave_ResetSavePrePend();
+// Whether a project name may name a folder: not empty, no separator, no "." or "..", no control character.
+bool LoadSave_ValidProjectName(const char* projectName);
+
+const char* GetSavePrePend();
+int LoadSave_ResolveReadPath(char* out, int outSize, const char* name);
+int LoadSave_ResolveWritePath(char* out, int outSize, const char* name);
+
+bool LoadSave_FileExists(const char* name);
+bool LoadSave_SaveFileExists(const char* name);
+// Whole-file reads: a block of size + 1 bytes ending in a zero byte; free with LoadSave_FreeBlock.
+uint8_t* LoadSave_ReadBundleFile(const char* name, int* sizeOut);
+uint8_t* LoadSave_ReadSaveFile(const char* name, int* sizeOut);
+uint8_t* LoadSave_ReadWholeFile(const char* path, int* sizeOut);
+void LoadSave_FreeBlock(void* block);
+
+// The callback runs on a worker thread and owns the block.
+using LoadSaveReadCallback = void (*)(uint8_t* block, int size, void* user);
+bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user);
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int length);
+bool LoadSave_DeleteSaveFile(const char* name);
+
+std::FILE* File_OpenUTF8(const char* path, const char* mode);
+bool File_Exists(const char* path);
+void File_CreateDirectoriesFor(const char* path);
+
+void LoadSave_AddAllowedPrefix(AllowedPath** list, const char* text, bool prefix);
+bool LoadSave_MatchAllowedPrefixUTF8(const AllowedPath* list, const char* path);
+bool LoadSave_MatchAllowedPrefix(const AllowedPath* list, const char* path);

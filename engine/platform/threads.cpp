@@ -1,0 +1,181 @@
+// Engine locks, threads and events over POSIX threads.
+#include "platform/threads.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "host/console.h"
+
+namespace {
+thread_local uint32_t t_threadTag = 0;
+}
+
+Mutex::Mutex(const char* name)
+{
+    Init(name);
+}
+
+Mutex::~Mutex()
+{
+    if (m_section) {
+        pthread_mutex_destroy(m_section);
+        delete m_section;
+    }
+}
+
+void Mutex::Init(const char* /*name*/)
+{
+    if (m_section) {
+        pthread_mutex_destroy(m_section);
+        delete m_section;
+    }
+    m_section = new pthread_mutex_t;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(m_section, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+bool Mutex::Lock()
+{
+    pthread_mutex_lock(m_section);
+    return true;
+}
+
+void Mutex::Unlock()
+{
+    pthread_mutex_unlock(m_section);
+}
+
+void SRWLock_AcquireExclusive(SRWLock* lock)
+{
+    pthread_rwlock_wrlock(&lock->lock);
+}
+
+void SRWLock_ReleaseExclusive(SRWLock* lock)
+{
+    pthread_rwlock_unlock(&lock->lock);
+}
+
+void Thread_TagAsMain()
+{
+    t_threadTag = kMainThreadTag;
+}
+
+void Thread_ClearTag()
+{
+    t_threadTag = 0;
+}
+
+bool Thread_IsMain()
+{
+    return t_threadTag == kMainThreadTag;
+}
+
+void Thread_CheckMain(const char* message)
+{
+    if (!Thread_IsMain())
+        g_MainConsole->Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n", message);
+}
+
+Event::Event(bool manualReset, bool initiallySet) : m_manualReset(manualReset), m_set(initiallySet)
+{
+    pthread_mutex_init(&m_lock, nullptr);
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&m_cond, &attr);
+    pthread_condattr_destroy(&attr);
+}
+
+Event::~Event()
+{
+    pthread_cond_destroy(&m_cond);
+    pthread_mutex_destroy(&m_lock);
+}
+
+void Event::Set()
+{
+    pthread_mutex_lock(&m_lock);
+    m_set = true;
+    if (m_manualReset)
+        pthread_cond_broadcast(&m_cond);
+    else
+        pthread_cond_signal(&m_cond);
+    pthread_mutex_unlock(&m_lock);
+}
+
+void Event::Reset()
+{
+    pthread_mutex_lock(&m_lock);
+    m_set = false;
+    pthread_mutex_unlock(&m_lock);
+}
+
+bool Event::Wait(int64_t timeoutMicros)
+{
+    pthread_mutex_lock(&m_lock);
+    if (timeoutMicros < 0) {
+        while (!m_set)
+            pthread_cond_wait(&m_cond, &m_lock);
+    } else if (!m_set) {
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += timeoutMicros / 1000000;
+        deadline.tv_nsec += (timeoutMicros % 1000000) * 1000;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000;
+        }
+        while (!m_set && pthread_cond_timedwait(&m_cond, &m_lock, &deadline) != ETIMEDOUT) {
+        }
+    }
+    const bool wasSet = m_set;
+    if (wasSet && !m_manualReset)
+        m_set = false;
+    pthread_mutex_unlock(&m_lock);
+    return wasSet;
+}
+
+Thread::~Thread()
+{
+    Join();
+}
+
+bool Thread::Start(const char* name, Function fn, void* arg)
+{
+    if (m_started)
+        return false;
+    m_fn = fn;
+    m_arg = arg;
+    m_finished.store(false, std::memory_order_relaxed);
+    if (pthread_create(&m_thread, nullptr, &Thread::Trampoline, this) != 0)
+        return false;
+    m_started = true;
+    if (name) {
+        // Linux caps thread names at 15 bytes.
+        char shortName[16];
+        std::strncpy(shortName, name, sizeof shortName - 1);
+        shortName[sizeof shortName - 1] = 0;
+        pthread_setname_np(m_thread, shortName);
+    }
+    return true;
+}
+
+void Thread::Join()
+{
+    if (!m_started)
+        return;
+    pthread_join(m_thread, nullptr);
+    m_started = false;
+}
+
+void* Thread::Trampoline(void* self)
+{
+    auto* thread = static_cast<Thread*>(self);
+    thread->m_fn(thread->m_arg);
+    thread->m_finished.store(true, std::memory_order_release);
+    return nullptr;
+}

@@ -1,0 +1,90 @@
+// Script arrays: the element record behind an array value, its growth on
+// write, copy-on-write by owner stamp, and the element-store error record.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class DVObjectBase;
+class GCArrayThing;
+
+enum : uint8_t {
+    ARRAY_FLAG_IMMUTABLE = 1,    // writes are refused
+    ARRAY_FLAG_GROW_BY_HALF = 2, // the write path grows capacity by half, not to the exact need
+};
+
+// The record of one array. It lives as long as its collector wrapper; values
+// only point at it. Slots from `length` up to `capacity` keep what they held.
+struct RValueArray {
+    GCArrayThing* wrapper;
+    RValue* elements;    // `capacity` values; null while capacity is 0
+    uint64_t ownerStamp; // 0: not claimed by any owner yet
+    int32_t refCount;    // values that refer to it; kept only with copy-on-write on
+    uint8_t flags;
+    int32_t length;
+    int32_t capacity;
+
+    // The index-th element, unchecked.
+    RValue* ElementAt(int32_t index) const;
+    int32_t Length() const { return length; }
+};
+
+// Left by the element stores and the element read for their callers, who
+// report their own out-of-range messages.
+struct ArrayIndexError {
+    bool raised;
+    int32_t index;
+    int32_t index2;
+    int32_t length;
+    int32_t length2;
+};
+extern ArrayIndexError g_ArrayIndexError;
+
+// Copy-on-write arrays (a game option, read once when the options load).
+// While off, reference counts and owner stamps are left alone everywhere.
+extern bool Array_CopyOnWrite;
+// The current owner: the stamp new arrays take and the write path compares.
+extern uint64_t Array_OwnerStamp;
+
+// Saves the current owner, sets another and restores it on scope exit: for
+// engine code that fills arrays on a caller's behalf.
+class ArrayOwnerScope {
+public:
+    explicit ArrayOwnerScope(uint64_t stamp) : m_saved(Array_OwnerStamp) { Array_OwnerStamp = stamp; }
+    ~ArrayOwnerScope() { Array_OwnerStamp = m_saved; }
+    ArrayOwnerScope(const ArrayOwnerScope&) = delete;
+    ArrayOwnerScope& operator=(const ArrayOwnerScope&) = delete;
+
+private:
+    uint64_t m_saved;
+};
+
+// A new empty record with its wrapper (reference count 1 with copy-on-write).
+RValueArray* Array_New();
+
+// The slot to store into after making `value` an array of its own and growing
+// it to hold `index`; null (after raising) for a negative index.
+RValue* Array_SlotForWrite(RValue* value, int32_t index);
+// The same, with the array's wrapper pushed as the write context; the caller
+// pops one entry after its store.
+RValue* Array_SlotForWritePush(RValue* value, int32_t index);
+
+// The element at `index`, raising when the value is no array or the index is
+// out of range.
+RValue* Array_ElementForRead(RValue* value, int32_t index);
+// The element at `index`, or null when there is none; an unset value raises.
+RValue* Array_ElementOrNull(RValue* value, int32_t index);
+
+// The element store of builtins: a copy of `source` at `index`, growing the
+// array. A negative index fills g_ArrayIndexError and stores nothing.
+void Array_SetElementAt(RValue* array, const RValue* source, DVObjectBase* self, int32_t index);
+// Appends a copy of `value`; nothing when `array` holds no array record.
+void Array_AppendValue(RValue* array, const RValue* value);
+// `dst` becomes a new array of `count` reals; its old payload is not released.
+RValue* Array_FromReals(RValue* dst, int32_t count, ...);
+// A new record holding copies of `count` elements of `source` from `start`
+// (0x7FFFFFFF: the whole length). The caller's reference moves to the copy.
+RValueArray* Array_CloneRange(RValueArray* source, uint64_t stamp, int32_t start, int32_t count);
+// Changes the length; shortening releases and empties the dropped elements,
+// growing past the capacity reallocates to exactly the new length.
+bool Array_Resize(RValueArray* array, int32_t newLength);

@@ -1,0 +1,78 @@
+// Script strings: immutable, reference-counted byte texts, and the text of any value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct RValue;
+
+// The holder a string value points to. Shared and never changed once made:
+// every operation that "changes" a string makes a new holder.
+struct RValueString {
+    const char* text;    // NUL-terminated; null reads as the empty text
+    int32_t refCount;    // values holding this holder
+    uint32_t length;     // byte length in bits 0-30; StaticBit: text is never freed
+
+    static constexpr uint32_t StaticBit = 0x80000000u;
+    static constexpr uint32_t LengthMask = 0x7fffffffu;
+
+    uint32_t Length() const { return length & LengthMask; }
+    bool IsStatic() const { return (length & StaticBit) != 0; }
+    const char* Text() const { return text ? text : ""; }
+};
+static_assert(sizeof(RValueString) == 16, "string holder layout");
+
+// Taking a reference is an unlocked increment; releases go through String_ReleaseRef.
+inline void String_AddRef(RValueString* s) {
+    if (s) ++s->refCount;
+}
+// Under "MemoryManagerMutex": count down; at 0 free the text (unless static) and the holder.
+void String_ReleaseRef(RValueString* s);
+
+// --- String values --------------------------------------------------------
+// The Init forms treat dst as raw storage; the Set forms release its owned payload first.
+RValue* RValue_InitStaticString(RValue* dst, const char* staticText);
+RValue* RValue_InitStringCopy(RValue* dst, const char* text);
+void RValue_SetStringCopy(RValue* dst, const char* text);
+void RValue_SetStringShared(RValue* dst, RValueString* holder);
+// lhs = lhs's text followed by rhs's text (both string values).
+void RValue_ConcatAssign(RValue* lhs, const RValue* rhs);
+// lhs (a number) = rhs's text repeated lhs times.
+void RValue_RepeatString(RValue* lhs, const RValue* rhs);
+// The text of a string value ("" for a missing holder), or null when it is not a string.
+const char* RValue_StringText(const RValue* v);
+
+// --- Text memory ----------------------------------------------------------
+void* Code_Alloc(size_t size);
+void* Code_Realloc(void* block, size_t size);
+void Code_Free(void* block);
+char* String_Duplicate(const char* text);
+size_t String_LengthWithin(const char* text, size_t n);
+
+// --- Text of values -------------------------------------------------------
+// Cursor owned by the caller: write position, block start (a Code_Alloc block
+// or null) and capacity. The text stays NUL-terminated.
+void TextOut_Append(char*& position, char*& start, size_t& capacity, const char* text);
+void RValue_AppendAsText(char*& position, char*& start, size_t& capacity, const RValue* value);
+
+// Growable message text.
+struct TextBuffer {
+    char* data = nullptr;
+    int32_t capacity = 0;
+    int32_t length = 0;
+};
+void TextBuffer_Reserve(TextBuffer* buffer, int32_t n);
+void TextBuffer_Append(TextBuffer* buffer, const char* text);
+void TextBuffer_AppendValue(TextBuffer* buffer, const RValue* value);
+void TextBuffer_Free(TextBuffer* buffer);
+
+// Number text for the JS-style runtime objects. digits..digitsEnd are the
+// shortest round-trip digits d1..dn; the value is 0.d1..dn * 10^exponent.
+// Returns out, or null when outSize < n + 6.
+char* Number_LayoutDigits(char* out, const char* digits, const char* digitsEnd, int exponent, bool negative,
+                          size_t outSize);
+// Shortest round-trip text of a finite double in that layout; returns out or null.
+char* Number_ToShortestText(double value, char* out, size_t outSize);
+
+bool Char_IsDigitInRadix(int ch, int radix);
+bool Char_IsWhiteSpace(uint32_t codePoint);
