@@ -1,10 +1,7 @@
 // marrow-keep: hands the process to the engine's entry.
-#include <cstdio>
+#include "host/entry.h"
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::printf("Marrow Keep\n");
-    return 0;
+    return Runner_Main(argc, argv);
 }

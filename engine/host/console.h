@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#define KELVRIN_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
+#ifndef KELVRIN_PRINTF
+#define KELVRIN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
 
 // Console interface; every console is used through this.
 struct tagIConsole {

@@ -38,17 +38,6 @@ void Mutex::Init(const char* /*name*/)
     pthread_mutexattr_destroy(&attr);
 }
 
-bool Mutex::Lock()
-{
-    pthread_mutex_lock(m_section);
-    return true;
-}
-
-void Mutex::Unlock()
-{
-    pthread_mutex_unlock(m_section);
-}
-
 void SRWLock_AcquireExclusive(SRWLock* lock)
 {
     pthread_rwlock_wrlock(&lock->lock);

@@ -16,8 +16,12 @@ public:
 
     // (Re)creates the underlying lock; a lock already made is freed first.
     void Init(const char* name);
-    bool Lock();
-    void Unlock();
+    bool Lock()
+    {
+        pthread_mutex_lock(m_section);
+        return true;
+    }
+    void Unlock() { pthread_mutex_unlock(m_section); }
 
     // Lets std::lock_guard / std::unique_lock take a Mutex.
     void lock() { Lock(); }

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-struct RValue;
+#include "script/value.h"
+
 class DVObjectBase;
 class GCArrayThing;
 
@@ -25,7 +26,7 @@ struct RValueArray {
     int32_t capacity;
 
     // The index-th element, unchecked.
-    RValue* ElementAt(int32_t index) const;
+    RValue* ElementAt(int32_t index) const { return elements + index; }
     int32_t Length() const { return length; }
 };
 

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/memory.h"
+#include "script/object.h"
+
 bool g_GCOn = true;
 bool GC_Enabled = true;
 GCWriteContextStack g_GCWriteContext;
@@ -147,3 +150,36 @@ void GC_StartThread() {}
 void GC_StopThread() {}
 void GC_ReleasePending() {}
 void GC_GetStats(RValue*) {}
+
+// ---- deferred release ------------------------------------------------------
+
+void GCReleaseList::PushValue(RValue* value, bool isMemberSlot)
+{
+    if (pendingCount == pendingCapacity) {
+        pendingCapacity = pendingCapacity ? pendingCapacity * 2 : 1;
+        pendingValues = static_cast<RValue**>(std::realloc(pendingValues, sizeof(RValue*) * pendingCapacity));
+        pendingIsSlot = static_cast<uint8_t*>(std::realloc(pendingIsSlot, pendingCapacity));
+    }
+    pendingValues[pendingCount] = value;
+    pendingIsSlot[pendingCount] = isMemberSlot ? 1 : 0;
+    ++pendingCount;
+}
+
+void GCReleaseList::PushSlot(RValue* slot, GCReleaseList* list)
+{
+    if (!list) {
+        RValuePool_FreeSlot(slot);
+        return;
+    }
+    *reinterpret_cast<RValue**>(slot) = list->slotHead;
+    if (!list->slotHead) list->firstSlot = slot;
+    list->slotHead = slot;
+    ++list->slotCount;
+}
+
+// ---- visiting ---------------------------------------------------------------
+
+bool DVObjectBase::Trace(uint32_t* survivorBits, int32_t bitCount)
+{
+    return TraceThisOnly(survivorBits, bitCount);
+}

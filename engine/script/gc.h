@@ -146,3 +146,22 @@ void GC_ReleasePending();
 
 // Fills `result` with the struct `gc_get_stats` returns.
 void GC_GetStats(RValue* result);
+
+// ---- deferred release -----------------------------------------------------
+
+// What the collector thread hands back to the main thread: freed value slots
+// (chained through their first 8 bytes) and the values whose strings and
+// arrays only the main thread may release.
+struct GCReleaseList {
+    RValue* slotHead = nullptr;
+    RValue* firstSlot = nullptr;
+    int32_t slotCount = 0;
+    RValue** pendingValues = nullptr;
+    uint8_t* pendingIsSlot = nullptr;
+    int32_t pendingCount = 0;
+    int32_t pendingCapacity = 0;
+
+    void PushValue(RValue* value, bool isMemberSlot);
+    // Without a list the slot goes straight back to the value-slot pool.
+    static void PushSlot(RValue* slot, GCReleaseList* list);
+};

@@ -40,6 +40,8 @@ bool PoolsEnabled();
 // Heap counters (pool blocks are not counted).
 uint64_t HeapBytes();
 uint64_t HeapPeak();
+// Raises the peak to at least the given figure (the memory report's total).
+void RaisePeak(uint64_t bytes);
 // Bytes held by free blocks of the registered pools and of the 32 KB pool.
 uint64_t PoolFreeBytes();
 
@@ -64,9 +66,6 @@ void FreeStackPage(void* page);
 #define MM_REALLOC(block, size) MemoryManager::ReAlloc((block), (size), __FILE__, __LINE__, true)
 #define MM_FREE(block) MemoryManager::Free((block), false)
 
-// The heap figures: total used, free (pool and value-slot free bytes) and peak.
-void Debug_GetMemoryStats(int64_t* totalUsed, int64_t* freeBytes, int64_t* peak);
-
 // ---- Value slots of object members (16 bytes each) ----------------------
 
 RValue* RValuePool_AllocSlot();
@@ -87,4 +86,6 @@ void* Nursery_Alloc(size_t size);
 // Only the last block handed out can be given back.
 void Nursery_Free(void* block);
 void Nursery_Reset();
+// The arena's figures: base capacity, target size and bytes left.
+void Nursery_GetState(size_t* capacity, size_t* target, size_t* left);
 

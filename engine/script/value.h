@@ -39,7 +39,13 @@ inline constexpr uint32_t KIND_TAG_NESTED_MAP = 0x80000000u;
 inline constexpr uint32_t KIND_TAG_NESTED_LIST = 0x40000000u;
 
 // Flags bit 3: a pointer value owns its object and deletes it when released.
+// Such a pointer must point at an RValueOwnedObject.
 inline constexpr uint32_t VALUE_FLAG_OWNS_POINTER = 8u;
+
+class RValueOwnedObject {
+ public:
+  virtual ~RValueOwnedObject();
+};
 
 // Bit (kind & 31) of this mask selects the owned kinds: string, array, object.
 inline constexpr uint32_t OWNED_KIND_MASK = 0x46u;
@@ -75,6 +81,15 @@ inline bool RValue_KindIsOwned(uint32_t kindWord) {
 inline bool RValue_IsOwned(const RValue* v) { return RValue_KindIsOwned(v->kind); }
 
 // Copy-on-write of arrays and the current owner stamp live with the arrays.
+
+// x86-style truncation of a double: NaN or a value outside the target's
+// range gives the lowest value of the type, never undefined behaviour.
+inline int32_t Real_TruncateToInt32(double d) {
+  return d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
+}
+inline int64_t Real_TruncateToInt64(double d) {
+  return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? int64_t(d) : INT64_MIN;
+}
 
 // ---- Reference types and asset ids -------------------------------------
 
@@ -250,6 +265,3 @@ void RValue_Deserialise(RValue* value, IBuffer* buffer);
 RValue* Variable_SlotForRead(DVObjectBase* object, int32_t slotId);
 RValue* Variable_SlotForWrite(DVObjectBase* object, int32_t slotId);
 
-// Runs a code object; on failure result becomes the string "ERROR".
-struct CCode;
-void Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, RValue* argument);

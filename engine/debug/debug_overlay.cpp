@@ -1,0 +1,4 @@
+// Debug overlay state.
+#include "debug/debug_overlay.h"
+
+uint32_t DebugOverlay_Flags[2] = {0, 0};

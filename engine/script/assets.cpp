@@ -1,0 +1,3 @@
+#include "script/assets.h"
+
+const char* Asset_GetName(int32_t, int32_t) { return nullptr; }

@@ -1,0 +1,35 @@
+// The builtin-variable table: names served by engine getters and setters. An
+// entry's index is its slot id. Entries below the global boundary are instance
+// variables, reached only through an instance.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
+using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
+
+struct BuiltinVariable {
+  char* name;
+  BuiltinVariableGetter getter;
+  BuiltinVariableSetter setter;
+  bool writable;
+};
+
+inline constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
+
+extern BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
+extern int32_t g_BuiltinVariableCount;
+// The count when the global builtin variables started registering.
+extern int32_t g_BuiltinVariableGlobalBoundary;
+
+void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// Index of the name, or -1.
+int32_t Variable_BuiltIn_Find(const char* name);
+bool Variable_BuiltIn_Get(CInstance* self, int32_t index, int32_t arrayIndex, RValue* out);
+const char* Variable_BuiltIn_GetName(int32_t index);
+// Marks the end of the instance block: later entries are global.
+void Variable_BuiltIn_BeginGlobals();
+void Variable_BuiltIn_Free();

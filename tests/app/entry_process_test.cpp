@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs the built executable (beside the test tree) with the arguments, no shell involved.
+Outcome RunMarrowKeep(const std::vector<std::string>& arguments)
+{
+    const std::string program = std::filesystem::absolute("../app/marrow-keep").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = 0;
+    Outcome outcome;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return outcome;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char block[4096];
+    for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;)
+        outcome.out.append(block, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+const char* const kBanner = "\n***************************************\n *     Kelvrin v24.14.4.268    *\n"
+                            "***************************************\n";
+
+TEST(MarrowKeep, AMissingGameFileIsReportedWithExitCodeOne)
+{
+    const Outcome run = RunMarrowKeep({"-game", "some/file.win", "-normalprocesspriority"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
+    const std::string full = (std::filesystem::current_path() / "some/file.win").string();
+    EXPECT_NE(run.out.find("Unable to find game!!: " + full), std::string::npos) << run.out;
+}
+
+TEST(MarrowKeep, NoGameAtAllEndsWithExitCodeOne)
+{
+    for (const char* mode : {"-headless", "-normalprocesspriority"}) {
+        const Outcome run = RunMarrowKeep({mode});
+        EXPECT_EQ(run.exitCode, 1) << mode;
+        EXPECT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
+    }
+}
+
+} // namespace

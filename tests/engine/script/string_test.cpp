@@ -1,0 +1,224 @@
+#include "script/string.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "script/array.h"
+#include "script/errors.h"
+#include "script/object.h"
+#include "script/value.h"
+
+namespace {
+
+std::string TextOf(const RValue* v) {
+    char* start = nullptr;
+    char* pos = nullptr;
+    size_t cap = 0;
+    RValue_AppendAsText(pos, start, cap, v);
+    std::string s = start ? start : "";
+    Code_Free(start);
+    return s;
+}
+
+RValue Real(double d) {
+    RValue v;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
+// An array record over caller-owned elements; enough for writing text.
+struct TestArray {
+    std::vector<RValue> items;
+    RValueArray record{};
+    RValue value{};
+    explicit TestArray(std::vector<RValue> elems) : items(std::move(elems)) {
+        record.elements = items.data();
+        record.length = record.capacity = static_cast<int32_t>(items.size());
+        value.arr = &record;
+        value.kind = VALUE_ARRAY;
+    }
+};
+
+TEST(StringText, ScalarsFollowTheNumberLayout) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {3.0, "3"},
+        {2.5, "2.50"},
+        {0.001, "0.00"},
+        {-0.0, "0"},
+        {-7.126, "-7.13"},
+        {1e15, "1000000000000000"},
+        {1e20, "100000000000000000000.00"},  // beyond int64: not integral
+        {9.3e18, "9300000000000000000.00"},
+        {-9223372036854775808.0, "-9223372036854775808"},
+        {std::nan(""), "NaN"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+    };
+    for (const Case& c : cases) {
+        RValue v = Real(c.value);
+        EXPECT_EQ(TextOf(&v), c.text) << c.value;
+    }
+}
+
+TEST(StringText, OtherKinds) {
+    RValue v;
+    EXPECT_EQ(TextOf(RValue_InitInt32(&v, -5)), "-5");
+    EXPECT_EQ(TextOf(RValue_InitInt64(&v, 1LL << 40)), "1099511627776");
+    EXPECT_EQ(TextOf(RValue_InitBool(&v, true)), "1");
+    EXPECT_EQ(TextOf(RValue_InitBool(&v, false)), "0");
+    EXPECT_EQ(TextOf(RValue_InitUndefined(&v)), "undefined");
+    EXPECT_EQ(TextOf(RValue_InitObject(&v, nullptr)), "null");
+    EXPECT_EQ(TextOf(RValue_InitRef(&v, REFTYPE_DS_LIST, 2)), "ref ds_list 2");
+    EXPECT_EQ(TextOf(RValue_InitRef(&v, REFTYPE_SPRITE, 3)), "ref sprite 3");  // no asset of that name
+    v.ptr = nullptr;
+    v.kind = VALUE_PTR;
+    EXPECT_EQ(TextOf(&v), "null");
+    v.kind = VALUE_NULL;
+    EXPECT_EQ(TextOf(&v), "");
+    RValue_InitStringCopy(&v, "top");
+    EXPECT_EQ(TextOf(&v), "top");  // unquoted outside containers
+    RValue_Free(&v);
+    DVObjectBase plain;
+    EXPECT_EQ(TextOf(RValue_InitObject(&v, &plain)), "");  // no toString
+}
+
+TEST(StringText, NestedArraysQuoteStringsAndStopAtRecursion) {
+    RValue a;
+    RValue_InitStringCopy(&a, "a");
+    TestArray inner({Real(2.5)});
+    TestArray outer({Real(1), a, inner.value});
+    EXPECT_EQ(TextOf(&outer.value), "[ 1,\"a\",[ 2.50 ] ]");
+    TestArray empty({});
+    EXPECT_EQ(TextOf(&empty.value), "[  ]");
+
+    TestArray self({Real(1), Real(0)});
+    self.items[1] = self.value;
+    EXPECT_EQ(TextOf(&self.value), "[ 1,\"Warning: recursive array found\" ]");
+    // The guard is empty again: the same array writes in full next time.
+    EXPECT_EQ(TextOf(&outer.value), "[ 1,\"a\",[ 2.50 ] ]");
+    RValue_Free(&a);
+}
+
+TEST(StringText, UnsetRaisesAndLeavesTheGuardClean) {
+    g_ErrorProbe = true;
+    g_ErrorRecorded = false;
+    RValue unset;
+    RValue_InitUnset(&unset);
+    TestArray arr({Real(1), unset});
+    TextOf(&arr.value);
+    EXPECT_TRUE(g_ErrorRecorded);
+    g_ErrorProbe = false;
+    g_ErrorRecorded = false;
+    TestArray ok({Real(2)});
+    EXPECT_EQ(TextOf(&ok.value), "[ 2 ]");
+}
+
+TEST(StringValues, ConcatRepeatAndSharing) {
+    RValue ab, cd, none;
+    RValue_InitStringCopy(&ab, "ab");
+    RValue_InitStringCopy(&cd, "cd");
+    RValue_InitStringCopy(&none, nullptr);
+    RValueString* cdHolder = cd.str;
+
+    RValue_ConcatAssign(&ab, &cd);
+    EXPECT_STREQ(ab.str->Text(), "abcd");
+    EXPECT_EQ(ab.str->Length(), 4u);
+    EXPECT_EQ(cdHolder->refCount, 1);
+    RValue_ConcatAssign(&ab, &none);
+    EXPECT_STREQ(ab.str->Text(), "abcd");
+    RValue_ConcatAssign(&none, &cd);
+    EXPECT_STREQ(none.str->Text(), "cd");
+
+    RValue shared;
+    RValue_InitUndefined(&shared);
+    RValue_SetStringShared(&shared, cdHolder);
+    EXPECT_EQ(cdHolder->refCount, 2);
+    RValue_SetStringShared(&shared, cdHolder);  // re-sharing the same holder
+    EXPECT_EQ(cdHolder->refCount, 2);
+    RValue_SetStringCopy(&shared, shared.str->text);  // copy of its own text
+    EXPECT_STREQ(shared.str->Text(), "cd");
+    EXPECT_EQ(cdHolder->refCount, 1);
+    for (RValue* v : {&ab, &cd, &none, &shared}) RValue_Free(v);
+}
+
+TEST(StringValues, StaticTextIsNeverFreed) {
+    static const char text[] = "constant";
+    RValue c;
+    RValue_InitStaticString(&c, text);
+    EXPECT_TRUE(c.str->IsStatic());
+    EXPECT_EQ(c.str->Length(), 8u);
+    EXPECT_EQ(c.str->text, text);
+    RValue copy;
+    RValue_CopyConstruct(&copy, &c);
+    EXPECT_EQ(c.str->refCount, 2);
+    RValue_Free(&copy);
+    RValue_Free(&c);  // frees the holder only; the text is the program's
+    EXPECT_STREQ(text, "constant");
+    RValue_InitStaticString(&c, nullptr);
+    EXPECT_FALSE(c.str->IsStatic());
+    EXPECT_EQ(c.str->Length(), 0u);
+    RValue_Free(&c);
+}
+
+TEST(StringText, TextBufferGrowsAndAppendsValues) {
+    TextBuffer b;
+    TextBuffer_Append(&b, "x=");
+    EXPECT_EQ(b.capacity, 3);  // 1.5 x 2
+    RValue v = Real(0.5);
+    TextBuffer_AppendValue(&b, &v);
+    EXPECT_STREQ(b.data, "x=0.50");
+    EXPECT_EQ(b.length, 6);
+    TextBuffer_Free(&b);
+    EXPECT_EQ(b.data, nullptr);
+    EXPECT_EQ(b.capacity, 0);
+}
+
+TEST(StringNumbers, LayoutDigits) {
+    struct Case {
+        const char* digits;
+        int exponent;
+        bool negative;
+        const char* text;
+    } cases[] = {
+        {"1", 22, false, "1e+21"},
+        {"15", 22, false, "1500000000000000000000"},
+        {"15", 23, false, "1.5e+22"},
+        {"1235", 3, false, "123.5"},
+        {"1", 21, false, "100000000000000000000"},
+        {"1", -6, false, "1e-7"},
+        {"12", -3, true, "-0.00012"},
+        {"5", 0, false, "0.5"},
+    };
+    char out[64];
+    for (const Case& c : cases) {
+        const char* end = c.digits + std::strlen(c.digits);
+        ASSERT_NE(Number_LayoutDigits(out, c.digits, end, c.exponent, c.negative, sizeof out), nullptr);
+        EXPECT_STREQ(out, c.text);
+    }
+    EXPECT_EQ(Number_LayoutDigits(out, "123", "123" + 3, 1, false, 8), nullptr);  // needs n + 6
+    EXPECT_STREQ(Number_ToShortestText(0.1 + 0.2, out, sizeof out), "0.30000000000000004");
+    EXPECT_STREQ(Number_ToShortestText(-1e21, out, sizeof out), "-1e+21");
+    EXPECT_STREQ(Number_ToShortestText(0.0, out, sizeof out), "0");
+}
+
+TEST(StringChars, WhiteSpaceAndRadixDigits) {
+    for (uint32_t cp : {32u, 9u, 13u, 160u, 8232u, 8233u, 0x3000u, 0xFEFFu, 0x0903u, 0xE000u})
+        EXPECT_TRUE(Char_IsWhiteSpace(cp)) << cp;
+    for (uint32_t cp : {0u, 8u, 14u, 65u, 133u, 159u, 0x4E00u, 0x110000u}) EXPECT_FALSE(Char_IsWhiteSpace(cp)) << cp;
+    EXPECT_TRUE(Char_IsDigitInRadix('f', 16));
+    EXPECT_TRUE(Char_IsDigitInRadix('F', 16));
+    EXPECT_FALSE(Char_IsDigitInRadix('g', 16));
+    EXPECT_FALSE(Char_IsDigitInRadix('2', 2));
+    EXPECT_TRUE(Char_IsDigitInRadix('z', 36));
+}
+
+}  // namespace
