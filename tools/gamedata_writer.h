@@ -46,6 +46,8 @@ public:
     ChunkWriter& NoString() { return U32(0); }
     // A u32 file offset of a place in any chunk.
     ChunkWriter& Ref(FilePlace target);
+    // The same over four bytes already written at `at`.
+    void RefAt(uint32_t at, FilePlace target);
 
     uint32_t ReadU32(uint32_t at) const;
     void PatchU32(uint32_t at, uint32_t value);
@@ -65,6 +67,8 @@ public:
     // Appends a chunk; the reference stays valid for the writer's life.
     ChunkWriter& Chunk(const char (&tag)[5]);
     ChunkWriter& Chunk(uint32_t tag);
+    ChunkWriter& ChunkAt(int index) { return m_chunks.at(size_t(index)); }
+    int ChunkCount() const { return int(m_chunks.size()); }
     // Places the STRG chunk here (else it goes last, when any string was written).
     void StringsChunkHere();
 
@@ -93,6 +97,7 @@ private:
     std::vector<std::string> m_strings;
     std::vector<std::pair<std::string, uint32_t>> m_stringIndex;  // sorted lookup built lazily
     std::vector<uint32_t> m_stringOffsets;
+    std::vector<uint32_t> m_stringRecords;  // record places inside STRG
     std::vector<uint32_t> m_chunkOffsets;  // payload offsets after Build
     std::vector<Fixup> m_fixups;
     int m_stringsChunk = -1;
@@ -160,6 +165,10 @@ struct FunctionRefDesc
     std::vector<FilePlace> occurrences;
 };
 ChunkWriter& WriteFunctions(GameDataWriter& writer, const std::vector<FunctionRefDesc>& functions, bool newLayout);
+
+// Writes the distance chain of an occurrence list: the word `wordOffset` bytes past each
+// occurrence holds the distance in bytes to the next one.
+void LinkOccurrences(GameDataWriter& writer, const std::vector<FilePlace>& occurrences, uint32_t wordOffset);
 
 // The debug-information file (".dvdebug") for a set of code entries.
 struct DebugInfoDesc

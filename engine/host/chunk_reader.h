@@ -38,13 +38,28 @@ enum class ChunkPass : uint8_t
 void GameData_RegisterChunkReader(uint32_t tag, ChunkPass pass, ChunkReader reader);
 ChunkReader GameData_FindChunkReader(uint32_t tag, ChunkPass pass);
 
-// Called by the second pass, before any chunk is read, in the fixed order of the asset kinds
-// (sprites, backgrounds, paths, scripts, fonts, timelines, objects, rooms, options, cameras).
-enum class AssetReset : uint8_t
+// Steps of other subsystems that the second pass runs around the chunk walk, in this order:
+// the asset managers' resets (the game options are reset between rooms and cameras), the
+// default camera, the collector's load-time birth generation, the global object; after the
+// walk the texture fallbacks, then the birth generation goes back to normal.
+enum class LoadStep : uint8_t
 {
-    Sprites, Backgrounds, Paths, Scripts, Fonts, TimeLines, Objects, Rooms, Options, Cameras, Count
+    ResetSprites, ResetBackgrounds, ResetPaths, ResetScripts, ResetFonts, ResetTimeLines,
+    ResetObjects, ResetRooms, ResetCameras, LoadingGeneration, CreateGlobalObject,
+    AfterChunks, NormalGeneration, Count
 };
-void GameData_RegisterAssetReset(AssetReset kind, void (*reset)());
+void GameData_RegisterLoadStep(LoadStep step, void (*run)());
+
+// The preparation steps after the global variables are set up, each logged and, on failure,
+// ended with its message in a box.
+enum class PrepareStep : uint8_t
+{
+    Audio, Game, Scripts, TimeLines, Objects, Rooms, Sequences, RenderState, Count
+};
+void GameData_RegisterPrepareStep(PrepareStep step, bool (*run)());
+
+// Registers every builtin table; called by the first pass right after the header is read.
+void GameData_SetBuiltinRegistration(void (*registerAll)());
 
 struct ChunkReaderRegistrar
 {

@@ -81,7 +81,9 @@ enum : uint32_t
     kOptPollMouse = 36,
 };
 
-// The settings that the options chunk, "options.ini" and the command line configure.
+// The settings of the options chunk and "options.ini". Those that the command line also sets
+// live with it (g_RunnerOptions: "-inawindow", "-steam", "-noerrors", "-trace", ...), the sleep
+// margin with the clock and the debug switch with the debug overlay.
 struct GameOptions
 {
     uint64_t flags = (1ull << kOptShowCursor) | (1ull << kOptAltEnterFullScreen) |
@@ -90,35 +92,22 @@ struct GameOptions
     uint32_t windowColour = 0xFF000000;  // 0xAABBGGRR, black
     std::vector<std::pair<std::string, std::string>> constants;  // kept named constants
 
-    int32_t sleepMargin = 10;       // milliseconds
     bool drawColourSet = false;
     uint32_t drawColour = 0;
     int32_t version[4] = {};        // major, minor, build, revision
 
     int32_t vertexBufferMethod = 0; // 0 one vertex buffer, 1 none, 2 several
-    bool manualVSync = false;
     bool orientation[4] = {true, true, true, true};  // landscape, flipped, portrait, flipped
-    bool debug = false;
-    bool trace = false;
-    bool showErrors = true;         // "-noerrors" turns it off
-    bool externalCallsOff = false;  // "-steam" or window flag 0x1000
-    bool liveWallpaper = false;
+
+    // Pre-graphics initialisations asked for by "options.ini": {extension file, argument}. The
+    // extension layer runs one only for an extension the data file declares, from the
+    // program's folder; the line alone never chooses native code to load.
+    std::vector<std::pair<std::string, std::string>> preGraphicsInits;
 
     bool Flag(uint32_t bit) const { return (flags >> bit) & 1; }
 };
 
 extern GameOptions g_GameOptions;
-
-// Which start-up options the command line gave; "options.ini" leaves those keys alone.
-struct CommandLineGiven
-{
-    bool inAWindow = false;
-    bool sleepMargin = false;
-    bool vertexBufferMethod = false;  // "-multivb" or "-novb"
-    bool manualVSync = false;
-};
-
-extern CommandLineGiven g_CommandLineGiven;
 
 // First pass: the header fields read before the builtins are registered.
 void Header_ReadFirstPass(uint8_t* payload, uint32_t length);

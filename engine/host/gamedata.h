@@ -14,7 +14,7 @@ struct CompiledCodeLink;
 // One instance for the process: everything the loader found in the file.
 struct GameDataState
 {
-    std::string gamePath;        // UTF-8 path of the game-data file ("-game")
+    // The game path itself is the runner's (Runner_GameDataPath).
     std::string workingFolder;   // folder of the game path, without a trailing separator
     bool workingFolderKnown = false;
     bool readFromSaveArea = false;  // the game path was not in the bundle

@@ -8,10 +8,8 @@
 #include <cstdarg>
 #include <string>
 
-#if defined(__GNUC__)
-#define KELVRIN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define KELVRIN_PRINTF(fmt, args)
+#ifndef KELVRIN_PRINTF
+#define KELVRIN_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 #endif
 
 // The native exception that carries a thrown script value through compiled frames.

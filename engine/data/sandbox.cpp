@@ -1,0 +1,405 @@
+// The file sandbox and the whole-file operations over it.
+//
+// Paths are compared by whole components after "." and ".." are folded, so /games/X2 never
+// passes for a file of /games/X and "../" cannot climb out of a folder it was resolved into.
+#include "data/sandbox.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "host/console.h"
+#include "script/memory.h"
+
+AllowedPath* g_pReadAllowedPaths = nullptr;
+AllowedPath* g_pWriteAllowedPaths = nullptr;
+
+namespace {
+
+std::string g_programFolder;   // normalised, no trailing separator
+std::string g_workingFolder;   // normalised, no trailing separator
+bool g_workingFolderSet = false;
+std::string g_projectName;
+bool g_sandboxOff = false;
+std::string g_savePrePend;     // cached, ends in '/'
+
+std::string CurrentDirectory()
+{
+    std::string dir(256, '\0');
+    while (getcwd(dir.data(), dir.size()) == nullptr) {
+        if (errno != ERANGE) return "/";
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(std::strlen(dir.c_str()));
+    return dir;
+}
+
+// Absolute (against `base`), with '\' read as '/', repeated separators, "." and ".." folded.
+// The result has no trailing separator except for the root itself.
+std::string Normalise(std::string_view path, const std::string& base)
+{
+    std::string joined;
+    const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
+    if (!absolute) {
+        joined = base;
+        joined += '/';
+    }
+    joined.append(path);
+    std::string out;
+    out.reserve(joined.size());
+    size_t i = 0;
+    while (i < joined.size()) {
+        while (i < joined.size() && (joined[i] == '/' || joined[i] == '\\')) ++i;
+        size_t end = i;
+        while (end < joined.size() && joined[end] != '/' && joined[end] != '\\') ++end;
+        const std::string_view part(joined.data() + i, end - i);
+        if (part.empty() || part == ".") {
+        } else if (part == "..") {
+            const size_t cut = out.rfind('/');
+            out.resize(cut == std::string::npos ? 0 : cut);
+        } else {
+            out += '/';
+            out.append(part);
+        }
+        i = end;
+    }
+    return out.empty() ? std::string("/") : out;
+}
+
+bool IsAbsolute(const char* name) { return name[0] == '/' || name[0] == '\\'; }
+
+// Whether `path` is `folder` or lies inside it (both normalised).
+bool Within(const std::string& path, const std::string& folder)
+{
+    if (folder == "/") return true;
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// What follows `folder` in `path`, beginning with its separator (empty for the folder itself).
+std::string_view After(const std::string& path, const std::string& folder)
+{
+    if (folder == "/") return path;
+    return std::string_view(path).substr(folder.size());
+}
+
+std::string ProgramFolder()
+{
+    return g_programFolder.empty() ? Normalise("", CurrentDirectory()) : g_programFolder;
+}
+
+int Emit(char* out, int outSize, const std::string& result, int success)
+{
+    if (out == nullptr || outSize <= 0) return -1;
+    if (result.size() + 1 > size_t(outSize)) {
+        out[0] = '\0';
+        return -1;
+    }
+    std::memcpy(out, result.c_str(), result.size() + 1);
+    return success;
+}
+
+// Entries and the paths matched against them: absolute ones fully normalised, others with
+// their separators made uniform.
+std::string NormaliseEntry(const char* text)
+{
+    if (IsAbsolute(text)) return Normalise(text, "/");
+    std::string s(text);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+bool MatchPrefixEntry(const AllowedPath* entry, std::string_view path)
+{
+    const std::string_view text(entry->text);
+    if (text.empty() || path.substr(0, text.size()) != text) return false;
+    return text.back() == '/' || path.size() == text.size() || path[text.size()] == '/';
+}
+
+bool MatchFileEntry(const AllowedPath* entry, std::string_view path)
+{
+    const std::string_view text(entry->text);
+    if (text.size() != path.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(path[i]);
+        if (a >= 'A' && a <= 'Z') a = a - 'A' + 'a';
+        if (b >= 'A' && b <= 'Z') b = b - 'A' + 'a';
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void LoadSave_SetProgramFolder(const char* folder)
+{
+    g_programFolder = folder != nullptr && *folder != '\0' ? Normalise(folder, CurrentDirectory()) : std::string();
+}
+
+void LoadSave_SetWorkingFolder(const char* folder)
+{
+    g_workingFolderSet = folder != nullptr && *folder != '\0';
+    g_workingFolder = g_workingFolderSet ? Normalise(folder, CurrentDirectory()) : std::string();
+}
+
+void LoadSave_SetProjectName(const char* projectName, bool roaming)
+{
+    // Linux keeps one data folder for both; `roaming` only matters where the two differ.
+    (void)roaming;
+    const std::string name = projectName != nullptr ? projectName : "";
+    if (name != g_projectName) g_savePrePend.clear();
+    g_projectName = name;
+}
+
+void LoadSave_SetSandboxOff(bool off) { g_sandboxOff = off; }
+bool LoadSave_SandboxOff() { return g_sandboxOff; }
+void LoadSave_ResetSavePrePend() { g_savePrePend.clear(); }
+
+bool LoadSave_ValidProjectName(const char* projectName)
+{
+    if (projectName == nullptr || *projectName == '\0') return false;
+    const std::string_view name(projectName);
+    if (name == "." || name.find("..") != std::string_view::npos) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+const char* GetSavePrePend()
+{
+    if (!g_savePrePend.empty()) return g_savePrePend.c_str();
+    if (g_projectName.empty()) return "";
+    if (!LoadSave_ValidProjectName(g_projectName.c_str())) {
+        g_MainConsole->Output("Error! project name '%s' cannot name a save folder\n", g_projectName.c_str());
+        return "";
+    }
+    std::string folder;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        folder = dataHome;
+    } else if (home != nullptr && home[0] == '/') {
+        folder = std::string(home) + "/.local/share";
+    } else {
+        return "";
+    }
+    g_savePrePend = Normalise(folder, "/");
+    if (g_savePrePend != "/") g_savePrePend += '/';
+    g_savePrePend += g_projectName;
+    g_savePrePend += '/';
+    g_MainConsole->Output("SavePrePend = %s\n", g_savePrePend.c_str());
+    return g_savePrePend.c_str();
+}
+
+int LoadSave_ResolveReadPath(char* out, int outSize, const char* name)
+{
+    if (name == nullptr) {
+        Emit(out, outSize, std::string(), -1);
+        return -1;
+    }
+    const std::string cwd = Normalise("", CurrentDirectory());
+    const std::string path = Normalise(name, cwd);
+    const std::string program = ProgramFolder();
+    std::string result;
+    if (Within(path, cwd)) {
+        result = Within(path, program) ? path : program + std::string(After(path, cwd));
+    } else if (g_workingFolderSet && Within(path, g_workingFolder)) {
+        result = program + std::string(After(path, g_workingFolder));
+    } else if (g_sandboxOff || LoadSave_MatchAllowedPrefix(g_pReadAllowedPaths, path.c_str())) {
+        result = path;
+    }
+    return Emit(out, outSize, result, 0);
+}
+
+int LoadSave_ResolveWritePath(char* out, int outSize, const char* name)
+{
+    if (name == nullptr || *name == '\0') {
+        Emit(out, outSize, std::string(), -1);
+        return -1;
+    }
+    const std::string cwd = Normalise("", CurrentDirectory());
+    const std::string prefix = GetSavePrePend();
+    std::string path;
+    if (IsAbsolute(name)) {
+        path = Normalise(name, cwd);
+    } else if (!prefix.empty()) {
+        path = Normalise(name, prefix);
+    }
+    const bool listed = !path.empty() && LoadSave_MatchAllowedPrefix(g_pWriteAllowedPaths, path.c_str());
+
+    if (!g_sandboxOff && !prefix.empty() && !path.empty()) {
+        const std::string save = Normalise("", prefix);
+        std::string result;
+        bool inside = true;
+        // The save area first: it may lie below the current or working folder.
+        if (Within(path, save)) {
+            result = path;
+        } else if (Within(path, cwd)) {
+            result = save + std::string(After(path, cwd));
+        } else if (g_workingFolderSet && Within(path, g_workingFolder)) {
+            result = save + std::string(After(path, g_workingFolder));
+        } else {
+            inside = false;
+        }
+        if (inside) {
+            if (listed) g_MainConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+            return Emit(out, outSize, result, 0);
+        }
+    }
+    if (!path.empty() && (g_sandboxOff || listed)) return Emit(out, outSize, path, 0);
+    g_MainConsole->Output("Error! not allowing file operation with filename '%s'.\n", path.empty() ? name : path.c_str());
+    Emit(out, outSize, std::string(), -1);
+    return -1;
+}
+
+bool LoadSave_FileExists(const char* name)
+{
+    char path[2048];
+    LoadSave_ResolveReadPath(path, sizeof path, name);
+    return File_Exists(path);
+}
+
+bool LoadSave_SaveFileExists(const char* name)
+{
+    char path[2048];
+    if (LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return false;
+    return File_Exists(path);
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, int* sizeOut)
+{
+    char path[2048];
+    LoadSave_ResolveReadPath(path, sizeof path, name);
+    return LoadSave_ReadWholeFile(path, sizeOut);
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, int* sizeOut)
+{
+    char path[2048];
+    if (LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return nullptr;
+    return LoadSave_ReadWholeFile(path, sizeOut);
+}
+
+uint8_t* LoadSave_ReadWholeFile(const char* path, int* sizeOut)
+{
+    if (path == nullptr || *path == '\0') return nullptr;
+    std::FILE* file = File_OpenUTF8(path, "rb");
+    if (file == nullptr) return nullptr;
+    uint8_t* block = nullptr;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    // Sizes are reported as 32-bit counts: a larger file cannot be read whole.
+    if (length >= 0 && length < 0x7FFFFFFF && std::fseek(file, 0, SEEK_SET) == 0) {
+        block = static_cast<uint8_t*>(MM_ALLOC_RAW(size_t(length) + 1));
+        if (block != nullptr) {
+            const size_t got = std::fread(block, 1, size_t(length), file);
+            block[got] = 0;
+            if (sizeOut != nullptr) *sizeOut = int(got);
+        }
+    }
+    std::fclose(file);
+    return block;
+}
+
+void LoadSave_FreeBlock(void* block) { MM_FREE(block); }
+
+bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user)
+{
+    if (name == nullptr || callback == nullptr) return false;
+    char path[2048];
+    LoadSave_ResolveReadPath(path, sizeof path, name);
+    std::string resolved(path);
+    try {
+        std::thread([resolved, callback, user] {
+            int size = 0;
+            uint8_t* block = LoadSave_ReadWholeFile(resolved.c_str(), &size);
+            callback(block, block != nullptr ? size : 0, user);
+        }).detach();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int length)
+{
+    char path[2048];
+    if (LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return false;
+    File_CreateDirectoriesFor(path);
+    std::FILE* file = File_OpenUTF8(path, "wb");
+    if (file == nullptr) return false;
+    if (length > 0) std::fwrite(data, 1, size_t(length), file);
+    std::fclose(file);
+    return true;
+}
+
+bool LoadSave_DeleteSaveFile(const char* name)
+{
+    char path[2048];
+    if (LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return false;
+    return std::remove(path) == 0;
+}
+
+std::FILE* File_OpenUTF8(const char* path, const char* mode)
+{
+    if (path == nullptr || mode == nullptr || *path == '\0') return nullptr;
+    std::FILE* file = std::fopen(path, mode);
+    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 32 * 1024);
+    return file;
+}
+
+bool File_Exists(const char* path)
+{
+    struct stat info;
+    return path != nullptr && *path != '\0' && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void File_CreateDirectoriesFor(const char* path)
+{
+    if (path == nullptr) return;
+    std::string folder(path);
+    const size_t cut = folder.find_last_of("/\\");
+    if (cut == std::string::npos) return;
+    folder.resize(cut);
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    for (size_t i = 1; i <= folder.size(); ++i) {
+        if (i == folder.size() || folder[i] == '/') {
+            const std::string step = folder.substr(0, i);
+            mkdir(step.c_str(), 0755);
+        }
+    }
+}
+
+void LoadSave_AddAllowedPrefix(AllowedPath** list, const char* text, bool prefix)
+{
+    if (list == nullptr || text == nullptr) return;
+    const std::string normal = NormaliseEntry(text);
+    auto* entry = new AllowedPath{*list, MemoryManager::StrDup(normal.c_str()), prefix};
+    *list = entry;
+}
+
+bool LoadSave_MatchAllowedPrefixUTF8(const AllowedPath* list, const char* path)
+{
+    if (path == nullptr) return false;
+    const std::string normal = NormaliseEntry(path);
+    for (const AllowedPath* e = list; e != nullptr; e = e->next)
+        if (e->prefix && MatchPrefixEntry(e, normal)) return true;
+    return false;
+}
+
+bool LoadSave_MatchAllowedPrefix(const AllowedPath* list, const char* path)
+{
+    if (path == nullptr) return false;
+    const std::string normal = NormaliseEntry(path);
+    for (const AllowedPath* e = list; e != nullptr; e = e->next)
+        if (e->prefix ? MatchPrefixEntry(e, normal) : MatchFileEntry(e, normal)) return true;
+    return false;
+}

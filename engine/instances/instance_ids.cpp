@@ -1,0 +1,3 @@
+#include "instances/instance_ids.h"
+
+int32_t Instance_NextId = 0;

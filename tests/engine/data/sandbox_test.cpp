@@ -1,0 +1,171 @@
+#include "data/sandbox.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary bundle, data home and working folder; the process runs in `cwd` meanwhile.
+class SandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kelvrin-sandbox-XXXXXX";
+        root = fs::path(mkdtemp(pattern)).string();
+        bundle = root + "/games/X";
+        dataHome = root + "/data";
+        fs::create_directories(bundle + "/levels");
+        fs::create_directories(root + "/games/X2");
+        fs::create_directories(dataHome);
+        previousCwd = fs::current_path();
+        const char* old = std::getenv("XDG_DATA_HOME");
+        previousDataHome = old != nullptr ? old : "";
+        hadDataHome = old != nullptr;
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        LoadSave_SetProgramFolder(bundle.c_str());
+        LoadSave_SetWorkingFolder(bundle.c_str());
+        LoadSave_SetProjectName("Marrow", false);
+        LoadSave_ResetSavePrePend();
+        LoadSave_SetSandboxOff(false);
+        Enter(bundle);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previousCwd);
+        if (hadDataHome)
+            setenv("XDG_DATA_HOME", previousDataHome.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        LoadSave_SetProjectName("", false);
+        LoadSave_SetProgramFolder(nullptr);
+        LoadSave_SetWorkingFolder(nullptr);
+        fs::remove_all(root);
+    }
+    void Enter(const std::string& dir) { fs::current_path(dir); }
+
+    static std::pair<int, std::string> Read(const char* name)
+    {
+        char out[2048];
+        const int r = LoadSave_ResolveReadPath(out, sizeof out, name);
+        return {r, out};
+    }
+    static std::pair<int, std::string> Write(const char* name)
+    {
+        char out[2048];
+        const int r = LoadSave_ResolveWritePath(out, sizeof out, name);
+        return {r, out};
+    }
+    std::string Save() const { return dataHome + "/Marrow"; }
+
+    std::string root, bundle, dataHome, previousDataHome;
+    bool hadDataHome = false;
+    fs::path previousCwd;
+};
+
+using Result = std::pair<int, std::string>;
+
+}  // namespace
+
+TEST_F(SandboxTest, ReadsResolveToTheBundle)
+{
+    EXPECT_EQ(Read("levels\\a.txt"), Result(0, bundle + "/levels/a.txt"));
+    EXPECT_EQ(Read("./levels/../levels/a.txt"), Result(0, bundle + "/levels/a.txt"));
+    EXPECT_EQ(Read((bundle + "/levels/a.txt").c_str()), Result(0, bundle + "/levels/a.txt"));
+    EXPECT_EQ(Read(nullptr), Result(-1, ""));
+    // Refused: outside the bundle, climbing out of it, a sibling that shares its prefix.
+    EXPECT_EQ(Read("/etc/passwd"), Result(0, ""));
+    EXPECT_EQ(Read("../X2/secret"), Result(0, ""));
+    EXPECT_EQ(Read((root + "/games/X2/secret").c_str()), Result(0, ""));
+    EXPECT_EQ(Read("../../../../../../../etc/passwd"), Result(0, ""));
+}
+
+TEST_F(SandboxTest, RelativeReadsFromElsewhereAreRebasedOntoTheBundle)
+{
+    Enter(root);
+    LoadSave_SetWorkingFolder(nullptr);
+    EXPECT_EQ(Read("levels/a.txt"), Result(0, bundle + "/levels/a.txt"));
+    EXPECT_EQ(Read("games/X/levels/a.txt"), Result(0, bundle + "/levels/a.txt"));
+}
+
+TEST_F(SandboxTest, WritesLandInTheSaveArea)
+{
+    EXPECT_STREQ(GetSavePrePend(), (Save() + "/").c_str());
+    EXPECT_EQ(Write("levels\\a.txt"), Result(0, Save() + "/levels/a.txt"));
+    EXPECT_EQ(Write((bundle + "/levels/a.txt").c_str()), Result(0, Save() + "/levels/a.txt"));
+    EXPECT_EQ(Write((Save() + "/b.sav").c_str()), Result(0, Save() + "/b.sav"));
+    EXPECT_EQ(Write(""), Result(-1, ""));
+    EXPECT_EQ(Write(nullptr), Result(-1, ""));
+    // Refused: climbing out of the save area, absolute paths elsewhere, prefix siblings.
+    EXPECT_EQ(Write("../Other/x.sav"), Result(-1, ""));
+    EXPECT_EQ(Write("/etc/x"), Result(-1, ""));
+    EXPECT_EQ(Write((root + "/games/X2/x").c_str()), Result(-1, ""));
+    EXPECT_EQ(Write((dataHome + "/Marrow2/x").c_str()), Result(-1, ""));
+}
+
+TEST_F(SandboxTest, SaveAreaBelowTheCurrentFolderIsNotNestedAgain)
+{
+    Enter(root);
+    EXPECT_EQ(Write("a.sav"), Result(0, Save() + "/a.sav"));
+}
+
+TEST_F(SandboxTest, AllowListsAndSandboxSwitch)
+{
+    const std::string tempDir = root + "/tmp/Game";
+    LoadSave_AddAllowedPrefix(&g_pWriteAllowedPaths, (tempDir + "/").c_str(), true);
+    LoadSave_AddAllowedPrefix(&g_pWriteAllowedPaths, (root + "/Data/Save.DAT").c_str(), false);
+    EXPECT_EQ(Write((tempDir + "/x.bin").c_str()), Result(0, tempDir + "/x.bin"));
+    EXPECT_EQ(Write((root + "/tmp/GameX/x.bin").c_str()), Result(-1, ""));
+    EXPECT_EQ(Write((root + "/tmp/game/x.bin").c_str()), Result(-1, ""));  // folders: case-sensitive
+    EXPECT_EQ(Write((root + "/data/save.dat").c_str()), Result(0, root + "/data/save.dat"));
+    EXPECT_EQ(Write((root + "/Data/Save.DAT.bak").c_str()), Result(-1, ""));
+    EXPECT_TRUE(LoadSave_MatchAllowedPrefixUTF8(g_pWriteAllowedPaths, (tempDir + "/a/b").c_str()));
+    EXPECT_FALSE(LoadSave_MatchAllowedPrefixUTF8(g_pWriteAllowedPaths, (root + "/Data/Save.DAT").c_str()));
+
+    LoadSave_SetSandboxOff(true);
+    EXPECT_EQ(Write("/etc/x"), Result(0, "/etc/x"));
+    EXPECT_EQ(Read("/etc/passwd"), Result(0, "/etc/passwd"));
+    LoadSave_SetSandboxOff(false);
+}
+
+TEST_F(SandboxTest, NoSaveAreaRefusesWrites)
+{
+    for (const char* bad : {"", "..", ".", "a/b", "a\\b", "x..y", "tab\there"}) {
+        EXPECT_FALSE(LoadSave_ValidProjectName(bad)) << bad;
+        LoadSave_SetProjectName(bad, false);
+        EXPECT_STREQ(GetSavePrePend(), "") << bad;
+        EXPECT_EQ(Write("a.sav"), Result(-1, "")) << bad;
+    }
+    EXPECT_TRUE(LoadSave_ValidProjectName("Marrow Keep"));
+}
+
+TEST_F(SandboxTest, WholeFileWriteReadDelete)
+{
+    EXPECT_TRUE(LoadSave_WriteSaveFile("deep/dir/a.sav", "hello", 5));
+    EXPECT_TRUE(LoadSave_SaveFileExists("deep/dir/a.sav"));
+    EXPECT_FALSE(LoadSave_FileExists("deep/dir/a.sav"));
+    int size = -1;
+    uint8_t* block = LoadSave_ReadSaveFile("deep/dir/a.sav", &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 5);
+    EXPECT_STREQ(reinterpret_cast<char*>(block), "hello");
+    LoadSave_FreeBlock(block);
+    EXPECT_TRUE(LoadSave_DeleteSaveFile("deep/dir/a.sav"));
+    EXPECT_FALSE(LoadSave_SaveFileExists("deep/dir/a.sav"));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("../escape.sav", "x", 1));
+
+    std::ofstream(bundle + "/empty.txt").close();
+    block = LoadSave_ReadBundleFile("empty.txt", &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(block[0], 0);
+    LoadSave_FreeBlock(block);
+    EXPECT_EQ(LoadSave_ReadBundleFile("missing.txt", &size), nullptr);
+    EXPECT_FALSE(File_Exists(bundle.c_str()));  // a folder is not a file
+}

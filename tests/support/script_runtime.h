@@ -1,0 +1,31 @@
+// Puts the script runtime in the state in which raised errors become script
+// exceptions, as after start-up: this thread is the main thread and the variable
+// tables exist.
+#pragma once
+
+#include "platform/threads.h"
+#include "script/variable_names.h"
+
+inline void ScriptTest_ThrowErrors()
+{
+    Thread_TagAsMain();
+    if (!g_VariableNames.nameMap.entries)
+        Variable_ResetNames(0, 64);
+}
+
+#include <string>
+#include <utility>
+
+#include "script/errors.h"
+
+// The message of the script error that body raised, or "" when it raised none.
+template <typename F>
+std::string ScriptTest_RaisedBy(F&& body)
+{
+    try {
+        std::forward<F>(body)();
+    } catch (DVKRSException& e) {
+        return e.Message();
+    }
+    return "";
+}
