@@ -16,6 +16,7 @@ class CObjectDef;
 inline constexpr uint32_t INSTANCE_MARKED = 0x1;            // marked for deletion
 inline constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
 inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;            // a with-statement takes it
+inline constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8;         // bounding box to be recomputed
 inline constexpr uint32_t INSTANCE_OBJECT_CHANGED = 0x40000;
 inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY = 0x100000;
 inline constexpr uint32_t INSTANCE_ROLLBACK_MANAGED = 0x200000;
@@ -32,8 +33,29 @@ class CInstance : public DVObjectBase {
   uint32_t instanceFlags = INSTANCE_ACTIVE;  // apart from the object flags
   CObjectDef* object;
   CInstance* roomNext = nullptr;  // the next newer instance of the room
+  void* physicsObject = nullptr;
+  void* skeletonAnimation = nullptr;
+  void* skeletonState = nullptr;
+  DVObjectBase* sequenceInstance = nullptr;  // the owning sequence instance
+  float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hspeed = 0, vspeed = 0;
+  float depth = 0;
 
   CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint = 0);
+  // Leaves the engine's tables, then the collector's.
+  ~CInstance() override;
+
+  bool Trace(uint32_t* survivorBits, int32_t bitCount) override;
+  void Free(bool keepMap) override;
+  void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
+  void ClearWeakRefs() override;
+
+  // The motion stage: friction slows towards 0 without reversing, then gravity.
+  void ApplyFrictionAndGravity();
+  // motion_add: adds a vector (degrees, speed) to the motion.
+  void AddMotion(float directionDegrees, float addedSpeed);
+  // hspeed and vspeed from direction and speed, and back.
+  void ComputeHVSpeed();
+  void ComputeDirectionSpeed();
 
   // Not marked for deletion, not deactivated, not pending destruction.
   bool IsLive() const { return (instanceFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_DEFERRED_DESTROY)) == 0; }
@@ -49,6 +71,13 @@ class CInstance : public DVObjectBase {
 // objects, and only the instance kind is ever read as an instance.
 inline DVObjectBase* AsObject(CInstance* p) { return p; }
 inline CInstance* AsSelf(DVObjectBase* p) { return reinterpret_cast<CInstance*>(p); }
+// The depth of an instance, or the current default depth for other objects.
+float CInstance_GetDepthOrDefault(DVObjectBase* object);
+// The default depth that CInstance_GetDepthOrDefault gives non-instances.
+extern float Instance_DefaultDepth;
+// Shut-down: deletes every instance the instance-id map still holds.
+void InstanceMap_DeleteAll();
+
 inline CInstance* AsInstance(DVObjectBase* p) {
   return p && p->kind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(p) : nullptr;
 }

@@ -26,3 +26,37 @@ const char* Extension_GetFunctionName(int32_t id) {
   const char* name = g_functions[id].name;
   return name && *name ? name : nullptr;
 }
+
+namespace {
+ExtensionDLLBridge g_bridge = nullptr;
+}  // namespace
+
+void Extension_SetDLLBridge(ExtensionDLLBridge bridge) { g_bridge = bridge; }
+
+bool Extension_GetFunctionKind(int32_t index, int32_t* kind, int32_t* dllFunction) {
+  if (index < 0 || index >= g_count) return false;
+  *kind = g_functions[index].kind;
+  *dllFunction = g_functions[index].dllFunction;
+  return true;
+}
+
+bool Extension_CallFunction(CInstance* self, CInstance* other, int32_t index, int32_t argc, RValue* args,
+                            RValue* result) {
+  int32_t kind = 0, dll = 0;
+  if (!Extension_GetFunctionKind(index, &kind, &dll)) return false;
+  switch (kind) {
+    case 0: Extension_CallDLLFunction(self, other, dll, argc, args, result); return true;
+    case 2: Extension_CallFunctionFromScriptId(self, other, index, argc, args, result); return true;
+    default: return false;
+  }
+}
+
+void Extension_CallDLLFunction(CInstance* self, CInstance* other, int32_t dllFunction, int32_t argc, RValue* args,
+                               RValue* result) {
+  if (g_bridge) g_bridge(self, other, dllFunction, argc, args, result);
+}
+
+void Extension_CallFunctionFromScriptId(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+                                        RValue* result) {
+  Extension_CallFunction(self, other, id - 500000, argc, args, result);
+}

@@ -101,9 +101,11 @@ void Constructor_CountNew();
 void Constructor_SetPrototype(DVObjectBase* object, DVObjectBase* staticObject);
 // The new-depth counter that `new` sets to 1 around a constructor call.
 extern int32_t g_NewDepth;
-void Method_Create(RValue* dst, ScriptFunction function, DVObjectBase* boundSelf);
 void RValue_InitNewStruct(RValue* dst);
 void Method_InitEmpty(RValue* dst);
+// dst (raw storage) becomes an unbound method of a builtin, script or
+// extension function id, as the method builtin makes it.
+void Method_InitForFunction(RValue* dst, int32_t functionId);
 // An array literal of `count` values, each stored with a reference.
 RValue* Array_FromValues(RValue* dst, DVObjectBase* writeContext, int32_t count, RValue** values);
 DVObjectBase* Locals_Create(int32_t size);
@@ -111,8 +113,8 @@ DVObjectBase* Locals_Create(int32_t size);
 // ---- with --------------------------------------------------------------------
 
 struct WithIterator {
-  DVObjectBase* savedSelf;
-  DVObjectBase* savedOther;
+  CInstance* savedSelf;
+  CInstance* savedOther;
   CInstance** list;
   CInstance** cursor;
 };

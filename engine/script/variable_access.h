@@ -20,16 +20,10 @@ inline constexpr int32_t TARGET_GLOBAL = -5;
 // The array-index argument that means the whole variable.
 inline constexpr int32_t ARRAY_INDEX_NONE = INT32_MIN;
 
-// The last failed access, for the caller's report.
-struct VariableAccessError {
-  bool outOfRange;
-  bool notFound;
-  int32_t badIndex;
-  int32_t badIndex2;
-  int32_t badLength;
-  int32_t badLength2;
-};
-extern VariableAccessError g_VariableError;
+// The last failed access, for the caller's report: an element access that
+// failed on its index fills the array-index error record (array.h); a target
+// that named no instance sets this flag.
+extern bool g_VariableNotFound;
 // The object whose member is being read, and the array wrapper whose element
 // reference the last create-mode element read gave.
 extern DVObjectBase* g_VariableReadHolder;
@@ -53,6 +47,9 @@ bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t index, const 
 // Globals: members of the global object.
 bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out, bool create, bool grow);
 bool Variable_SetGlobal(int32_t id, int32_t index, const RValue* value);
+// An unset global whose name is a function reads as a method of it: makes
+// out (raw storage) that method and answers true, or answers false.
+bool Variable_MethodForFunctionName(int32_t id, RValue* out);
 
 // One element, or the whole value with ARRAY_INDEX_NONE.
 bool Variable_ReadElement(RValue* out, RValue* value, DVObjectBase* holder, int32_t index, bool create, bool grow);

@@ -1,0 +1,174 @@
+// An instance as a collected object: its teardown, what it keeps alive, and
+// the motion helpers of the update's motion stage.
+#include <cmath>
+
+#include "instances/instance.h"
+#include "script/gc.h"
+
+float Instance_DefaultDepth = 0;
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
+// Values within 1e-4 of an integer become that integer.
+inline float Snap(double x)
+{
+    const double r = std::nearbyint(x);
+    return float(std::fabs(x - r) < 1e-4 ? r : x);
+}
+
+// Leaves every engine table; safe to run twice (weak references, then the destructor).
+void Teardown(CInstance* instance)
+{
+    Instance_Unregister(instance);
+    // Physics bodies and skeleton states have no owner in this build yet: the
+    // pointers only ever hold null.
+    instance->physicsObject = nullptr;
+    if (instance->object != nullptr) CObjectDef::RemoveInstance(instance->object, instance);
+    instance->skeletonAnimation = nullptr;
+    instance->skeletonState = nullptr;
+}
+
+} // namespace
+
+CInstance::~CInstance()
+{
+    Teardown(this);
+    sequenceInstance = nullptr;
+    GC_UnregisterObject(this);
+}
+
+bool CInstance::Trace(uint32_t* survivorBits, int32_t bitCount)
+{
+    if (!DVObjectBase::Trace(survivorBits, bitCount)) return false;
+    if (sequenceInstance != nullptr) GC_QueueObject(sequenceInstance, false);
+    return true;
+}
+
+void CInstance::Free(bool keepMap)
+{
+    DVObjectBase::Free(keepMap);
+    delete this;
+}
+
+void CInstance::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
+{
+    DVObjectBase::FreeDeferred(keepMap, releaseList);
+    delete this;
+}
+
+void CInstance::ClearWeakRefs()
+{
+    Teardown(this);
+    DVObjectBase::ClearWeakRefs();
+}
+
+void CInstance::ComputeHVSpeed()
+{
+    const double radians = double(direction) * (3.141592653589793 / 180.0);
+    hspeed = Snap(std::cos(radians) * speed);
+    vspeed = Snap(-std::sin(radians) * speed);
+    instanceFlags |= INSTANCE_BBOX_DIRTY;
+}
+
+void CInstance::ComputeDirectionSpeed()
+{
+    double degrees;
+    if (hspeed == 0.0f)
+        degrees = vspeed > 0 ? 270.0 : (vspeed < 0 ? 90.0 : 0.0);
+    else
+        degrees = std::atan2(-double(vspeed), double(hspeed)) * (180.0 / 3.141592653589793);
+    if (degrees < 0) degrees += 360.0;
+    direction = Snap(degrees);
+    speed = Snap(std::hypot(double(hspeed), double(vspeed)));
+    instanceFlags |= INSTANCE_BBOX_DIRTY;
+}
+
+void CInstance::ApplyFrictionAndGravity()
+{
+    if (friction != 0.0f) {
+        const float s = speed > 0 ? speed - friction : speed + friction;
+        if ((speed > 0 && s < 0) || (speed < 0 && s > 0)) {
+            speed = 0;
+            ComputeHVSpeed();
+        } else if (speed != 0 && s != speed) {
+            speed = s;
+            ComputeHVSpeed();
+        }
+    }
+    if (gravity != 0.0f) {
+        const float d = gravityDirection * kDegreesToRadians;
+        hspeed += std::cos(d) * gravity;
+        vspeed -= std::sin(d) * gravity;
+        ComputeDirectionSpeed();
+    }
+}
+
+void CInstance::AddMotion(float directionDegrees, float addedSpeed)
+{
+    const float d = directionDegrees * kDegreesToRadians;
+    hspeed += std::cos(d) * addedSpeed;
+    vspeed -= std::sin(d) * addedSpeed;
+    ComputeDirectionSpeed();
+}
+
+float CInstance_GetDepthOrDefault(DVObjectBase* object)
+{
+    CInstance* instance = AsInstance(object);
+    return instance != nullptr ? instance->depth : Instance_DefaultDepth;
+}
+
+namespace {
+
+// Takes an entry out of its chain and frees it.
+void TakeOut(InstanceIdBucket& bucket, InstanceIdEntry* e)
+{
+    (e->prev ? e->prev->next : bucket.first) = e->next;
+    (e->next ? e->next->prev : bucket.last) = e->prev;
+    --InstanceIdMap.count;
+    delete e;
+}
+
+InstanceIdEntry* FiledUnder(int32_t id, InstanceIdBucket** bucket)
+{
+    *bucket = &InstanceIdMap.buckets[id & InstanceIdMap.mask];
+    for (InstanceIdEntry* e = (*bucket)->first; e; e = e->next)
+        if (e->id == id) return e;
+    return nullptr;
+}
+
+} // namespace
+
+void InstanceMap_DeleteAll()
+{
+    if (InstanceIdMap.buckets == nullptr) return;
+    const int32_t buckets = InstanceIdMap.mask + 1;
+    bool stopped = false;
+    for (int32_t b = 0; b < buckets && !stopped; ++b) {
+        InstanceIdEntry* e = InstanceIdMap.buckets[b].first;
+        while (e != nullptr) {
+            if (e->instance == nullptr) {
+                stopped = true;
+                break;
+            }
+            const int32_t id = e->instance->id;
+            e = e->next;
+            InstanceIdBucket* bucket;
+            if (InstanceIdEntry* filed = FiledUnder(id, &bucket)) {
+                CInstance* instance = filed->instance;
+                if (filed == e) e = e->next;
+                TakeOut(*bucket, filed);
+                delete instance;
+            }
+        }
+    }
+    for (int32_t b = buckets - 1; b >= 0; --b) {
+        InstanceIdBucket& bucket = InstanceIdMap.buckets[b];
+        while (InstanceIdEntry* e = bucket.first) {
+            CInstance* instance = e->instance;
+            TakeOut(bucket, e);
+            delete instance;
+        }
+    }
+}

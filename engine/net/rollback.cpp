@@ -1,0 +1,3 @@
+#include "net/rollback.h"
+
+RollbackStateRecord g_RollbackState;
