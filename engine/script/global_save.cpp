@@ -62,10 +62,9 @@ bool Variable_Global_Deserialise(IBuffer* buffer, bool restoreObjects) {
   if (!ReadS32(buffer, &flagCount) || flagCount < 0 || flagCount > buffer->Remaining() / 4) return FormatChanged();
   uint8_t* flags = flagCount > 0 ? static_cast<uint8_t*>(std::calloc(size_t(flagCount), 1)) : nullptr;
   for (int32_t i = 0; i < flagCount; ++i) {
-    RValue v;
-    RValue_InitUndefined(&v);
-    buffer->Read(BUFFER_S32, &v);
-    flags[i] = v.real > 0.5 ? 1 : 0;
+    int32_t flag = 0;
+    ReadS32(buffer, &flag);
+    flags[i] = flag > 0 ? 1 : 0;
   }
   std::free(g.declaredGlobalFlags);
   g.declaredGlobalFlags = flags;

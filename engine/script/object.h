@@ -170,7 +170,10 @@ public:
     static void SetClassNameOnce(DVObjectBase* object, const char* name);
 
 protected:
-    void EnsureMemberMap();
+    void EnsureMemberMap() {
+        if (!members) CreateMemberMap();
+    }
+    void CreateMemberMap();
     RValue* NewOwnSlot(int32_t slotId);
 };
 

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "host/console.h"
 #include "script/array.h"
 #include "script/assets.h"
+#include "script/conversions.h"
 #include "script/errors.h"
 #include "script/memory.h"
+#include "script/method.h"
 #include "script/object.h"
 #include "script/value.h"
 #include "script/variable_names.h"
@@ -91,6 +94,26 @@ void RValue_ConcatAssign(RValue* lhs, const RValue* rhs) {
     else
         RValue_FreeIfOwned(lhs);
     StoreHolder(lhs, joined);
+}
+
+void RValue_RepeatString(RValue* lhs, const RValue* rhs) {
+    RValueString* s = HolderOf(rhs);
+    const char* text = s ? s->Text() : "";
+    const size_t len = std::strlen(text);
+    const int32_t n = RValue_ToInt32(lhs);
+    size_t capacity = 0, used = 0;
+    char* block = nullptr;
+    for (int32_t i = 0; i < n && len > 0; ++i) {
+        if (used + len + 1 > capacity) {
+            capacity = std::max(capacity * 3 / 2, (used + len + 1) * 3 / 2);
+            block = static_cast<char*>(Code_Realloc(block, capacity));
+        }
+        std::memcpy(block + used, text, len);
+        used += len;
+    }
+    if (block) block[used] = '\0';
+    RValue_SetStringCopy(lhs, block ? block : "");
+    Code_Free(block);
 }
 
 const char* RValue_StringText(const RValue* v) {
@@ -378,6 +401,19 @@ void TextBuffer_Free(TextBuffer* buffer) {
     buffer->data = nullptr;
     buffer->capacity = 0;
     buffer->length = 0;
+}
+
+void Method_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+    DVObjectBase* object = reinterpret_cast<DVObjectBase*>(self);
+    const char* name = object && object->kind == OBJECT_KIND_METHOD ? static_cast<CScriptRef*>(object)->functionName
+                                                                     : nullptr;
+    if (!name) {
+        RValue_SetStringCopy(&result, "function");
+        return;
+    }
+    std::string text = "function ";
+    text += name;
+    RValue_SetStringCopy(&result, text.c_str());
 }
 
 // ---- Number text for the JS-style objects ----------------------------------------

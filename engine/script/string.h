@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct RValue;
+#include "script/value.h"
+
+class CInstance;
 
 // The holder a string value points to. Shared and never changed once made:
 // every operation that "changes" a string makes a new holder.
@@ -42,6 +44,20 @@ void RValue_RepeatString(RValue* lhs, const RValue* rhs);
 // The text of a string value ("" for a missing holder), or null when it is not a string.
 const char* RValue_StringText(const RValue* v);
 
+// A string constant of compiled code: made once by static initialisation and
+// released by its exit-time destructor; its text is never freed.
+class ScriptStringConstant {
+public:
+    explicit ScriptStringConstant(const char* text) { RValue_InitStaticString(&m_value, text); }
+    ~ScriptStringConstant() { RValue_Free(&m_value); }
+    ScriptStringConstant(const ScriptStringConstant&) = delete;
+    ScriptStringConstant& operator=(const ScriptStringConstant&) = delete;
+    const RValue* Value() const { return &m_value; }
+
+private:
+    RValue m_value;
+};
+
 // --- Text memory ----------------------------------------------------------
 void* Code_Alloc(size_t size);
 void* Code_Realloc(void* block, size_t size);
@@ -65,6 +81,10 @@ void TextBuffer_Reserve(TextBuffer* buffer, int32_t n);
 void TextBuffer_Append(TextBuffer* buffer, const char* text);
 void TextBuffer_AppendValue(TextBuffer* buffer, const RValue* value);
 void TextBuffer_Free(TextBuffer* buffer);
+
+// "toString" of the method and function prototypes: "function", then a blank
+// and the method's name when it has one.
+void Method_ToStringNative(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 // Number text for the JS-style runtime objects. digits..digitsEnd are the
 // shortest round-trip digits d1..dn; the value is 0.d1..dn * 10^exponent.

@@ -261,7 +261,7 @@ bool Variable_ReadElement(RValue* out, RValue* value, DVObjectBase* holder, int3
 }
 
 int32_t Variable_WriteElement(RValue* target, const RValue* source, DVObjectBase* holder, int32_t index) {
-  if (IsProperty(target) || (index == ARRAY_INDEX_NONE && target->Kind() != VALUE_ARRAY)) {
+  if (IsProperty(target)) {
     Property_SetValue(target, source, holder, index);
     return 0;
   }

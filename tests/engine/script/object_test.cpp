@@ -203,3 +203,27 @@ TEST_F(ObjectTest, RecycledStructComesBackClean) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, DeferredFreeHandsStringsToTheMainThreadAndChainsOtherSlots) {
+    DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    RValue* text = obj->AddString(kA, "later");
+    RValueString* holder = text->str;
+    obj->AddReal(kB, 2.0);
+    obj->AddReal(kB + 1, 3.0);
+    GCReleaseList list;
+    obj->FreeDeferred(false, &list);
+    EXPECT_EQ(obj->members, nullptr);
+    ASSERT_EQ(list.pendingCount, 1);
+    EXPECT_EQ(list.pendingValues[0], text);  // the whole slot, string untouched
+    EXPECT_EQ(list.pendingIsSlot[0], 1);
+    EXPECT_EQ(holder->refCount, 1);
+    EXPECT_EQ(list.slotCount, 2);
+    RValue_Free(text);
+    std::free(list.pendingValues);
+    std::free(list.pendingIsSlot);
+    delete obj;
+}
+
+}  // namespace

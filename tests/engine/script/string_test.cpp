@@ -10,6 +10,7 @@
 
 #include "script/array.h"
 #include "script/errors.h"
+#include "script/method.h"
 #include "script/object.h"
 #include "script/value.h"
 
@@ -138,6 +139,18 @@ TEST(StringValues, ConcatRepeatAndSharing) {
     RValue_ConcatAssign(&none, &cd);
     EXPECT_STREQ(none.str->Text(), "cd");
 
+    struct {
+        double times;
+        const char* text;
+    } repeats[] = {{3, "cdcdcd"}, {0, ""}, {-2, ""}, {2.9, "cdcd"}};
+    for (auto& r : repeats) {
+        RValue n = Real(r.times);
+        RValue_RepeatString(&n, &cd);
+        ASSERT_EQ(n.Kind(), VALUE_STRING);
+        EXPECT_STREQ(n.str->Text(), r.text) << r.times;
+        RValue_Free(&n);
+    }
+
     RValue shared;
     RValue_InitUndefined(&shared);
     RValue_SetStringShared(&shared, cdHolder);
@@ -219,6 +232,30 @@ TEST(StringChars, WhiteSpaceAndRadixDigits) {
     EXPECT_FALSE(Char_IsDigitInRadix('g', 16));
     EXPECT_FALSE(Char_IsDigitInRadix('2', 2));
     EXPECT_TRUE(Char_IsDigitInRadix('z', 36));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringValues, MethodTextNamesTheFunction) {
+    CScriptRef named;
+    named.functionName = "step";
+    CScriptRef anonymous;
+    RValue result;
+    RValue_InitUndefined(&result);
+    Method_ToStringNative(result, reinterpret_cast<CInstance*>(&named), nullptr, 0, nullptr);
+    EXPECT_STREQ(RValue_StringText(&result), "function step");
+    Method_ToStringNative(result, reinterpret_cast<CInstance*>(&anonymous), nullptr, 0, nullptr);
+    EXPECT_STREQ(RValue_StringText(&result), "function");
+    RValue_Free(&result);
+}
+
+TEST(StringValues, ConstantHolderIsStaticAndShared) {
+    static const char text[] = "hello";
+    ScriptStringConstant constant(text);
+    EXPECT_EQ(constant.Value()->str->text, text);
+    EXPECT_TRUE(constant.Value()->str->IsStatic());
 }
 
 }  // namespace
