@@ -190,7 +190,7 @@ TEST(JobManager, IdleWorkerThreadEndsAndIsRestartedByTheNextJob)
     Step a{&rec, 1}, b{&rec, 2};
 
     w->AddJob(&RecordStep, 0, &a, -1, nullptr, 0);
-    EXPECT_EQ(w->GetState(), JobWorker::Working);
+    ASSERT_NE(w->Thread(), nullptr);
     SpinUntil([&] { return w->GetState() == JobWorker::Idle && w->Thread()->IsWaiting(); });
 
     // Ten seconds of nothing: the next wake finds the worker over its idle limit.
@@ -207,7 +207,7 @@ TEST(JobManager, IdleWorkerThreadEndsAndIsRestartedByTheNextJob)
     EXPECT_EQ(w->Thread(), nullptr);
 
     w->AddJob(&RecordStep, 0, &b, -1, nullptr, 0);
-    EXPECT_EQ(w->GetState(), JobWorker::Working);
+    ASSERT_NE(w->Thread(), nullptr);
     SpinUntil([&] { return rec.Get().size() == 2; });
 }
 
