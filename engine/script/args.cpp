@@ -305,15 +305,9 @@ RValue* Arg_GetMethod(RValue* args, int index, CInstance* self, CInstance* other
                    value->kind == VALUE_BOOL;
     bool scriptRef = value->kind == VALUE_REF && RefPayload_Type(value->bits) == REFTYPE_SCRIPT;
     if ((numeric || scriptRef) && Method_IsCallable(value)) {
-        // The method builtin makes the method; it lives in the frame's scratch memory.
+        // An unbound method, as the method builtin makes it, living until the next frame.
         RValue* method = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
-        RValue_InitUndefined(method);
-        RValue methodArgs[2];
-        RValue_InitUndefined(&methodArgs[0]);
-        RValue_InitReal(&methodArgs[1], double(RValue_ToInt32(value)));
-        int32_t id;
-        if (Function_Find("method", &id) && FunctionId_IsBuiltin(id))
-            g_BuiltinTable[id].function(*method, self, other, 2, methodArgs);
+        Method_InitForFunction(method, RValue_ToInt32(value));
         return method;
     }
     Code_RaiseError("%s :: argument %d is neither a method or a function", RunningName(), index);

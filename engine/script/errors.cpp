@@ -101,20 +101,6 @@ void UnhandledText(TErrStreamConsole& out, const RValue* value)
     Code_Free(start);
 }
 
-// An unbound method for a callable function id.
-void MakeUnboundMethod(RValue* dst, int32_t id)
-{
-    CScriptRef* method = new CScriptRef();
-    method->prototype = Method_GetPrototype();
-    if (FunctionId_IsBuiltin(id)) {
-        method->builtinNative = g_BuiltinTable[id].function;
-        method->functionName = g_BuiltinTable[id].name;
-    } else if (FunctionId_IsExtension(id)) {
-        method->extensionIndex = id - FUNCTION_ID_EXTENSION_BASE;
-    }
-    RValue_InitObject(dst, method);
-}
-
 }  // namespace
 
 // ---- DVKRSException ---------------------------------------------------------
@@ -153,8 +139,7 @@ void DVKRSException_Create(RValue* out, DVObjectBase* self, DVObjectBase* other,
                            int32_t count)
 {
     DVObjectBase* exception = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
-    exception->className = kExceptionClassName;
-    exception->flags |= OBJFLAG_CLASS_NAME_SET;
+    DVObjectBase::SetClassNameOnce(exception, kExceptionClassName);
 
     // Each exception gets a native class prototype of its own.
     DVObjectBase* prototype = Prototype_Create();
@@ -344,7 +329,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
             Code_RaiseError("attempting to call invalid function with script index %d", RValue_ToInt32(fn));
             return;
         }
-        MakeUnboundMethod(&handler, RValue_ToInt32(fn));
+        Method_InitForFunction(&handler, RValue_ToInt32(fn));
         break;
     }
     default:

@@ -244,3 +244,25 @@ TEST_F(ArgReaders, References)
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Arg_GetRefChecked(number, 0, REFTYPE_DS_LIST, even); }),
               "test_fn argument 1 invalid reference to (ds_list) - requested 5");
 }
+
+TEST_F(ArgReaders, MethodsAndCallableNumbers)
+{
+    Function_Add("args_test_callable", [](RValue&, CInstance*, CInstance*, int32_t, RValue*) {}, 0, false);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("args_test_callable", &id));
+
+    RValue v[1];
+    RValue_InitReal(&v[0], id);
+    RValue* method = Arg_GetMethod(v, 0, nullptr, nullptr);
+    ASSERT_NE(method, nullptr);
+    ASSERT_EQ(method->Kind(), VALUE_OBJECT);
+    EXPECT_EQ(method->obj->kind, OBJECT_KIND_METHOD);
+
+    // A method value comes back as it is.
+    RValue same[1] = {*method};
+    EXPECT_EQ(Arg_GetMethod(same, 0, nullptr, nullptr), &same[0]);
+
+    RValue_InitReal(&v[0], 99999);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Arg_GetMethod(v, 0, nullptr, nullptr); }),
+              "test_fn :: argument 0 is neither a method or a function");
+}
