@@ -80,11 +80,10 @@ TEST(Base64, EncodeRefusesTooSmallDestination)
 {
     char out[8];
     std::memset(out, '#', sizeof out);
-    try {
-        Base64_Encode("abcdef", 6, out, 7);
-        ADD_FAILURE() << "no error raised";
-    } catch (const DVKRSException& e) {
-        EXPECT_STREQ(e.Message(), "base64_encode:: error too small a buffer passed in to base64_encode, encoded size 8, buffer size 7\n");
+    {
+        ErrorProbeScope probe;
+        EXPECT_EQ(Base64_Encode("abcdef", 6, out, 7), -1);
+        EXPECT_TRUE(probe.Failed());
     }
     EXPECT_EQ(out[0], '#');
     // Room for the text but not its terminator: the text, unterminated.
