@@ -35,6 +35,12 @@ constexpr int kFrameRuleLength = 92;
 
 const char* const kExceptionClassName = "DVKRSException";
 
+// Formats a message into its 1,024-byte buffer; longer text is cut.
+void FormatMessage(char (&text)[kMessageSize], const char* format, va_list args)
+{
+    vsnprintf(text, sizeof text, format ? format : "", args);
+}
+
 void (*g_UnhandledShutdown)() = nullptr;
 
 // The name of the innermost compiled function, or null outside compiled code.
@@ -92,13 +98,10 @@ void UnhandledText(TErrStreamConsole& out, const RValue* value)
         }
         return;
     }
-    size_t capacity = 16;
-    char* start = static_cast<char*>(Code_Alloc(capacity));
-    memset(start, 0, capacity);
-    char* position = start;
-    RValue_AppendAsText(position, start, capacity, value);
-    out.Append("%s\n", start);
-    Code_Free(start);
+    TextBuffer text;
+    TextBuffer_AppendValue(&text, value);
+    out.Append("%s\n", text.data ? text.data : "");
+    TextBuffer_Free(&text);
 }
 
 }  // namespace
@@ -182,7 +185,7 @@ void Code_RaiseErrorV(const char* format, va_list args)
         return;
     }
     char text[kMessageSize];
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    FormatMessage(text, format, args);
     Error_Report(text, true, false);
 }
 
@@ -208,7 +211,7 @@ void Code_Warning(const char* format, ...)
     char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    FormatMessage(text, format, args);
     va_end(args);
     if (g_ErrorOnWarning) {
         Code_RaiseErrorText(text);
@@ -224,7 +227,7 @@ void Extension_ConsolePrint(const char* format, ...)
     char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    FormatMessage(text, format, args);
     va_end(args);
     g_MainConsole->Output("%s", text);
 }
