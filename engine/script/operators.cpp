@@ -488,18 +488,22 @@ RValue* RValue_Mod(RValue* dst, const RValue* lhs, const RValue* rhs)
     return Binary(dst, [&] { RValue_ModAssign(dst, rhs); });
 }
 
-#define KELVRIN_BINARY_INT(name, inPlace)                                                                          \
-    RValue* name(RValue* dst, const RValue* lhs, int32_t rhs)                                                      \
+// The right operand is a constant of the compiled code, made a value first.
+#define KELVRIN_BINARY_CONSTANT(name, type, init, inPlace)                                                         \
+    RValue* name(RValue* dst, const RValue* lhs, type rhs)                                                         \
     {                                                                                                              \
         RValue right;                                                                                              \
-        RValue_InitInt32(&right, rhs);                                                                             \
+        init(&right, rhs);                                                                                         \
         RValue_CopyConstruct(dst, lhs);                                                                            \
         return Binary(dst, [&] { inPlace(dst, &right); });                                                         \
     }
-KELVRIN_BINARY_INT(RValue_AddInt, RValue_AddAssign)
-KELVRIN_BINARY_INT(RValue_SubInt, RValue_SubAssign)
-KELVRIN_BINARY_INT(RValue_MulInt, RValue_MulAssign)
-#undef KELVRIN_BINARY_INT
+KELVRIN_BINARY_CONSTANT(RValue_AddInt, int32_t, RValue_InitInt32, RValue_AddAssign)
+KELVRIN_BINARY_CONSTANT(RValue_SubInt, int32_t, RValue_InitInt32, RValue_SubAssign)
+KELVRIN_BINARY_CONSTANT(RValue_MulInt, int32_t, RValue_InitInt32, RValue_MulAssign)
+KELVRIN_BINARY_CONSTANT(RValue_SubReal, double, RValue_InitReal, RValue_SubAssign)
+KELVRIN_BINARY_CONSTANT(RValue_MulReal, double, RValue_InitReal, RValue_MulAssign)
+KELVRIN_BINARY_CONSTANT(RValue_DivReal, double, RValue_InitReal, RValue_DivAssign)
+#undef KELVRIN_BINARY_CONSTANT
 
 RValue* RValue_AddReal(RValue* dst, const RValue* lhs, double rhs)
 {
@@ -507,18 +511,6 @@ RValue* RValue_AddReal(RValue* dst, const RValue* lhs, double rhs)
     return Binary(dst, [&] { RValue_AddAssignReal(dst, rhs); });
 }
 
-#define KELVRIN_BINARY_REAL(name, inPlace)                                                                         \
-    RValue* name(RValue* dst, const RValue* lhs, double rhs)                                                       \
-    {                                                                                                              \
-        RValue right;                                                                                              \
-        RValue_InitReal(&right, rhs);                                                                              \
-        RValue_CopyConstruct(dst, lhs);                                                                            \
-        return Binary(dst, [&] { inPlace(dst, &right); });                                                         \
-    }
-KELVRIN_BINARY_REAL(RValue_SubReal, RValue_SubAssign)
-KELVRIN_BINARY_REAL(RValue_MulReal, RValue_MulAssign)
-KELVRIN_BINARY_REAL(RValue_DivReal, RValue_DivAssign)
-#undef KELVRIN_BINARY_REAL
 
 #define KELVRIN_NUMBER_FIRST(name, type, inPlace)                                                                  \
     RValue* name(RValue* dst, type lhs, const RValue* rhs)                                                         \
