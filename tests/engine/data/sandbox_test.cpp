@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <thread>
 #include <string>
+
+#include "script/jobs.h"
 
 namespace fs = std::filesystem;
 
@@ -168,4 +172,42 @@ TEST_F(SandboxTest, WholeFileWriteReadDelete)
     LoadSave_FreeBlock(block);
     EXPECT_EQ(LoadSave_ReadBundleFile("missing.txt", &size), nullptr);
     EXPECT_FALSE(File_Exists(bundle.c_str()));  // a folder is not a file
+}
+
+namespace {
+
+struct AsyncResult
+{
+    std::atomic<bool> done{false};
+    std::string text;
+    int size = -1;
+};
+
+void TakeBlock(uint8_t* block, int size, void* user)
+{
+    auto* result = static_cast<AsyncResult*>(user);
+    result->size = size;
+    if (block != nullptr) result->text.assign(reinterpret_cast<char*>(block), size_t(size));
+    LoadSave_FreeBlock(block);
+    result->done = true;
+}
+
+}  // namespace
+
+TEST_F(SandboxTest, AsyncReadRunsOnAWorker)
+{
+    std::ofstream(bundle + "/levels/a.txt") << "level";
+    EXPECT_FALSE(LoadSave_ReadFileAsync("levels/a.txt", TakeBlock, nullptr));  // no job manager yet
+    JobManager manager;
+    manager.Init(2);
+    g_pJobManager = &manager;
+    AsyncResult found, missing;
+    ASSERT_TRUE(LoadSave_ReadFileAsync("levels\\a.txt", TakeBlock, &found));
+    ASSERT_TRUE(LoadSave_ReadFileAsync("../outside.txt", TakeBlock, &missing));
+    while (!found.done || !missing.done) std::this_thread::yield();
+    EXPECT_EQ(found.text, "level");
+    EXPECT_EQ(found.size, 5);
+    EXPECT_EQ(missing.size, 0);
+    EXPECT_FALSE(LoadSave_ReadFileAsync(nullptr, TakeBlock, nullptr));
+    g_pJobManager = nullptr;
 }
