@@ -35,13 +35,13 @@ constexpr int kFrameRuleLength = 92;
 
 const char* const kExceptionClassName = "DVKRSException";
 
+void (*g_UnhandledShutdown)() = nullptr;
+
 // Formats a message into its 1,024-byte buffer; longer text is cut.
 void FormatMessage(char (&text)[kMessageSize], const char* format, va_list args)
 {
     vsnprintf(text, sizeof text, format ? format : "", args);
 }
-
-void (*g_UnhandledShutdown)() = nullptr;
 
 // The name of the innermost compiled function, or null outside compiled code.
 const char* InnermostScriptName()
