@@ -11,48 +11,22 @@
 #include <string>
 
 #include "script/jobs.h"
+#include "support/temp_sandbox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary bundle, data home and working folder; the process runs in `cwd` meanwhile.
+// A bundle at games/X beside a prefix sibling games/X2; the process runs in the bundle.
 class SandboxTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    SandboxTest() : box("games/X", "Marrow"), root(box.root), bundle(box.bundle), dataHome(box.dataHome)
     {
-        char pattern[] = "/tmp/kelvrin-sandbox-XXXXXX";
-        root = fs::path(mkdtemp(pattern)).string();
-        bundle = root + "/games/X";
-        dataHome = root + "/data";
         fs::create_directories(bundle + "/levels");
         fs::create_directories(root + "/games/X2");
-        fs::create_directories(dataHome);
-        previousCwd = fs::current_path();
-        const char* old = std::getenv("XDG_DATA_HOME");
-        previousDataHome = old != nullptr ? old : "";
-        hadDataHome = old != nullptr;
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        LoadSave_SetProgramFolder(bundle.c_str());
-        LoadSave_SetWorkingFolder(bundle.c_str());
-        LoadSave_SetProjectName("Marrow", false);
-        LoadSave_ResetSavePrePend();
-        LoadSave_SetSandboxOff(false);
         Enter(bundle);
     }
-    void TearDown() override
-    {
-        fs::current_path(previousCwd);
-        if (hadDataHome)
-            setenv("XDG_DATA_HOME", previousDataHome.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        LoadSave_SetProjectName("", false);
-        LoadSave_SetProgramFolder(nullptr);
-        LoadSave_SetWorkingFolder(nullptr);
-        fs::remove_all(root);
-    }
-    void Enter(const std::string& dir) { fs::current_path(dir); }
+    void Enter(const std::string& dir) { box.Enter(dir); }
 
     static std::pair<int, std::string> Read(const char* name)
     {
@@ -68,9 +42,8 @@ protected:
     }
     std::string Save() const { return dataHome + "/Marrow"; }
 
-    std::string root, bundle, dataHome, previousDataHome;
-    bool hadDataHome = false;
-    fs::path previousCwd;
+    TempSandbox box;
+    const std::string root, bundle, dataHome;
 };
 
 using Result = std::pair<int, std::string>;
