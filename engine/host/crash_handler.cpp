@@ -20,6 +20,7 @@
 #include "host/command_line.h"
 #include "host/console.h"
 #include "script/array.h"
+#include "script/calls.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/string.h"
@@ -109,6 +110,8 @@ void CrashHandler_Filter(const CrashInfo& info)
     StdOut_Printf("Exception detected during headless!\n");
     StdOut_Printf("KRS stack frame is!\n");
     PrintScriptCallStack();
+    if (g_RunningBuiltin)
+        StdOut_Printf("Failing function is\n%s\n", g_RunningBuiltin->name);
     const RunnerOptions& o = g_RunnerOptions;
     if (o.miniDump || o.fullMiniDump || o.headless)
         CrashHandler_WriteMiniDump(&info);

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/memory.h"
+#include "script/runtime_objects.h"
+#include "script/string.h"
 #include "script/script.h"
 #include "net/extensions.h"
 
@@ -20,7 +23,11 @@ DVObjectBase* Method_GetPrototype()
         DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_NATIVE_PROTOTYPE);
         proto->className = "[[Method]]";
         proto->prototype = nullptr;
+        DVObjectBase_InstallHooks(proto, true);
+        // Set before the function object below is made: it is a method too.
         g_MethodPrototype = proto;
+        proto->AddObjectByName("toString", Method_CreateForBuiltin(Method_ToStringNative, 0, false),
+                               MEMBER_ATTR_HIDDEN);
         GC_AddToRootContainer(proto);
     }
     return g_MethodPrototype;
@@ -116,7 +123,7 @@ void CWeakRef::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
 void WeakRef_GetRef(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     constexpr int64_t kNoIndex = -2147483648LL;
-    if (argc > 0 && args[0].Kind() == VALUE_INT64 && args[0].i64 != kNoIndex) {
+    if (argc > 0 && RValue_ToInt64(&args[0]) != kNoIndex) {
         Code_RaiseError("trying to index a property which is not an array");
         return;
     }

@@ -4,8 +4,10 @@
 
 #include "error_capture.h"
 #include "instances/instance.h"
+#include "net/extensions.h"
 #include "script/calls.h"
 #include "script/object.h"
+#include "script/string.h"
 #include "script/value.h"
 
 namespace {
@@ -95,6 +97,16 @@ TEST(Method, NewMethodIsUnboundWithTheSharedPrototype)
     EXPECT_EQ(method->prototype, Method_GetPrototype());
     EXPECT_STREQ(method->prototype->className, "[[Method]]");
     EXPECT_EQ(method->prototype->kind, OBJECT_KIND_NATIVE_PROTOTYPE);
+    EXPECT_EQ(method->prototype->prototype, nullptr);
+    // Its one member, "toString", is a hidden function object around the method text.
+    // (Found by walking the map: other tests reset the name registry it was made under.)
+    ASSERT_NE(method->prototype->members, nullptr);
+    ASSERT_EQ(method->prototype->members->count, 1);
+    method->prototype->members->ForEach([](uint32_t, RValue* toString) {
+        EXPECT_EQ(toString->flags, MEMBER_ATTR_HIDDEN);
+        ASSERT_EQ(toString->Kind(), VALUE_OBJECT);
+        EXPECT_EQ(static_cast<CScriptRef*>(toString->obj)->builtinNative, Method_ToStringNative);
+    });
 }
 
 TEST(Method, BoundSelfIsTheSelfOfTheCall)
@@ -132,6 +144,14 @@ TEST(Method, CallableTest)
         RValue_InitReal(&number, c.id);
         EXPECT_EQ(Method_IsCallable(&number), c.callable) << c.id;
     }
+    // Extension functions: 500000 + index, from 500001 on.
+    static const ExtensionFunction extensions[] = {{"ext_a", 0, 0}, {"ext_b", 2, 0}};
+    Extension_SetFunctionTable(extensions, 2);
+    for (const Case& c : {Case{500000, false}, Case{500001, true}, Case{500002, false}}) {
+        RValue_InitInt64(&number, int64_t(c.id));
+        EXPECT_EQ(Method_IsCallable(&number), c.callable) << c.id;
+    }
+    Extension_SetFunctionTable(nullptr, 0);
     if (g_BuiltinCount > 0) {
         RValue_InitInt32(&number, 0);
         EXPECT_TRUE(Method_IsCallable(&number));
