@@ -100,6 +100,15 @@ inline DVObjectBase* GC_GetWriteContext()
     return g_GCWriteContext.count > 0 ? g_GCWriteContext.items[g_GCWriteContext.count - 1] : nullptr;
 }
 
+// Pushes a container for the length of a scope, unwinding included.
+class GCWriteContextScope {
+public:
+    explicit GCWriteContextScope(DVObjectBase* object) { GC_PushWriteContext(object); }
+    ~GCWriteContextScope() { GC_PopWriteContext(1); }
+    GCWriteContextScope(const GCWriteContextScope&) = delete;
+    GCWriteContextScope& operator=(const GCWriteContextScope&) = delete;
+};
+
 // Catch handlers put the stack back to the depth it had at the try.
 inline int GC_GetWriteContextDepth() { return g_GCWriteContext.count; }
 inline void GC_RestoreWriteContextDepth(int depth)
