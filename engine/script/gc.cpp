@@ -165,6 +165,15 @@ void GCReleaseList::PushValue(RValue* value, bool isMemberSlot)
     ++pendingCount;
 }
 
+void GCReleaseList::PushArray(GCArrayThing* wrapper)
+{
+    if (arrayCount == arrayCapacity) {
+        arrayCapacity = arrayCapacity ? arrayCapacity * 2 : 1;
+        arrays = static_cast<GCArrayThing**>(std::realloc(arrays, sizeof(GCArrayThing*) * arrayCapacity));
+    }
+    arrays[arrayCount++] = wrapper;
+}
+
 void GCReleaseList::PushSlot(RValue* slot, GCReleaseList* list)
 {
     if (!list) {

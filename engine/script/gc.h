@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class DVObjectBase;
+class GCArrayThing;
 struct RValue;
 
 inline constexpr int GC_NumGenerations = 5;
@@ -169,8 +170,13 @@ struct GCReleaseList {
     uint8_t* pendingIsSlot = nullptr;
     int32_t pendingCount = 0;
     int32_t pendingCapacity = 0;
+    // Array wrappers whose elements were handed over; deleted on the next pass.
+    GCArrayThing** arrays = nullptr;
+    int32_t arrayCount = 0;
+    int32_t arrayCapacity = 0;
 
     void PushValue(RValue* value, bool isMemberSlot);
+    void PushArray(GCArrayThing* wrapper);
     // Without a list the slot goes straight back to the value-slot pool.
     static void PushSlot(RValue* slot, GCReleaseList* list);
 };

@@ -1,10 +1,10 @@
 #include "script/hashmap.h"
 
-#include <cstdlib>
+#include "script/memory.h"
 
-void* HashMap_AllocBuckets(size_t bytes) { return std::calloc(1, bytes); }
+void* HashMap_AllocBuckets(size_t bytes) { return MemoryManager::Alloc(bytes, __FILE__, __LINE__, true); }
 
-void HashMap_FreeBuckets(void* buckets) { std::free(buckets); }
+void HashMap_FreeBuckets(void* buckets) { MemoryManager::Free(buckets); }
 
 void CVarHashMap::Init(int32_t initialCapacity) {
     Release();

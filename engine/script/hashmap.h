@@ -59,6 +59,8 @@ struct CVarHashMap {
     RValue* Find(uint32_t key) const {
         const uint32_t h = HashOf(key);
         uint32_t b = h & static_cast<uint32_t>(mask);
+        // Most lookups end in their home bucket.
+        if (buckets[b].hash == h) return buckets[b].value;
         for (uint32_t dist = 0;; ++dist) {
             const Bucket& e = buckets[b];
             if (e.hash == 0) return nullptr;

@@ -11,6 +11,7 @@
 #include "host/console.h"
 #include "platform/threads.h"
 #include "script/errors.h"
+#include "script/string.h"
 #include "script/value.h"
 
 namespace {
@@ -820,3 +821,16 @@ void operator delete[](void* block, std::align_val_t) noexcept { MemoryManager::
 void operator delete(void* block, size_t, std::align_val_t) noexcept { MemoryManager::Free(block, false); }
 void operator delete[](void* block, size_t, std::align_val_t) noexcept { MemoryManager::Free(block, false); }
 #endif
+
+void TextBuffer_Grow(TextBuffer* buffer, int32_t extra) {
+  int64_t capacity = buffer->capacity > 0 ? int64_t(buffer->capacity) * 3 / 2 : int64_t(extra) * 3 / 2;
+  int64_t needed = (int64_t(buffer->length) + extra) * 3 / 2;
+  if (needed > capacity) capacity = needed;
+  if (capacity > INT32_MAX) capacity = INT32_MAX;
+  if (capacity <= buffer->capacity) return;
+  // Through the manager, like the buffer's other growth and its release.
+  char* grown = static_cast<char*>(MemoryManager::ReAlloc(buffer->data, size_t(capacity), __FILE__, __LINE__, false));
+  if (!grown) return;
+  buffer->data = grown;
+  buffer->capacity = int32_t(capacity);
+}

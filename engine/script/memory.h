@@ -80,6 +80,11 @@ uint64_t RValuePool_FreeBytes();
 void MemoryManagerMutex_Lock();
 void MemoryManagerMutex_Unlock();
 
+// Grows a code listing's character buffer to 1.5 x its capacity (1.5 x extra
+// when empty), or to 1.5 x (length + extra) when that is larger.
+struct TextBuffer;
+void TextBuffer_Grow(TextBuffer* buffer, int32_t extra);
+
 // ---- The nursery: per-frame scratch memory, reset at the start of a frame ---
 
 void* Nursery_Alloc(size_t size);

@@ -182,7 +182,24 @@ void GCArrayThing::Free(bool keepMap)
 void GCArrayThing::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
 {
     DVObjectBase::FreeDeferred(keepMap, releaseList);
-    delete this;
+    if (releaseList == nullptr) {
+        delete this;
+        return;
+    }
+    // Reference counts are the main thread's: strings and arrays go over whole.
+    RValue* elements = array.elements;
+    for (int32_t i = 0; i < array.length; ++i) {
+        RValue* e = &elements[i];
+        const uint32_t k = e->Kind();
+        if (k == VALUE_STRING || k == VALUE_ARRAY) {
+            releaseList->PushValue(e, false);
+        } else {
+            RValue_FreeIfOwned(e);
+            RValue_InitUndefined(e);
+        }
+    }
+    array.length = 0;
+    releaseList->PushArray(this);
 }
 
 // ---- GCObjectContainer ------------------------------------------------------

@@ -62,7 +62,7 @@ DVObjectBase::DVObjectBase(uint32_t hint, uint32_t memberKind)
 
 DVObjectBase::~DVObjectBase() {
     ReleaseMembers(false);
-    std::free(weakRefs);
+    MemoryManager::Free(weakRefs);
     weakRefs = nullptr;
     weakRefCount = 0;
     prototype = nullptr;
@@ -95,8 +95,11 @@ RValue* DVObjectBase::FindSlotInChain(int32_t slotId) const {
 
 RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId) {
     EnsureMemberMap();
-    RValue* slot = FindSlotInChain(slotId);
-    if (!slot) return NewOwnSlot(slotId);
+    RValue* slot = members->Find(static_cast<uint32_t>(slotId));
+    if (!slot) {
+        slot = prototype ? prototype->FindSlotInChain(slotId) : nullptr;
+        if (!slot) return NewOwnSlot(slotId);
+    }
     if (HoldsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) {
         // The property's current value, in scratch memory valid for this frame.
         RValue* scratch = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
@@ -108,7 +111,7 @@ RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId) {
 }
 
 RValue* DVObjectBase::GetOrCreateOwnSlot(int32_t slotId) {
-    RValue* slot = FindOwnSlot(slotId);
+    RValue* slot = members ? members->Find(static_cast<uint32_t>(slotId)) : nullptr;
     return slot ? slot : NewOwnSlot(slotId);
 }
 
@@ -177,7 +180,7 @@ void DVObjectBase::FreeDeferred(bool keepMap, GCReleaseList* releaseList) {
 
 void DVObjectBase::ClearWeakRefs() {
     for (uint32_t i = 0; i < weakRefCount; ++i) weakRefs[i]->target = nullptr;
-    std::free(weakRefs);
+    MemoryManager::Free(weakRefs);
     weakRefs = nullptr;
     weakRefCount = 0;
 }
@@ -190,7 +193,8 @@ RValue* DVObjectBase::GetDisposeMethod() {
 
 void DVObjectBase::AddWeakRef(CWeakRef* weakRef) {
     // Grows by exactly one entry: objects rarely have more than a few.
-    weakRefs = static_cast<CWeakRef**>(std::realloc(weakRefs, sizeof(CWeakRef*) * (weakRefCount + 1)));
+    weakRefs = static_cast<CWeakRef**>(
+        MemoryManager::ReAlloc(weakRefs, sizeof(CWeakRef*) * (weakRefCount + 1), __FILE__, __LINE__, false));
     weakRefs[weakRefCount++] = weakRef;
     GC_WriteBarrier(this, weakRef);
 }

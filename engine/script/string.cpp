@@ -12,12 +12,14 @@
 #include "host/console.h"
 #include "script/array.h"
 #include "script/assets.h"
+#include "script/calls.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/memory.h"
 #include "script/method.h"
 #include "script/object.h"
 #include "script/value.h"
+#include "script/variable_access.h"
 #include "script/variable_names.h"
 
 // ---- Holders ---------------------------------------------------------------
@@ -261,11 +263,13 @@ void AppendArray(char*& pos, char*& start, size_t& cap, RValueArray* array) {
 // Runs the object's "toString" when it is a method; false when there is none.
 bool Object_CallToString(DVObjectBase* object, RValue* out) {
     static const int32_t toStringId = Variable_FindSlotByName(nullptr, "toString");
-    const RValue* member = object->FindSlotInChain(toStringId);
-    if (!member || member->Kind() != VALUE_OBJECT || !member->obj || member->obj->kind != OBJECT_KIND_METHOD)
-        return false;
-    (void)out;
-    return false;
+    RValue member;
+    RValue_InitUnset(&member);
+    object->GetVariable(toStringId, ARRAY_INDEX_NONE, &member, false, false);
+    const bool callable = member.Kind() == VALUE_OBJECT && member.obj && member.obj->kind == OBJECT_KIND_METHOD;
+    if (callable) Method_CallIfMethod(reinterpret_cast<CInstance*>(object), out, &member, 0, nullptr);
+    RValue_FreeIfOwned(&member);
+    return callable;
 }
 
 void AppendObject(char*& pos, char*& start, size_t& cap, DVObjectBase* object) {

@@ -22,6 +22,7 @@ inline void ScriptTest_ThrowErrors()
 template <typename F>
 std::string ScriptTest_RaisedBy(F&& body)
 {
+    ScriptTest_ThrowErrors();
     try {
         std::forward<F>(body)();
     } catch (DVKRSException& e) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "error_capture.h"
 #include "script/gc.h"
 #include "script/method.h"
@@ -92,7 +94,9 @@ TEST_P(ArrayCopyOnWrite, SharedArrayIsCopiedOnlyForAForeignOwner)
     RValue a;
     RValue_CopyConstruct(&a, &b); // a = b: one array, two holders
     RValueArray* shared = b.arr;
-    if (c.copyOnWrite) EXPECT_EQ(shared->refCount, 2);
+    if (c.copyOnWrite) {
+        EXPECT_EQ(shared->refCount, 2);
+    }
 
     Array_OwnerStamp = c.writerOwner;
     RValue_InitReal(Array_SlotForWrite(&a, 0), 99.0);
@@ -290,6 +294,41 @@ TEST_F(ArrayTest, SlotForWritePushKeepsTheWrapperAsWriteContext)
     Array_SlotForWritePush(&v, 0);
     EXPECT_EQ(GC_GetWriteContext(), v.arr->wrapper);
     GC_PopWriteContext(1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArrayWrapper, DeferredFreeHandsStringsAndArraysToTheMainThread)
+{
+    RValue v, inner;
+    RValue_InitUndefined(&v);
+    RValue_InitStringCopy(Array_SlotForWrite(&v, 0), "text");
+    RValue_InitReal(Array_SlotForWrite(&v, 1), 2.0);
+    Array_FromReals(&inner, 1, 3.0);
+    RValue_CopyConstruct(Array_SlotForWrite(&v, 2), &inner);
+    GCArrayThing* wrapper = v.arr->wrapper;
+    RValue* elements = v.arr->elements;
+
+    GCReleaseList list;
+    wrapper->FreeDeferred(false, &list);
+    ASSERT_EQ(list.pendingCount, 2);
+    EXPECT_EQ(list.pendingValues[0], &elements[0]);
+    EXPECT_EQ(list.pendingValues[1], &elements[2]);
+    EXPECT_EQ(list.pendingIsSlot[0], 0);
+    EXPECT_EQ(elements[1].Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(wrapper->array.length, 0);
+    ASSERT_EQ(list.arrayCount, 1);
+    EXPECT_EQ(list.arrays[0], wrapper);
+
+    // The main thread's half, then the collector thread's deletion.
+    RValue_Free(&elements[0]);
+    RValue_Free(&elements[2]);
+    delete wrapper;
+    std::free(list.pendingValues);
+    std::free(list.pendingIsSlot);
+    std::free(list.arrays);
 }
 
 } // namespace

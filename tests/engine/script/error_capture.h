@@ -5,15 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "script/errors.h"
+#include "support/script_runtime.h"
 
 template <typename F>
 std::string RaisedBy(F&& body)
 {
-    try {
-        std::forward<F>(body)();
-    } catch (DVKRSException& e) {
-        return e.Message();
-    }
-    return "";
+    return ScriptTest_RaisedBy(std::forward<F>(body));
 }

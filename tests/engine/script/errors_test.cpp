@@ -3,44 +3,278 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
-TEST(Errors, RaiseFormatsTheMessageAndThrows)
+#include "host/command_line.h"
+#include "host/console.h"
+#include "host/game_end.h"
+#include "instances/event_context.h"
+#include "script/array.h"
+#include "script/calls.h"
+#include "script/error_box.h"
+#include "script/method.h"
+#include "script/object.h"
+#include "script/string.h"
+#include "support/script_runtime.h"
+
+namespace {
+
+class ScriptErrors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScriptTest_ThrowErrors();
+        g_ErrorShow = ErrorShowState{};
+        g_RunnerOptions.headless = true;
+        g_EventContext = EventContext{};
+    }
+    void TearDown() override
+    {
+        g_ErrorShow = ErrorShowState{};
+        g_RunnerOptions.headless = false;
+        g_ErrorOnWarning = false;
+    }
+};
+
+const char* Member(const RValue* value, const char* name)
+{
+    RValue* member = DVObjectBase_FindMemberByName(value->obj, name);
+    return member ? RValue_StringText(member) : nullptr;
+}
+
+// Shaped like compiled script functions: a frame each, the line set per statement.
+void CompiledInner()
+{
+    StackTraceScope frame("krs_Script_inner");
+    frame.Line(4);
+    Code_RaiseError("%s argument %d incorrect type", "foo", 2);
+}
+
+void CompiledOuter()
+{
+    StackTraceScope frame("krs_Script_outer");
+    frame.Line(-1);
+    CompiledInner();
+}
+
+}  // namespace
+
+TEST_F(ScriptErrors, CaughtInsideTryWithTheExceptionStruct)
 {
     try {
-        Code_RaiseError("%s argument %d incorrect type", "foo", 2);
+        CompiledOuter();
         FAIL() << "no exception";
     } catch (DVKRSException& e) {
+        const RValue* v = e.GetThrownValue();
+        ASSERT_TRUE(DVKRSException_IsStruct(v));
         EXPECT_STREQ(e.Message(), "foo argument 2 incorrect type");
+        EXPECT_STREQ(Member(v, "message"), "foo argument 2 incorrect type");
+        EXPECT_STREQ(Member(v, "longMessage"),
+                     "ERROR in action number 1\nof Create Event for object <undefined>:\nfoo argument 2 incorrect type\n");
+        EXPECT_STREQ(Member(v, "script"), "krs_Script_inner");
+        RValue* line = DVObjectBase_FindMemberByName(v->obj, "line");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->real, 0.0);
+
+        RValue* trace = DVObjectBase_FindMemberByName(v->obj, "stacktrace");
+        ASSERT_NE(trace, nullptr);
+        ASSERT_EQ(trace->Kind(), VALUE_ARRAY);
+        ASSERT_EQ(trace->arr->length, 2);
+        EXPECT_STREQ(RValue_StringText(trace->arr->ElementAt(0)), "krs_Script_inner (line 4)");
+        EXPECT_STREQ(RValue_StringText(trace->arr->ElementAt(1)), "krs_Script_outer");
+
+        DVObjectBase* prototype = v->obj->prototype;
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_STREQ(prototype->className, "[[DVKRSException]]");
+        EXPECT_EQ(prototype->kind, OBJECT_KIND_NATIVE_PROTOTYPE);
     }
+    // The frames popped themselves while the exception unwound.
+    EXPECT_EQ(g_StackTraceHead, nullptr);
 }
 
-TEST(Errors, TextIsNeverAFormat)
+TEST_F(ScriptErrors, ThrownValuesTravelWithAReference)
 {
+    RValue text;
+    RValue_InitStringCopy(&text, "thrown");
     try {
-        Code_RaiseErrorText("100% %s %n");
-        FAIL() << "no exception";
+        throw DVKRSException(&text);
     } catch (DVKRSException& e) {
-        EXPECT_STREQ(e.Message(), "100% %s %n");
+        EXPECT_EQ(e.GetThrownValue()->str, text.str);
+        EXPECT_EQ(text.str->refCount, 2);
+        EXPECT_STREQ(e.Message(), "");
     }
+    EXPECT_EQ(text.str->refCount, 1);
+    RValue_Free(&text);
 }
 
-TEST(Errors, ProbeOnlyRecords)
+TEST_F(ScriptErrors, MessagesAreCutAndTextsAreNotFormats)
 {
-    g_ErrorProbe = true;
-    g_ErrorRecorded = false;
-    EXPECT_NO_THROW(Code_RaiseError("bad"));
-    EXPECT_TRUE(g_ErrorRecorded);
-    g_ErrorProbe = false;
-    g_ErrorRecorded = false;
-}
-
-TEST(Errors, LongMessagesAreCut)
-{
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Code_RaiseErrorText("100% %s %n"); }), "100% %s %n");
     std::string big(5000, 'x');
-    try {
-        Code_RaiseError("%s", big.c_str());
-        FAIL() << "no exception";
-    } catch (DVKRSException& e) {
-        EXPECT_EQ(std::string(e.Message()).size(), 1023u);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Code_RaiseError("%s", big.c_str()); }).size(), 1023u);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Code_RaiseErrorText(big.c_str()); }).size(), 5000u);
+}
+
+TEST_F(ScriptErrors, ProbeOnlyRecords)
+{
+    {
+        ErrorProbeScope probe;
+        EXPECT_NO_THROW(Code_RaiseError("bad"));
+        EXPECT_NO_THROW(Code_RaiseErrorText("bad"));
+        EXPECT_TRUE(probe.Failed());
     }
+    EXPECT_FALSE(g_ErrorProbe);
+}
+
+TEST_F(ScriptErrors, OtherThreadsShowInsteadOfThrowing)
+{
+    bool threw = false;
+    testing::internal::CaptureStdout();
+    std::thread worker([&] {
+        try {
+            Code_RaiseError("from a job");
+        } catch (DVKRSException&) {
+            threw = true;
+        }
+    });
+    worker.join();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(threw);
+    EXPECT_NE(out.find("ERROR!!! :: ERROR in action number 1"), std::string::npos) << out;
+    EXPECT_TRUE(g_ErrorShow.gameEnding);
+    EXPECT_EQ(g_PendingRoomSwitch, -400);
+    g_PendingRoomSwitch = -1;
+}
+
+TEST_F(ScriptErrors, Warnings)
+{
+    testing::internal::CaptureStdout();
+    {
+        StackTraceScope frame("krs_Script_warn");
+        frame.Line(2);
+        Code_Warning("careful %d", 1);
+    }
+    Code_Warning("plain");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning! - krs_Script_warn(3) : careful 1\nWarning! - <unknown>(0) : plain\n");
+
+    g_ErrorOnWarning = true;
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Code_Warning("now %s", "fatal"); }), "now fatal");
+}
+
+TEST_F(ScriptErrors, ErrorStreamGrowsPastItsFirstBlock)
+{
+    TErrStreamConsole stream;
+    std::string chunk(16000, 'a');
+    for (int i = 0; i < 8; ++i)
+        stream.Append("%s", chunk.c_str());
+    EXPECT_EQ(stream.Length(), 8u * 16000u);
+    const char* appended = stream.Append("%d!", 42);
+    EXPECT_STREQ(appended, "42!");
+    std::string longer(20000, 'b');
+    stream.Output("%s", longer.c_str());
+    EXPECT_EQ(stream.Length(), 8u * 16000u + 3u + 16383u);
+}
+
+TEST_F(ScriptErrors, UncaughtInHeadlessModePrintsTheFramedTextAndExitsWith1)
+{
+    auto uncaught = [] {
+        Console_SetStdOut(stderr);
+        try {
+            CompiledOuter();
+        } catch (DVKRSException& e) {
+            Exception_HandleUnhandled(e);
+        }
+    };
+    const std::string rule(92, '#');
+    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(1),
+                "ERROR!!! :: " + rule + "\nERROR in action number 1\nof Create Event for object <undefined>:\n"
+                "foo argument 2 incorrect type\n" + rule + "\nkrs_Script_inner \\(line 4\\)\nkrs_Script_outer\n");
+}
+
+TEST_F(ScriptErrors, UncaughtPlainValuesShowTheirText)
+{
+    auto uncaught = [] {
+        Console_SetStdOut(stderr);
+        RValue five;
+        RValue_InitReal(&five, 5);
+        DVKRSException e(&five);
+        Exception_HandleUnhandled(e);
+    };
+    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(1), "ERROR!!! :: 5\n");
+}
+
+namespace {
+
+void AnswerThree(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitReal(&result, 3);
+}
+
+RValue HandlerValue(BuiltinFunction native)
+{
+    CScriptRef* method = new CScriptRef();
+    method->builtinNative = native;
+    RValue value;
+    RValue_InitObject(&value, method);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(ScriptErrors, InstalledHandlerDecidesTheExitCode)
+{
+    RValue args[1] = {HandlerValue(AnswerThree)};
+    RValue previous;
+    RValue_InitUndefined(&previous);
+    F_ExceptionUnhandledHandler(previous, nullptr, nullptr, 1, args);
+    EXPECT_EQ(previous.Kind(), VALUE_UNDEFINED);
+
+    auto uncaught = [] {
+        Console_SetStdOut(stderr);
+        try {
+            CompiledOuter();
+        } catch (DVKRSException& e) {
+            Exception_HandleUnhandled(e);
+        }
+    };
+    // The handler's answer is the exit code, and nothing is shown.
+    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(3), "^$");
+
+    // Undefined clears the handler and gives back the previous one.
+    RValue clear[1];
+    RValue_InitUndefined(&clear[0]);
+    RValue old;
+    RValue_InitUndefined(&old);
+    F_ExceptionUnhandledHandler(old, nullptr, nullptr, 1, clear);
+    EXPECT_EQ(old.obj, args[0].obj);
+    EXPECT_EQ(g_UnhandledHandler.Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(ScriptErrors, HandlerMustBeCallable)
+{
+    RValue text[1];
+    RValue_InitStringCopy(&text[0], "handler");
+    RValue number[1];
+    RValue_InitReal(&number[0], 99999);
+    RValue result;
+    RValue_InitUndefined(&result);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, text); }),
+              "argument needs to be callable");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, number); }),
+              "attempting to call invalid function with script index 99999");
+    EXPECT_EQ(g_UnhandledHandler.Kind(), VALUE_UNDEFINED);
+    RValue_Free(&text[0]);
+}
+
+TEST_F(ScriptErrors, FailBuiltinsRaiseTheArgumentText)
+{
+    RValue args[1];
+    RValue_InitStringCopy(&args[0], "expected 3 got %d");
+    RValue result;
+    RValue_InitUndefined(&result);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_RaiseErrorText(result, nullptr, nullptr, 1, args); }), "expected 3 got %d");
+    RValue_Free(&args[0]);
+    RValue_InitReal(&args[0], 4.5);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { F_RaiseErrorText(result, nullptr, nullptr, 1, args); }), "4.50");
 }

@@ -10,6 +10,7 @@
 #include "script/script.h"
 #include "script/strintmap.h"
 #include "script/value.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST(FunctionRegistry, GrowsByFiveHundredKeepingEntries) {
 }
 
 TEST(FunctionRegistry, DuplicateRaisesAndTheLaterEntryWins) {
+  ScriptTest_ThrowErrors();
   Function_FreeTable();
   Function_Add("dup_fn", Nop, 1, false);
   try {
@@ -155,6 +157,7 @@ TEST(CompiledCodeLink, ResolvesBuiltinsAndFunctionsAndRefusesUnresolvedCalls) {
   EXPECT_EQ(result.real, 21.5);
   Function_EntryForCall(refDouble.index, refDouble.name)->function(result, nullptr, nullptr, 1, args);
   EXPECT_EQ(result.real, 40);
+  ScriptTest_ThrowErrors();
   try {
     Function_EntryForCall(refMissing.index, refMissing.name);
     FAIL() << "expected an error";

@@ -8,6 +8,7 @@
 
 #include "script/errors.h"
 #include "script/value.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST(MemoryManager, AlignedBlocks) {
 }
 
 TEST(MemoryManager, ExhaustedHeapRaisesAndGivesNull) {
+  ScriptTest_ThrowErrors();
   size_t huge = size_t(1) << 40;
   try {
     MM_ALLOC(huge);

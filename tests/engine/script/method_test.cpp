@@ -4,6 +4,7 @@
 
 #include "error_capture.h"
 #include "instances/instance.h"
+#include "script/calls.h"
 #include "script/object.h"
 #include "script/value.h"
 
@@ -94,6 +95,21 @@ TEST(Method, NewMethodIsUnboundWithTheSharedPrototype)
     EXPECT_EQ(method->prototype, Method_GetPrototype());
     EXPECT_STREQ(method->prototype->className, "[[Method]]");
     EXPECT_EQ(method->prototype->kind, OBJECT_KIND_NATIVE_PROTOTYPE);
+}
+
+TEST(Method, BoundSelfIsTheSelfOfTheCall)
+{
+    DVObjectBase* bound = NewStruct();
+    DVObjectBase* caller = NewStruct();
+    RValue m;
+    ASSERT_EQ(Method_CreateInto(&m, RecordSelf, bound), &m);
+    EXPECT_EQ(static_cast<CScriptRef*>(m.obj)->BoundSelf(), bound);
+
+    RValue result;
+    RValue_InitUndefined(&result);
+    Method_CallValue(AsSelf(caller), AsSelf(caller), &result, 0, &m, nullptr);
+    ASSERT_EQ(result.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(result.obj, bound);
 }
 
 TEST(Method, CallableTest)

@@ -259,3 +259,65 @@ TEST(StringValues, ConstantHolderIsStaticAndShared) {
 }
 
 }  // namespace
+
+namespace {
+
+void ToStringX(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+    // A nested call writes its own text at the top level: unquoted.
+    RValue inner;
+    RValue_InitStringCopy(&inner, "X");
+    TextBuffer b;
+    TextBuffer_AppendValue(&b, &inner);
+    RValue_SetStringCopy(&result, b.data);
+    TextBuffer_Free(&b);
+    RValue_Free(&inner);
+    EXPECT_NE(self, nullptr);
+}
+
+TEST(StringText, StructsWriteTheirToStringResult) {
+    DVObjectBase* s = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    CScriptRef* method = new CScriptRef();
+    method->builtinNative = ToStringX;
+    s->AddObjectByName("toString", method);
+    RValue sv;
+    RValue_InitObject(&sv, s);
+    EXPECT_EQ(TextOf(&sv), "X");
+    TestArray arr({sv});
+    EXPECT_EQ(TextOf(&arr.value), "[ X ]");
+
+    DVObjectBase* holder = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    holder->prototype = s;  // inherited toString runs with the holder as self
+    RValue hv;
+    RValue_InitObject(&hv, holder);
+    EXPECT_EQ(TextOf(&hv), "X");
+    delete holder;
+    delete s;
+    delete method;
+}
+
+}  // namespace
+
+namespace {
+
+void ToStringOfSelf(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+    RValue me;
+    RValue_InitObject(&me, reinterpret_cast<DVObjectBase*>(self));
+    TextBuffer b;
+    TextBuffer_AppendValue(&b, &me);
+    RValue_SetStringCopy(&result, b.data ? b.data : "");
+    TextBuffer_Free(&b);
+}
+
+TEST(StringText, StructWritingItselfGetsTheRecursionWarning) {
+    DVObjectBase* s = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    CScriptRef* method = new CScriptRef();
+    method->builtinNative = ToStringOfSelf;
+    s->AddObjectByName("toString", method);
+    RValue sv;
+    RValue_InitObject(&sv, s);
+    EXPECT_EQ(TextOf(&sv), "\"Warning: recursive struct found\"");
+    delete s;
+    delete method;
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "script/error_box.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "host/command_line.h"
+#include "host/console.h"
+#include "host/game_header.h"
+#include "host/game_end.h"
+#include "host/input.h"
+#include "instances/event_context.h"
+#include "instances/instance.h"
+#include "platform/dialog.h"
+#include "rooms/room.h"
+#include "script/errors.h"
+#include "script/event_names.h"
+#include "script/string.h"
+
+ErrorShowState g_ErrorShow;
+ShaderErrorContext g_ShaderErrorContext;
+RValue g_ErrorLast = [] {
+    RValue value;
+    RValue_InitUndefined(&value);
+    return value;
+}();
+bool g_ErrorOccurred = false;
+
+namespace {
+
+constexpr size_t kErrorTextSize = 32768;
+constexpr size_t kRuleLength = 43;
+
+ErrorDialogRecord g_ErrorDialogRecord;
+
+const char* NameOrUndefined(const char* name)
+{
+    return name ? name : "<undefined>";
+}
+
+// Whether a native debugger is attached to the process.
+bool NativeDebuggerAttached()
+{
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status)
+        return false;
+    char line[256];
+    bool attached = false;
+    while (fgets(line, sizeof line, status)) {
+        if (strncmp(line, "TracerPid:", 10) == 0) {
+            attached = strtol(line + 10, nullptr, 10) != 0;
+            break;
+        }
+    }
+    fclose(status);
+    return attached;
+}
+
+// Appends to a text that may not grow past limit bytes.
+void AppendCut(std::string& to, const char* text, size_t length, size_t limit)
+{
+    if (to.size() >= limit)
+        return;
+    to.append(text, std::min(length, limit - to.size()));
+}
+
+}  // namespace
+
+void Error_BuildText(TErrStreamConsole& out, const char* message)
+{
+    if (!message)
+        message = "";
+    const EventContext& context = g_EventContext;
+    int actionNumber = context.actionNumber + 1;
+
+    // snprintf cuts each step at the buffer's size less its terminator.
+    char head[kErrorTextSize];
+    switch (context.type) {
+    case EVENT_CONTEXT_ROOM_CREATION:
+        snprintf(head, sizeof head, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
+                 NameOrUndefined(Room_GetName(g_CurrentRoomIndex)), message);
+        break;
+    case EVENT_CONTEXT_TIMELINE:
+        snprintf(head, sizeof head, "%sERROR in action number %d\nat time step%d of time line %s:\n%s", "",
+                 actionNumber, context.subtype, TimeLine_GetName(context.objectIndex), message);
+        break;
+    case EVENT_CONTEXT_SHADER_COMPILE:
+        snprintf(head, sizeof head, "%s%s\n\n\n%s\n",
+                 g_ShaderErrorContext.fragmentFailed ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                                     : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ",
+                 NameOrUndefined(g_ShaderErrorContext.shaderName), message);
+        break;
+    default:
+        snprintf(head, sizeof head, "%sERROR in action number %d\nof %s for object %s:\n%s", "", actionNumber,
+                 Event_GetName(context.type, context.subtype), Object_GetName(context.objectIndex), message);
+        break;
+    }
+    out.Append("%s\n", head);
+}
+
+void Error_ShowText(const char* text, bool abort)
+{
+    ErrorShowState& show = g_ErrorShow;
+    if (show.gameEnding)
+        return;
+    if (!text)
+        text = "";
+    abort = abort || g_GameOptions.Flag(kOptErrorsEndGame);
+
+    // Before a modal box the window would be prepared; nothing to do on this platform.
+    if (!g_RunnerOptions.headless && !g_RunnerOptions.noErrors) {
+        if (abort)
+            ErrorBox_Show(text, false);
+        else
+            abort = ErrorBox_Show(text, true);
+    }
+    IO_Clear();
+
+    RValue_SetStringCopy(&g_ErrorLast, text);
+    if (!g_ErrorProbe)
+        g_MainConsole->Output("ERROR!!! :: %s\n", text);
+    g_ErrorOccurred = true;
+
+    if (abort) {
+        show.gameEnding = true;
+        g_PendingRoomSwitch = -400;
+        Game_EndNow();
+    }
+}
+
+std::string ErrorBox_FormatText(const char* text)
+{
+    if (!text)
+        text = "";
+    size_t length = strlen(text);
+    // Every buffer of the box holds 2 * length + 256 bytes, terminator included.
+    size_t limit = 2 * length + 256 - 1;
+
+    std::string box;
+    box.reserve(std::min<size_t>(limit, length + 64));
+    char rule[kRuleLength + 1];
+    memset(rule, '_', kRuleLength);
+    rule[kRuleLength] = '\0';
+    char head[kRuleLength + 8];
+    int headLength = snprintf(head, sizeof head, "\r\n%s\r\n", rule);
+    AppendCut(box, head, size_t(headLength), limit);
+
+    std::string line;
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (c == '\t') {
+            AppendCut(line, "       ", 7, limit);
+        } else if (c == '\n' || c == '\r') {
+            AppendCut(box, line.data(), line.size(), limit);
+            AppendCut(box, "\r\n", 2, limit);
+            line.clear();
+            // A pair of line-end characters makes one line end.
+            if (p[1] == '\n' || p[1] == '\r')
+                ++p;
+        } else {
+            AppendCut(line, &c, 1, limit);
+        }
+    }
+    AppendCut(box, line.data(), line.size(), limit);
+    return box;
+}
+
+bool ErrorBox_Show(const char* text, bool canIgnore)
+{
+    std::string box = ErrorBox_FormatText(text);
+    ErrorDialogRecord* record = ErrorDialog_GetRecord();
+    record->canIgnore = canIgnore ? 1 : 0;
+    record->text = box.data();
+    bool abort = ErrorDialog_Run(record) == kErrorDialogAbort;
+    record->text = nullptr;
+    return abort;
+}
+
+int ErrorDialog_Run(ErrorDialogRecord* record)
+{
+    if (g_ErrorShow.breakOnError && NativeDebuggerAttached())
+        raise(SIGTRAP);
+    return Dialog_GetBackend().RunErrorDialog(*record);
+}
+
+ErrorDialogRecord* ErrorDialog_GetRecord()
+{
+    return &g_ErrorDialogRecord;
+}

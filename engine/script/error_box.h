@@ -1,0 +1,48 @@
+// The error text (where an error happened and what it was), the show path that
+// boxes, logs and records it, and the "Code Error" box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "script/value.h"
+
+struct ErrorDialogRecord;
+class TErrStreamConsole;
+
+// How shown errors behave. The command line ("-noerrors", "-headless") and the game
+// option that makes every error end the game are read where they live.
+struct ErrorShowState {
+    bool gameEnding = false;    // set by the first fatal error; no box after it
+    bool breakOnError = false;  // debug_event "BreakOnError"
+};
+extern ErrorShowState g_ErrorShow;
+
+// Set by the shader compile report while it raises the compile text.
+struct ShaderErrorContext {
+    const char* shaderName = nullptr;
+    bool fragmentFailed = false;
+};
+extern ShaderErrorContext g_ShaderErrorContext;
+
+// error_last and error_occurred: the last shown text (a string value) and whether
+// any error was shown.
+extern RValue g_ErrorLast;
+extern bool g_ErrorOccurred;
+
+// Appends the error text for a message to the console: the head that says where
+// the error happened, then "\n". Texts are cut at 32,767 bytes.
+void Error_BuildText(TErrStreamConsole& out, const char* message);
+
+// The show path: box (unless headless or "-noerrors"), input cleared, error_last,
+// the console line and error_occurred; with abort the game ends.
+void Error_ShowText(const char* text, bool abort);
+
+// The box layout of a text: a rule line, tabs as 7 spaces, "\r\n" line ends.
+std::string ErrorBox_FormatText(const char* text);
+// Shows the box; true when the user chose Abort.
+bool ErrorBox_Show(const char* text, bool canIgnore);
+// Runs the dialog modally: 1 for Abort, 0 for Ignore.
+int ErrorDialog_Run(ErrorDialogRecord* record);
+// The one dialog record of the run.
+ErrorDialogRecord* ErrorDialog_GetRecord();
