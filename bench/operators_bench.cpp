@@ -26,7 +26,7 @@ void BM_DoubleAdd(benchmark::State& state)
 {
     double a = 1.5, b = 2.25;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(&a);
         double sum = a + b;
         benchmark::DoNotOptimize(sum);
     }
@@ -36,8 +36,8 @@ BENCHMARK(BM_DoubleAdd);
 void BM_RValueAddStrings(benchmark::State& state)
 {
     RValue a, b, sum;
-    RValue_InitStringCopy(&a, "marrow");
-    RValue_InitStringCopy(&b, " keep");
+    RValue_InitStringCopy(&a, "the long hall of marrow keep");
+    RValue_InitStringCopy(&b, ", under the bone stair");
     for (auto _ : state) {
         RValue_Add(&sum, &a, &b);
         benchmark::DoNotOptimize(sum.str);
@@ -50,7 +50,8 @@ BENCHMARK(BM_RValueAddStrings);
 
 void BM_StdStringConcat(benchmark::State& state)
 {
-    std::string a = "marrow", b = " keep";
+    // Long enough that std::string allocates, as the script string does.
+    std::string a = "the long hall of marrow keep", b = ", under the bone stair";
     for (auto _ : state) {
         benchmark::DoNotOptimize(a.data());
         std::string sum = a + b;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/sandbox.h"
 #include "debug/debug_overlay.h"
 #include "host/console.h"
 #include "host/entry.h"
@@ -265,8 +266,12 @@ void Runner_Relaunch()
         return;
     // The next line is built as tokens, so no text in the path can add options.
     g_Runner.relaunchTokens = {"-game", o.exitPath};
+    // The next game finds its own folders.
+    LoadSave_SetWorkingFolder(nullptr);
     g_Runner.restart = true;
     o.exitPath.clear();
+    LoadSave_ResetSavePrePend();
+    LoadSave_SetProjectName("", false);
 }
 
 void Runner_SetReleaseMode(bool release)

@@ -16,9 +16,15 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "data/sandbox.h"
 #include "host/command_line.h"
 #include "host/console.h"
+#include "script/array.h"
+#include "script/calls.h"
 #include "script/errors.h"
+#include "script/function_registry.h"
+#include "script/string.h"
+#include "script/value.h"
 
 namespace {
 
@@ -60,6 +66,24 @@ void OnTerminate()
     CrashHandler_FatalRuntimeError(1, "unknown", 0, text);
 }
 
+// Writes each string of debug_get_callstack's array on its own line.
+void PrintScriptCallStack()
+{
+    int32_t id = FUNCTION_ID_NONE;
+    if (!Function_Find("debug_get_callstack", &id) || !FunctionId_IsBuiltin(id) || id >= g_BuiltinCount)
+        return;
+    RValue stack;
+    RValue_InitUndefined(&stack);
+    g_BuiltinTable[id].function(stack, nullptr, nullptr, 0, nullptr);
+    if (stack.Kind() != VALUE_ARRAY || !stack.arr)
+        return;
+    for (int32_t i = 0; i < stack.arr->Length(); ++i) {
+        const RValue* entry = stack.arr->ElementAt(i);
+        if (entry->Kind() == VALUE_STRING)
+            StdOut_Printf("%s\n", RValue_StringText(entry));
+    }
+}
+
 } // namespace
 
 void CrashHandler_Install()
@@ -85,6 +109,9 @@ void CrashHandler_Filter(const CrashInfo& info)
     StdOut_Printf("\n");
     StdOut_Printf("Exception detected during headless!\n");
     StdOut_Printf("KRS stack frame is!\n");
+    PrintScriptCallStack();
+    if (g_RunningBuiltin)
+        StdOut_Printf("Failing function is\n%s\n", g_RunningBuiltin->name);
     const RunnerOptions& o = g_RunnerOptions;
     if (o.miniDump || o.fullMiniDump || o.headless)
         CrashHandler_WriteMiniDump(&info);
@@ -129,7 +156,11 @@ void CrashHandler_WriteMiniDump(const CrashInfo* info)
     g_MainConsole->Output("minidump - %s\n", id.c_str());
 
     const RunnerOptions& o = g_RunnerOptions;
-    const std::string folder = o.miniDumpDir.empty() ? std::string(".") : o.miniDumpDir;
+    std::string folder = o.miniDumpDir;
+    if (folder.empty())
+        folder = GetSavePrePend();
+    if (folder.empty())
+        folder = ".";
     const std::string path = CrashHandler_DumpPath(folder, id);
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);

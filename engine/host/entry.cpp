@@ -15,6 +15,8 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "data/checksum.h"
+#include "script/array.h"
 #include "script/errors.h"
 #include "script/memory.h"
 
@@ -136,6 +138,8 @@ std::string Runner_FindDataBesideProgram()
 bool Runner_ProcessInit()
 {
     Timing_Init();
+    Array_OwnerStamp = static_cast<uint32_t>(Timing_Time());
+    CRC32_InitTable();
     Runner_PlatformInit();
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::setlocale(LC_NUMERIC, "C");

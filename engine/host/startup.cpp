@@ -1,10 +1,7 @@
 // Start-up and shut-down of a life of the runtime.
 #include "host/startup.h"
 
-#include <cstdio>
-
-#include "host/command_line.h"
-#include "host/console.h"
+#include "host/gamedata.h"
 #include "host/entry.h"
 #include "platform/threads.h"
 #include "script/errors.h"
@@ -12,19 +9,10 @@
 void Runner_StartUp()
 {
     Thread_TagAsMain();
-
-    // Without a game there is nothing to run; the pass ends with code 1.
-    const std::string& path = Runner_GameDataPath();
-    if (path.empty()) {
-        g_ExitCode = 1;
-        return;
-    }
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::fclose(file);
-        return;
-    }
-    g_MainConsole->Output("Unable to find game!!: %s\n", path.c_str());
-    g_ExitCode = 1;
+    // Without a game there is nothing to run; the pass ends with the loader's code.
+    int exitCode = 0;
+    if (!RunnerLoadGame(&exitCode))
+        g_ExitCode = exitCode;
 }
 
 void Run_DoFrame()

@@ -33,15 +33,6 @@ inline int32_t Low32(uint64_t bits)
     return int32_t(uint32_t(bits));
 }
 
-bool InstanceId(const RValue* value, int64_t* id)
-{
-    DVObjectBase* object = value->obj;
-    if (!object || object->kind != OBJECT_KIND_INSTANCE)
-        return false;
-    *id = static_cast<CInstance*>(object)->id;
-    return true;
-}
-
 const char* StringText(const RValue* value)
 {
     return value->str ? value->str->Text() : "";
@@ -122,7 +113,7 @@ float Arg_GetFloat(const RValue* args, int index)
     case VALUE_REF: return float(Low32(value->bits));
     case VALUE_INT64: return float(value->i64);
     case VALUE_OBJECT:
-        if (InstanceId(value, &id))
+        if (RValue_InstanceId(value, &id))
             return float(id);
         break;
     case VALUE_STRING: {
@@ -148,7 +139,7 @@ int32_t Arg_GetInt32(const RValue* args, int index)
     case VALUE_INT64:
     case VALUE_REF: return Low32(value->bits);
     case VALUE_OBJECT:
-        if (InstanceId(value, &id))
+        if (RValue_InstanceId(value, &id))
             return int32_t(id);
         break;
     case VALUE_STRING:
@@ -175,7 +166,7 @@ uint32_t Arg_GetUInt32(const RValue* args, int index)
     case VALUE_INT64:
     case VALUE_REF: return uint32_t(value->bits);
     case VALUE_OBJECT:
-        if (InstanceId(value, &id))
+        if (RValue_InstanceId(value, &id))
             return uint32_t(id);
         break;
     case VALUE_STRING:
@@ -199,7 +190,7 @@ int64_t Arg_GetInt64(const RValue* args, int index)
     case VALUE_REF: return Low32(value->bits);
     case VALUE_INT64: return value->i64;
     case VALUE_OBJECT:
-        if (InstanceId(value, &id))
+        if (RValue_InstanceId(value, &id))
             return id;
         break;
     case VALUE_STRING:
@@ -305,15 +296,9 @@ RValue* Arg_GetMethod(RValue* args, int index, CInstance* self, CInstance* other
                    value->kind == VALUE_BOOL;
     bool scriptRef = value->kind == VALUE_REF && RefPayload_Type(value->bits) == REFTYPE_SCRIPT;
     if ((numeric || scriptRef) && Method_IsCallable(value)) {
-        // The method builtin makes the method; it lives in the frame's scratch memory.
+        // An unbound method, as the method builtin makes it, living until the next frame.
         RValue* method = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
-        RValue_InitUndefined(method);
-        RValue methodArgs[2];
-        RValue_InitUndefined(&methodArgs[0]);
-        RValue_InitReal(&methodArgs[1], double(RValue_ToInt32(value)));
-        int32_t id;
-        if (Function_Find("method", &id) && FunctionId_IsBuiltin(id))
-            g_BuiltinTable[id].function(*method, self, other, 2, methodArgs);
+        Method_InitForFunction(method, RValue_ToInt32(value));
         return method;
     }
     Code_RaiseError("%s :: argument %d is neither a method or a function", RunningName(), index);

@@ -102,7 +102,7 @@ RValueArray* Array_New()
     return a;
 }
 
-RValue* Array_SlotForWrite(RValue* value, int32_t index)
+RValue* Array_SlotForWriteSlow(RValue* value, int32_t index)
 {
     RValueArray* a;
     if (!HoldsArray(value)) {
@@ -141,7 +141,7 @@ RValue* Array_SlotForWritePush(RValue* value, int32_t index)
     return slot;
 }
 
-RValue* Array_ElementForRead(RValue* value, int32_t index)
+RValue* Array_ElementForReadSlow(RValue* value, int32_t index)
 {
     if (!HoldsArray(value)) {
         Code_RaiseError("trying to index variable that is not an array");

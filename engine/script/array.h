@@ -63,16 +63,33 @@ private:
 // A new empty record with its wrapper (reference count 1 with copy-on-write).
 RValueArray* Array_New();
 
+// The general write path: Array_SlotForWrite's route for everything but a
+// store within the length of a writable array the value may write into.
+RValue* Array_SlotForWriteSlow(RValue* value, int32_t index);
+RValue* Array_ElementForReadSlow(RValue* value, int32_t index);
+
 // The slot to store into after making `value` an array of its own and growing
 // it to hold `index`; null (after raising) for a negative index.
-RValue* Array_SlotForWrite(RValue* value, int32_t index);
+inline RValue* Array_SlotForWrite(RValue* value, int32_t index)
+{
+    RValueArray* a = value->Kind() == VALUE_ARRAY ? value->arr : nullptr;
+    if (a != nullptr && uint32_t(index) < uint32_t(a->length) && !(a->flags & ARRAY_FLAG_IMMUTABLE) &&
+        (!Array_CopyOnWrite || a->ownerStamp == Array_OwnerStamp || a->refCount == 1))
+        return a->elements + index;
+    return Array_SlotForWriteSlow(value, index);
+}
 // The same, with the array's wrapper pushed as the write context; the caller
 // pops one entry after its store.
 RValue* Array_SlotForWritePush(RValue* value, int32_t index);
 
 // The element at `index`, raising when the value is no array or the index is
 // out of range.
-RValue* Array_ElementForRead(RValue* value, int32_t index);
+inline RValue* Array_ElementForRead(RValue* value, int32_t index)
+{
+    RValueArray* a = value->Kind() == VALUE_ARRAY ? value->arr : nullptr;
+    if (a != nullptr && uint32_t(index) < uint32_t(a->length)) return a->elements + index;
+    return Array_ElementForReadSlow(value, index);
+}
 // The element at `index`, or null when there is none; an unset value raises.
 RValue* Array_ElementOrNull(RValue* value, int32_t index);
 

@@ -18,16 +18,6 @@ const char* StringTextOrNull(const RValue* value)
     return value->str ? value->str->text : nullptr;
 }
 
-// The id of an instance value, when the value is one.
-bool InstanceId(const RValue* value, int64_t* id)
-{
-    DVObjectBase* object = value->obj;
-    if (!object || object->kind != OBJECT_KIND_INSTANCE)
-        return false;
-    *id = static_cast<CInstance*>(object)->id;
-    return true;
-}
-
 inline int32_t Low32(uint64_t bits)
 {
     return int32_t(uint32_t(bits));
@@ -80,6 +70,14 @@ bool Real_IsNonFinite(double value)
     uint64_t bits;
     memcpy(&bits, &value, sizeof bits);
     return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull;
+}
+
+bool RValue_InstanceId(const RValue* value, int64_t* id)
+{
+    if (value->Kind() != VALUE_OBJECT || !value->obj || value->obj->kind != OBJECT_KIND_INSTANCE)
+        return false;
+    *id = static_cast<CInstance*>(value->obj)->id;
+    return true;
 }
 
 // ---- Text parsers -----------------------------------------------------------
@@ -250,7 +248,7 @@ double RValue_ToReal(const RValue* value)
         Code_RaiseError("REAL argument is unset");
         return 0.0;
     case VALUE_OBJECT:
-        if (InstanceId(value, &id))
+        if (RValue_InstanceId(value, &id))
             return double(id);
         [[fallthrough]];
     default:
@@ -290,7 +288,7 @@ int32_t RValue_ToInt32(const RValue* value)
         Code_RaiseError("I32 argument is unset");
         return 0;
     case VALUE_OBJECT:
-        if (InstanceId(value, &id))
+        if (RValue_InstanceId(value, &id))
             return int32_t(id);
         [[fallthrough]];
     default:
@@ -337,7 +335,7 @@ int64_t RValue_ToInt64(const RValue* value)
         Code_RaiseError("I64 argument is unset");
         return 0;
     case VALUE_OBJECT:
-        if (InstanceId(value, &id))
+        if (RValue_InstanceId(value, &id))
             return id;
         [[fallthrough]];
     default:

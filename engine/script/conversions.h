@@ -18,6 +18,9 @@ int64_t RValue_ToInt64(const RValue* value);
 // A pointer's bits.
 int64_t RValue_ToPtr(const RValue* value);
 
+// The id of an instance value; false for any other value.
+bool RValue_InstanceId(const RValue* value, int64_t* id);
+
 // The forwarders compiled code calls.
 bool RValue_ToBoolThunk(const RValue* value);
 int32_t RValue_ToInt32Thunk(const RValue* value);

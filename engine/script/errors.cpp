@@ -35,6 +35,12 @@ constexpr int kFrameRuleLength = 92;
 
 const char* const kExceptionClassName = "DVKRSException";
 
+// Formats a message into its 1,024-byte buffer; longer text is cut.
+void FormatMessage(char (&text)[kMessageSize], const char* format, va_list args)
+{
+    vsnprintf(text, sizeof text, format ? format : "", args);
+}
+
 void (*g_UnhandledShutdown)() = nullptr;
 
 // The name of the innermost compiled function, or null outside compiled code.
@@ -92,27 +98,10 @@ void UnhandledText(TErrStreamConsole& out, const RValue* value)
         }
         return;
     }
-    size_t capacity = 16;
-    char* start = static_cast<char*>(Code_Alloc(capacity));
-    memset(start, 0, capacity);
-    char* position = start;
-    RValue_AppendAsText(position, start, capacity, value);
-    out.Append("%s\n", start);
-    Code_Free(start);
-}
-
-// An unbound method for a callable function id.
-void MakeUnboundMethod(RValue* dst, int32_t id)
-{
-    CScriptRef* method = new CScriptRef();
-    method->prototype = Method_GetPrototype();
-    if (FunctionId_IsBuiltin(id)) {
-        method->builtinNative = g_BuiltinTable[id].function;
-        method->functionName = g_BuiltinTable[id].name;
-    } else if (FunctionId_IsExtension(id)) {
-        method->extensionIndex = id - FUNCTION_ID_EXTENSION_BASE;
-    }
-    RValue_InitObject(dst, method);
+    TextBuffer text;
+    TextBuffer_AppendValue(&text, value);
+    out.Append("%s\n", text.data ? text.data : "");
+    TextBuffer_Free(&text);
 }
 
 }  // namespace
@@ -153,8 +142,7 @@ void DVKRSException_Create(RValue* out, DVObjectBase* self, DVObjectBase* other,
                            int32_t count)
 {
     DVObjectBase* exception = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
-    exception->className = kExceptionClassName;
-    exception->flags |= OBJFLAG_CLASS_NAME_SET;
+    DVObjectBase::SetClassNameOnce(exception, kExceptionClassName);
 
     // Each exception gets a native class prototype of its own.
     DVObjectBase* prototype = Prototype_Create();
@@ -197,7 +185,7 @@ void Code_RaiseErrorV(const char* format, va_list args)
         return;
     }
     char text[kMessageSize];
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    FormatMessage(text, format, args);
     Error_Report(text, true, false);
 }
 
@@ -223,7 +211,7 @@ void Code_Warning(const char* format, ...)
     char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    FormatMessage(text, format, args);
     va_end(args);
     if (g_ErrorOnWarning) {
         Code_RaiseErrorText(text);
@@ -239,7 +227,7 @@ void Extension_ConsolePrint(const char* format, ...)
     char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    FormatMessage(text, format, args);
     va_end(args);
     g_MainConsole->Output("%s", text);
 }
@@ -344,7 +332,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
             Code_RaiseError("attempting to call invalid function with script index %d", RValue_ToInt32(fn));
             return;
         }
-        MakeUnboundMethod(&handler, RValue_ToInt32(fn));
+        Method_InitForFunction(&handler, RValue_ToInt32(fn));
         break;
     }
     default:

@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "instances/instance.h"
-#include "script/object.h"
+#include "script/conversions.h"
 #include "script/string.h"
 
 namespace {
@@ -106,12 +105,14 @@ int JS_ToNumber(RValue* dst, const RValue* value, bool hexAsInt64)
     case VALUE_STRING:
         StringToNumber(dst, value->str ? value->str->Text() : "", hexAsInt64);
         return JS_STATUS_DONE;
-    case VALUE_OBJECT:
-        if (value->obj && value->obj->kind == OBJECT_KIND_INSTANCE) {
-            RValue_InitReal(dst, double(static_cast<CInstance*>(value->obj)->id));
+    case VALUE_OBJECT: {
+        int64_t id;
+        if (RValue_InstanceId(value, &id)) {
+            RValue_InitReal(dst, double(id));
             return JS_STATUS_DONE;
         }
         break;
+    }
     default:
         break;
     }

@@ -5,6 +5,8 @@
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/memory.h"
+#include "script/runtime_objects.h"
+#include "script/string.h"
 #include "script/script.h"
 #include "net/extensions.h"
 
@@ -20,7 +22,11 @@ DVObjectBase* Method_GetPrototype()
         DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_NATIVE_PROTOTYPE);
         proto->className = "[[Method]]";
         proto->prototype = nullptr;
+        DVObjectBase_InstallHooks(proto, true);
+        // Set before the function object below is made: it is a method too.
         g_MethodPrototype = proto;
+        proto->AddObjectByName("toString", Method_CreateForBuiltin(Method_ToStringNative, 0, false),
+                               MEMBER_ATTR_HIDDEN);
         GC_AddToRootContainer(proto);
     }
     return g_MethodPrototype;

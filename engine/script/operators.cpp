@@ -454,18 +454,39 @@ RValue* RValue_PostIncrement(RValue* value, RValue* out)
 
 // ---- Two-operand forms -----------------------------------------------------
 
-#define KELVRIN_BINARY(name, inPlace)                                                                              \
+namespace {
+
+// Two reals need none of the dispatch: the common case of compiled code.
+template <typename RealOp>
+inline bool BothReal(RValue* dst, const RValue* lhs, const RValue* rhs, RealOp op)
+{
+    if (lhs->kind != VALUE_REAL || rhs->kind != VALUE_REAL) return false;
+    dst->real = op(lhs->real, rhs->real);
+    dst->flags = lhs->flags;
+    dst->kind = VALUE_REAL;
+    return true;
+}
+
+} // namespace
+
+#define KELVRIN_BINARY(name, inPlace, realOp)                                                                      \
     RValue* name(RValue* dst, const RValue* lhs, const RValue* rhs)                                                \
     {                                                                                                              \
+        if (BothReal(dst, lhs, rhs, [](double a, double b) { return a realOp b; })) return dst;                    \
         RValue_CopyConstruct(dst, lhs);                                                                            \
         return Binary(dst, [&] { inPlace(dst, rhs); });                                                            \
     }
-KELVRIN_BINARY(RValue_Add, RValue_AddAssign)
-KELVRIN_BINARY(RValue_Sub, RValue_SubAssign)
-KELVRIN_BINARY(RValue_Mul, RValue_MulAssign)
-KELVRIN_BINARY(RValue_Div, RValue_DivAssign)
-KELVRIN_BINARY(RValue_Mod, RValue_ModAssign)
+KELVRIN_BINARY(RValue_Add, RValue_AddAssign, +)
+KELVRIN_BINARY(RValue_Sub, RValue_SubAssign, -)
+KELVRIN_BINARY(RValue_Mul, RValue_MulAssign, *)
+KELVRIN_BINARY(RValue_Div, RValue_DivAssign, /)
 #undef KELVRIN_BINARY
+
+RValue* RValue_Mod(RValue* dst, const RValue* lhs, const RValue* rhs)
+{
+    RValue_CopyConstruct(dst, lhs);
+    return Binary(dst, [&] { RValue_ModAssign(dst, rhs); });
+}
 
 #define KELVRIN_BINARY_INT(name, inPlace)                                                                          \
     RValue* name(RValue* dst, const RValue* lhs, int32_t rhs)                                                      \

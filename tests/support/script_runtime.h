@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/threads.h"
+#include "script/value.h"
 #include "script/variable_names.h"
 
 inline void ScriptTest_ThrowErrors()
@@ -29,4 +30,29 @@ std::string ScriptTest_RaisedBy(F&& body)
         return e.Message();
     }
     return "";
+}
+
+// Values for tables of cases.
+inline RValue TestValue_Real(double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
+inline RValue TestValue_Bool(bool b)
+{
+    RValue v;
+    RValue_InitBool(&v, b);
+    return v;
+}
+
+// A value of the kind with a zero payload (a missing string, array or object).
+inline RValue TestValue_Kind(uint32_t kind)
+{
+    RValue v;
+    v.i64 = 0;
+    v.flags = 0;
+    v.kind = kind;
+    return v;
 }

@@ -8,6 +8,11 @@
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/crash_handler.h"
+#include "script/array.h"
+#include "script/calls.h"
+#include "script/function_registry.h"
+#include "script/string.h"
+#include "script/value.h"
 #include "support/capture_stdout.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +80,28 @@ TEST(CrashHandlerDeathTest, FilterPrintsTheHeadlessTextsAndExitsWithOne)
         },
         ::testing::ExitedWithCode(1),
         "\nException detected during headless!\nKRS stack frame is!\n");
+}
+
+void FakeCallStack(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitStringCopy(Array_SlotForWrite(&result, 0), "krs_Script_inner:7");
+    RValue_InitReal(Array_SlotForWrite(&result, 1), 3);  // not a string: skipped
+    RValue_InitStringCopy(Array_SlotForWrite(&result, 2), "krs_Object_main_Step_0:2");
+}
+
+TEST(CrashHandlerDeathTest, FilterListsTheScriptCallStackAndTheRunningBuiltin)
+{
+    static const BuiltinEntry kRunning{"array_sort", nullptr, 2};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Console_SetStdOut(stderr);
+            Function_Add("debug_get_callstack", &FakeCallStack, 0, false);
+            g_RunningBuiltin = &kRunning;
+            CrashHandler_Filter(CrashInfo{0xC0000005, nullptr, SIGSEGV});
+        },
+        ::testing::ExitedWithCode(1),
+        "KRS stack frame is!\nkrs_Script_inner:7\nkrs_Object_main_Step_0:2\nFailing function is\narray_sort\n");
 }
 
 TEST(CrashHandlerDeathTest, InstalledHandlerCatchesAFault)

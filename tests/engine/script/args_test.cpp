@@ -15,29 +15,6 @@
 
 namespace {
 
-RValue Real(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue Bool(bool b)
-{
-    RValue v;
-    RValue_InitBool(&v, b);
-    return v;
-}
-
-RValue Kind(uint32_t kind)
-{
-    RValue v;
-    v.i64 = 0;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
-
 RValue Ref(int32_t type, uint32_t index)
 {
     RValue v;
@@ -97,18 +74,18 @@ TEST_F(ArgReaders, WrongKindsRaiseTheirMessages)
         const char* message;
     } cases[] = {
         {Reader::Bool, text, "test_fn argument 2 incorrect type (string) expecting a Boolean (DVGB)"},
-        {Reader::Bool, Kind(VALUE_UNSET), "test_fn argument 2 incorrect type (unknown) expecting a Boolean (DVGB)"},
+        {Reader::Bool, TestValue_Kind(VALUE_UNSET), "test_fn argument 2 incorrect type (unknown) expecting a Boolean (DVGB)"},
         {Reader::Real, text, "test_fn argument 2 incorrect type (string) expecting a Number (DVGR)"},
-        {Reader::Real, Kind(VALUE_UNDEFINED), "test_fn argument 2 incorrect type (undefined) expecting a Number (DVGR)"},
-        {Reader::Float, Kind(VALUE_ARRAY), "test_fn argument 2 incorrect type (array) expecting a Number (DVGF)"},
-        {Reader::Int32, Kind(VALUE_PTR), "test_fn argument 2 incorrect type (ptr) expecting a Number (DVGI32)"},
-        {Reader::UInt32, Kind(VALUE_NULL), "test_fn argument 2 incorrect type (null) expecting a Number (DVGU32)"},
-        {Reader::Int64, Kind(VALUE_UNDEFINED), "test_fn argument 2 incorrect type (undefined) expecting a Number"},
-        {Reader::NumberOrPtr, Bool(true), "test_fn argument 2 incorrect type (bool) expecting a Number or Pointer"},
-        {Reader::Ptr, Real(1), "test_fn argument 2 incorrect type (number) expecting a Pointer"},
-        {Reader::String, Kind(VALUE_NULL), "test_fn argument 2 incorrect type (null) expecting a String (DVGS)"},
-        {Reader::Struct, Real(1), "test_fn argument 2 incorrect type (number) needs to be a struct"},
-        {Reader::Array, Real(1), "test_fn :: argument 1 is not an array"},
+        {Reader::Real, TestValue_Kind(VALUE_UNDEFINED), "test_fn argument 2 incorrect type (undefined) expecting a Number (DVGR)"},
+        {Reader::Float, TestValue_Kind(VALUE_ARRAY), "test_fn argument 2 incorrect type (array) expecting a Number (DVGF)"},
+        {Reader::Int32, TestValue_Kind(VALUE_PTR), "test_fn argument 2 incorrect type (ptr) expecting a Number (DVGI32)"},
+        {Reader::UInt32, TestValue_Kind(VALUE_NULL), "test_fn argument 2 incorrect type (null) expecting a Number (DVGU32)"},
+        {Reader::Int64, TestValue_Kind(VALUE_UNDEFINED), "test_fn argument 2 incorrect type (undefined) expecting a Number"},
+        {Reader::NumberOrPtr, TestValue_Bool(true), "test_fn argument 2 incorrect type (bool) expecting a Number or Pointer"},
+        {Reader::Ptr, TestValue_Real(1), "test_fn argument 2 incorrect type (number) expecting a Pointer"},
+        {Reader::String, TestValue_Kind(VALUE_NULL), "test_fn argument 2 incorrect type (null) expecting a String (DVGS)"},
+        {Reader::Struct, TestValue_Real(1), "test_fn argument 2 incorrect type (number) needs to be a struct"},
+        {Reader::Array, TestValue_Real(1), "test_fn :: argument 1 is not an array"},
         {Reader::Method, text, "test_fn :: argument 1 is neither a method or a function"},
     };
     for (const Case& c : cases) {
@@ -121,7 +98,7 @@ TEST_F(ArgReaders, WrongKindsRaiseTheirMessages)
 TEST_F(ArgReaders, NoRunningBuiltinIsUnknownFunction)
 {
     g_RunningBuiltin = nullptr;
-    Args args(Kind(VALUE_UNDEFINED));
+    Args args(TestValue_Kind(VALUE_UNDEFINED));
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Arg_GetReal(args.v, 1); }),
               "Unknown Function argument 2 incorrect type (undefined) expecting a Number (DVGR)");
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Builtin_RequireInstanceSelf(nullptr); }),
@@ -132,15 +109,15 @@ TEST_F(ArgReaders, NumbersAtTheEdges)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     RValue v[1];
-    v[0] = Real(4294967295.0);
+    v[0] = TestValue_Real(4294967295.0);
     EXPECT_EQ(Arg_GetInt32(v, 0), -1);
-    v[0] = Real(nan);
+    v[0] = TestValue_Real(nan);
     EXPECT_EQ(Arg_GetInt32(v, 0), 0);
-    v[0] = Real(-1.0);
+    v[0] = TestValue_Real(-1.0);
     EXPECT_EQ(Arg_GetUInt32(v, 0), 0xFFFFFFFFu);
-    v[0] = Real(3e9);
+    v[0] = TestValue_Real(3e9);
     EXPECT_EQ(Arg_GetUInt32(v, 0), 3000000000u);
-    v[0] = Real(0.5);
+    v[0] = TestValue_Real(0.5);
     EXPECT_FALSE(Arg_GetBool(v, 0));
     RValue_InitBool(&v[0], false);
     v[0].real = nan;
@@ -184,11 +161,11 @@ TEST_F(ArgReaders, NumericStrings)
 TEST_F(ArgReaders, StringsOfOtherValues)
 {
     RValue v[1];
-    v[0] = Real(2.5);
+    v[0] = TestValue_Real(2.5);
     EXPECT_STREQ(Arg_GetString(v, 0), "2.50");
-    v[0] = Kind(VALUE_UNDEFINED);
+    v[0] = TestValue_Kind(VALUE_UNDEFINED);
     EXPECT_STREQ(Arg_GetString(v, 0), "undefined");
-    v[0] = Kind(VALUE_STRING);
+    v[0] = TestValue_Kind(VALUE_STRING);
     EXPECT_STREQ(Arg_GetString(v, 0), "");
     RValue_InitStringCopy(&v[0], "own");
     const char* own = Arg_GetString(v, 0);
@@ -219,8 +196,8 @@ TEST_F(ArgReaders, References)
 {
     RValue list[1] = {Ref(REFTYPE_DS_LIST, 2)};
     RValue map[1] = {Ref(REFTYPE_DS_MAP, 2)};
-    RValue number[1] = {Real(5)};
-    RValue undefinedValue[1] = {Kind(VALUE_UNDEFINED)};
+    RValue number[1] = {TestValue_Real(5)};
+    RValue undefinedValue[1] = {TestValue_Kind(VALUE_UNDEFINED)};
 
     EXPECT_EQ(Arg_GetRefOfType(list, 0, REFTYPE_DS_LIST), int64_t(RefPayload_Make(REFTYPE_DS_LIST, 2)));
     EXPECT_EQ(Arg_GetRefOfType(number, 0, REFTYPE_DS_LIST), 5);
@@ -243,4 +220,26 @@ TEST_F(ArgReaders, References)
     EXPECT_EQ(Arg_GetRefChecked(list, 0, REFTYPE_DS_LIST, even), 2);
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Arg_GetRefChecked(number, 0, REFTYPE_DS_LIST, even); }),
               "test_fn argument 1 invalid reference to (ds_list) - requested 5");
+}
+
+TEST_F(ArgReaders, MethodsAndCallableNumbers)
+{
+    Function_Add("args_test_callable", [](RValue&, CInstance*, CInstance*, int32_t, RValue*) {}, 0, false);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("args_test_callable", &id));
+
+    RValue v[1];
+    RValue_InitReal(&v[0], id);
+    RValue* method = Arg_GetMethod(v, 0, nullptr, nullptr);
+    ASSERT_NE(method, nullptr);
+    ASSERT_EQ(method->Kind(), VALUE_OBJECT);
+    EXPECT_EQ(method->obj->kind, OBJECT_KIND_METHOD);
+
+    // A method value comes back as it is.
+    RValue same[1] = {*method};
+    EXPECT_EQ(Arg_GetMethod(same, 0, nullptr, nullptr), &same[0]);
+
+    RValue_InitReal(&v[0], 99999);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Arg_GetMethod(v, 0, nullptr, nullptr); }),
+              "test_fn :: argument 0 is neither a method or a function");
 }

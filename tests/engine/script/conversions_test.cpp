@@ -16,28 +16,12 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-RValue Real(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
 // A string value that releases its text at the end of the test.
 struct Str {
     RValue v;
     explicit Str(const char* text) { RValue_InitStringCopy(&v, text); }
     ~Str() { RValue_Free(&v); }
 };
-
-RValue Kind(uint32_t kind)
-{
-    RValue v;
-    v.i64 = 0;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
 
 class Conversions : public ::testing::Test {
 protected:
@@ -93,11 +77,11 @@ TEST_F(Conversions, StringToBool)
 
 TEST_F(Conversions, NumbersAtTheEdges)
 {
-    RValue v = Real(0.5);
+    RValue v = TestValue_Real(0.5);
     EXPECT_FALSE(RValue_ToBool(&v));
-    v = Real(0.51);
+    v = TestValue_Real(0.51);
     EXPECT_TRUE(RValue_ToBool(&v));
-    v = Real(kNaN);
+    v = TestValue_Real(kNaN);
     EXPECT_FALSE(RValue_ToBool(&v));
     EXPECT_EQ(RValue_ToInt32(&v), INT32_MIN);
     EXPECT_EQ(RValue_ToInt64(&v), 0);
@@ -116,7 +100,7 @@ TEST_F(Conversions, NumbersAtTheEdges)
         {1e30, INT32_MIN, INT64_MIN},
     };
     for (const Case& c : cases) {
-        v = Real(c.real);
+        v = TestValue_Real(c.real);
         EXPECT_EQ(RValue_ToInt32(&v), c.i32) << c.real;
         EXPECT_EQ(RValue_ToInt64(&v), c.i64) << c.real;
         EXPECT_EQ(RValue_ToReal(&v), c.real);
@@ -147,7 +131,7 @@ TEST_F(Conversions, Strings)
     EXPECT_EQ(RValue_ToInt64(&num.v), 42);
     EXPECT_EQ(RValue_ToInt32(&under.v), 1000);
 
-    RValue missing = Kind(VALUE_STRING);
+    RValue missing = TestValue_Kind(VALUE_STRING);
     EXPECT_FALSE(RValue_ToBool(&missing));
     EXPECT_EQ(RValue_ToReal(&missing), 0.0);
     EXPECT_EQ(RValue_ToInt32(&missing), 0);
@@ -167,8 +151,8 @@ TEST_F(Conversions, FailuresRaiseTheirMessages)
         }
     };
     Str yes("yes"), abc("abc"), word("12ab");
-    RValue undefinedValue = Kind(VALUE_UNDEFINED), unset = Kind(VALUE_UNSET), array = Kind(VALUE_ARRAY),
-           nullValue = Kind(VALUE_NULL);
+    RValue undefinedValue = TestValue_Kind(VALUE_UNDEFINED), unset = TestValue_Kind(VALUE_UNSET), array = TestValue_Kind(VALUE_ARRAY),
+           nullValue = TestValue_Kind(VALUE_NULL);
     struct Case {
         To to;
         const RValue* value;
@@ -198,7 +182,7 @@ TEST_F(Conversions, FailuresRaiseTheirMessages)
 
 TEST_F(Conversions, ProbingOnlyRecords)
 {
-    RValue array = Kind(VALUE_ARRAY);
+    RValue array = TestValue_Kind(VALUE_ARRAY);
     ErrorProbeScope probe;
     EXPECT_EQ(RValue_ToInt32(&array), 0);
     EXPECT_TRUE(probe.Failed());
@@ -216,7 +200,7 @@ TEST_F(Conversions, StrictParsingOfLongIntegers)
 TEST_F(Conversions, HashAndKindNames)
 {
     Str empty(""), text("abc");
-    RValue missing = Kind(VALUE_STRING), undefinedValue = Kind(VALUE_UNDEFINED);
+    RValue missing = TestValue_Kind(VALUE_STRING), undefinedValue = TestValue_Kind(VALUE_UNDEFINED);
     RValue i;
     RValue_InitInt32(&i, -1);
     EXPECT_EQ(RValue_Hash(&empty.v), 0xFFFFFFFFull);
@@ -224,7 +208,7 @@ TEST_F(Conversions, HashAndKindNames)
     EXPECT_EQ(RValue_Hash(&undefinedValue), 1u);
     EXPECT_EQ(RValue_Hash(&i), ~0ull);
     EXPECT_EQ(RValue_Hash(&text.v), RValue_Hash32(&text.v));
-    RValue r = Real(-3.7);
+    RValue r = TestValue_Real(-3.7);
     EXPECT_EQ(RValue_Hash32(&r), uint32_t(-3));
 
     DVObjectBase* object = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
@@ -234,7 +218,7 @@ TEST_F(Conversions, HashAndKindNames)
     object->kind = OBJECT_KIND_METHOD;
     EXPECT_STREQ(RValue_KindName(&s), "method");
     object->kind = OBJECT_KIND_STRUCT;
-    RValue unset = Kind(VALUE_UNSET), ref = Kind(VALUE_REF);
+    RValue unset = TestValue_Kind(VALUE_UNSET), ref = TestValue_Kind(VALUE_REF);
     EXPECT_STREQ(RValue_KindName(&unset), "unknown");
     EXPECT_STREQ(RValue_KindName(&ref), "ref");
     EXPECT_STREQ(RValue_KindName(&i), "int32");

@@ -57,6 +57,17 @@ void CompiledOuter()
     CompiledInner();
 }
 
+// An error nobody catches, handed to the top-level end as the frame loop does.
+void RaiseUncaught()
+{
+    Console_SetStdOut(stderr);
+    try {
+        CompiledOuter();
+    } catch (DVKRSException& e) {
+        Exception_HandleUnhandled(e);
+    }
+}
+
 }  // namespace
 
 TEST_F(ScriptErrors, CaughtInsideTryWithTheExceptionStruct)
@@ -178,16 +189,8 @@ TEST_F(ScriptErrors, ErrorStreamGrowsPastItsFirstBlock)
 
 TEST_F(ScriptErrors, UncaughtInHeadlessModePrintsTheFramedTextAndExitsWith1)
 {
-    auto uncaught = [] {
-        Console_SetStdOut(stderr);
-        try {
-            CompiledOuter();
-        } catch (DVKRSException& e) {
-            Exception_HandleUnhandled(e);
-        }
-    };
     const std::string rule(92, '#');
-    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(1),
+    EXPECT_EXIT(RaiseUncaught(), testing::ExitedWithCode(1),
                 "ERROR!!! :: " + rule + "\nERROR in action number 1\nof Create Event for object <undefined>:\n"
                 "foo argument 2 incorrect type\n" + rule + "\nkrs_Script_inner \\(line 4\\)\nkrs_Script_outer\n");
 }
@@ -230,16 +233,8 @@ TEST_F(ScriptErrors, InstalledHandlerDecidesTheExitCode)
     F_ExceptionUnhandledHandler(previous, nullptr, nullptr, 1, args);
     EXPECT_EQ(previous.Kind(), VALUE_UNDEFINED);
 
-    auto uncaught = [] {
-        Console_SetStdOut(stderr);
-        try {
-            CompiledOuter();
-        } catch (DVKRSException& e) {
-            Exception_HandleUnhandled(e);
-        }
-    };
     // The handler's answer is the exit code, and nothing is shown.
-    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(3), "^$");
+    EXPECT_EXIT(RaiseUncaught(), testing::ExitedWithCode(3), "^$");
 
     // Undefined clears the handler and gives back the previous one.
     RValue clear[1];

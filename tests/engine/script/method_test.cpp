@@ -6,6 +6,7 @@
 #include "instances/instance.h"
 #include "script/calls.h"
 #include "script/object.h"
+#include "script/string.h"
 #include "script/value.h"
 
 namespace {
@@ -95,6 +96,16 @@ TEST(Method, NewMethodIsUnboundWithTheSharedPrototype)
     EXPECT_EQ(method->prototype, Method_GetPrototype());
     EXPECT_STREQ(method->prototype->className, "[[Method]]");
     EXPECT_EQ(method->prototype->kind, OBJECT_KIND_NATIVE_PROTOTYPE);
+    EXPECT_EQ(method->prototype->prototype, nullptr);
+    // Its one member, "toString", is a hidden function object around the method text.
+    // (Found by walking the map: other tests reset the name registry it was made under.)
+    ASSERT_NE(method->prototype->members, nullptr);
+    ASSERT_EQ(method->prototype->members->count, 1);
+    method->prototype->members->ForEach([](uint32_t, RValue* toString) {
+        EXPECT_EQ(toString->flags, MEMBER_ATTR_HIDDEN);
+        ASSERT_EQ(toString->Kind(), VALUE_OBJECT);
+        EXPECT_EQ(static_cast<CScriptRef*>(toString->obj)->builtinNative, Method_ToStringNative);
+    });
 }
 
 TEST(Method, BoundSelfIsTheSelfOfTheCall)
