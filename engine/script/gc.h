@@ -101,10 +101,10 @@ inline DVObjectBase* GC_GetWriteContext()
     return g_GCWriteContext.count > 0 ? g_GCWriteContext.items[g_GCWriteContext.count - 1] : nullptr;
 }
 
-// Pushes a container for the length of a scope, unwinding included.
+// Keeps a container on the write-context stack for the length of a scope.
 class GCWriteContextScope {
 public:
-    explicit GCWriteContextScope(DVObjectBase* object) { GC_PushWriteContext(object); }
+    explicit GCWriteContextScope(DVObjectBase* container) { GC_PushWriteContext(container); }
     ~GCWriteContextScope() { GC_PopWriteContext(1); }
     GCWriteContextScope(const GCWriteContextScope&) = delete;
     GCWriteContextScope& operator=(const GCWriteContextScope&) = delete;
