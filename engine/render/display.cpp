@@ -4,7 +4,8 @@
 
 int32_t Display_SwapInterval = 0;
 double Display_RefreshRate = 60.0;
-bool Display_SwapIntervalOverride = false;
+// The headless display has no vertical blank to pace by: the frame sleeps instead.
+bool Display_SwapIntervalOverride = true;
 bool Display_FixedRateCopy = false;
 int32_t Display_SpeedCopy = 60;
 int64_t Display_PresentEnd = 0;
