@@ -1,6 +1,7 @@
 #include "data/checksum.h"
 
 #include "script/errors.h"
+#include "support/script_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,8 @@ TEST(Base64, EncodeRefusesTooSmallDestination)
 {
     char out[8];
     std::memset(out, '#', sizeof out);
-    {
-        ErrorProbeScope probe;
-        EXPECT_EQ(Base64_Encode("abcdef", 6, out, 7), -1);
-        EXPECT_TRUE(probe.Failed());
-    }
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Base64_Encode("abcdef", 6, out, 7); }),
+              "base64_encode:: error too small a buffer passed in to base64_encode, encoded size 8, buffer size 7\n");
     EXPECT_EQ(out[0], '#');
     // Room for the text but not its terminator: the text, unterminated.
     EXPECT_EQ(Base64_Encode("abcdef", 6, out, 8), 8);

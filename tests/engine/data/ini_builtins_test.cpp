@@ -14,6 +14,8 @@
 #include "script/errors.h"
 #include "script/string.h"
 #include "script/value.h"
+#include "support/script_runtime.h"
+#include "support/temp_sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -21,23 +23,7 @@ namespace {
 
 class IniBuiltinsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kelvrin-ini-XXXXXX";
-        root = mkdtemp(pattern);
-        setenv("XDG_DATA_HOME", root.c_str(), 1);
-        LoadSave_SetProgramFolder(root.c_str());
-        LoadSave_SetProjectName("IniGame", false);
-        LoadSave_ResetSavePrePend();
-    }
-    void TearDown() override
-    {
-        Ini_DropCurrent();
-        LoadSave_SetProjectName("", false);
-        LoadSave_SetProgramFolder(nullptr);
-        unsetenv("XDG_DATA_HOME");
-        fs::remove_all(root);
-    }
+    ~IniBuiltinsTest() override { Ini_DropCurrent(); }
 
     RValue Call(void (*f)(RValue&, CInstance*, CInstance*, int32_t, RValue*), std::initializer_list<RValue> in)
     {
@@ -56,21 +42,16 @@ protected:
         RValue_InitStringCopy(&v, text);
         return v;
     }
-    static RValue Num(double d)
-    {
-        RValue v;
-        RValue_InitReal(&v, d);
-        return v;
-    }
+    static RValue Num(double d) { return TestValue_Real(d); }
     std::string SaveFile(const char* name) const
     {
-        std::ifstream in(root + "/IniGame/" + name, std::ios::binary);
+        std::ifstream in(box.dataHome + "/IniGame/" + name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
 
-    std::string root;
+    TempSandbox box{"game", "IniGame"};
 };
 
 }  // namespace
@@ -109,7 +90,7 @@ TEST_F(IniBuiltinsTest, FromStringIsNeverWrittenAndMissingFileIsEmpty)
     Call(F_IniWriteString, {Str("s"), Str("k2"), Str("x")});
     RValue text = Call(F_IniClose, {});
     RValue_Free(&text);
-    EXPECT_FALSE(fs::exists(root + "/IniGame"));
+    EXPECT_FALSE(fs::exists(box.dataHome + "/IniGame"));
 
     Call(F_IniOpen, {Str("nothing.ini")});
     ASSERT_NE(Ini_Current(), nullptr);
@@ -118,7 +99,6 @@ TEST_F(IniBuiltinsTest, FromStringIsNeverWrittenAndMissingFileIsEmpty)
 
 TEST_F(IniBuiltinsTest, WithoutAFileTheErrorsAreRaised)
 {
-    // The message names the kind of use: read, write or change.
     struct Case
     {
         void (*f)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
@@ -134,11 +114,8 @@ TEST_F(IniBuiltinsTest, WithoutAFileTheErrorsAreRaised)
         {F_IniKeyDelete, "Trying to change undefined INI file"},
         {F_IniSectionDelete, "Trying to change undefined INI file"},
     };
-    for (const Case& c : cases) {
-        ErrorProbeScope probe;
-        Call(c.f, {Str("a"), Str("b"), Num(4)});
-        EXPECT_TRUE(probe.Failed()) << c.message;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.f, {Str("a"), Str("b"), Num(4)}); }), c.message);
     {
         ErrorProbeScope probe;
         EXPECT_EQ(Call(F_IniReadReal, {Str("a"), Str("b"), Num(4)}).real, 4.0);  // the default
