@@ -107,13 +107,9 @@ void GameDataWriter::StringsChunkHere() { m_stringsChunk = Chunk("STRG").Index()
 
 uint32_t GameDataWriter::Intern(std::string_view text)
 {
-    auto it = std::lower_bound(m_stringIndex.begin(), m_stringIndex.end(), text,
-                               [](const std::pair<std::string, uint32_t>& e, std::string_view t) { return e.first < t; });
-    if (it != m_stringIndex.end() && it->first == text) return it->second;
-    const uint32_t index = uint32_t(m_strings.size());
-    m_strings.emplace_back(text);
-    m_stringIndex.insert(it, {std::string(text), index});
-    return index;
+    const auto [it, added] = m_stringIndex.try_emplace(std::string(text), uint32_t(m_strings.size()));
+    if (added) m_strings.emplace_back(text);
+    return it->second;
 }
 
 uint32_t GameDataWriter::Offset(FilePlace place) const

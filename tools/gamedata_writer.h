@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,7 +96,7 @@ private:
     };
     std::deque<ChunkWriter> m_chunks;
     std::vector<std::string> m_strings;
-    std::vector<std::pair<std::string, uint32_t>> m_stringIndex;  // sorted lookup built lazily
+    std::unordered_map<std::string, uint32_t> m_stringIndex;
     std::vector<uint32_t> m_stringOffsets;
     std::vector<uint32_t> m_stringRecords;  // record places inside STRG
     std::vector<uint32_t> m_chunkOffsets;  // payload offsets after Build

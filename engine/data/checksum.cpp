@@ -1,6 +1,8 @@
 // CRC-32, MD5 (RFC 1321) and base64 (RFC 4648 alphabet).
 #include "data/checksum.h"
 
+#include "script/errors.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -149,7 +151,11 @@ int Base64_Encode(const void* data, int length, char* dest, int destSize)
 {
     if (length < 0) length = 0;
     const int encoded = (length + 2) / 3 * 4;
-    if (encoded > destSize) return -1;
+    if (encoded > destSize) {
+        Code_RaiseError("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
+                        encoded, destSize);
+        return -1;
+    }
     const uint8_t* in = static_cast<const uint8_t*>(data);
     char* out = dest;
     int i = 0;
@@ -171,13 +177,6 @@ int Base64_Encode(const void* data, int length, char* dest, int destSize)
     // The terminator is dropped when only the text itself fits.
     if (encoded < destSize) *out = '\0';
     return encoded;
-}
-
-void Base64_EncodeErrorText(char* out, int outSize, int encodedLength, int destSize)
-{
-    std::snprintf(out, size_t(outSize),
-                  "base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
-                  encodedLength, destSize);
 }
 
 int Base64_Decode(const char* text, int destSize, uint8_t* dest, bool terminate)

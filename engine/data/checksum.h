@@ -21,12 +21,10 @@ void MD5_Update(MD5Context* ctx, const void* data, uint32_t length);
 void MD5_Final(MD5Context* ctx);
 void MD5_Transform(uint32_t state[4], const uint8_t block[64]);
 
-// Encodes `length` bytes and a terminating NUL into `dest` (destSize bytes). Returns the
-// encoded length, or -1 when the text does not fit; then nothing is written past destSize
-// and the caller raises its "too small a buffer" error (Base64_EncodeErrorText).
+// Encodes `length` bytes and a terminating NUL into `dest` (destSize bytes) and returns the
+// encoded length. A destination too small for the text raises the script error and gives -1
+// with nothing written; one that holds the text but not its NUL gets the text unterminated.
 int Base64_Encode(const void* data, int length, char* dest, int destSize);
-// The script error for a destination too small, formatted into `out`.
-void Base64_EncodeErrorText(char* out, int outSize, int encodedLength, int destSize);
 // Decodes up to the first character outside the alphabet; returns the bytes written.
 int Base64_Decode(const char* text, int destSize, uint8_t* dest, bool terminate);
 int Base64_DecodedLength(const char* text);

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "host/console.h"
+#include "script/jobs.h"
 #include "script/memory.h"
 
 AllowedPath* g_pReadAllowedPaths = nullptr;
@@ -310,22 +310,37 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int* sizeOut)
 
 void LoadSave_FreeBlock(void* block) { MM_FREE(block); }
 
+namespace {
+
+struct AsyncRead
+{
+    char* path;
+    LoadSaveReadCallback callback;
+    void* user;
+};
+
+void RunAsyncRead(void* argument)
+{
+    auto* job = static_cast<AsyncRead*>(argument);
+    int size = 0;
+    uint8_t* block = LoadSave_ReadWholeFile(job->path, &size);
+    job->callback(block, block != nullptr ? size : 0, job->user);
+    MM_FREE(job->path);
+    delete job;
+}
+
+}  // namespace
+
 bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user)
 {
     if (name == nullptr || callback == nullptr) return false;
     char path[2048];
     LoadSave_ResolveReadPath(path, sizeof path, name);
-    std::string resolved(path);
-    try {
-        std::thread([resolved, callback, user] {
-            int size = 0;
-            uint8_t* block = LoadSave_ReadWholeFile(resolved.c_str(), &size);
-            callback(block, block != nullptr ? size : 0, user);
-        }).detach();
-    } catch (...) {
-        return false;
-    }
-    return true;
+    auto* job = new AsyncRead{MemoryManager::StrDup(path), callback, user};
+    if (JobManager_SubmitToWorker(RunAsyncRead, 0, job, -1, nullptr, 0, false) >= 0) return true;
+    MM_FREE(job->path);
+    delete job;
+    return false;
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int length)

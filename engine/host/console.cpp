@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "data/sandbox.h"
 #include "debug/debugger_link.h"
 #include "platform/debug_output.h"
 
@@ -79,8 +80,8 @@ void TConsole::OutputV(const char* format, va_list args)
 
     // Opened per message so concurrent writers append whole messages.
     const LogFileSetting& log = s_logFiles[static_cast<int>(m_logFile)];
-    if (log.enabled && !log.path.empty()) {
-        if (FILE* file = std::fopen(log.path.c_str(), "a+")) {
+    if (log.enabled) {
+        if (FILE* file = File_OpenUTF8(log.path.c_str(), "a+")) {
             std::fprintf(file, "%s", text);
             std::fclose(file);
         }

@@ -62,7 +62,7 @@ struct GameDataState
 
 extern GameDataState g_GameData;
 
-// Where the loader's messages go; tests swap in a recorder. Pass 1 of the spec's consoles:
+// Where the loader's messages go; tests swap in a recorder. One of the three consoles:
 // trace (start-up steps), output (progress) and main (warnings and errors).
 enum class LoaderConsole : uint8_t { Trace, Output, Main };
 using LoaderLogSink = void (*)(LoaderConsole console, const char* text);

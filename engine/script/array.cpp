@@ -17,15 +17,6 @@ namespace {
 
 constexpr int32_t kNoIndex = int32_t(0x80000000u);
 
-// Keeps an array's wrapper on the write-context stack while an element is stored.
-class WriteContext {
-public:
-    explicit WriteContext(DVObjectBase* container) { GC_PushWriteContext(container); }
-    ~WriteContext() { GC_PopWriteContext(1); }
-    WriteContext(const WriteContext&) = delete;
-    WriteContext& operator=(const WriteContext&) = delete;
-};
-
 // Reallocates the element block to `capacity` slots; the new slots read as
 // the number 0. Answers false (after raising) when the memory is not there.
 bool Reserve(RValueArray* a, int64_t capacity)
@@ -79,7 +70,7 @@ RValueArray* CopyForCurrentOwner(RValue* value, RValueArray* shared)
 {
     RValueArray* copy = NewWithLength(Array_OwnerStamp, shared->length);
     {
-        WriteContext context(copy->wrapper);
+        GCWriteContextScope context(copy->wrapper);
         for (int32_t i = 0; i < shared->length; ++i) RValue_Copy(&copy->elements[i], &shared->elements[i]);
     }
     shared->refCount -= 1;
@@ -189,7 +180,7 @@ void Array_SetElementAt(RValue* array, const RValue* source, DVObjectBase* self,
         g_ArrayIndexError = {true, index, 0, a->length, -1};
         return;
     }
-    WriteContext context(a->wrapper);
+    GCWriteContextScope context(a->wrapper);
     Property_SetValue(&a->elements[index], source, self, kNoIndex);
 }
 
@@ -208,7 +199,7 @@ void Array_AppendValue(RValue* array, const RValue* value)
     a->length = length;
     RValue* slot = &a->elements[length - 1];
     RValue_InitUndefined(slot);
-    WriteContext context(a->wrapper);
+    GCWriteContextScope context(a->wrapper);
     RValue_Copy(slot, value);
 }
 
@@ -233,7 +224,7 @@ RValueArray* Array_CloneRange(RValueArray* source, uint64_t stamp, int32_t start
     if (count < 0) count = 0;
     RValueArray* copy = NewWithLength(stamp, count);
     {
-        WriteContext context(copy->wrapper);
+        GCWriteContextScope context(copy->wrapper);
         // Elements past the source's end stay the number 0.
         for (int32_t i = 0; i < count; ++i) {
             const int64_t from = int64_t(start) + i;

@@ -12,7 +12,9 @@
 #include "script/conversions.h"
 #include "script/error_box.h"
 #include "script/method.h"
+#include "script/gc.h"
 #include "script/object.h"
+#include "script/runtime_objects.h"
 #include "script/string.h"
 #include "script/variable_names.h"
 
@@ -35,13 +37,13 @@ constexpr int kFrameRuleLength = 92;
 
 const char* const kExceptionClassName = "DVKRSException";
 
+void (*g_UnhandledShutdown)() = nullptr;
+
 // Formats a message into its 1,024-byte buffer; longer text is cut.
 void FormatMessage(char (&text)[kMessageSize], const char* format, va_list args)
 {
     vsnprintf(text, sizeof text, format ? format : "", args);
 }
-
-void (*g_UnhandledShutdown)() = nullptr;
 
 // The name of the innermost compiled function, or null outside compiled code.
 const char* InnermostScriptName()
@@ -143,14 +145,19 @@ void DVKRSException_Create(RValue* out, DVObjectBase* self, DVObjectBase* other,
 {
     DVObjectBase* exception = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase::SetClassNameOnce(exception, kExceptionClassName);
+    DVObjectBase_InstallHooks(exception, false);
 
-    // Each exception gets a native class prototype of its own.
-    DVObjectBase* prototype = Prototype_Create();
+    // Each exception gets a native class prototype of its own, whose "toString"
+    // renders the struct's default text.
+    DVObjectBase* prototype = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_NATIVE_PROTOTYPE);
     prototype->className = "[[DVKRSException]]";
-    prototype->kind = OBJECT_KIND_NATIVE_PROTOTYPE;
     prototype->prototype = nullptr;
     prototype->flags |= OBJFLAG_ACCEPTS_MEMBERS;
+    DVObjectBase_InstallHooks(prototype, true);
+    if (DVObjectBase* text = Method_CreateForBuiltin(Struct_DefaultText, 0, false))
+        prototype->AddObjectByName("toString", text, MEMBER_ATTR_HIDDEN);
     exception->prototype = prototype;
+    GC_WriteBarrier(exception, prototype);
 
     exception->AddStringByName("message", message ? message : "");
     exception->AddStringByName("longMessage", longMessage ? longMessage : "");

@@ -12,10 +12,6 @@
 #include "host/console.h"
 #include "script/value.h"
 
-#ifndef KELVRIN_PRINTF
-#define KELVRIN_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
-#endif
-
 // The native exception that carries one thrown script value through compiled
 // frames. It holds a copy of the value with a reference; copies of the exception
 // take their own.

@@ -101,6 +101,15 @@ inline DVObjectBase* GC_GetWriteContext()
     return g_GCWriteContext.count > 0 ? g_GCWriteContext.items[g_GCWriteContext.count - 1] : nullptr;
 }
 
+// Keeps a container on the write-context stack for the length of a scope.
+class GCWriteContextScope {
+public:
+    explicit GCWriteContextScope(DVObjectBase* container) { GC_PushWriteContext(container); }
+    ~GCWriteContextScope() { GC_PopWriteContext(1); }
+    GCWriteContextScope(const GCWriteContextScope&) = delete;
+    GCWriteContextScope& operator=(const GCWriteContextScope&) = delete;
+};
+
 // Catch handlers put the stack back to the depth it had at the try.
 inline int GC_GetWriteContextDepth() { return g_GCWriteContext.count; }
 inline void GC_RestoreWriteContextDepth(int depth)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/memory.h"
@@ -122,7 +123,7 @@ void CWeakRef::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
 void WeakRef_GetRef(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     constexpr int64_t kNoIndex = -2147483648LL;
-    if (argc > 0 && args[0].Kind() == VALUE_INT64 && args[0].i64 != kNoIndex) {
+    if (argc > 0 && RValue_ToInt64(&args[0]) != kNoIndex) {
         Code_RaiseError("trying to index a property which is not an array");
         return;
     }

@@ -488,18 +488,22 @@ RValue* RValue_Mod(RValue* dst, const RValue* lhs, const RValue* rhs)
     return Binary(dst, [&] { RValue_ModAssign(dst, rhs); });
 }
 
-#define KELVRIN_BINARY_INT(name, inPlace)                                                                          \
-    RValue* name(RValue* dst, const RValue* lhs, int32_t rhs)                                                      \
+// The right operand is a constant of the compiled code, made a value first.
+#define KELVRIN_BINARY_CONSTANT(name, type, init, inPlace)                                                         \
+    RValue* name(RValue* dst, const RValue* lhs, type rhs)                                                         \
     {                                                                                                              \
         RValue right;                                                                                              \
-        RValue_InitInt32(&right, rhs);                                                                             \
+        init(&right, rhs);                                                                                         \
         RValue_CopyConstruct(dst, lhs);                                                                            \
         return Binary(dst, [&] { inPlace(dst, &right); });                                                         \
     }
-KELVRIN_BINARY_INT(RValue_AddInt, RValue_AddAssign)
-KELVRIN_BINARY_INT(RValue_SubInt, RValue_SubAssign)
-KELVRIN_BINARY_INT(RValue_MulInt, RValue_MulAssign)
-#undef KELVRIN_BINARY_INT
+KELVRIN_BINARY_CONSTANT(RValue_AddInt, int32_t, RValue_InitInt32, RValue_AddAssign)
+KELVRIN_BINARY_CONSTANT(RValue_SubInt, int32_t, RValue_InitInt32, RValue_SubAssign)
+KELVRIN_BINARY_CONSTANT(RValue_MulInt, int32_t, RValue_InitInt32, RValue_MulAssign)
+KELVRIN_BINARY_CONSTANT(RValue_SubReal, double, RValue_InitReal, RValue_SubAssign)
+KELVRIN_BINARY_CONSTANT(RValue_MulReal, double, RValue_InitReal, RValue_MulAssign)
+KELVRIN_BINARY_CONSTANT(RValue_DivReal, double, RValue_InitReal, RValue_DivAssign)
+#undef KELVRIN_BINARY_CONSTANT
 
 RValue* RValue_AddReal(RValue* dst, const RValue* lhs, double rhs)
 {
@@ -507,18 +511,6 @@ RValue* RValue_AddReal(RValue* dst, const RValue* lhs, double rhs)
     return Binary(dst, [&] { RValue_AddAssignReal(dst, rhs); });
 }
 
-#define KELVRIN_BINARY_REAL(name, inPlace)                                                                         \
-    RValue* name(RValue* dst, const RValue* lhs, double rhs)                                                       \
-    {                                                                                                              \
-        RValue right;                                                                                              \
-        RValue_InitReal(&right, rhs);                                                                              \
-        RValue_CopyConstruct(dst, lhs);                                                                            \
-        return Binary(dst, [&] { inPlace(dst, &right); });                                                         \
-    }
-KELVRIN_BINARY_REAL(RValue_SubReal, RValue_SubAssign)
-KELVRIN_BINARY_REAL(RValue_MulReal, RValue_MulAssign)
-KELVRIN_BINARY_REAL(RValue_DivReal, RValue_DivAssign)
-#undef KELVRIN_BINARY_REAL
 
 #define KELVRIN_NUMBER_FIRST(name, type, inPlace)                                                                  \
     RValue* name(RValue* dst, type lhs, const RValue* rhs)                                                         \
@@ -660,101 +652,74 @@ inline int Compare(const RValue* a, const RValue* b, bool ordering)
 {
     return RValue_Compare(a, b, ComparisonEpsilon, ordering);
 }
-inline const RValue* RealValue(RValue* v, double x) { return RValue_InitReal(v, x); }
-inline const RValue* Int32Value(RValue* v, int32_t x) { return RValue_InitInt32(v, x); }
-inline const RValue* Int64Value(RValue* v, int64_t x) { return RValue_InitInt64(v, x); }
 
-} // namespace
-
-bool RValue_Equal(const RValue* a, const RValue* b) { return Compare(a, b, false) == 0; }
-bool RValue_NotEqual(const RValue* a, const RValue* b) { return Compare(a, b, false) != 0; }
-bool RValue_EqualInt(const RValue* a, int32_t b)
-{
-    RValue v;
-    return Compare(a, RealValue(&v, b), false) == 0;
-}
-bool RValue_NotEqualInt(const RValue* a, int32_t b)
-{
-    RValue v;
-    return Compare(a, RealValue(&v, b), false) != 0;
-}
-bool RValue_EqualInt32(const RValue* a, int32_t b)
-{
-    RValue v;
-    return Compare(a, Int32Value(&v, b), false) == 0;
-}
-bool RValue_EqualInt64(const RValue* a, int64_t b)
-{
-    RValue v;
-    return Compare(a, Int64Value(&v, b), false) == 0;
-}
-bool RValue_NotEqualInt64(const RValue* a, int64_t b)
-{
-    RValue v;
-    return Compare(a, Int64Value(&v, b), false) != 0;
-}
-
-namespace {
+// How each operator reads the comparison; -2 (no order) is never below.
+inline bool IsEqual(int r) { return r == 0; }
+inline bool IsNotEqual(int r) { return r != 0; }
 inline bool IsLess(int r) { return r < 0 && r != -2; }
 inline bool IsLessEqual(int r) { return r <= 0 && r != -2; }
+inline bool IsGreater(int r) { return r > 0; }
+inline bool IsGreaterEqual(int r) { return r >= 0; }
+
+// Constants of the compiled code as right operands.
+inline RValue AsReal(double x)
+{
+    RValue v;
+    return *RValue_InitReal(&v, x);
+}
+inline RValue AsInt32(int32_t x)
+{
+    RValue v;
+    return *RValue_InitInt32(&v, x);
+}
+inline RValue AsInt64(int64_t x)
+{
+    RValue v;
+    return *RValue_InitInt64(&v, x);
+}
+
 } // namespace
 
-bool RValue_Less(const RValue* a, const RValue* b) { return IsLess(Compare(a, b, true)); }
-bool RValue_LessInt(const RValue* a, int32_t b)
-{
-    RValue v;
-    return IsLess(Compare(a, RealValue(&v, b), true));
-}
-bool RValue_LessReal(const RValue* a, double b)
-{
-    RValue v;
-    return IsLess(Compare(a, RealValue(&v, b), true));
-}
-bool RValue_LessEqual(const RValue* a, const RValue* b) { return IsLessEqual(Compare(a, b, true)); }
-bool RValue_LessEqualInt(const RValue* a, int32_t b)
-{
-    RValue v;
-    return IsLessEqual(Compare(a, RealValue(&v, b), true));
-}
-bool RValue_LessEqualInt32(const RValue* a, int32_t b)
-{
-    RValue v;
-    return IsLessEqual(Compare(a, Int32Value(&v, b), true));
-}
-bool RValue_Greater(const RValue* a, const RValue* b) { return Compare(a, b, true) > 0; }
-bool RValue_GreaterInt(const RValue* a, int32_t b)
-{
-    RValue v;
-    return Compare(a, RealValue(&v, b), true) > 0;
-}
-bool RValue_GreaterReal(const RValue* a, double b)
-{
-    RValue v;
-    return Compare(a, RealValue(&v, b), true) > 0;
-}
-bool RValue_GreaterInt32(const RValue* a, int32_t b)
-{
-    RValue v;
-    return Compare(a, Int32Value(&v, b), true) > 0;
-}
+#define KELVRIN_COMPARE(name, test, ordering)                                                                      \
+    bool name(const RValue* a, const RValue* b) { return test(Compare(a, b, ordering)); }
+#define KELVRIN_COMPARE_CONSTANT(name, type, make, test, ordering)                                                 \
+    bool name(const RValue* a, type b)                                                                             \
+    {                                                                                                              \
+        const RValue right = make(b);                                                                              \
+        return test(Compare(a, &right, ordering));                                                                 \
+    }
+
+KELVRIN_COMPARE(RValue_Equal, IsEqual, false)
+KELVRIN_COMPARE(RValue_NotEqual, IsNotEqual, false)
+KELVRIN_COMPARE_CONSTANT(RValue_EqualInt, int32_t, AsReal, IsEqual, false)
+KELVRIN_COMPARE_CONSTANT(RValue_NotEqualInt, int32_t, AsReal, IsNotEqual, false)
+KELVRIN_COMPARE_CONSTANT(RValue_EqualInt32, int32_t, AsInt32, IsEqual, false)
+KELVRIN_COMPARE_CONSTANT(RValue_EqualInt64, int64_t, AsInt64, IsEqual, false)
+KELVRIN_COMPARE_CONSTANT(RValue_NotEqualInt64, int64_t, AsInt64, IsNotEqual, false)
+KELVRIN_COMPARE(RValue_Less, IsLess, true)
+KELVRIN_COMPARE_CONSTANT(RValue_LessInt, int32_t, AsReal, IsLess, true)
+KELVRIN_COMPARE_CONSTANT(RValue_LessReal, double, AsReal, IsLess, true)
+KELVRIN_COMPARE(RValue_LessEqual, IsLessEqual, true)
+KELVRIN_COMPARE_CONSTANT(RValue_LessEqualInt, int32_t, AsReal, IsLessEqual, true)
+KELVRIN_COMPARE_CONSTANT(RValue_LessEqualInt32, int32_t, AsInt32, IsLessEqual, true)
+KELVRIN_COMPARE(RValue_Greater, IsGreater, true)
+KELVRIN_COMPARE_CONSTANT(RValue_GreaterInt, int32_t, AsReal, IsGreater, true)
+KELVRIN_COMPARE_CONSTANT(RValue_GreaterReal, double, AsReal, IsGreater, true)
+KELVRIN_COMPARE_CONSTANT(RValue_GreaterInt32, int32_t, AsInt32, IsGreater, true)
+KELVRIN_COMPARE(RValue_GreaterEqual, IsGreaterEqual, true)
+KELVRIN_COMPARE_CONSTANT(RValue_GreaterEqualInt, int32_t, AsReal, IsGreaterEqual, true)
+KELVRIN_COMPARE_CONSTANT(RValue_GreaterEqualInt32, int32_t, AsInt32, IsGreaterEqual, true)
+#undef KELVRIN_COMPARE
+#undef KELVRIN_COMPARE_CONSTANT
+
 bool RValue_IntGreater(int32_t a, const RValue* b)
 {
-    RValue v;
-    return Compare(RealValue(&v, a), b, true) > 0;
+    const RValue left = AsReal(a);
+    return IsGreater(Compare(&left, b, true));
 }
-bool RValue_GreaterEqual(const RValue* a, const RValue* b) { return Compare(a, b, true) >= 0; }
-bool RValue_GreaterEqualInt(const RValue* a, int32_t b)
-{
-    RValue v;
-    return Compare(a, RealValue(&v, b), true) >= 0;
-}
-bool RValue_GreaterEqualInt32(const RValue* a, int32_t b)
-{
-    RValue v;
-    return Compare(a, Int32Value(&v, b), true) >= 0;
-}
+
 bool RValue_GreaterEqualInt64Six(const RValue* a)
 {
-    RValue v;
-    return Compare(a, Int64Value(&v, 6), true) >= 0;
+    const RValue six = AsInt64(6);
+    return IsGreaterEqual(Compare(a, &six, true));
 }

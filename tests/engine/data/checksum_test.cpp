@@ -1,5 +1,8 @@
 #include "data/checksum.h"
 
+#include "script/errors.h"
+#include "support/script_runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,11 +81,9 @@ TEST(Base64, EncodeRefusesTooSmallDestination)
 {
     char out[8];
     std::memset(out, '#', sizeof out);
-    EXPECT_EQ(Base64_Encode("abcdef", 6, out, 7), -1);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Base64_Encode("abcdef", 6, out, 7); }),
+              "base64_encode:: error too small a buffer passed in to base64_encode, encoded size 8, buffer size 7\n");
     EXPECT_EQ(out[0], '#');
-    char text[200];
-    Base64_EncodeErrorText(text, sizeof text, 8, 7);
-    EXPECT_STREQ(text, "base64_encode:: error too small a buffer passed in to base64_encode, encoded size 8, buffer size 7\n");
     // Room for the text but not its terminator: the text, unterminated.
     EXPECT_EQ(Base64_Encode("abcdef", 6, out, 8), 8);
     EXPECT_EQ(std::string(out, 8), "YWJjZGVm");

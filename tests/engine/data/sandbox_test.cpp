@@ -6,49 +6,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <thread>
 #include <string>
+
+#include "script/jobs.h"
+#include "support/temp_sandbox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary bundle, data home and working folder; the process runs in `cwd` meanwhile.
+// A bundle at games/X beside a prefix sibling games/X2; the process runs in the bundle.
 class SandboxTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    SandboxTest() : box("games/X", "Marrow"), root(box.root), bundle(box.bundle), dataHome(box.dataHome)
     {
-        char pattern[] = "/tmp/kelvrin-sandbox-XXXXXX";
-        root = fs::path(mkdtemp(pattern)).string();
-        bundle = root + "/games/X";
-        dataHome = root + "/data";
         fs::create_directories(bundle + "/levels");
         fs::create_directories(root + "/games/X2");
-        fs::create_directories(dataHome);
-        previousCwd = fs::current_path();
-        const char* old = std::getenv("XDG_DATA_HOME");
-        previousDataHome = old != nullptr ? old : "";
-        hadDataHome = old != nullptr;
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        LoadSave_SetProgramFolder(bundle.c_str());
-        LoadSave_SetWorkingFolder(bundle.c_str());
-        LoadSave_SetProjectName("Marrow", false);
-        LoadSave_ResetSavePrePend();
-        LoadSave_SetSandboxOff(false);
         Enter(bundle);
     }
-    void TearDown() override
-    {
-        fs::current_path(previousCwd);
-        if (hadDataHome)
-            setenv("XDG_DATA_HOME", previousDataHome.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        LoadSave_SetProjectName("", false);
-        LoadSave_SetProgramFolder(nullptr);
-        LoadSave_SetWorkingFolder(nullptr);
-        fs::remove_all(root);
-    }
-    void Enter(const std::string& dir) { fs::current_path(dir); }
+    void Enter(const std::string& dir) { box.Enter(dir); }
 
     static std::pair<int, std::string> Read(const char* name)
     {
@@ -64,9 +42,8 @@ protected:
     }
     std::string Save() const { return dataHome + "/Marrow"; }
 
-    std::string root, bundle, dataHome, previousDataHome;
-    bool hadDataHome = false;
-    fs::path previousCwd;
+    TempSandbox box;
+    const std::string root, bundle, dataHome;
 };
 
 using Result = std::pair<int, std::string>;
@@ -168,4 +145,42 @@ TEST_F(SandboxTest, WholeFileWriteReadDelete)
     LoadSave_FreeBlock(block);
     EXPECT_EQ(LoadSave_ReadBundleFile("missing.txt", &size), nullptr);
     EXPECT_FALSE(File_Exists(bundle.c_str()));  // a folder is not a file
+}
+
+namespace {
+
+struct AsyncResult
+{
+    std::atomic<bool> done{false};
+    std::string text;
+    int size = -1;
+};
+
+void TakeBlock(uint8_t* block, int size, void* user)
+{
+    auto* result = static_cast<AsyncResult*>(user);
+    result->size = size;
+    if (block != nullptr) result->text.assign(reinterpret_cast<char*>(block), size_t(size));
+    LoadSave_FreeBlock(block);
+    result->done = true;
+}
+
+}  // namespace
+
+TEST_F(SandboxTest, AsyncReadRunsOnAWorker)
+{
+    std::ofstream(bundle + "/levels/a.txt") << "level";
+    EXPECT_FALSE(LoadSave_ReadFileAsync("levels/a.txt", TakeBlock, nullptr));  // no job manager yet
+    JobManager manager;
+    manager.Init(2);
+    g_pJobManager = &manager;
+    AsyncResult found, missing;
+    ASSERT_TRUE(LoadSave_ReadFileAsync("levels\\a.txt", TakeBlock, &found));
+    ASSERT_TRUE(LoadSave_ReadFileAsync("../outside.txt", TakeBlock, &missing));
+    while (!found.done || !missing.done) std::this_thread::yield();
+    EXPECT_EQ(found.text, "level");
+    EXPECT_EQ(found.size, 5);
+    EXPECT_EQ(missing.size, 0);
+    EXPECT_FALSE(LoadSave_ReadFileAsync(nullptr, TakeBlock, nullptr));
+    g_pJobManager = nullptr;
 }

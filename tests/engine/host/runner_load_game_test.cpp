@@ -15,6 +15,7 @@
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "platform/clock.h"
+#include "support/temp_sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -47,37 +48,26 @@ class RunnerLoadGameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kelvrin-runner-XXXXXX";
-        root = mkdtemp(pattern);
-        bundle = root + "/game";
-        fs::create_directories(bundle);
-        previousCwd = fs::current_path();
-        fs::current_path(root);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        box.Enter(box.root);
+        LoadSave_SetProjectName("", false);
         GameData_Free();
         GameHeader_Reset();
         g_RunnerOptions = RunnerOptions{};
         g_lines.clear();
         GameData_SetLogSink(Record);
-        LoadSave_SetProjectName("", false);
     }
     void TearDown() override
     {
         GameData_SetLogSink(nullptr);
         GameData_Free();
         Runner_SetGameDataPath("");
-        LoadSave_SetProgramFolder(nullptr);
-        LoadSave_SetWorkingFolder(nullptr);
-        LoadSave_SetProjectName("", false);
-        fs::current_path(previousCwd);
-        unsetenv("XDG_DATA_HOME");
-        fs::remove_all(root);
         Timing_SetSleepMargin(10);
         DebugOverlay_Flags[0] = 0;
     }
 
-    std::string root, bundle;
-    fs::path previousCwd;
+    TempSandbox box{"game", ""};
+    const std::string root = box.root;
+    const std::string bundle = box.bundle;
 };
 
 }  // namespace

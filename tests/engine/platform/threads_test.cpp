@@ -57,7 +57,7 @@ TEST(Event, WakesAWaitingThread)
     ASSERT_TRUE(setter.Start("setter", [](void* arg) { static_cast<Event*>(arg)->Set(); }, &ready));
     EXPECT_TRUE(ready.Wait());
     setter.Join();
-    EXPECT_TRUE(setter.Finished() || !setter.Started());
+    EXPECT_TRUE(setter.Finished());
 }
 
 TEST(ThreadTag, OnlyTheTaggedThreadIsMain)

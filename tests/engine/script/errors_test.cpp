@@ -98,6 +98,11 @@ TEST_F(ScriptErrors, CaughtInsideTryWithTheExceptionStruct)
         ASSERT_NE(prototype, nullptr);
         EXPECT_STREQ(prototype->className, "[[DVKRSException]]");
         EXPECT_EQ(prototype->kind, OBJECT_KIND_NATIVE_PROTOTYPE);
+        EXPECT_EQ(prototype->prototype, nullptr);
+        RValue* toString = DVObjectBase_FindMemberByName(prototype, "toString");
+        ASSERT_NE(toString, nullptr);
+        EXPECT_EQ(toString->flags, MEMBER_ATTR_HIDDEN);
+        EXPECT_EQ(toString->obj->kind, OBJECT_KIND_METHOD);
     }
     // The frames popped themselves while the exception unwound.
     EXPECT_EQ(g_StackTraceHead, nullptr);

@@ -4,6 +4,7 @@
 
 #include "error_capture.h"
 #include "instances/instance.h"
+#include "net/extensions.h"
 #include "script/calls.h"
 #include "script/object.h"
 #include "script/string.h"
@@ -143,6 +144,14 @@ TEST(Method, CallableTest)
         RValue_InitReal(&number, c.id);
         EXPECT_EQ(Method_IsCallable(&number), c.callable) << c.id;
     }
+    // Extension functions: 500000 + index, from 500001 on.
+    static const ExtensionFunction extensions[] = {{"ext_a", 0, 0}, {"ext_b", 2, 0}};
+    Extension_SetFunctionTable(extensions, 2);
+    for (const Case& c : {Case{500000, false}, Case{500001, true}, Case{500002, false}}) {
+        RValue_InitInt64(&number, int64_t(c.id));
+        EXPECT_EQ(Method_IsCallable(&number), c.callable) << c.id;
+    }
+    Extension_SetFunctionTable(nullptr, 0);
     if (g_BuiltinCount > 0) {
         RValue_InitInt32(&number, 0);
         EXPECT_TRUE(Method_IsCallable(&number));
