@@ -5,6 +5,7 @@
 
 #include "script/strintmap.h"
 #include "script/value.h"
+#include "script/variable_names.h"
 
 BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
 int32_t g_BuiltinVariableCount = 0;
@@ -50,4 +51,8 @@ void Variable_BuiltIn_Free() {
   g_BuiltinVariableCount = 0;
   g_BuiltinVariableGlobalBoundary = 0;
   BuiltinNames().Init();
+  // The declared-global flags go with the table.
+  std::free(g_VariableNames.declaredGlobalFlags);
+  g_VariableNames.declaredGlobalFlags = nullptr;
+  g_VariableNames.declaredGlobalFlagCount = 0;
 }

@@ -32,14 +32,6 @@ const RValue g_UndefinedArgument = [] {
 
 namespace {
 
-class WriteContextScope {
- public:
-  explicit WriteContextScope(DVObjectBase* object) { GC_PushWriteContext(object); }
-  ~WriteContextScope() { GC_PopWriteContext(1); }
-  WriteContextScope(const WriteContextScope&) = delete;
-  WriteContextScope& operator=(const WriteContextScope&) = delete;
-};
-
 class RunningBuiltinScope {
  public:
   explicit RunningBuiltinScope(const BuiltinEntry* entry) : m_saved(g_RunningBuiltin) { g_RunningBuiltin = entry; }
@@ -82,8 +74,13 @@ void ResetResult(RValue* result) {
   RValue_InitUndefined(result);
 }
 
+// A null entry (a call that did not resolve, already reported) calls nothing.
 RValue* CallEntry(const BuiltinEntry* entry, CInstance* self, CInstance* other, RValue* result, int32_t argc,
                   RValue** argv) {
+  if (!entry) {
+    ResetResult(result);
+    return result;
+  }
   RValue* args = KELVRIN_STACK_VALUES(argc);
   for (int32_t i = 0; i < argc; ++i) std::memcpy(&args[i], argv[i], sizeof(RValue));
   ResetResult(result);
@@ -153,23 +150,13 @@ void ArgArray_Free(ArgArray* array) {
 
 RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
                             RValue** argv) {
-  const BuiltinEntry* entry = Function_EntryForCall(index, nullptr);
-  if (!entry) {
-    ResetResult(result);
-    return result;
-  }
-  return CallEntry(entry, self, other, result, argc, argv);
+  return CallEntry(Function_EntryForCall(index, nullptr), self, other, result, argc, argv);
 }
 
 RValue* Builtin_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, const BuiltinRef* ref,
                      RValue** argv) {
   if (FunctionId_IsExtension(ref->index)) return Extension_CallByIndex(self, other, result, argc, ref->index, argv);
-  const BuiltinEntry* entry = Function_EntryForCall(ref->index, ref->name);
-  if (!entry) {
-    ResetResult(result);
-    return result;
-  }
-  return CallEntry(entry, self, other, result, argc, argv);
+  return CallEntry(Function_EntryForCall(ref->index, ref->name), self, other, result, argc, argv);
 }
 
 RValue* Extension_CallByIndex(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t id,
@@ -193,12 +180,7 @@ RValue* Builtin_CallString(CInstance* self, CInstance* other, RValue* result, in
   static int32_t index = -1;
   if (index < 0 || index >= g_BuiltinCount || std::strcmp(g_BuiltinTable[index].name, "@@string@@") != 0)
     Function_Find("@@string@@", &index);
-  const BuiltinEntry* entry = Function_EntryForCall(index, "@@string@@");
-  if (!entry) {
-    ResetResult(result);
-    return result;
-  }
-  return CallEntry(entry, self, other, result, argc, argv);
+  return CallEntry(Function_EntryForCall(index, "@@string@@"), self, other, result, argc, argv);
 }
 
 // ---- Method values ---------------------------------------------------------------
@@ -247,10 +229,10 @@ int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, DVObjectB
                     RValue* args) {
   auto* method = static_cast<CScriptRef*>(object);
   if (method->builtinNative) {
-    WriteContextScope context(AsObject(self));
+    GCWriteContextScope context(AsObject(self));
     method->builtinNative(*result, self, other, argc, args);
   } else if (method->compiledFunction) {
-    WriteContextScope context(AsObject(self));
+    GCWriteContextScope context(AsObject(self));
     RValue** pointers = KELVRIN_STACK_POINTERS(argc);
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
     method->compiledFunction(self, other, result, argc, pointers);
@@ -327,7 +309,7 @@ RValue* Array_FromValues(RValue* dst, DVObjectBase* writeContext, int32_t count,
   dst->flags = 0;
   dst->kind = VALUE_ARRAY;
   ArrayOwnerScope owner(0);
-  WriteContextScope context(writeContext);
+  GCWriteContextScope context(writeContext);
   Array_Resize(array, count);
   for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(array->ElementAt(i), values[i]);
   return dst;

@@ -21,14 +21,6 @@ DVObjectBase* g_VariableElementHolder = nullptr;
 
 namespace {
 
-class WriteContextScope {
- public:
-  explicit WriteContextScope(DVObjectBase* object) { GC_PushWriteContext(object); }
-  ~WriteContextScope() { GC_PopWriteContext(1); }
-  WriteContextScope(const WriteContextScope&) = delete;
-  WriteContextScope& operator=(const WriteContextScope&) = delete;
-};
-
 class ReadHolderScope {
  public:
   explicit ReadHolderScope(DVObjectBase* holder) : m_saved(g_VariableReadHolder) { g_VariableReadHolder = holder; }
@@ -106,15 +98,21 @@ CInstance* ReachableById(int32_t id) {
   return i && i->IsReachableById() ? i : nullptr;
 }
 
-// The report of a failed read through a target number.
-void ReportGetFailure(int32_t target, int32_t id, int32_t index) {
+// The first two reports of a failed read: a bad index, or no instance.
+bool ReportIndexOrNotFound(int32_t target, int32_t id, int32_t index) {
   if (g_ArrayIndexError.raised)
     Code_RaiseError("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.index,
                     g_ArrayIndexError.length, target, id, id, index);
   else if (g_VariableNotFound)
     Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
   else
-    Code_RaiseError("Variable Get %d (%d, %d)", target, id, index);
+    return false;
+  return true;
+}
+
+// The report of a failed read through a target number.
+void ReportGetFailure(int32_t target, int32_t id, int32_t index) {
+  if (!ReportIndexOrNotFound(target, id, index)) Code_RaiseError("Variable Get %d (%d, %d)", target, id, index);
 }
 
 // The 32-bit number a non-struct target value names.
@@ -195,7 +193,7 @@ bool DVObjectBase::SetVariable(int32_t id, int32_t index, const RValue* value) {
     Code_RaiseError("unable to set built in variable %s\n", variable.name);
     return false;
   }
-  WriteContextScope context(this);
+  GCWriteContextScope context(this);
   RValue* slot = FindOwnSlot(id);
   if (!slot) {
     RValue* inherited = prototype ? prototype->FindOwnSlot(id) : nullptr;
@@ -378,7 +376,7 @@ bool Variable_TrySetOnInstances(int32_t target, int32_t id, int32_t index, const
 
 bool Variable_SetOnInstances(int32_t target, int32_t id, int32_t index, const RValue* value) {
   auto write = [&](CInstance* instance) {
-    WriteContextScope context(instance);
+    GCWriteContextScope context(instance);
     Variable_WriteElement(instance->GetOrCreateOwnSlot(id), value, instance, index);
   };
   if (target == TARGET_ALL) {
@@ -405,16 +403,13 @@ bool Variable_SetOnInstances(int32_t target, int32_t id, int32_t index, const RV
 bool Variable_GetFromValue(const RValue* target, int32_t id, int32_t index, RValue* out, bool create, bool grow) {
   if (target->Kind() != VALUE_OBJECT) return Variable_GetFromInstances(TargetNumber(target), id, index, out, create, grow);
   DVObjectBase* object = target->obj;
+  g_ArrayIndexError.raised = false;
+  g_VariableNotFound = false;
   if (object && object->GetVariable(id, index, out, create, grow)) return true;
   const int32_t holder = object && object->kind == OBJECT_KIND_INSTANCE && static_cast<CInstance*>(object)->object
                              ? static_cast<CInstance*>(object)->object->index
                              : -1;
-  if (g_ArrayIndexError.raised)
-    Code_RaiseError("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.index,
-                    g_ArrayIndexError.length, holder, id, id, index);
-  else if (g_VariableNotFound)
-    Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", holder, Object_GetName(holder));
-  else
+  if (!ReportIndexOrNotFound(holder, id, index))
     Code_RaiseError("Unable to get variable %s from object %p\n", Variable_GetSlotName(object, id),
                     static_cast<void*>(object));
   return false;
@@ -466,7 +461,7 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out, bool create, boo
 
 bool Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
   if (!g_GlobalObject) return false;
-  WriteContextScope context(g_GlobalObject);
+  GCWriteContextScope context(g_GlobalObject);
   if (g_VariableNames.memberSlotHint != 0) WriteGlobalSlot(id, index, value);
   return true;
 }
