@@ -7,6 +7,7 @@
 #include "host/frame.h"
 #include "host/frame_body.h"
 #include "host/game_end.h"
+#include "host/game_header.h"
 #include "host/room_switch.h"
 #include "instances/instance.h"
 #include "rooms/room.h"
@@ -81,6 +82,17 @@ TEST_F(RoomFlow, UpdateStagesRunInOrderThenDrawAndCollect)
         RunStage::AsyncEvents, RunStage::Collisions, RunStage::EndStep, RunStage::Particles, RunStage::Draw,
         RunStage::CollectGarbage,
     };
+    EXPECT_EQ(g_stages, expected);
+}
+
+TEST_F(RoomFlow, PausedWhileUnfocusedOnlyInputRuns)
+{
+    ASSERT_TRUE(Game_Start(false));
+    g_stages.clear();
+    g_GameOptions.flags |= 1ull << kOptPauseWhenInactive;
+    Run_FrameBody();  // no window exists, so it is not the active one
+    g_GameOptions.flags &= ~(1ull << kOptPauseWhenInactive);
+    const Stages expected = {RunStage::ResetRenderState, RunStage::ApplyQueuedLoad, RunStage::UpdateInput};
     EXPECT_EQ(g_stages, expected);
 }
 
