@@ -48,9 +48,19 @@ void SRWLock_ReleaseExclusive(SRWLock* lock)
     pthread_rwlock_unlock(&lock->lock);
 }
 
+namespace {
+std::atomic<bool> s_mainTagged{false};
+}
+
 void Thread_TagAsMain()
 {
     t_threadTag = kMainThreadTag;
+    s_mainTagged.store(true, std::memory_order_release);
+}
+
+bool Thread_HasMain()
+{
+    return s_mainTagged.load(std::memory_order_acquire);
 }
 
 void Thread_ClearTag()

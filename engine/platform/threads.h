@@ -58,6 +58,8 @@ void Thread_TagAsMain();
 // Clears the calling thread's tag (a thread that stops being the main thread).
 void Thread_ClearTag();
 bool Thread_IsMain();
+// True once some thread has been tagged as the main thread.
+bool Thread_HasMain();
 // Warns on the main console when called off the main thread, then returns.
 void Thread_CheckMain(const char* message);
 

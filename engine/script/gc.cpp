@@ -1,27 +1,525 @@
 #include "script/gc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
+#include "host/command_line.h"
+#include "platform/clock.h"
+#include "platform/threads.h"
+#include "script/array.h"
+#include "script/calls.h"
+#include "script/gc_internal.h"
+#include "script/hashmap.h"
 #include "script/memory.h"
+#include "script/method.h"
 #include "script/object.h"
+#include "script/value.h"
+#include "script/variable_names.h"
 
 bool g_GCOn = true;
 bool GC_Enabled = true;
 GCWriteContextStack g_GCWriteContext;
 GCObjectTable g_GCObjectTable;
+GCFrameInfo g_GCFrameInfo;
 
 namespace {
+
+using RememberedSet = CHashMap<DVObjectBase*, DVObjectBase*>;
+
+constexpr int kTimeCheckInterval = 32;
+constexpr double kAllocationWeight = 3.0;
+constexpr double kAllocationSmoothing = 0.02;
+constexpr int64_t kFrameMargin = 2000;
+constexpr float kInitialFactor = 4096.0f;
+constexpr int kRememberedCapacity = 16;
+
+struct GCGeneration {
+    RememberedSet* remembered = nullptr;
+    DVObjectBase** roots = nullptr;
+    int32_t rootCount = 0;
+    int32_t rootCapacity = 0;
+    int32_t number = 0;
+    int32_t lowest = INT32_MAX;
+    int32_t highest = -1;
+    int64_t lastCycleStep = -1;
+    int64_t referenceTraced = 0;
+    int64_t referenceFreed = 0;
+    int64_t traced = 0;
+    int64_t freed = 0;
+    float referenceFactor = kInitialFactor;
+    int32_t referenceGeneration = 0;
+    int64_t time = 0;
+    int64_t previousTime = 0;
+
+    void NoteSlot(int32_t slot)
+    {
+        lowest = std::min(lowest, slot);
+        highest = std::max(highest, slot);
+    }
+    void PushRoot(DVObjectBase* object)
+    {
+        if (rootCount == rootCapacity) {
+            rootCapacity = rootCapacity ? rootCapacity * 2 : 1;
+            roots = static_cast<DVObjectBase**>(
+                MemoryManager::ReAlloc(roots, sizeof(DVObjectBase*) * rootCapacity, __FILE__, __LINE__, false));
+        }
+        roots[rootCount++] = object;
+    }
+    void ResetRecord()
+    {
+        remembered->Clear();
+        rootCount = 0;
+        lowest = INT32_MAX;
+        highest = -1;
+        lastCycleStep = -1;
+        referenceTraced = referenceFreed = traced = freed = 0;
+        referenceFactor = kInitialFactor;
+        referenceGeneration = 0;
+        time = previousTime = 0;
+    }
+};
+
+// One entry of the mark work list. Values are resolved to their objects when
+// queued, so an entry never points into a member slot that may be released
+// before the entry is visited.
+struct GCWorkEntry {
+    DVObjectBase* object;
+    uint8_t isValue;
+    uint8_t force;
+};
+
+struct GCWorkList {
+    GCWorkEntry* entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    int32_t resume = 0;
+
+    void Push(DVObjectBase* object, bool force)
+    {
+        if (count == capacity) {
+            capacity = capacity ? capacity * 2 : 1;
+            entries = static_cast<GCWorkEntry*>(
+                MemoryManager::ReAlloc(entries, sizeof(GCWorkEntry) * capacity, __FILE__, __LINE__, false));
+        }
+        entries[count++] = {object, 0, uint8_t(force)};
+    }
+};
+
+struct GCCandidates {
+    DVObjectBase** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    void Push(DVObjectBase* object)
+    {
+        if (count == capacity) {
+            capacity = capacity ? capacity * 2 : 64;
+            items = static_cast<DVObjectBase**>(
+                MemoryManager::ReAlloc(items, sizeof(DVObjectBase*) * capacity, __FILE__, __LINE__, false));
+        }
+        items[count++] = object;
+    }
+};
+
+GCGeneration s_gens[GC_NumGenerations];
+GCWorkList s_work;
+GCCandidates s_candidates;
+uint32_t* s_survivors = nullptr;
+int32_t s_survivorWords = 0;
+int32_t s_survivorBitCount = 0;
+
 int64_t s_targetFrameTime = 100;
 bool s_collectRequested = false;
 bool s_threadMode = true;
+bool s_threadLatched = false;
+bool s_droppedHint = true;
 bool s_loadingGameData = false;
+GCRootSource s_rootSource = nullptr;
+
+int s_state = 0;
 uint32_t s_cycle = 1;
+int s_target = 0;
+int s_lastCollected = 0;
+int64_t s_stepCounter = 0;
+int s_highestTraced = GC_NumGenerations;
+bool s_forceFirst = false;
+int s_droppedGeneration = -1;
+int64_t s_stepStart = 0;
+int64_t s_stepDuration = 0;
+int64_t s_stepStartInFrame = 0;
+int32_t s_sweepLow = 0;
+int32_t s_sweepHigh = 0;
+int64_t s_tracedCount = 0;
+double s_minimumWork = 0.0;
+int32_t s_previousObjectCount = 0;
+bool s_lastStepFinished = false;
+int64_t s_gcFrame = 0;
+
+constexpr const char* kAllocWarning =
+    "You are allocating a struct/array on a thread - this can also be caused by putting an object\\array into a "
+    "data structure (i.e. a ds_map) on a thread";
+constexpr const char* kBarrierWarning =
+    "You are copying a struct/array to another struct/array or a data structure on a thread";
+
+// Off the main thread the collector's tables must not be touched: warn and
+// refuse. Before any thread is tagged (tools, early start-up) there is only
+// one thread to speak of.
+inline bool RefusedOffMainThread(const char* message)
+{
+    if (Thread_IsMain() || !Thread_HasMain()) return false;
+    Thread_CheckMain(message);
+    return true;
 }
+
+void EnsureGenerations()
+{
+    if (s_gens[0].remembered) return;
+    for (int g = 0; g < GC_NumGenerations; ++g) {
+        s_gens[g].remembered = new RememberedSet(kRememberedCapacity);
+        s_gens[g].number = g;
+    }
+}
+
+inline bool MadeThisCycle(const DVObjectBase* o) { return o->creationStamp == s_cycle; }
+inline bool ReachedThisCycle(const DVObjectBase* o) { return o->reachedStamp == s_cycle; }
+
+inline DVObjectBase* CollectedObjectOf(const RValue* v)
+{
+    switch (v->Kind()) {
+    case VALUE_ARRAY:
+        return v->arr ? reinterpret_cast<DVObjectBase*>(v->arr->wrapper) : nullptr;
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR:
+        return v->obj;
+    default:
+        return nullptr;
+    }
+}
+
+void Remember(DVObjectBase* object, int generation)
+{
+    EnsureGenerations();
+    s_gens[generation].remembered->Insert(object, object);
+}
+
+void ForgetUpTo(DVObjectBase* object, int highest)
+{
+    for (int g = 0; g <= highest && g < GC_NumGenerations; ++g) s_gens[g].remembered->Remove(object);
+}
+
+void ResizeSurvivorBits()
+{
+    const int32_t size = g_GCObjectTable.Size();
+    const int32_t words = (size + 31) / 32;
+    if (words > s_survivorWords) {
+        s_survivors = static_cast<uint32_t*>(
+            MemoryManager::ReAlloc(s_survivors, sizeof(uint32_t) * words, __FILE__, __LINE__, false));
+        std::memset(s_survivors + s_survivorWords, 0, sizeof(uint32_t) * (words - s_survivorWords));
+        s_survivorWords = words;
+    }
+    s_survivorBitCount = size;
+}
+
+inline bool Survived(int32_t slot)
+{
+    return slot < s_survivorBitCount && ((s_survivors[slot >> 5] >> (slot & 31)) & 1u);
+}
+
+int64_t StepBudget()
+{
+    if (s_targetFrameTime >= 0) return s_targetFrameTime;
+    int64_t budget = -s_targetFrameTime;
+    if (g_GCFrameInfo.pacing && g_GCFrameInfo.gameSpeed > 0) {
+        const int64_t spent = Timing_Time() - g_GCFrameInfo.frameStart;
+        const int64_t previousWork =
+            std::max<int64_t>(0, g_GCFrameInfo.previousFrameWork - s_stepDuration - s_stepStartInFrame);
+        const int64_t slack = int64_t(1000000.0 / g_GCFrameInfo.gameSpeed) - spent - previousWork - kFrameMargin;
+        budget = std::max(budget, slack);
+    }
+    return budget;
+}
+
+// Releases an object the sweep found dead, or hands it to the thread.
+void SweepObject(DVObjectBase* object, bool handOff)
+{
+    if (object->flags & OBJFLAG_REMEMBERED) {
+        if (object->flags & OBJFLAG_OLD_CONTAINER) ForgetUpTo(object, object->generation);
+        else s_gens[object->generation].remembered->Remove(object);
+        object->flags &= ~(OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER);
+    }
+    if (!handOff) {
+        GC_ReleaseObject(object, false);
+        return;
+    }
+    object->ClearWeakRefs();
+    g_GCObjectTable.RemoveSlot(object->tableIndex);
+    object->tableIndex = -1;
+    GCHandOff_Push(object);
+}
+
+void Promote(int g)
+{
+    RememberedSet* into = s_gens[g - 1].remembered;
+    RememberedSet* from = s_gens[g - 2].remembered;
+    from->ForEach([into](DVObjectBase* key, DVObjectBase* value) { into->Insert(key, value); });
+    from->Clear();
+    for (int k = g - 2; k > 0; --k) s_gens[k].remembered = s_gens[k - 1].remembered;
+    s_gens[0].remembered = from;
+}
+
+// Slides the live objects of the young generations down over the holes the
+// sweep left, promoting them on the way, so that the next sweep scans a
+// dense range. Indices change here and only here.
+void Compact(int g)
+{
+    int highestGen;
+    if (g >= 2) {
+        highestGen = g - 2;
+    } else {
+        int32_t lo = INT32_MAX, hi = -1, live = 0;
+        for (int k = 0; k <= g; ++k) {
+            lo = std::min(lo, s_gens[k].lowest);
+            hi = std::max(hi, s_gens[k].highest);
+        }
+        hi = std::min(hi, g_GCObjectTable.Size() - 1);
+        for (int32_t slot = lo; slot <= hi; ++slot) live += g_GCObjectTable.IsOccupied(slot);
+        if (hi < lo || hi - lo + 1 <= 2 * live) return;
+        highestGen = g;
+    }
+    int32_t lo = INT32_MAX, hi = -1;
+    for (int k = 0; k <= highestGen; ++k) {
+        lo = std::min(lo, s_gens[k].lowest);
+        hi = std::max(hi, s_gens[k].highest);
+        s_gens[k].lowest = INT32_MAX;
+        s_gens[k].highest = -1;
+    }
+    hi = std::min(hi, g_GCObjectTable.Size() - 1);
+    if (hi < lo) return;
+    int32_t free = lo;
+    while (free <= hi && g_GCObjectTable.IsOccupied(free)) ++free;
+    for (int32_t slot = lo; slot <= hi; ++slot) {
+        if (!g_GCObjectTable.IsOccupied(slot)) continue;
+        DVObjectBase* object = g_GCObjectTable.At(slot);
+        if (object->generation < g - 1) ++object->generation;
+        int32_t index = slot;
+        if (free < slot) {
+            g_GCObjectTable.MoveObject(slot, free);
+            object->tableIndex = index = free;
+            do ++free;
+            while (free <= hi && g_GCObjectTable.IsOccupied(free));
+        }
+        s_gens[object->generation].NoteSlot(index);
+    }
+    g_GCObjectTable.SetSingleFreeRange(free);
+}
+
+void UpdateStatistics(int g, int64_t traced, int64_t freed)
+{
+    GCGeneration& rec = s_gens[g];
+    if (rec.lastCycleStep < 0) {
+        rec.referenceTraced = traced;
+        rec.referenceFreed = freed;
+        rec.referenceGeneration = g;
+    } else {
+        if (s_stepCounter - rec.lastCycleStep > 1) rec.referenceGeneration = g;
+        for (int h = g + 1; h < GC_NumGenerations; ++h) {
+            if (s_gens[h].lastCycleStep > rec.lastCycleStep) {
+                rec.referenceTraced = traced;
+                rec.referenceFreed = freed;
+                rec.referenceFactor = traced > 0 ? float(double(freed) / double(traced)) : kInitialFactor;
+                rec.referenceGeneration = h;
+            }
+        }
+    }
+    rec.lastCycleStep = s_stepCounter;
+    rec.traced = traced;
+    rec.freed = freed;
+}
+
+// The collection: trace within the budget, dispose, sweep, hand off, promote
+// and compact. Leaves s_state at 0 (cycle done), 1 (more to do) or 2.
+void Collect(int g, bool forced)
+{
+    if (g > 4) return;
+    EnsureGenerations();
+    ResizeSurvivorBits();
+    GCGeneration& rec = s_gens[g];
+    const int64_t start = s_stepStart;
+
+    if (s_state == 0) {
+        ++s_cycle;
+        rec.previousTime = rec.time;
+        rec.time = 0;
+        s_sweepLow = INT32_MAX;
+        s_sweepHigh = 0;
+        for (int k = 0; k <= g; ++k) {
+            s_sweepLow = std::min(s_sweepLow, s_gens[k].lowest);
+            s_sweepHigh = std::max(s_sweepHigh, s_gens[k].highest + 1);
+        }
+        for (int32_t i = 0; i < s_work.count; ++i) s_work.entries[i].object->flags &= ~OBJFLAG_QUEUED;
+        s_work.count = 0;
+        std::memset(s_survivors, 0, sizeof(uint32_t) * s_survivorWords);
+        s_state = 1;
+        s_tracedCount = 0;
+        s_highestTraced = g;
+        s_work.resume = 0;
+        rec.remembered->ForEach([](DVObjectBase* object, DVObjectBase*) {
+            if (!(object->flags & OBJFLAG_QUEUED) && !ReachedThisCycle(object)) {
+                object->flags |= OBJFLAG_QUEUED;
+                s_work.Push(object, true);
+            }
+        });
+    }
+
+    const int64_t budget = StepBudget();
+
+    rec.rootCount = 0;
+    if (s_rootSource) {
+        DVObjectBase* roots[8];
+        const int n = std::min(s_rootSource(roots, 8), 8);
+        for (int i = 0; i < n; ++i)
+            if (roots[i]) rec.PushRoot(roots[i]);
+    }
+    for (int32_t i = 0; i < rec.rootCount; ++i) GC_QueueObject(rec.roots[i], true);
+
+    const int32_t objects = g_GCObjectTable.Count();
+    s_minimumWork = std::max(0, objects - s_previousObjectCount) * kAllocationWeight * kAllocationSmoothing +
+                    (1.0 - kAllocationSmoothing) * s_minimumWork;
+    s_previousObjectCount = objects;
+
+    // Tracing: an explicit work list, never recursion.
+    bool traced = false;
+    int32_t visited = 0;
+    int32_t i = s_work.resume;
+    for (; i < s_work.count; ++i) {
+        if (!forced && visited > 0 && visited >= s_minimumWork && (visited % kTimeCheckInterval) == 0) {
+            const int64_t now = Timing_Time();
+            if (now > start + budget) {
+                rec.time += now - start;
+                s_work.resume = i;
+                return;
+            }
+        }
+        const GCWorkEntry entry = s_work.entries[i];
+        s_forceFirst = entry.force != 0;
+        entry.object->Trace(s_survivors, s_survivorBitCount);
+        entry.object->flags &= ~OBJFLAG_QUEUED;
+        ++visited;
+        traced = true;
+    }
+    s_work.resume = i;
+
+    if (!forced && traced) {
+        const int64_t now = Timing_Time();
+        if (budget < rec.previousTime - (rec.time + now - start)) {
+            rec.time += now - start;
+            return;
+        }
+    }
+
+    if (s_threadLatched) {
+        if (!forced && GCThread_Busy()) return;
+        GCThread_WaitIdle();
+        GC_ReleasePending();
+    }
+    s_threadLatched = s_threadMode && GCThread_IsRunning();
+    s_highestTraced = GC_NumGenerations;
+    const bool handOff = s_threadLatched && !forced;
+
+    // Candidates: unreached slots of the collected generations.
+    s_candidates.count = 0;
+    const int32_t high = std::min(s_sweepHigh, g_GCObjectTable.Size());
+    for (int32_t slot = std::max(0, s_sweepLow); slot < high; ++slot)
+        if (g_GCObjectTable.IsOccupied(slot) && !Survived(slot)) s_candidates.Push(g_GCObjectTable.At(slot));
+
+    // Dispose methods: when any runs, nothing is freed in this cycle.
+    if (g_DisposeSlotId < 0) g_DisposeSlotId = Variable_FindSlot(nullptr, "@@Dispose@@");
+    if (g_DisposeSlotId >= 0) {
+        bool called = false;
+        for (int32_t c = 0; c < s_candidates.count; ++c) {
+            DVObjectBase* object = s_candidates.items[c];
+            if (object->generation > g || MadeThisCycle(object) || (object->flags & OBJFLAG_DISPOSED)) continue;
+            RValue* method = object->GetDisposeMethod();
+            if (!method) continue;
+            RValue result;
+            RValue_InitUndefined(&result);
+            Method_CallIfMethod(reinterpret_cast<CInstance*>(object), &result, method, 0, nullptr);
+            RValue_FreeIfOwned(&result);
+            object->flags |= OBJFLAG_DISPOSED;
+            called = true;
+        }
+        if (called) {
+            s_state = 2;
+            s_sweepLow = s_sweepHigh = 0;
+            rec.time += Timing_Time() - start;
+            return;
+        }
+    }
+
+    int64_t freed = 0;
+    for (int32_t c = s_candidates.count - 1; c >= 0; --c) {
+        DVObjectBase* object = s_candidates.items[c];
+        if (MadeThisCycle(object) || object->generation > g) continue;
+        SweepObject(object, handOff);
+        ++freed;
+    }
+
+    if (handOff) {
+        if (g_GCHandOff.handedCount > 0 || g_GCHandOff.pendingArrayCount > 0) {
+            g_GCHandOff.publishedCount = g_GCHandOff.handedCount;
+            g_GCHandOff.posted.fetch_add(1, std::memory_order_release);
+        } else {
+            g_GCHandOff.lastPassTime.store(0, std::memory_order_relaxed);
+        }
+    }
+
+    if (g >= 2) Promote(g);
+    Compact(g);
+
+    UpdateStatistics(g, s_tracedCount, freed);
+    rec.time += Timing_Time() - start;
+    s_state = 0;
+    s_lastStepFinished = true;
+}
+
+void ChooseNextTarget(int g)
+{
+    GCGeneration& rec = s_gens[g];
+    bool escalate = false;
+    if (rec.traced <= 200 && rec.time <= 500) {
+        escalate = false;
+    } else {
+        const int64_t divisor = rec.referenceTraced - rec.referenceFreed;
+        const double growth = divisor > 0 ? double(rec.traced - rec.freed) / double(divisor) : 0.0;
+        if (growth > 2.0) {
+            escalate = true;
+        } else if (g < 3 && rec.traced > 0) {
+            const float f = rec.referenceFactor;
+            if (f == 0.0f) {
+                escalate = true;
+            } else {
+                const double ratio = double(rec.freed) / double(rec.traced);
+                if (ratio < 4.0 && ratio / f < 0.5) escalate = true;
+            }
+            rec.referenceFactor = f * 1.1f;
+        } else if ((g == 1 || g == 2) && s_gens[g - 1].time > 0 &&
+                   double(rec.time) / double(s_gens[g - 1].time) > 2.0) {
+            escalate = true;
+        }
+    }
+    s_target = escalate ? std::min(g + 1, 3) : 0;
+}
+
+}  // namespace
 
 void GC_Enable(bool enabled) { GC_Enabled = enabled; }
 bool GC_IsEnabled() { return GC_Enabled; }
-void GC_RequestCollection() { s_collectRequested = true; }
+void GC_RequestCollection()
+{
+    s_collectRequested = true;
+    s_target = 3;
+}
 void GC_SetTargetFrameTime(int64_t microseconds) { s_targetFrameTime = microseconds; }
 int64_t GC_GetTargetFrameTime() { return s_targetFrameTime; }
 void GC_SetThreadMode(bool on) { s_threadMode = on; }
@@ -29,6 +527,9 @@ bool GC_GetThreadMode() { return s_threadMode; }
 void GC_SetLoadingGameData(bool loading) { s_loadingGameData = loading; }
 int GC_GetAllocationGeneration() { return s_loadingGameData ? 4 : 0; }
 uint32_t GC_GetCurrentCycle() { return s_cycle; }
+void GC_SetRootSource(GCRootSource source) { s_rootSource = source; }
+int GC_GetState() { return s_state; }
+int GC_GetTargetGeneration() { return s_target; }
 
 // ---- object table ---------------------------------------------------------
 
@@ -117,10 +618,40 @@ void GCObjectTable::Reset()
     *this = GCObjectTable();
 }
 
-void GC_RegisterObject(DVObjectBase*) {}
-void GC_UnregisterObject(DVObjectBase*) {}
 
-// ---- write-context stack --------------------------------------------------
+void GC_RegisterObject(DVObjectBase* object)
+{
+    if (RefusedOffMainThread(kAllocWarning)) return;
+    object->tableIndex = g_GCObjectTable.AddObject(object);
+    if (!g_GCOn) return;
+    EnsureGenerations();
+    object->generation = GC_GetAllocationGeneration();
+    object->creationStamp = s_cycle;
+    s_gens[object->generation].NoteSlot(object->tableIndex);
+}
+
+void GC_UnregisterObject(DVObjectBase* object)
+{
+    if (object->tableIndex < 0) return;
+    g_GCObjectTable.RemoveSlot(object->tableIndex);
+    object->tableIndex = -1;
+    // A destroyed object must leave no pointer behind in the collector.
+    if (object->flags & (OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER)) GC_ForgetObject(object);
+    if (object->flags & OBJFLAG_QUEUED) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < s_work.count; ++i) {
+            if (s_work.entries[i].object == object) {
+                if (i < s_work.resume) --s_work.resume;
+                continue;
+            }
+            s_work.entries[kept++] = s_work.entries[i];
+        }
+        s_work.count = kept;
+        object->flags &= ~OBJFLAG_QUEUED;
+    }
+}
+
+// ---- write-context stack ----------------------------------------------------
 
 void GC_PushWriteContext(DVObjectBase* object)
 {
@@ -128,67 +659,257 @@ void GC_PushWriteContext(DVObjectBase* object)
     GCWriteContextStack& s = g_GCWriteContext;
     if (s.count == s.capacity) {
         s.capacity = s.capacity ? s.capacity * 2 : 1;
-        s.items = static_cast<DVObjectBase**>(std::realloc(s.items, sizeof(DVObjectBase*) * s.capacity));
+        s.items = static_cast<DVObjectBase**>(
+            MemoryManager::ReAlloc(s.items, sizeof(DVObjectBase*) * s.capacity, __FILE__, __LINE__, false));
     }
     s.items[s.count++] = object;
 }
 
-// ---- the rest arrives with the object model -------------------------------
+// ---- barrier ------------------------------------------------------------------
 
-void GC_WriteBarrier(DVObjectBase*, DVObjectBase*) {}
-void GC_NoteDroppedReference(DVObjectBase*) {}
-void GC_QueueObject(DVObjectBase*, bool) {}
-void GC_QueueValue(const RValue*) {}
-void GC_Step(int) { s_collectRequested = false; }
-void GC_CollectAll() {}
-void GC_ResetGenerations() {}
-void GC_ReleaseGlobalObject() {}
-void GC_ForgetObject(DVObjectBase*) {}
-void GC_ReleaseObject(DVObjectBase*, bool) {}
-void GC_FreeAllRecycled() {}
-void GC_StartThread() {}
-void GC_StopThread() {}
-void GC_ReleasePending() {}
-void GC_GetStats(RValue*) {}
-
-// ---- deferred release ------------------------------------------------------
-
-void GCReleaseList::PushValue(RValue* value, bool isMemberSlot)
+void GC_WriteBarrier(DVObjectBase* container, DVObjectBase* stored)
 {
-    if (pendingCount == pendingCapacity) {
-        pendingCapacity = pendingCapacity ? pendingCapacity * 2 : 1;
-        pendingValues = static_cast<RValue**>(std::realloc(pendingValues, sizeof(RValue*) * pendingCapacity));
-        pendingIsSlot = static_cast<uint8_t*>(std::realloc(pendingIsSlot, pendingCapacity));
+    if (!g_GCOn) return;
+    if (RefusedOffMainThread(kBarrierWarning)) return;
+    if (!container || !stored) return;
+
+    bool queued = false;
+    const bool storedFresh = s_state == 1 && !MadeThisCycle(stored) && !ReachedThisCycle(stored) &&
+                             stored->generation <= s_highestTraced;
+    if (storedFresh && (ReachedThisCycle(container) || MadeThisCycle(container))) {
+        GC_QueueObject(stored, false);
+        queued = true;
     }
-    pendingValues[pendingCount] = value;
-    pendingIsSlot[pendingCount] = isMemberSlot ? 1 : 0;
-    ++pendingCount;
+    if (stored->generation < container->generation) {
+        stored->flags |= OBJFLAG_REMEMBERED;
+        Remember(stored, stored->generation);
+        if (storedFresh && !queued) GC_QueueObject(stored, false);
+        for (int g = stored->generation + 1; g < container->generation; ++g) {
+            container->flags |= OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER;
+            Remember(container, g);
+        }
+    }
 }
 
-void GCReleaseList::PushArray(GCArrayThing* wrapper)
+void GC_NoteDroppedReference(DVObjectBase* object)
 {
-    if (arrayCount == arrayCapacity) {
-        arrayCapacity = arrayCapacity ? arrayCapacity * 2 : 1;
-        arrays = static_cast<GCArrayThing**>(std::realloc(arrays, sizeof(GCArrayThing*) * arrayCapacity));
-    }
-    arrays[arrayCount++] = wrapper;
+    if (object && object->generation > s_droppedGeneration) s_droppedGeneration = object->generation;
 }
 
-void GCReleaseList::PushSlot(RValue* slot, GCReleaseList* list)
+// ---- tracing ------------------------------------------------------------------
+
+void GC_QueueObject(DVObjectBase* object, bool force)
 {
-    if (!list) {
-        RValuePool_FreeSlot(slot);
-        return;
-    }
-    *reinterpret_cast<RValue**>(slot) = list->slotHead;
-    if (!list->slotHead) list->firstSlot = slot;
-    list->slotHead = slot;
-    ++list->slotCount;
+    if (!object || (object->flags & OBJFLAG_QUEUED) || ReachedThisCycle(object)) return;
+    if (!force && object->generation > s_highestTraced) return;
+    object->flags |= OBJFLAG_QUEUED;
+    s_work.Push(object, force);
 }
 
-// ---- visiting ---------------------------------------------------------------
+void GC_QueueValue(const RValue* value)
+{
+    if (DVObjectBase* object = CollectedObjectOf(value)) GC_QueueObject(object, false);
+}
 
 bool DVObjectBase::Trace(uint32_t* survivorBits, int32_t bitCount)
 {
-    return TraceThisOnly(survivorBits, bitCount);
+    if (!s_forceFirst && generation > s_highestTraced) return false;
+    s_forceFirst = false;
+    if (ReachedThisCycle(this)) return false;
+    reachedStamp = s_cycle;
+    ++s_tracedCount;
+    flags &= ~OBJFLAG_DISPOSED;
+    if (kind == OBJECT_KIND_METHOD) {
+        auto* method = static_cast<CScriptRef*>(this);
+        GC_QueueValue(&method->extraValue);
+        GC_QueueValue(&method->boundSelf);
+        GC_QueueObject(method->staticObject, false);
+    }
+    if (tableIndex >= 0 && tableIndex < bitCount) survivorBits[tableIndex >> 5] |= 1u << (tableIndex & 31);
+    GC_QueueObject(prototype, false);
+    if (members) members->ForEach([](uint32_t, RValue* v) { GC_QueueValue(v); });
+    for (uint32_t i = 0; i < weakRefCount; ++i) GC_QueueObject(reinterpret_cast<DVObjectBase*>(weakRefs[i]), false);
+    return true;
 }
+
+// ---- steps --------------------------------------------------------------------
+
+void GC_Step(int generation)
+{
+    if (!g_GCOn) return;
+    if (!GC_Enabled && !s_collectRequested) return;
+    s_lastStepFinished = false;
+    s_stepStart = Timing_Time();
+    s_stepStartInFrame = s_stepStart - g_GCFrameInfo.frameStart;
+
+    bool forced = false;
+    if (s_collectRequested || generation >= 0) {
+        s_state = 0;
+        forced = true;
+        s_collectRequested = false;
+    }
+    if (s_state != 1) {
+        if (generation < 0) {
+            if (s_droppedHint && s_droppedGeneration >= 0) {
+                const int raised = std::min(s_droppedGeneration + 1, 3);
+                if (raised > s_target) s_target = raised;
+            }
+            s_droppedGeneration = -1;
+        } else {
+            s_target = generation;
+        }
+    }
+    EnsureGenerations();
+    if (s_state == 0) {
+        for (int g = 0; g < s_target && g < GC_NumGenerations; ++g) {
+            RememberedSet* set = s_gens[g].remembered;
+            if (set->capacity > kRememberedCapacity && set->count * 16 < set->capacity)
+                set->Rebuild(kRememberedCapacity);
+        }
+    }
+
+    const int g = s_target;
+    Collect(g, forced);
+
+    if (s_state == 2) {
+        s_lastCollected = g;
+        s_state = 0;
+        ++s_stepCounter;
+    } else if (s_state == 0) {
+        s_lastCollected = g;
+        if (g < GC_NumGenerations) ChooseNextTarget(g);
+        ++s_stepCounter;
+        s_gcFrame = s_stepCounter;
+    }
+    s_stepDuration = Timing_Time() - s_stepStart;
+}
+
+void GC_CollectAll()
+{
+    if (!g_GCOn || g_RunnerOptions.headless) return;
+    const bool wasEnabled = GC_Enabled;
+    GC_Enabled = true;
+    GC_Step(4);
+    if (s_threadLatched) {
+        GCThread_WaitIdle();
+        GC_ReleasePending();
+    }
+    GC_Enabled = wasEnabled;
+}
+
+void GC_ResetGenerations()
+{
+    GCThread_WaitIdle();
+    GC_ReleasePending();
+    EnsureGenerations();
+    s_target = 0;
+    s_stepCounter = 0;
+    for (GCGeneration& rec : s_gens) rec.ResetRecord();
+}
+
+void GC_ReleaseGlobalObject()
+{
+    GCThread_WaitIdle();
+    GC_ReleasePending();
+    if (g_GlobalObject && s_gens[0].remembered) ForgetUpTo(g_GlobalObject, g_GlobalObject->generation);
+    // The runtime's own pointers to the roots of the object graph.
+    g_GlobalObject = nullptr;
+    g_RootContainer = nullptr;
+}
+
+void GC_RememberGlobalObject(DVObjectBase* global)
+{
+    if (!g_GCOn || !global) return;
+    global->flags |= OBJFLAG_REMEMBERED;
+    Remember(global, GC_NumGenerations - 1);
+}
+
+void GC_ForgetObject(DVObjectBase* object)
+{
+    if (!object || !s_gens[0].remembered) return;
+    ForgetUpTo(object, object->generation);
+}
+
+void GC_ReleaseObject(DVObjectBase* object, bool keepMap)
+{
+    if (object->kind == OBJECT_KIND_METHOD) {
+        GC_UnregisterObject(object);
+        object->ClearWeakRefs();
+        delete object;
+        return;
+    }
+    GC_UnregisterObject(object);
+    object->generation = 0;
+    object->className = nullptr;
+    object->prototype = nullptr;
+    object->flags = OBJFLAG_ACCEPTS_MEMBERS;
+    const int32_t kind = object->kind;
+    if (kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY) {
+        object->ClearWeakRefs();
+        DVObjectBase_Recycle(object, keepMap);
+        return;
+    }
+    // Derived classes delete themselves in Free; a plain object of another
+    // kind (a shared prototype) has nobody else to do it.
+    const bool plain = typeid(*object) == typeid(DVObjectBase);
+    object->Free(keepMap);
+    if (plain) delete object;
+}
+
+void GC_FreeAllRecycled()
+{
+    DVObjectBase_DeleteRecycled(-1);
+}
+
+// ---- statistics ---------------------------------------------------------------
+
+int GC_CountObjectsInGeneration(int generation)
+{
+    int n = 0;
+    for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot)
+        if (g_GCObjectTable.IsOccupied(slot) && g_GCObjectTable.At(slot)->generation == generation) ++n;
+    return n;
+}
+
+GCStatistics GC_GetStatistics()
+{
+    GCStatistics stats;
+    EnsureGenerations();
+    if (s_lastStepFinished) {
+        const GCGeneration& rec = s_gens[s_lastCollected];
+        stats.objectsTouched = rec.traced;
+        stats.objectsCollected = rec.freed;
+        stats.traversalTime = rec.time;
+    }
+    stats.collectionTime = g_GCHandOff.lastPassTime.load(std::memory_order_relaxed);
+    stats.frame = s_gcFrame;
+    stats.generationCollected = s_lastCollected;
+    for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot) {
+        if (!g_GCObjectTable.IsOccupied(slot)) continue;
+        const int gen = g_GCObjectTable.At(slot)->generation;
+        if (gen >= 0 && gen < GC_NumGenerations) ++stats.objectsInGeneration[gen];
+    }
+    return stats;
+}
+
+void GC_GetStats(RValue* result)
+{
+    const GCStatistics stats = GC_GetStatistics();
+    DVObjectBase* object = DVObjectBase_AllocStruct(8, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    RValue_InitObject(result, object);
+    Struct_InitGeneric(result);
+    object->AddInt64ByName("objects_touched", stats.objectsTouched);
+    object->AddInt64ByName("objects_collected", stats.objectsCollected);
+    object->AddInt64ByName("traversal_time", stats.traversalTime);
+    object->AddInt64ByName("collection_time", stats.collectionTime);
+    object->AddInt64ByName("gc_frame", stats.frame);
+    object->AddInt64ByName("generation_collected", stats.generationCollected);
+    object->AddInt64ByName("num_generations", GC_NumGenerations);
+    RValue counts;
+    RValue_InitUndefined(&counts);
+    for (int g = GC_NumGenerations - 1; g >= 0; --g)
+        RValue_InitInt64(Array_SlotForWrite(&counts, g), stats.objectsInGeneration[g]);
+    object->AddValueByName("num_objects_in_generation", &counts);
+    RValue_FreeIfOwned(&counts);
+}
+

@@ -137,6 +137,9 @@ void GC_QueueValue(const RValue* value);
 void GC_Step(int generation);
 void GC_CollectAll();
 void GC_ResetGenerations();
+// Enters the global object in generation 4's remembered set: the root of
+// every collection that reaches generation 4.
+void GC_RememberGlobalObject(DVObjectBase* global);
 void GC_ReleaseGlobalObject();
 // Removes the object from the remembered sets of generations 0..its own.
 void GC_ForgetObject(DVObjectBase* object);
@@ -152,10 +155,45 @@ void GC_StopThread();
 // The main thread's half of a hand-off: only while the thread is not busy.
 void GC_ReleasePending();
 
+// ---- frame facts and engine roots ----------------------------------------
+
+// What the frame loop tells the collector, read by a negative target frame
+// time: whether pacing is active, the game speed, when this frame began and
+// how long the previous frame worked (microseconds of Timing_Time).
+struct GCFrameInfo {
+    bool pacing = false;
+    double gameSpeed = 60.0;
+    int64_t frameStart = 0;
+    int64_t previousFrameWork = 0;
+};
+extern GCFrameInfo g_GCFrameInfo;
+
+// The engine-held instances (layers, camera, debugger link) a step treats as
+// roots while a room runs; the source writes up to `max` and answers the count.
+using GCRootSource = int (*)(DVObjectBase** out, int max);
+void GC_SetRootSource(GCRootSource source);
+
 // ---- statistics -----------------------------------------------------------
 
-// Fills `result` with the struct `gc_get_stats` returns.
+struct GCStatistics {
+    int64_t objectsTouched = 0;
+    int64_t objectsCollected = 0;
+    int64_t traversalTime = 0;
+    int64_t collectionTime = 0;
+    int64_t frame = 0;
+    int32_t generationCollected = 0;
+    int32_t objectsInGeneration[GC_NumGenerations] = {};
+};
+GCStatistics GC_GetStatistics();
+// Fills `result` (raw storage) with the struct `gc_get_stats` returns.
 void GC_GetStats(RValue* result);
+
+// The cycle state (0 idle, 1 tracing, 2 dispose methods ran) and the
+// generation the next step collects.
+int GC_GetState();
+int GC_GetTargetGeneration();
+// Live objects of a generation, counted over the object table.
+int GC_CountObjectsInGeneration(int generation);
 
 // ---- deferred release -----------------------------------------------------
 

@@ -1,0 +1,229 @@
+// The collector thread: it frees the objects a sweep handed over while the
+// game goes on. Strings and arrays found in them come back to the main
+// thread, which alone touches reference counts.
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "host/console.h"
+#include "platform/clock.h"
+#include "script/gc_internal.h"
+#include "script/memory.h"
+#include "script/method.h"
+#include "script/thread.h"
+#include "script/value.h"
+
+GCHandOff g_GCHandOff;
+
+namespace {
+
+constexpr int64_t kLongestPassInterval = 40000;
+
+CThread* s_thread = nullptr;
+std::atomic<bool> s_threadRunning{false};
+
+template <typename T>
+void GrowArray(T*& items, int32_t count, int32_t& capacity)
+{
+    if (count < capacity) return;
+    capacity = capacity ? capacity * 2 : 1;
+    items = static_cast<T*>(MemoryManager::ReAlloc(items, sizeof(T) * capacity, __FILE__, __LINE__, false));
+}
+
+bool IsRecycledKind(int32_t kind)
+{
+    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
+}
+
+// One working pass: the wrappers of the previous pass, then the handed objects.
+void ThreadPass()
+{
+    GCHandOff& h = g_GCHandOff;
+    for (int32_t i = h.pendingArrayCount - 1; i >= 0; --i) {
+        GCArrayThing* wrapper = h.pendingArrays[i];
+        if (!wrapper) {
+            g_MainConsole->Output("NULL array found in free list\n");
+            continue;
+        }
+        if (wrapper->array.wrapper != wrapper) g_MainConsole->Output("Array in free list is malformed\n");
+        delete wrapper;
+    }
+    h.pendingArrayCount = 0;
+    for (int32_t i = 0; i < h.publishedCount; ++i) GCThread_ReleaseObject(h.handed[i], &h.releaseList);
+    // Wrappers queued in this pass are deleted at the start of the next one.
+    for (int32_t i = 0; i < h.releaseList.arrayCount; ++i) {
+        GrowArray(h.pendingArrays, h.pendingArrayCount, h.pendingArrayCapacity);
+        h.pendingArrays[h.pendingArrayCount++] = h.releaseList.arrays[i];
+    }
+    h.releaseList.arrayCount = 0;
+}
+
+void GC_ThreadMain(void* self)
+{
+    CThread* thread = static_cast<CThread*>(self);
+    GCHandOff& h = g_GCHandOff;
+    int64_t sleep = 0;
+    int64_t previousPassStart = -1;
+    bool first = true;
+    while (!thread->StopRequested()) {
+        const int64_t passStart = Timing_Time();
+        int64_t deadline = passStart;
+        if (!first) {
+            double speed = g_GCFrameInfo.gameSpeed;
+            if (speed < 2) speed = 1;
+            int64_t interval = int64_t(1000000.0 / speed);
+            if (GCThread_Busy() && previousPassStart >= 0) interval = std::min(interval, passStart - previousPassStart);
+            deadline = passStart + std::min(interval, kLongestPassInterval);
+        }
+        previousPassStart = passStart;
+        if (h.done.load(std::memory_order_acquire) < h.posted.load(std::memory_order_acquire)) {
+            ThreadPass();
+            h.done.fetch_add(1, std::memory_order_release);
+        }
+        const int64_t now = Timing_Time();
+        h.lastPassTime.store(now - passStart, std::memory_order_relaxed);
+        if (first) {
+            sleep = 0;
+            first = false;
+        } else {
+            const int64_t left = deadline - now;
+            if (left * 7 / 10 < sleep) sleep = left * 7 / 10;
+            else sleep += (left - sleep) / 50;
+            sleep = std::max<int64_t>(sleep, 0);
+        }
+        if (sleep > 0) Timing_Sleep(sleep, false);
+        else Thread_Sleep(0);
+    }
+}
+
+}  // namespace
+
+void GCThread_ReleaseObject(DVObjectBase* object, GCReleaseList* list)
+{
+    const int32_t kind = object->kind;
+    if (!IsRecycledKind(kind)) {
+        const bool plain = typeid(*object) == typeid(DVObjectBase);
+        object->FreeDeferred(false, list);
+        if (plain) delete object;
+        return;
+    }
+    object->FreeDeferred(false, list);
+    object->className = nullptr;
+    object->generation = 0;
+    object->flags = OBJFLAG_ACCEPTS_MEMBERS;
+    GCHandOff::Chain& chain = g_GCHandOff.recycled[kind];
+    object->recyclePrev = nullptr;
+    object->recycleNext = chain.head;
+    if (chain.head) chain.head->recyclePrev = object;
+    else chain.tail = object;
+    chain.head = object;
+    ++chain.count;
+}
+
+void GCHandOff_Push(DVObjectBase* object)
+{
+    GCHandOff& h = g_GCHandOff;
+    GrowArray(h.handed, h.handedCount, h.handedCapacity);
+    h.handed[h.handedCount++] = object;
+}
+
+bool GCThread_IsRunning() { return s_threadRunning.load(std::memory_order_acquire); }
+
+void GCThread_WaitIdle()
+{
+    while (GCThread_Busy()) Thread_Sleep(0);
+}
+
+void GC_StartThread()
+{
+    if (s_thread) return;
+    s_thread = new CThread;
+    s_thread->m_passSelf = true;
+    if (!s_thread->Start(&GC_ThreadMain, nullptr, "GC Thread", 1)) {
+        delete s_thread;
+        s_thread = nullptr;
+        return;
+    }
+    s_threadRunning.store(true, std::memory_order_release);
+}
+
+void GC_StopThread()
+{
+    if (!s_thread) return;
+    GCThread_WaitIdle();
+    s_thread->RequestStop();
+    s_thread->Join();
+    delete s_thread;
+    s_thread = nullptr;
+    s_threadRunning.store(false, std::memory_order_release);
+    GC_ReleasePending();
+}
+
+void GC_ReleasePending()
+{
+    if (GCThread_Busy()) return;
+    GCHandOff& h = g_GCHandOff;
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+        GCHandOff::Chain& chain = h.recycled[kind];
+        if (!chain.head) continue;
+        ObjectRecycleList& list = g_ObjectRecycleLists[kind];
+        chain.tail->recycleNext = list.head;
+        if (list.head) list.head->recyclePrev = chain.tail;
+        list.head = chain.head;
+        list.count += chain.count;
+        chain = {};
+    }
+    GCReleaseList& rl = h.releaseList;
+    for (int32_t i = rl.pendingCount - 1; i >= 0; --i) {
+        RValue* value = rl.pendingValues[i];
+        const RValueKind kind = value->Kind();
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(value);
+        else g_MainConsole->Output("Invalid rval found in decref list\n");
+        value->i64 = 0;
+        value->flags = 0;
+        value->kind = VALUE_UNSET;
+        if (rl.pendingIsSlot[i]) GCReleaseList::PushSlot(value, &rl);
+    }
+    RValuePool_SpliceFreeList(rl.slotHead, rl.firstSlot, rl.slotCount);
+    h.handedCount = 0;
+    h.publishedCount = 0;
+    rl.slotHead = rl.firstSlot = nullptr;
+    rl.slotCount = 0;
+    rl.pendingCount = 0;
+}
+
+// ---- deferred release ------------------------------------------------------
+
+void GCReleaseList::PushValue(RValue* value, bool isMemberSlot)
+{
+    if (pendingCount == pendingCapacity) {
+        pendingCapacity = pendingCapacity ? pendingCapacity * 2 : 1;
+        pendingValues = static_cast<RValue**>(std::realloc(pendingValues, sizeof(RValue*) * pendingCapacity));
+        pendingIsSlot = static_cast<uint8_t*>(std::realloc(pendingIsSlot, pendingCapacity));
+    }
+    pendingValues[pendingCount] = value;
+    pendingIsSlot[pendingCount] = isMemberSlot ? 1 : 0;
+    ++pendingCount;
+}
+
+void GCReleaseList::PushArray(GCArrayThing* wrapper)
+{
+    if (arrayCount == arrayCapacity) {
+        arrayCapacity = arrayCapacity ? arrayCapacity * 2 : 1;
+        arrays = static_cast<GCArrayThing**>(std::realloc(arrays, sizeof(GCArrayThing*) * arrayCapacity));
+    }
+    arrays[arrayCount++] = wrapper;
+}
+
+void GCReleaseList::PushSlot(RValue* slot, GCReleaseList* list)
+{
+    if (!list) {
+        RValuePool_FreeSlot(slot);
+        return;
+    }
+    *reinterpret_cast<RValue**>(slot) = list->slotHead;
+    if (!list->slotHead) list->firstSlot = slot;
+    list->slotHead = slot;
+    ++list->slotCount;
+}
+

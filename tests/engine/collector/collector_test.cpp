@@ -1,0 +1,319 @@
+// The collector sweeps every object of the process, so its tests run in an
+// executable of their own with a global object set up as at start-up.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/threads.h"
+#include "script/gc.h"
+#include "script/method.h"
+#include "script/object.h"
+#include "script/string.h"
+#include "script/value.h"
+#include "script/variable_names.h"
+
+namespace {
+
+class SteppingClock final : public ClockSource {
+public:
+    int64_t NowMicros() override { return now.fetch_add(tick); }
+    void WaitMicros(int64_t micros) override { now.fetch_add(micros); }
+    std::atomic<int64_t> now{1000000};
+    int64_t tick = 0;
+};
+
+DVObjectBase* NewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
+
+void Store(DVObjectBase* container, const char* name, DVObjectBase* object)
+{
+    container->AddObjectByName(name, object);
+}
+
+void Drop(DVObjectBase* container, const char* name)
+{
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    container->AddValueByName(name, &undefined);
+}
+
+bool Freed(const DVObjectBase* object) { return object->tableIndex < 0; }
+
+void FullCollection()
+{
+    GC_RequestCollection();
+    GC_Step(-1);
+}
+
+class Collector : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Thread_TagAsMain();
+        Variable_ResetNames(0, 64);
+        GC_SetLoadingGameData(true);
+        DVObjectBase* global = GlobalObject_Create(16);
+        GC_CreateRootContainer(global);
+        GC_RememberGlobalObject(global);
+        GC_SetLoadingGameData(false);
+        g_DisposeLookupEnabled = true;
+    }
+
+    void SetUp() override
+    {
+        GC_SetThreadMode(false);
+        GC_SetTargetFrameTime(1000000000);
+        holder = NewStruct();
+        Store(g_GlobalObject, "holder", holder);
+    }
+
+    void TearDown() override
+    {
+        Drop(g_GlobalObject, "holder");
+        GC_CollectAll();
+        GC_CollectAll();
+        Timing_SetClockSource(nullptr);
+    }
+
+    DVObjectBase* holder = nullptr;
+    SteppingClock clock;
+};
+
+TEST_F(Collector, UnreachableStructIsFreedAfterARequestedCollection)
+{
+    DVObjectBase* kept = NewStruct();
+    DVObjectBase* lost = NewStruct();
+    Store(holder, "kept", kept);
+    const int32_t recycled = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
+
+    FullCollection();
+    EXPECT_FALSE(Freed(kept));
+    EXPECT_TRUE(Freed(lost));
+    EXPECT_EQ(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), recycled + 1);
+    // A collected struct is what the next allocation reuses.
+    EXPECT_EQ(NewStruct(), lost);
+
+    const GCStatistics stats = GC_GetStatistics();
+    EXPECT_EQ(stats.generationCollected, 3);
+    EXPECT_GE(stats.objectsCollected, 1);
+}
+
+TEST_F(Collector, YoungObjectStoredIntoAnOlderOneSurvivesYoungCollections)
+{
+    // An old container: made while loading and kept by the global object.
+    GC_SetLoadingGameData(true);
+    DVObjectBase* old = NewStruct();
+    GC_SetLoadingGameData(false);
+    Store(holder, "old", old);
+    FullCollection();  // the holder and its members move up to where the old one is reached
+
+    DVObjectBase* young = NewStruct();
+    ASSERT_EQ(young->generation, 0);
+    Store(old, "young", young);
+    EXPECT_TRUE(young->flags & OBJFLAG_REMEMBERED);
+    for (int g : {0, 1, 2}) {
+        DVObjectBase* garbage = NewStruct();
+        GC_Step(g);
+        EXPECT_FALSE(Freed(young)) << "generation " << g;
+        EXPECT_TRUE(Freed(garbage)) << "generation " << g;
+    }
+    Drop(old, "young");
+    FullCollection();
+    EXPECT_TRUE(Freed(young));
+}
+
+TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
+{
+    clock.tick = 5;
+    Timing_SetClockSource(&clock);
+    GC_SetTargetFrameTime(0);
+
+    // Enough reachable objects that a zero budget cannot trace them at once.
+    DVObjectBase* tail = holder;
+    for (int i = 0; i < 400; ++i) {
+        DVObjectBase* next = NewStruct();
+        Store(tail, "next", next);
+        tail = next;
+    }
+    DVObjectBase* loose = NewStruct();  // made before the cycle, reachable from nothing yet
+    GC_Step(-1);
+    ASSERT_EQ(GC_GetState(), 1);
+
+    DVObjectBase* madeMidCycle = NewStruct();
+    Store(holder, "late", loose);  // holder was visited already: the barrier queues loose
+    for (int i = 0; i < 1000 && GC_GetState() == 1; ++i) GC_Step(-1);
+    ASSERT_EQ(GC_GetState(), 0);
+    EXPECT_FALSE(Freed(loose));
+    EXPECT_FALSE(Freed(madeMidCycle));
+    EXPECT_FALSE(Freed(tail));
+
+    GC_SetTargetFrameTime(1000000000);
+    FullCollection();
+    EXPECT_TRUE(Freed(madeMidCycle));
+}
+
+int g_disposeCalls = 0;
+bool g_disposeResurrects = false;
+
+RValue* DisposeProbe(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
+{
+    ++g_disposeCalls;
+    if (g_disposeResurrects) {
+        Store(DVObjectBase_FindMemberByName(g_GlobalObject, "holder")->obj, "back",
+              reinterpret_cast<DVObjectBase*>(self));
+    }
+    return result;
+}
+
+DVObjectBase* StructWithDispose()
+{
+    DVObjectBase* object = NewStruct();
+    RValue method;
+    Method_Create(&method, &DisposeProbe, nullptr);
+    RValue* slot = object->AddValue(Variable_FindSlotByName(object, "@@Dispose@@"), &method);
+    EXPECT_NE(slot, nullptr);
+    return object;
+}
+
+TEST_F(Collector, DisposeRunsOnceEndsTheStepAndAgainAfterResurrection)
+{
+    g_disposeCalls = 0;
+    g_disposeResurrects = false;
+    DVObjectBase* object = StructWithDispose();
+    DVObjectBase* other = NewStruct();
+
+    FullCollection();
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_FALSE(Freed(object));
+    EXPECT_FALSE(Freed(other));  // nothing is freed in a cycle that ran a dispose method
+
+    FullCollection();
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_TRUE(Freed(object));
+    EXPECT_TRUE(Freed(other));
+
+    // A dispose method that makes its object reachable again runs again when
+    // the object is next lost.
+    g_disposeResurrects = true;
+    object = StructWithDispose();
+    FullCollection();
+    EXPECT_EQ(g_disposeCalls, 2);
+    FullCollection();
+    EXPECT_FALSE(Freed(object));
+    g_disposeResurrects = false;
+    Drop(holder, "back");
+    FullCollection();
+    EXPECT_EQ(g_disposeCalls, 3);
+    FullCollection();
+    EXPECT_TRUE(Freed(object));
+}
+
+TEST_F(Collector, WeakReferencesAreClearedWhenTheirTargetDies)
+{
+    DVObjectBase* target = NewStruct();
+    Store(holder, "target", target);
+    std::vector<CWeakRef*> refs;
+    for (int i = 0; i < 3; ++i) {
+        auto* ref = new CWeakRef();
+        ref->SetTarget(target);
+        Store(holder, i == 0 ? "w0" : i == 1 ? "w1" : "w2", ref);
+        refs.push_back(ref);
+    }
+    FullCollection();
+    for (CWeakRef* ref : refs) EXPECT_EQ(ref->target, target);
+
+    // The weak references alone do not keep the target.
+    Drop(holder, "target");
+    FullCollection();
+    EXPECT_TRUE(Freed(target));
+    for (CWeakRef* ref : refs) EXPECT_EQ(ref->target, nullptr);
+}
+
+TEST_F(Collector, MillionLinkChainIsTracedAndCollectedWithoutRecursion)
+{
+    const int32_t slot = Variable_FindSlotByName(nullptr, "next");
+    DVObjectBase* head = NewStruct();
+    DVObjectBase* tail = head;
+    for (int i = 1; i < 1000000; ++i) {
+        DVObjectBase* next = NewStruct();
+        tail->AddObject(slot, next);
+        tail = next;
+    }
+    Store(holder, "chain", head);
+    FullCollection();
+    EXPECT_FALSE(Freed(tail));
+    EXPECT_GE(GC_GetStatistics().objectsTouched, 1000000);
+
+    Drop(holder, "chain");
+    FullCollection();
+    EXPECT_TRUE(Freed(head));
+    EXPECT_TRUE(Freed(tail));
+    DVObjectBase_DeleteRecycled(-1);
+}
+
+TEST_F(Collector, TheThreadReleasesWhatASweepHandsOver)
+{
+    GC_SetThreadMode(true);
+    GC_StartThread();
+    // The first sweep latches thread mode; from the next one on objects go over.
+    FullCollection();
+
+    DVObjectBase* object = NewStruct();
+    object->AddStringByName("text", "handed over");
+    const int32_t recycled = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
+    GC_Step(-1);
+    EXPECT_TRUE(Freed(object));
+    EXPECT_EQ(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), recycled);  // still the thread's
+
+    // The next sweep waits for the thread, then takes the struct back.
+    GC_SetThreadMode(false);
+    GC_RequestCollection();
+    GC_Step(-1);
+    EXPECT_GE(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), recycled + 1);
+    EXPECT_EQ(DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT), object);
+    EXPECT_EQ(object->FindOwnSlot(Variable_FindSlotByName(object, "text")), nullptr);
+
+    // Thread mode off: the sweep frees at once.
+    DVObjectBase* direct = NewStruct();
+    const int32_t before = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
+    GC_Step(-1);
+    EXPECT_TRUE(Freed(direct));
+    EXPECT_GE(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), before + 1);
+    GC_StopThread();
+}
+
+TEST_F(Collector, SmallQuickCyclesKeepTheTargetAtGenerationZero)
+{
+    for (int i = 0; i < 150; ++i) Store(holder, "x", NewStruct());
+    GC_Step(1);
+    EXPECT_EQ(GC_GetTargetGeneration(), 0);
+
+    RValue stats;
+    GC_GetStats(&stats);
+    RValue* counts = DVObjectBase_FindMemberByName(stats.obj, "num_objects_in_generation");
+    ASSERT_NE(counts, nullptr);
+    ASSERT_EQ(counts->Kind(), VALUE_ARRAY);
+    EXPECT_EQ(counts->arr->length, 5);
+    EXPECT_GE(counts->arr->elements[4].i64, 1);  // the global object
+}
+
+TEST_F(Collector, PromotionAndCompactionLeaveEveryIndexTrue)
+{
+    std::vector<DVObjectBase*> kept;
+    for (int i = 0; i < 300; ++i) {
+        DVObjectBase* o = NewStruct();
+        if (i % 3 == 0) {
+            Store(holder, i % 2 ? "a" : "b", o);  // overwritten: most become garbage
+            kept.push_back(o);
+        }
+    }
+    Store(holder, "last", kept.back());
+    GC_Step(2);
+    for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot)
+        if (g_GCObjectTable.IsOccupied(slot)) ASSERT_EQ(g_GCObjectTable.At(slot)->tableIndex, slot);
+    EXPECT_EQ(kept.back()->generation, 1);
+}
+
+}  // namespace
