@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debug/debugger_link.h"
 #include "host/command_line.h"
 #include "script/array.h"
 #include "script/calls.h"
@@ -23,7 +24,6 @@ int32_t g_VMArgumentCount = 0;
 const char* const* g_VMDebugStrings = nullptr;
 int32_t g_VMDebugStringCount = 0;
 bool g_VMBadRefsIgnore = false;
-bool g_VMDebugLoop = false;
 
 namespace {
 
@@ -290,7 +290,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
   try {
     EnterCode(&vm, code);
     const int32_t startCount = g_VMArgumentCount;
-    sp = g_VMDebugLoop ? RunLoop<true>(&vm, sp) : RunLoop<false>(&vm, sp);
+    sp = Debug_IsConnected() ? RunLoop<true>(&vm, sp) : RunLoop<false>(&vm, sp);
     if (!g_VMUnwind.unwinding) {
       g_VMArgumentCount = startCount;
       if (result && sp < reinterpret_cast<uint8_t*>(vm.frame)) {
