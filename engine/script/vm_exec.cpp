@@ -58,6 +58,12 @@ void EnterCode(VMExec* vm, CCode* code) {
   VM_Jump(vm, code->entryOffset);
 }
 
+// A passed locals object is borrowed; otherwise one is made (owned) when the code has locals.
+void TakeLocals(VMExec* vm, DVObjectBase* passed, const CCode* code) {
+  vm->localsBorrowed = passed ? 1 : 0;
+  vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
+}
+
 void ReleaseStackBlock(uint8_t* block) { MemoryManager::FreeStackPage(block); }
 
 int32_t ChainDepth() {
@@ -268,13 +274,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
   if (g_VMCurrent) g_VMCurrent->inner = &vm;
   g_VMCurrent = &vm;
 
-  if (locals) {
-    vm.locals = locals;
-    vm.localsBorrowed = 1;
-  } else {
-    vm.locals = code->locals > 0 ? Locals_Create(code->locals) : nullptr;
-    vm.localsBorrowed = 0;
-  }
+  TakeLocals(&vm, locals, code);
 
   uint8_t* sp = reinterpret_cast<uint8_t*>(vm.frame);
   auto finish = [&] {
@@ -370,12 +370,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* vm, D
   if (code->flags & CODE_FLAG_NO_LOCALS) {
     vm->locals = nullptr;
     vm->localsBorrowed = 1;
-  } else if (locals) {
-    vm->locals = locals;
-    vm->localsBorrowed = 1;
   } else {
-    vm->locals = code->locals > 0 ? Locals_Create(code->locals) : nullptr;
-    vm->localsBorrowed = 0;
+    TakeLocals(vm, locals, code);
   }
   ++vm->callDepth;
   EnterCode(vm, code);
