@@ -76,16 +76,6 @@ RValueOwnedObject::~RValueOwnedObject() = default;
 void RValue_AddRefPayload(RValue* dst, const RValue* src) { AddRefPayload<WriteContextTop>(dst, src); }
 void RValue_AddRefPayloadEngine(RValue* dst, const RValue* src) { AddRefPayload<WriteContextTopEngine>(dst, src); }
 
-RValue* RValue_CopyConstruct(RValue* dst, const RValue* src) {
-  dst->kind = src->kind;
-  dst->flags = src->flags;
-  if (RValue_IsOwned(src))
-    RValue_AddRefPayload(dst, src);
-  else
-    dst->bits = src->bits;
-  return dst;
-}
-
 RValue* RValue_CopyConstructEngine(RValue* dst, const RValue* src) {
   dst->bits = 0;
   dst->kind = src->kind;

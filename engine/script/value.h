@@ -241,7 +241,15 @@ void RValue_AssignEngine(RValue* dst, const RValue* src);
 void RValue_AddRefPayload(RValue* dst, const RValue* src);
 void RValue_AddRefPayloadEngine(RValue* dst, const RValue* src);
 // dst (raw storage) becomes a copy of src; returns dst.
-RValue* RValue_CopyConstruct(RValue* dst, const RValue* src);
+inline RValue* RValue_CopyConstruct(RValue* dst, const RValue* src) {
+  dst->kind = src->kind;
+  dst->flags = src->flags;
+  if (RValue_IsOwned(src))
+    RValue_AddRefPayload(dst, src);
+  else
+    dst->bits = src->bits;
+  return dst;
+}
 RValue* RValue_CopyConstructEngine(RValue* dst, const RValue* src);
 // Copies into an already released dst; an undefined src that replaces a
 // collected reference tells the collector about the dropped reference.
