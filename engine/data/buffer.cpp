@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "script/conversions.h"
 #include "script/memory.h"
 #include "script/string.h"
 
@@ -13,54 +14,6 @@ int32_t AlignmentFor(int32_t alignment) {
   int32_t a = 1;
   while (a < alignment && a < 1024) a <<= 1;
   return a;
-}
-
-// Numbers a typed write accepts; false for values that carry none.
-bool ValueToInt64(const RValue* v, int64_t* out) {
-  switch (v->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      *out = Real_TruncateToInt64(v->real);
-      return true;
-    case VALUE_INT32:
-      *out = v->i32;
-      return true;
-    case VALUE_INT64:
-    case VALUE_REF:
-    case VALUE_PTR:
-      *out = v->i64;
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool ValueToInt32(const RValue* v, int32_t* out) {
-  if (v->Kind() == VALUE_REAL || v->Kind() == VALUE_BOOL) {
-    *out = Real_TruncateToInt32(v->real);
-    return true;
-  }
-  int64_t wide;
-  if (!ValueToInt64(v, &wide)) return false;
-  *out = int32_t(uint32_t(uint64_t(wide)));
-  return true;
-}
-
-bool ValueToReal(const RValue* v, double* out) {
-  switch (v->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      *out = v->real;
-      return true;
-    case VALUE_INT32:
-      *out = v->i32;
-      return true;
-    case VALUE_INT64:
-      *out = double(v->i64);
-      return true;
-    default:
-      return false;
-  }
 }
 
 template <typename T>
@@ -172,37 +125,35 @@ int32_t IBuffer::Write(int32_t dataType, RValue* value) {
   uint8_t temp[8];
   const uint8_t* bytes = temp;
   int32_t n = Buffer_SizeOf(dataType);
-  int32_t i32;
-  int64_t i64;
-  double real;
   switch (dataType) {
     case BUFFER_U8:
     case BUFFER_S8:
     case BUFFER_U16:
     case BUFFER_S16:
-    case BUFFER_S32:
-      if (!ValueToInt32(value, &i32)) return BUFFER_INVALID;
+    case BUFFER_S32: {
+      int32_t i32 = RValue_ToInt32(value);
       std::memcpy(temp, &i32, size_t(n));  // little-endian: the low bytes
       break;
+    }
     case BUFFER_BOOL:
-      if (!ValueToReal(value, &real)) return BUFFER_INVALID;
-      temp[0] = real != 0.0 ? 1 : 0;
+      temp[0] = RValue_ToBool(value) ? 1 : 0;
       break;
     case BUFFER_U32:
-    case BUFFER_U64:
-      if (!ValueToInt64(value, &i64)) return BUFFER_INVALID;
+    case BUFFER_U64: {
+      int64_t i64 = RValue_ToInt64(value);
       std::memcpy(temp, &i64, size_t(n));
       break;
+    }
     case BUFFER_F32: {
-      if (!ValueToReal(value, &real)) return BUFFER_INVALID;
-      float f = float(real);
+      float f = float(RValue_ToReal(value));
       std::memcpy(temp, &f, 4);
       break;
     }
-    case BUFFER_F64:
-      if (!ValueToReal(value, &real)) return BUFFER_INVALID;
+    case BUFFER_F64: {
+      double real = RValue_ToReal(value);
       std::memcpy(temp, &real, 8);
       break;
+    }
     case BUFFER_STRING:
     case BUFFER_TEXT: {
       const char* text = RValue_StringText(value);
