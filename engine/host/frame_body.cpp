@@ -9,6 +9,7 @@
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/game_end.h"
+#include "host/game_header.h"
 #include "host/input.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
@@ -23,7 +24,6 @@
 #include "sequences/sequences.h"
 
 RunPendingLists g_RunPending;
-bool g_PauseWhenUnfocused = false;
 
 namespace {
 
@@ -97,7 +97,7 @@ void Run_FrameBody()
     Run_ResetRenderState();
     Note(RunStage::ApplyQueuedLoad);  // no save queue yet: nothing to apply
     Run_UpdateInput();
-    if (g_PauseWhenUnfocused && !Window_IsActive()) return;
+    if (g_GameOptions.Flag(kOptPauseWhenInactive) && !Window_IsActive()) return;
     Run_Update();
     if (SwitchPending()) return;
     Run_Draw();

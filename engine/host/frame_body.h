@@ -40,9 +40,6 @@ struct RunPendingLists {
 };
 extern RunPendingLists g_RunPending;
 
-// While set and the main window is not active, frames skip update, draw and collection.
-extern bool g_PauseWhenUnfocused;
-
 void Run_FrameBody();
 void Run_Update();
 void Run_Draw();

@@ -69,7 +69,7 @@ void LiveRoomTable::SetLength(size_t length)
 bool Game_Prepare()
 {
     DrawState_ResetDefaults();
-    Timing_SetGameSpeed(&g_FrameClock, g_GameHeader.gameSpeed > 0 ? g_GameHeader.gameSpeed : 30.0);
+    Timing_SetGameSpeed(&g_FrameClock, g_GameHeader.gameSpeed);
     g_GameState.lives = -1;
     g_GameState.score = 0;
     g_GameState.framesDrawn = 0;
