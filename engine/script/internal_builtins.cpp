@@ -70,7 +70,8 @@ NATIVE(F_NewKRSObject)
         return;
     }
     DVObjectBase* object = result.obj;
-    Constructor_SetPrototype(object, constructor->staticObject);
+    object->prototype = constructor->staticObject;
+    GC_WriteBarrier(object, constructor->staticObject);
     GCWriteContextScope context(object);
     CInstance* callOther = constructor->IsBound() ? reinterpret_cast<CInstance*>(constructor->BoundSelf()) : self;
     int32_t savedDepth = g_NewDepth;

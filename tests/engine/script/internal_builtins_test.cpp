@@ -44,9 +44,14 @@ int32_t AddScript(const char* name, uint32_t flags)
 
 TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
 {
+    Script_FreeTable();
     int32_t id = AddScript("krs_Script_NewTestFoo", SCRIPT_FLAG_CONSTRUCTOR);
     g_ConstructedSelf = nullptr;
-    RValue made = Call("@@NewKRSObject@@", {TestValue_Real(id), TestValue_Real(5), TestValue_Real(6)});
+    RValue made;
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  made = Call("@@NewKRSObject@@", {TestValue_Real(id), TestValue_Real(5), TestValue_Real(6)});
+              }),
+              "");
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
     ASSERT_NE(made.obj->prototype, nullptr);
     EXPECT_EQ(made.obj->prototype, Script_GetStaticObject(id));
@@ -60,6 +65,8 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
     EXPECT_EQ(g_ConstructedSelf, nullptr);
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@NewKRSObject@@", {TestValue_Real(3.5e6)}); }),
               "Trying to construct something that isn't a function");
+
+    Script_FreeTable();  // other tests expect no scripts
 
     RValue literal = Call("@@NewKRSObject@@", {});
     ASSERT_EQ(literal.Kind(), VALUE_OBJECT);
