@@ -232,7 +232,7 @@ NATIVE(F_WeakRefAnyAlive)
         if (!ref)
             result.kind = VALUE_UNDEFINED;
         else if (ref->target)
-            result.i64 = 1;
+            result.real = 1.0;
     }
 }
 
@@ -336,6 +336,50 @@ NATIVE(F_Method)
     RValue v;
     RValue_FreeIfOwned(&result);
     RValue_CopyConstruct(&result, RValue_InitObject(&v, method));
+}
+
+NATIVE(F_IsInstanceOf)
+{
+    (void)self, (void)other, (void)argc;
+    SetBool(result, false);
+    const char* name = nullptr;
+    const RValue& c = args[1];
+    if (c.Kind() == VALUE_OBJECT) {
+        if (!IsMethodObject(c))
+            return;
+        CScript* script = MethodScript(static_cast<const CScriptRef*>(c.obj));
+        name = script ? script->name : nullptr;
+    } else {
+        int32_t id = RValue_ToInt32(&c);
+        if (id == -1)
+            return;
+        if ((id & 0xFFFFFF) < g_BuiltinCount) {
+            name = g_BuiltinTable[id & 0xFFFFFF].name;
+        } else if (!(id & 0x1000000) && FunctionId_IsScript(id)) {
+            CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+            name = script ? script->name : nullptr;
+        }
+    }
+    if (!name || !IsObject(args[0]))
+        return;
+    const DVObjectBase* object = args[0].obj;
+    bool match = false;
+    switch (object->kind) {
+    case OBJECT_KIND_STRUCT:
+        for (const DVObjectBase* p = object->prototype; p && !match; p = p->prototype)
+            match = p->className && strcmp(p->className, name) == 0;
+        break;
+    case OBJECT_KIND_INSTANCE: {
+        const CObjectDef* def = reinterpret_cast<const CInstance*>(object)->object;
+        match = def && def->name && strcmp(def->name, name) == 0;
+        break;
+    }
+    case OBJECT_KIND_ACCESSOR_PAIR: match = strcmp("accessor", name) == 0; break;
+    case OBJECT_KIND_METHOD: match = strcmp("function", name) == 0; break;
+    case OBJECT_KIND_WEAKREF: match = strcmp("weakref", name) == 0; break;
+    default: break;
+    }
+    SetBool(result, match);
 }
 
 NATIVE(F_MethodGetIndex)
@@ -496,6 +540,7 @@ void TypeBuiltins_RegisterTypes()
     Function_Add("is_infinity", F_IsInfinity, 1, true);
     Function_Add("typeof", F_TypeOf, 1, true);
     Function_Add("instanceof", F_InstanceOf, 1, true);
+    Function_Add("is_instanceof", F_IsInstanceOf, 2, true);
 }
 
 void TypeBuiltins_RegisterWeakRefs()

@@ -17,6 +17,7 @@ TYPE_NATIVE(F_Ord);
 TYPE_NATIVE(F_Method);
 TYPE_NATIVE(F_MethodGetIndex);
 TYPE_NATIVE(F_MethodCall);
+TYPE_NATIVE(F_IsInstanceOf);
 #undef TYPE_NATIVE
 
 // Registers the type tests (is_bool .. is_instanceof that exist), in table order.

@@ -7,6 +7,7 @@
 #include "script/calls.h"
 #include "script/method.h"
 #include "script/object.h"
+#include "script/script.h"
 #include "script/string.h"
 #include "script/type_builtins.h"
 #include "support/builtin_call.h"
@@ -41,7 +42,14 @@ bool Bool(const char* name, RValue arg)
 {
     RValue r = Call(name, {arg});
     EXPECT_EQ(r.kind, VALUE_BOOL) << name;
-    return r.real != 0 || r.i64 == 1;
+    return r.real != 0;
+}
+
+bool Bool2(const char* name, RValue a, RValue b)
+{
+    RValue r = Call(name, {a, b});
+    EXPECT_EQ(r.kind, VALUE_BOOL) << name;
+    return r.real != 0;
 }
 
 std::string Text(RValue r)
@@ -115,6 +123,21 @@ TEST(TypeBuiltins, TypeofAndInstanceof)
     Method_InitEmpty(&method);
     EXPECT_EQ(Text(Call("instanceof", {method})), "function");
     EXPECT_EQ(ScriptTest_RaisedBy([] { Call("instanceof", {}); }), "too many arguments to instanceof");
+
+    // Bar inherits from Foo: the chain is walked from the prototype up.
+    Script_FreeTable();
+    auto* foo = new CScript();
+    foo->name = "krs_Script_Foo";
+    int32_t fooId = FUNCTION_ID_SCRIPT_BASE + Script_Add(foo);
+    DVObjectBase fooStatic, barStatic;
+    fooStatic.className = "krs_Script_Foo";
+    barStatic.className = "krs_Script_Bar";
+    barStatic.prototype = &fooStatic;
+    plain.obj->prototype = &barStatic;
+    EXPECT_TRUE(Bool2("is_instanceof", plain, TestValue_Real(fooId)));
+    plain.obj->prototype = nullptr;
+    EXPECT_FALSE(Bool2("is_instanceof", plain, TestValue_Real(fooId)));
+    Script_FreeTable();
 }
 
 TEST(TypeBuiltins, Characters)
@@ -154,9 +177,9 @@ TEST(TypeBuiltins, WeakReferences)
     EXPECT_EQ(anyAlive({dead, TestValue_Real(5)}).Kind(), VALUE_UNDEFINED);
     RValue both = anyAlive({dead, live});
     EXPECT_EQ(both.kind, VALUE_BOOL);
-    EXPECT_EQ(both.i64, 1);
-    EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(0), TestValue_Real(1)}).i64, 0);
-    EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(1), TestValue_Real(99)}).i64, 1);
+    EXPECT_EQ(both.real, 1.0);
+    EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(0), TestValue_Real(1)}).real, 0.0);
+    EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(1), TestValue_Real(99)}).real, 1.0);
     EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(2)}).Kind(), VALUE_UNDEFINED);
 
     EXPECT_EQ(ScriptTest_RaisedBy([] { Call("weak_ref_any_alive", {TestValue_Real(1)}); }),
