@@ -414,8 +414,11 @@ TEST_F(VMExecTest, ContainerFormsReadAndWriteByKey) {
   a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).PushVar(INSTANCE_CONTAINER, Asm::VarRef(-1));
   PushValue(a, 1);
   a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotB)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_CONTAINER, Asm::VarRef(-1));
+  // stacktop: s.vm_b = arr[1]; return s.vm_b
   PushValue(a, 1);
-  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotB)).PushVar(INSTANCE_CONTAINER, Asm::VarRef(-1)).Ret();
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotB)).PushVar(INSTANCE_CONTAINER, Asm::VarRef(-1));
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(slotB));
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).PushVar(INSTANCE_STACKTOP, Asm::VarRef(slotB)).Ret();
   RValue r = Run(a, 200);
   ASSERT_EQ(r.Kind(), VALUE_REAL);
   EXPECT_EQ(r.real, 3.0);
