@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/array.h"
 #include "script/calls.h"
-#include "script/function_registry.h"
 #include "script/method.h"
 #include "script/object.h"
 #include "script/runtime_objects.h"
@@ -16,6 +16,7 @@
 #include "script/value.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
+#include "support/builtin_call.h"
 #include "support/script_runtime.h"
 
 namespace {
@@ -36,16 +37,7 @@ RValue NewStruct()
 
 RValue Call(const char* name, std::vector<RValue> args)
 {
-    int32_t id = -1;
-    if (!Function_Find(name, &id)) {
-        ADD_FAILURE() << name << " is not registered";
-        return TestValue_Kind(VALUE_UNDEFINED);
-    }
-    BuiltinFunction function = nullptr;
-    Function_GetInfo(id, nullptr, &function, nullptr);
-    RValue result = TestValue_Kind(VALUE_UNDEFINED);
-    function(result, nullptr, nullptr, int32_t(args.size()), args.data());
-    return result;
+    return TestBuiltins_Call(Struct_AddFunctions, name, std::move(args));
 }
 
 RValue Member(const RValue& object, const char* name) { return Call("struct_get", {object, Str(name)}); }
@@ -67,8 +59,6 @@ protected:
         ScriptTest_ThrowErrors();
         if (!g_GlobalObject) GlobalObject_Create(8);
         if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
-        int32_t id;
-        if (!Function_Find("struct_get", &id)) Struct_AddFunctions();
     }
 };
 
