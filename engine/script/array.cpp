@@ -30,8 +30,12 @@ bool Reserve(RValueArray* a, int64_t capacity)
         Code_RaiseError("Out of memory: array of %lld elements", static_cast<long long>(capacity));
         return false;
     }
-    if (capacity > a->capacity)
-        std::memset(static_cast<void*>(block + a->capacity), 0, static_cast<size_t>(capacity - a->capacity) * sizeof(RValue));
+    // The manager clears only past the old block's size, which for a pool
+    // block can exceed the old capacity: clear from the capacity ourselves.
+    if (capacity > a->capacity) {
+        const size_t added = static_cast<size_t>(capacity - a->capacity) * sizeof(RValue);
+        std::memset(static_cast<void*>(block + a->capacity), 0, added);
+    }
     a->elements = block;
     a->capacity = static_cast<int32_t>(capacity);
     return true;

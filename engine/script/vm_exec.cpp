@@ -1,0 +1,465 @@
+#include "script/vm_exec.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/command_line.h"
+#include "script/array.h"
+#include "script/calls.h"
+#include "script/code.h"
+#include "script/errors.h"
+#include "script/gc.h"
+#include "script/memory.h"
+#include "script/object.h"
+#include "script/script.h"
+#include "script/vm_handlers.h"
+#include "script/vm_stack.h"
+
+VMExec* g_VMCurrent = nullptr;
+RValue* g_VMArguments = nullptr;
+int32_t g_VMArgumentCount = 0;
+const char* const* g_VMDebugStrings = nullptr;
+int32_t g_VMDebugStringCount = 0;
+bool g_VMBadRefsIgnore = false;
+bool g_VMDebugLoop = false;
+
+namespace {
+
+constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
+
+int32_t FromTop(const VMExec* vm, const void* p) {
+  return int32_t(vm->StackTop() - static_cast<const uint8_t*>(p));
+}
+
+void ReleaseLocals(DVObjectBase* locals) {
+  if (!locals) return;
+  if (GC_Enabled) GC_ForgetObject(locals);
+  GC_ReleaseObject(locals, false);
+}
+
+// Takes the current buffer's handler list and offset map.
+void TakeHandlers(VMExec* vm) {
+  vm->buffer->BuildHandlerTable();
+  vm->handlers = vm->buffer->handlers;
+  vm->offsetMap = vm->buffer->offsetMap;
+}
+
+void EnterCode(VMExec* vm, CCode* code) {
+  vm->code = code;
+  vm->buffer = code->bytecode;
+  vm->codeBytes = code->bytecode->code;
+  vm->codeLength = code->bytecode->length;
+  vm->lineData = code->lineData;
+  vm->source = code->source;
+  vm->name = code->name;
+  TakeHandlers(vm);
+  VM_Jump(vm, code->entryOffset);
+}
+
+void ReleaseStackBlock(uint8_t* block) { MemoryManager::FreeStackPage(block); }
+
+int32_t ChainDepth() {
+  int32_t n = 0;
+  for (VMExec* e = g_VMCurrent; e; e = e->outer) ++n;
+  return n;
+}
+
+uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
+  uint8_t* sp = vm->StackTop() - g_VMUnwind.resumePosition - 16;
+  std::memcpy(sp, &g_VMPendingException, 16);
+  RValue_AddRefPayload(reinterpret_cast<RValue*>(sp), &g_VMPendingException);
+  g_VMUnwind.unwinding = false;
+  g_VMUnwind.target = nullptr;
+  g_VMArgumentCount = g_VMUnwind.argumentCount;
+  g_VMArguments = g_VMUnwind.arguments;
+  if (restoreWriteContext) GC_RestoreWriteContextDepth(g_VMUnwind.writeContextDepth);
+  return sp;
+}
+
+// One pass of a run loop over the current code; answers the stack pointer and
+// whether the loop must end (another executor is the unwinding's target).
+template <bool Debug>
+uint8_t* RunLoop(VMExec* vm, uint8_t* sp) {
+  for (;;) {
+    try {
+      for (;;) {
+        while (vm->programCounter < vm->codeLength) {
+          if (sp - vm->stackBase < VM_STACK_MARGIN) sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+          const int32_t pc = vm->programCounter;
+          vm->currentInstruction = pc;
+          uint32_t word;
+          std::memcpy(&word, vm->codeBytes + pc, 4);
+          const int32_t length = Instr::Length(word);
+          if (length > vm->codeLength - pc) {
+            VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, vm->codeLength);
+            break;
+          }
+          vm->programCounter = pc + length;
+          VMHandler handler;
+          if constexpr (Debug) {
+            handler = g_VMOpcodeTable[Instr::Opcode(word)];
+            ++vm->handlerIndex;
+          } else {
+            handler = vm->handlers[vm->handlerIndex++];
+          }
+          sp = handler(word, sp, vm->codeBytes + pc + 4, vm);
+          if (g_VMUnwind.unwinding) {
+            if (g_VMUnwind.target != vm) return sp;
+            sp = ResumeAfterUnwind(vm, false);
+          }
+        }
+        if (vm->callDepth <= 0) return sp;
+        sp = VM_ReturnFromCall(sp, vm);
+        sp -= 16;
+        RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+      }
+    } catch (DVKRSException& e) {
+      if (!VM_HasActiveTryBlock()) throw;
+      Exception_ThrowIntoInterpreter(e.GetThrownValue());
+      if (g_VMUnwind.target != vm) return sp;
+      sp = ResumeAfterUnwind(vm, !Debug);
+    }
+  }
+}
+
+// Pops every frame of an executor that a native exception leaves.
+void DropFrames(VMExec* vm, uint8_t* sp) {
+  while (vm->callDepth > 0 && vm->frame && vm->frame->marker == VM_FRAME_MARKER) sp = VM_ReturnFromCall(sp, vm);
+}
+
+}  // namespace
+
+// ---- Errors ----------------------------------------------------------------------------
+
+void VM_Error(VMExec* vm, const char* format, ...) {
+  g_ErrorRecorded = true;
+  if (g_ErrorProbe) {
+    if (vm) {
+      VM_Stop(vm);
+      vm->callDepth = 0;
+    }
+    return;
+  }
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Error_Report(text, true, false);
+  std::exit(-1);
+}
+
+void VM_Jump(VMExec* vm, int32_t target) {
+  if (target == vm->codeLength) {
+    vm->programCounter = target;
+    return;
+  }
+  if (target < 0 || target > vm->codeLength || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) {
+    VM_Error(vm, "Branch target %d outside the code (length %d)", target, vm->codeLength);
+    return;
+  }
+  vm->programCounter = target;
+  vm->handlerIndex = vm->offsetMap[target / 4];
+}
+
+int32_t VM_TotalCallDepth() {
+  int32_t total = 0;
+  for (VMExec* e = g_VMCurrent; e; e = e->outer) total += e->callDepth + 1;
+  return total;
+}
+
+bool VM_StackUnderflow(VMExec* vm) {
+  VM_Error(vm, "Stack underflow at %d in %s", vm->currentInstruction, vm->name ? vm->name : "<unknown>");
+  return false;
+}
+
+// ---- The stack -------------------------------------------------------------------------
+
+void* VMStackPool_AllocPage(bool zeroFill) {
+  void* block = MemoryManager::AllocStackPage();
+  if (zeroFill) std::memset(block, 0, VM_STACK_BLOCK);
+  return block;
+}
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, int32_t bytes) {
+  if (sp - vm->stackBase >= VM_STACK_MARGIN) return sp;
+  if (bytes <= 0 || vm->stackSize >= VM_STACK_LIMIT) {
+    Code_RaiseError("Stack overflow in script %s: the value stack would pass %d bytes", vm->name ? vm->name : "<unknown>",
+                    VM_STACK_LIMIT);
+    return sp;
+  }
+  // Doubling keeps deep recursion linear: fixed 16 KB steps copy the whole stack each time.
+  if (bytes < vm->stackSize) bytes = vm->stackSize;
+  if (int64_t(vm->stackSize) + bytes > VM_STACK_LIMIT) bytes = VM_STACK_LIMIT - vm->stackSize;
+  const int32_t newSize = vm->stackSize + bytes;
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(newSize), "VO_Ziriro/Files/Code/VM_Exec", __LINE__));
+  uint8_t* oldBase = vm->stackBase;
+  uint8_t* oldTop = vm->StackTop();
+  std::memcpy(block + bytes, oldBase, size_t(vm->stackSize));
+  const ptrdiff_t delta = (block + newSize) - oldTop;
+  auto moved = [&](auto* p) {
+    auto* b = reinterpret_cast<uint8_t*>(p);
+    return b >= oldBase && b <= oldTop ? reinterpret_cast<decltype(p)>(b + delta) : p;
+  };
+  vm->frame = moved(vm->frame);
+  vm->arguments = moved(vm->arguments);
+  g_VMArguments = moved(g_VMArguments);
+  sp = moved(sp);
+  vm->stackBase = block;
+  vm->stackSize = newSize;
+  ReleaseStackBlock(oldBase);
+  return sp;
+}
+
+// ---- Entry -------------------------------------------------------------------------------
+
+void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* result, DVObjectBase* locals,
+             int32_t argc, RValue* args) {
+  if (!code || !code->bytecode) return;
+  if (ChainDepth() >= VM_NESTING_LIMIT) {
+    Code_RaiseError("Stack overflow: interpreter runs nested more than %d deep in %s", VM_NESTING_LIMIT,
+                    code->name ? code->name : "<unknown>");
+    return;
+  }
+  if (g_RunnerOptions.trace) g_OutputConsole->Output("script = %s\n", code->name ? code->name : "");
+
+  VMExec vm{};
+  vm.stackBase = static_cast<uint8_t*>(VMStackPool_AllocPage(false));
+  vm.stackSize = VM_STACK_BLOCK;
+  if (argc < 0) argc = 0;
+  const int32_t n = argc > code->arguments ? argc : code->arguments;
+  const int64_t need = 16 + 16 * int64_t(n) + kFrameSize + VM_STACK_MARGIN;
+  if (need > VM_STACK_BLOCK) {
+    if (need > VM_STACK_LIMIT) {
+      ReleaseStackBlock(vm.stackBase);
+      Code_RaiseError("Stack overflow: %d arguments for %s", n, code->name ? code->name : "<unknown>");
+      return;
+    }
+    uint8_t* base = vm.stackBase;
+    vm.stackBase = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(need), "VO_Ziriro/Files/Code/VM_Exec", __LINE__));
+    vm.stackSize = int32_t(need);
+    ReleaseStackBlock(base);
+  }
+  auto* list = reinterpret_cast<RValue*>(vm.StackTop() - 16 - 16 * n);
+  if (argc > 0) std::memcpy(static_cast<void*>(list), args, 16 * size_t(argc));
+  for (int32_t i = argc; i < n; ++i) RValue_InitUndefined(&list[i]);
+
+  RValue* savedArgs = g_VMArguments;
+  const int32_t savedCount = g_VMArgumentCount;
+  const uint64_t savedOwner = Array_OwnerStamp;
+  g_VMArguments = list;
+  g_VMArgumentCount = n;
+  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(self));
+
+  auto* entry = reinterpret_cast<VMFrame*>(reinterpret_cast<uint8_t*>(list) - kFrameSize);
+  std::memset(static_cast<void*>(entry), 0, sizeof(VMFrame));
+  entry->marker = VM_FRAME_MARKER;
+  entry->previousFrame = -1;
+  entry->argumentCount = n;
+  vm.frame = entry;
+  vm.self = self;
+  vm.other = other;
+  vm.arguments = list;
+  vm.argumentCount = n;
+
+  vm.outer = g_VMCurrent;
+  if (g_VMCurrent) g_VMCurrent->inner = &vm;
+  g_VMCurrent = &vm;
+
+  if (locals) {
+    vm.locals = locals;
+    vm.localsBorrowed = 1;
+  } else {
+    vm.locals = code->locals > 0 ? Locals_Create(code->locals) : nullptr;
+    vm.localsBorrowed = 0;
+  }
+
+  uint8_t* sp = reinterpret_cast<uint8_t*>(vm.frame);
+  auto finish = [&] {
+    if (vm.outer) vm.outer->inner = nullptr;
+    if (g_VMCurrent == &vm) g_VMCurrent = vm.outer;
+    g_VMArguments = savedArgs;
+    g_VMArgumentCount = savedCount;
+    Array_OwnerStamp = savedOwner;
+    ReleaseStackBlock(vm.stackBase);
+    if (!vm.localsBorrowed) ReleaseLocals(vm.locals);
+    vm.locals = nullptr;
+  };
+  try {
+    EnterCode(&vm, code);
+    const int32_t startCount = g_VMArgumentCount;
+    sp = g_VMDebugLoop ? RunLoop<true>(&vm, sp) : RunLoop<false>(&vm, sp);
+    if (!g_VMUnwind.unwinding) {
+      g_VMArgumentCount = startCount;
+      if (result && sp < reinterpret_cast<uint8_t*>(vm.frame)) {
+        RValue_FreeIfOwned(result);
+        std::memcpy(static_cast<void*>(result), sp, 16);
+      }
+    }
+  } catch (...) {
+    DropFrames(&vm, sp);
+    finish();
+    throw;
+  }
+  finish();
+}
+
+// ---- Calls and returns ---------------------------------------------------------------------
+
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* vm, DVObjectBase* locals) {
+  if (!script) {
+    VM_Error(vm, "call to non-existent script\n");
+    return sp;
+  }
+  CCode* code = script->code;
+  auto* args = reinterpret_cast<RValue*>(sp);
+  if (!code || !code->bytecode) {
+    for (int32_t i = 0; i < argc; ++i) RValue_FreeIfOwned(&args[i]);
+    sp += 16 * argc;
+    sp -= 16;
+    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
+    return sp;
+  }
+  if (g_RunnerOptions.trace) g_OutputConsole->Output("script call = %s\n", script->name ? script->name : "");
+  if (code->IsConstructor() && g_NewDepth == 0)
+    Code_RaiseError("calling a constructor directly - constructors should only be called using new");
+  if (sp - vm->stackBase < VM_STACK_MARGIN) {
+    sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+    args = reinterpret_cast<RValue*>(sp);
+  }
+  int32_t n = argc;
+  if (argc < code->arguments) {
+    const int32_t missing = code->arguments - argc;
+    if (sp - vm->stackBase < VM_STACK_MARGIN + 16 * missing + kFrameSize) {
+      sp = VM_GrowStack(sp, vm, VM_STACK_STEP + 16 * missing);
+      if (sp - vm->stackBase < 16 * missing + kFrameSize) return sp;
+    }
+    uint8_t* moved = sp - 16 * missing;
+    std::memmove(moved, sp, 16 * size_t(argc));
+    sp = moved;
+    args = reinterpret_cast<RValue*>(sp);
+    for (int32_t i = argc; i < code->arguments; ++i) RValue_InitUndefined(&args[i]);
+    n = code->arguments;
+  }
+
+  auto* frame = reinterpret_cast<VMFrame*>(sp - kFrameSize);
+  frame->marker = VM_FRAME_MARKER;
+  frame->programCounter = vm->programCounter;
+  frame->argumentCount = g_VMArgumentCount;
+  frame->previousFrame = vm->frame ? FromTop(vm, vm->frame) : -1;
+  frame->localsBorrowed = vm->localsBorrowed;
+  frame->callerArguments = FromTop(vm, g_VMArguments);
+  frame->self = vm->self;
+  frame->other = vm->other;
+  frame->code = vm->code;
+  frame->buffer = vm->buffer;
+  frame->lineData = vm->lineData;
+  frame->source = vm->source;
+  frame->name = vm->name;
+  frame->tryRecord = nullptr;
+  frame->locals = vm->locals;
+
+  vm->frame = frame;
+  vm->arguments = args;
+  vm->argumentCount = n;
+  g_VMArguments = args;
+  g_VMArgumentCount = n;
+  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
+  if (code->flags & CODE_FLAG_NO_LOCALS) {
+    vm->locals = nullptr;
+    vm->localsBorrowed = 1;
+  } else if (locals) {
+    vm->locals = locals;
+    vm->localsBorrowed = 1;
+  } else {
+    vm->locals = code->locals > 0 ? Locals_Create(code->locals) : nullptr;
+    vm->localsBorrowed = 0;
+  }
+  ++vm->callDepth;
+  EnterCode(vm, code);
+  return reinterpret_cast<uint8_t*>(frame);
+}
+
+uint8_t* VM_ReturnFromCall(uint8_t*, VMExec* vm) {
+  VMFrame* frame = vm->frame;
+  if (!frame || frame->marker != VM_FRAME_MARKER) {
+    std::fprintf(stderr, "Interpreter stack corrupt in %s\n", vm->name ? vm->name : "<unknown>");
+    std::abort();
+  }
+  --vm->callDepth;
+  const int32_t calleeCount = vm->argumentCount;
+  RValue* calleeArgs = vm->arguments;
+  if (!vm->localsBorrowed) ReleaseLocals(vm->locals);
+  vm->locals = frame->locals;
+  vm->localsBorrowed = frame->localsBorrowed;
+  vm->self = frame->self;
+  vm->other = frame->other;
+  vm->code = frame->code;
+  vm->buffer = frame->buffer;
+  vm->lineData = frame->lineData;
+  vm->source = frame->source;
+  vm->name = frame->name;
+  vm->codeBytes = vm->buffer->code;
+  vm->codeLength = vm->buffer->length;
+  vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
+  TakeHandlers(vm);
+  vm->programCounter = frame->programCounter;
+  vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
+  for (VMTryRecord* r = frame->tryRecord; r;) {
+    VMTryRecord* previous = r->previous;
+    MM_FREE(r);
+    r = previous;
+  }
+  frame->tryRecord = nullptr;
+  for (int32_t i = 0; i < calleeCount; ++i) {
+    RValue_FreeIfOwned(&calleeArgs[i]);
+    RValue_InitUndefined(&calleeArgs[i]);
+  }
+  g_VMArguments = reinterpret_cast<RValue*>(vm->StackTop() - frame->callerArguments);
+  g_VMArgumentCount = frame->argumentCount;
+  vm->arguments = g_VMArguments;
+  vm->argumentCount = frame->argumentCount;
+  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
+  return reinterpret_cast<uint8_t*>(frame) + kFrameSize + 16 * calleeCount;
+}
+
+VM_HANDLER(DoRet) {
+  (void)operand;
+  uint32_t type = Instr::Types(word);
+  int32_t size;
+  if (type == BT_IMMEDIATE) {
+    sp -= 16;
+    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
+    size = 16;
+  } else {
+    size = type < 16 ? Instr::StackSize(type) : 0;
+    if (type == BT_DEBUG_STRING) size = 0;
+  }
+  if (vm->callDepth <= 0) {
+    VM_Stop(vm);
+    return sp;
+  }
+  if (!VM_StackHas(vm, sp, size)) return sp;
+  uint8_t saved[16];
+  std::memcpy(saved, sp, size_t(size));
+  const int32_t count = vm->argumentCount;
+  uint8_t* frame = reinterpret_cast<uint8_t*>(vm->frame);
+  VM_ReturnFromCall(sp, vm);
+  uint8_t* slot = frame + kFrameSize + 16 * count - 16;
+  std::memcpy(slot, saved, size_t(size));
+  return slot;
+}
+
+VM_HANDLER(DoExit) {
+  (void)word;
+  (void)operand;
+  if (vm->callDepth <= 0) {
+    VM_Stop(vm);
+    return sp;
+  }
+  sp = VM_ReturnFromCall(sp, vm) - 16;
+  RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
+  return sp;
+}

@@ -1,0 +1,21 @@
+// The instruction handlers of the opcode table, one file per family:
+// vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms) and
+// vm_exec.cpp (ret, exit).
+#pragma once
+
+#include "script/bytecode.h"
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm)
+
+VM_HANDLER(DoPush);
+VM_HANDLER(DoPushLocal);
+VM_HANDLER(DoPushGlobal);
+VM_HANDLER(DoPushBuiltin);
+VM_HANDLER(DoPushImmediate);
+VM_HANDLER(DoPop);
+VM_HANDLER(DoDup);
+VM_HANDLER(DoPopNull);
+VM_HANDLER(DoPopLocal);
+VM_HANDLER(DoConvIntToValue);
+VM_HANDLER(DoRet);
+VM_HANDLER(DoExit);
