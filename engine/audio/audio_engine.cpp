@@ -1,7 +1,9 @@
 // Audio engine life cycle.
 #include "audio/audio_engine.h"
 
-void Audio_Quit()
-{
-    // Nothing is started yet, so there is nothing to stop.
-}
+// Nothing is started yet, so there is nothing to tick, stop or report.
+void Audio_Quit() {}
+void Audio_Tick() {}
+void Audio_SubTick() {}
+void Audio_SoundStopAll() {}
+void Audio_PostSystemStatusEvent() {}

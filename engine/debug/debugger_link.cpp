@@ -32,3 +32,10 @@ void Debug_AppendLogText(const char* text)
         return;
     s_logText.append(text, length);
 }
+
+bool Debugger_WaitRequested = false;
+
+// No debug server exists yet: nothing to poll, arm or send.
+void Debug_NetworkUpdate() {}
+void Debug_ArmBreakpoints() {}
+void Debug_AddEventMessage(int, const char*, ...) {}

@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "platform/window.h"
 #include "data/checksum.h"
 #include "script/array.h"
 #include "script/errors.h"
@@ -159,6 +160,7 @@ void ProcessMessages()
     // Only the thread that entered the process pumps, also before start-up tags it.
     if (Process_CurrentThreadId() != g_Runner.mainThreadId)
         return;
+    Window_PumpEvents();
     MSG msg;
     while (PeekMessage(&msg)) {
         if (msg.message == WM_QUIT) {

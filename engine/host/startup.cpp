@@ -1,42 +1,281 @@
-// Start-up and shut-down of a life of the runtime.
+// Start-up sequence, builtin registration, run start and shut-down of one life
+// of the runtime.
 #include "host/startup.h"
 
-#include "host/gamedata.h"
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "audio/audio_engine.h"
+#include "data/checksum.h"
+#include "data/ini_builtins.h"
+#include "data/sandbox.h"
+#include "debug/debugger_link.h"
+#include "debug/profiler.h"
+#include "graphics/graphics_assets.h"
+#include "host/chunk_reader.h"
+#include "host/command_line.h"
+#include "host/console.h"
 #include "host/entry.h"
+#include "host/frame_body.h"
+#include "host/game_header.h"
+#include "host/gamedata.h"
+#include "host/input.h"
+#include "host/window.h"
+#include "instances/world.h"
+#include "net/network.h"
+#include "platform/clock.h"
 #include "platform/threads.h"
+#include "platform/window.h"
+#include "render/display.h"
+#include "render/effects.h"
+#include "rooms/layers.h"
+#include "rooms/room.h"
 #include "script/errors.h"
+#include "script/function_registry.h"
+#include "script/gc.h"
+#include "script/jobs.h"
+#include "script/script.h"
+#include "script/variable_names.h"
+#include "sequences/sequences.h"
+
+LegacyGameState g_GameState;
+int64_t g_RunStartSeconds = 0;
+
+namespace {
+
+void Trace(const char* text) { g_TraceConsole->Output("%s", text); }
+
+// One builtin group of the registry: its label and the tables it registers.
+// A table joins its group when its subsystem is built.
+struct BuiltinGroup {
+    const char* label;
+    void (*tables[3])();
+};
+
+const BuiltinGroup kBuiltinGroups[] = {
+    {"Game..", {}},
+    {"Math..", {}},
+    {"Graphic..", {}},
+    {"File..", {Ini_AddFunctions}},
+    {"Resource..", {}},
+    {"Interaction..", {}},
+    {"3D..", {}},
+    {"Particle..", {}},
+    {"Misc..", {}},
+    {"Time..", {}},
+    {"DS..", {}},
+    {"Sound..", {}},
+    {"Physics..", {}},
+    {"Gamepad..", {}},
+    {"Buffers..", {}},
+    {"Networking..", {}},
+    {"Shaders..", {}},
+    {"Dravin..", {}},
+    {"Multiplayer..", {}},
+};
+
+void ShowSplash()
+{
+    const bool vsync = Display_GetVsync();
+    Display_SwapInterval = vsync ? 1 : 0;
+    Display_SetVsync(true);
+    for (int32_t frame = 0; frame < 5; ++frame) {
+        GR_StartFrame();
+        GR_Draw_Clear(0xFF000000);
+        Splash_Show(frame);
+        GR_EndFrame(true);
+        ProcessMessages();
+        VertexBuilder_Flush();
+    }
+    Display_SetVsync(vsync);
+    Splash_Show(-1);
+}
+
+void ReportSkeletonErrors()
+{
+    if (Skeleton_ErrorCount <= 0) return;
+    char text[1536];
+    std::snprintf(text, sizeof text,
+                  "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                  Skeleton_ErrorCount, Skeleton_LastError != nullptr ? Skeleton_LastError : "");
+    Code_RaiseErrorText(text);
+}
+
+void StartUp()
+{
+    Thread_TagAsMain();
+    Trace("Create Error Form\n");
+    if (g_pJobManager == nullptr) {
+        g_pJobManager = new JobManager();
+        g_pJobManager->Init();
+    }
+    TextureLoadManager_Create();
+    TextureLoadManager_Start();
+
+    GameData_SetBuiltinRegistration(InitKRSFunctions);
+    GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
+    int exitCode = 0;
+    if (!RunnerLoadGame(&exitCode)) {
+        g_ExitCode = exitCode;
+        return;
+    }
+    g_RunStartSeconds = int64_t(std::time(nullptr));
+
+    Trace("Get Resolution\n");
+    Code_Load(g_GameData.data, g_GameData.size);
+    Trace("Create Window\n");
+    Window_CreateMain(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
+    Window_InstallHandler();
+    Trace("Init Graphics\n");
+    if (GameData_InitGraphics()) {
+        Trace("IO Init\n");
+        IO_Init();
+        Trace("Process Messages\n");
+        ProcessMessages();
+        Trace("Splash!\n");
+        if (!g_RunnerOptions.headless && Splash_IsAvailable()) ShowSplash();
+        Trace("Start Frame\n");
+        GR_StartFrame();
+        Trace("Part Create Textures\n");
+        Particles_CreateTextures();
+        Trace("Debug Init Remote Interface\n");
+        Trace("VM Init\n");
+        if (g_RunnerOptions.wallpaper) Trace("Wallpaper Network\n");
+        Trace("Create Load Form\n");
+        Trace("Do The Work\n");
+        std::srand(unsigned(std::time(nullptr)));
+        CRC32_InitTable();
+
+        if (!LoadGameData()) {
+            g_MainConsole->Output("Failed to load the game\n");
+            return;
+        }
+        g_OutputConsole->Output("Variable_Global_Init()\n");
+        Variable_Global_Init();
+        g_OutputConsole->Output("PrepareGame()\n");
+        if (PrepareGame()) {
+            g_OutputConsole->Output("Run_Start\n");
+            Run_Start();
+            Audio_PostSystemStatusEvent();
+        }
+    }
+    ReportSkeletonErrors();
+}
+
+// Deletes the carried instances and empties the carried lists.
+void FreePersistentInstances()
+{
+    for (int32_t k = 0; k < g_Carried.count; ++k) delete g_Carried.instances[size_t(k)];
+    Run_FreeCarriedInstances();
+}
+
+void Shutdown()
+{
+    Network_FreeAllSockets();
+    Sequences_FreeAll();
+    Function_FreeTable();
+    g_LiveRooms.SetLength(0);
+    FreePersistentInstances();
+    ObjectLists_Free();
+    Particles_FreeAll();
+    Sprites_Free();
+    VertexBuffers_FreeAll();
+    Backgrounds_Release();
+    Textures_Free();
+    g_OutputConsole->Output("Script_Free called with %d and global %d\n", Script_Count(), int(g_GameData.globCount));
+    Script_FreeTable();
+    Fonts_Free();
+    DefaultFont_Free();
+    GameData_Free();
+    FlexPanel_FreeConfig();
+    Profiler::Shutdown();
+    Audio_Quit();
+    Graphics_Release();
+    Window_DestroyMain();
+    GC_ReleaseGlobalObject();
+    GC_CollectAll();
+    GC_CollectAll();
+    GC_ResetGenerations();
+}
+
+}  // namespace
+
+void InitKRSFunctions()
+{
+    for (const BuiltinGroup& group : kBuiltinGroups) {
+        g_TraceConsole->Output("%s", group.label);
+        for (auto registerTable : group.tables)
+            if (registerTable != nullptr) registerTable();
+    }
+    Trace("Fini\n");
+}
+
+bool Splash_IsAvailable() { return LoadSave_FileExists("splash.png"); }
+
+// No renderer yet: the splash frames are cleared frames without the image.
+void Splash_Show(int32_t) {}
 
 void Runner_StartUp()
 {
-    Thread_TagAsMain();
-    // Without a game there is nothing to run; the pass ends with the loader's code.
-    int exitCode = 0;
-    if (!RunnerLoadGame(&exitCode))
-        g_ExitCode = exitCode;
+    try {
+        StartUp();
+    } catch (DVKRSException& exception) {
+        Exception_HandleUnhandled(exception);
+    }
 }
 
-void Run_DoFrame()
+void Run_Start()
 {
-}
-
-void Runner_EndGame()
-{
+    if (!g_Runner.running) {
+        g_Runner.running = true;
+        Game_Start(false);
+    }
+    FrameStats& s = g_FrameStats;
+    s.debuggerHold = false;
+    FrameStats_Restart(Timing_Time());
+    ProcessMessages();
+    tagIConsole* out = g_OutputConsole;
+    out->Output("**********************************.\n");
+    out->Output("Entering main loop.\n");
+    out->Output("**********************************.\n");
+    s.previousFrameTime = Timing_Time();
+    if (g_GameHeader.debugOff == 0) {
+        const std::string& dump = g_RunnerOptions.profileDumpFile;
+        Profiler::Init(dump.empty() ? nullptr : dump.c_str(), g_RunnerOptions.profileFrames);
+    }
+    if (Debugger_WaitRequested) {
+        s.debuggerHold = true;
+        out->Output("...Waiting for debugger to connect...\n");
+    }
 }
 
 void Runner_StopInput()
 {
+    IO_Shutdown();
+    Profiler::DumpIfRequested();
 }
 
 void Runner_Shutdown()
 {
+    try {
+        Shutdown();
+    } catch (DVKRSException& exception) {
+        Exception_HandleUnhandled(exception);
+    }
 }
 
 void Runner_InitGameState()
 {
+    g_GameState = LegacyGameState{};
     g_Runner.running = false;
     g_Runner.quitReceived = false;
+    g_FrameStats.debuggerHold = false;
 }
 
 void Runner_ReleaseGameState()
 {
+    g_GameState = LegacyGameState{};
+    GC_CollectAll();
+    GC_FreeAllRecycled();
 }

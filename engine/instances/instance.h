@@ -17,9 +17,15 @@ inline constexpr uint32_t INSTANCE_MARKED = 0x1;            // marked for deleti
 inline constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
 inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;            // a with-statement takes it
 inline constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8;         // bounding box to be recomputed
+inline constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
+inline constexpr uint32_t INSTANCE_CARRIED = 0x100;          // came with the room change
+inline constexpr uint32_t INSTANCE_MANAGED_LAYER = 0x400;
+inline constexpr uint32_t INSTANCE_NOT_PLACED = 0x8000;
 inline constexpr uint32_t INSTANCE_OBJECT_CHANGED = 0x40000;
 inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY = 0x100000;
 inline constexpr uint32_t INSTANCE_ROLLBACK_MANAGED = 0x200000;
+inline constexpr uint32_t INSTANCE_UI_LAYER = 0x2000000;
+inline constexpr uint32_t INSTANCE_UI_LAYER_GUI = 0x4000000;  // on a kind-4 UI layer
 
 // CObjectDef::flags
 inline constexpr uint32_t OBJECTDEF_ROLLBACK_MANAGED = 0x80;

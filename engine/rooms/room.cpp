@@ -1,9 +1,87 @@
 #include "rooms/room.h"
 
 int32_t g_CurrentRoomIndex = -1;
+std::vector<RoomDefinition> g_RoomDefinitions;
 
-// No rooms are loaded yet.
-const char* Room_GetName(int32_t)
+const RoomDefinition* Room_Data(int32_t index)
 {
-    return nullptr;
+    return index >= 0 && size_t(index) < g_RoomDefinitions.size() ? &g_RoomDefinitions[size_t(index)] : nullptr;
+}
+
+int32_t Room_GetCount() { return int32_t(g_RoomDefinitions.size()); }
+
+const char* Room_GetName(int32_t index)
+{
+    const RoomDefinition* room = Room_Data(index);
+    return room != nullptr ? room->name.c_str() : nullptr;
+}
+
+void RoomTable_Free() { g_RoomDefinitions.clear(); }
+
+CRoom::~CRoom() { Clear(); }
+
+void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool)
+{
+    if (definition == nullptr) return;
+    name = definition->name;
+    width = definition->width;
+    height = definition->height;
+    persistent = definition->persistent;
+    creationCode = definition->creationCode;
+    placedIds = definition->placedIds;
+}
+
+namespace {
+
+void Unlink(RoomInstanceListState& list, CInstance* instance)
+{
+    CInstance* previous = nullptr;
+    for (CInstance* i = list.first; i != nullptr; previous = i, i = i->roomNext) {
+        if (i != instance) continue;
+        (previous ? previous->roomNext : list.first) = i->roomNext;
+        if (list.last == i) list.last = previous;
+        i->roomNext = nullptr;
+        --list.count;
+        return;
+    }
+}
+
+void DeleteWhere(RoomInstanceListState& list, bool (*doomed)(const CInstance*))
+{
+    for (CInstance* i = list.first; i != nullptr;) {
+        CInstance* next = i->roomNext;
+        if (doomed(i)) {
+            Unlink(list, i);
+            delete i;
+        }
+        i = next;
+    }
+}
+
+}  // namespace
+
+void CRoom::Clear()
+{
+    if (RoomInstanceList == &active) RoomInstanceList = nullptr;
+    auto all = [](const CInstance*) { return true; };
+    DeleteWhere(active, all);
+    DeleteWhere(deactivated, all);
+    placedIds.clear();
+}
+
+void CRoom::RemoveDeadInstances(int64_t)
+{
+    auto dead = [](const CInstance* i) { return (i->instanceFlags & INSTANCE_MARKED) != 0; };
+    DeleteWhere(active, dead);
+    DeleteWhere(deactivated, dead);
+}
+
+void CRoom::ScrollLayers() {}
+
+void CRoom::ResortInstances() {}
+
+void CRoom::UnlinkInstance(CInstance* instance)
+{
+    Unlink(active, instance);
+    Unlink(deactivated, instance);
 }

@@ -1,9 +1,63 @@
-// Rooms as the rest of the engine sees them.
+// Rooms as the rest of the engine sees them: the stored definitions and the
+// live copy of a room being run.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "instances/instance.h"
 
 // Index of the current room (-1 between rooms).
 extern int32_t g_CurrentRoomIndex;
+
+// A room as the game data stores it.
+struct RoomDefinition {
+    std::string name;
+    int32_t width = 1024;
+    int32_t height = 768;
+    bool persistent = false;
+    int32_t creationCode = -1;        // code index, -1 for none
+    std::vector<int32_t> placedIds;   // placed instances, in creation order
+};
+// The stored room table (filled by the room chunk's reader).
+extern std::vector<RoomDefinition> g_RoomDefinitions;
+
+// The stored definition of a room index, or null.
+const RoomDefinition* Room_Data(int32_t index);
+int32_t Room_GetCount();
 // The room's name, or null when no room has that index.
 const char* Room_GetName(int32_t index);
+// Frees the stored room table.
+void RoomTable_Free();
+
+class CRoom {
+public:
+    CRoom() = default;
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    // Fills the live room from its definition, making its placed instances
+    // without running their events.
+    void CopyFromDefinition(const RoomDefinition* definition, bool createInstances);
+    // Ends the room's life: its instances are freed.
+    void Clear();
+    // Unlinks and deletes every instance flagged dead.
+    void RemoveDeadInstances(int64_t frameBound);
+    void ScrollLayers();
+    void ResortInstances();
+    // Takes an instance out of the room's lists without deleting it.
+    void UnlinkInstance(CInstance* instance);
+
+    std::string name;
+    int32_t width = 1024;
+    int32_t height = 768;
+    bool persistent = false;
+    int32_t creationCode = -1;
+    std::vector<int32_t> placedIds;  // freed once the placed instances were created
+    RoomInstanceListState active;
+    RoomInstanceListState deactivated;
+    void* physicsWorld = nullptr;
+    bool started = false;
+};

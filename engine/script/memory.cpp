@@ -833,3 +833,4 @@ void TextBuffer_Grow(TextBuffer* buffer, int32_t extra) {
   buffer->data = grown;
   buffer->capacity = int32_t(capacity);
 }
+int64_t Memory_FrameWorkTime = 0;

@@ -94,3 +94,7 @@ void Nursery_Reset();
 // The arena's figures: base capacity, target size and bytes left.
 void Nursery_GetState(size_t* capacity, size_t* target, size_t* left);
 
+
+// The last frame's work time (presentation end minus work start, µs); the
+// collector sizes its budget from it.
+extern int64_t Memory_FrameWorkTime;

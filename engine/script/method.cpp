@@ -48,15 +48,6 @@ CScriptRef::~CScriptRef()
     RValue_FreeIfOwned(&extraValue);
 }
 
-bool CScriptRef::Trace(uint32_t* survivorBits, int32_t bitCount)
-{
-    if (!DVObjectBase::Trace(survivorBits, bitCount)) return false;
-    GC_QueueValue(&extraValue);
-    GC_QueueValue(&boundSelf);
-    if (staticObject != nullptr) GC_QueueObject(staticObject, false);
-    return true;
-}
-
 void CScriptRef::Free(bool keepMap)
 {
     DVObjectBase::Free(keepMap);

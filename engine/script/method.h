@@ -31,9 +31,6 @@ public:
     explicit CScriptRef(uint32_t sizeHint = 0, uint32_t defaultMemberKind = OBJECT_DEFAULT_MEMBER_KIND);
     ~CScriptRef() override;
 
-    // The base visit, then what the method holds: its extra value, its bound
-    // self and its static object.
-    bool Trace(uint32_t* survivorBits, int32_t bitCount) override;
     void Free(bool keepMap) override;
     void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
 

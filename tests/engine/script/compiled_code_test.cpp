@@ -19,6 +19,7 @@
 #include "script/value.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ BuiltinRef b_twice{"test_twice", 0}, b_sum{"test_sum", 0}, b_missing{"test_missi
 BuiltinRef* g_builtinRefs[] = {&b_twice, &b_sum, &b_missing, nullptr};
 
 double Real(const RValue& v) { return v.real; }
-RValue Num(double d) {
-  RValue v;
-  RValue_InitReal(&v, d);
-  return v;
-}
+RValue Num(double d) { return TestValue_Real(d); }
 
 // Builtins see a bitwise copy of their arguments.
 void TestTwice(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { RValue_InitReal(&result, args[0].real * 2); }
@@ -134,6 +131,7 @@ bool GetX(CInstance* self, int32_t, RValue* out) {
 class CompiledCode : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ScriptTest_ThrowErrors();
     Variable_BuiltIn_Free();
     Variable_BuiltIn_Add("x", GetX, nullptr);
     Variable_BuiltIn_BeginGlobals();
@@ -437,15 +435,6 @@ TEST_F(CompiledCode, WithListIsFixedAtBegin) {
 
 // ---- Fixed messages -------------------------------------------------------------
 
-std::string Raised(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DVKRSException& e) {
-    return e.Message();
-  }
-  return "<no error>";
-}
-
 TEST_F(CompiledCode, FixedMessages) {
   CInstance* self = instances[0];
   RValue list;
@@ -502,7 +491,7 @@ TEST_F(CompiledCode, FixedMessages) {
        }},
   };
   for (Case& c : cases) {
-    const std::string message = Raised(c.run);
+    const std::string message = ScriptTest_RaisedBy(c.run);
     EXPECT_EQ(message.substr(0, std::string(c.expected).size()), c.expected);
     g_NewDepth = 0;
     g_ArrayIndexError.raised = false;

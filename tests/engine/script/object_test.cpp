@@ -7,6 +7,7 @@
 #include "script/hashmap.h"
 #include "script/string.h"
 #include "script/value.h"
+#include "script/variable_names.h"
 
 namespace {
 
@@ -224,6 +225,42 @@ TEST_F(ObjectTest, DeferredFreeHandsStringsToTheMainThreadAndChainsOtherSlots) {
     std::free(list.pendingValues);
     std::free(list.pendingIsSlot);
     delete obj;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, NativeClassSharesOnePrototypeOfAccessors) {
+    g_getterCalls = 0;
+    static const NativeClassMember table[] = {{"nativeWidth", Getter, nullptr}};
+    DVObjectBase* proto = nullptr;
+    DVObjectBase* a = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    DVObjectBase* b = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    a->SetupNativeClass(&proto, "Thing", "ThingPrototype", table, 1);
+    b->SetupNativeClass(&proto, "Thing", "ThingPrototype", table, 1);
+    ASSERT_NE(proto, nullptr);
+    EXPECT_EQ(a->prototype, proto);
+    EXPECT_EQ(b->prototype, proto);
+    EXPECT_EQ(proto->kind, OBJECT_KIND_NATIVE_PROTOTYPE);
+    EXPECT_STREQ(proto->className, "ThingPrototype");
+    EXPECT_STREQ(a->className, "Thing");
+
+    RValue* member = DVObjectBase_FindMemberByName(proto, "nativeWidth");
+    ASSERT_NE(member, nullptr);
+    const int32_t id = Variable_FindSlot(proto, "nativeWidth");
+    EXPECT_EQ(b->GetOrCreateSlot(id)->real, 42.0);
+    EXPECT_EQ(g_getterSelf, b);
+    EXPECT_EQ(b->FindOwnSlot(id), nullptr);  // read through, nothing copied down
+
+    // On the prototype itself the property yields nothing and calls no getter.
+    g_getterCalls = 0;
+    EXPECT_EQ(proto->GetOrCreateSlot(id)->Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(g_getterCalls, 0);
+    EXPECT_TRUE(DVObjectBase_HasMember(proto, "nativeWidth"));
+    EXPECT_FALSE(DVObjectBase_HasMember(a, "nativeWidth"));
+    delete a;
+    delete b;
 }
 
 }  // namespace

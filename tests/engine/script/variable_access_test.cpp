@@ -16,14 +16,11 @@
 #include "script/value.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
-RValue Num(double d) {
-  RValue v;
-  RValue_InitReal(&v, d);
-  return v;
-}
+RValue Num(double d) { return TestValue_Real(d); }
 
 RValue Undefined() {
   RValue v;
@@ -34,6 +31,7 @@ RValue Undefined() {
 class VariableAccess : public ::testing::Test {
  protected:
   void SetUp() override {
+    ScriptTest_ThrowErrors();
     if (!g_GlobalObject) GlobalObject_Create(8);
     if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
     a = Variable_FindSlotByName(nullptr, "access_a");
@@ -150,6 +148,32 @@ TEST_F(VariableAccess, GlobalsKeepTheirFlagsAndStartUnset) {
   g_GlobalObject->FindOwnSlot(c)->flags = 1;
   ASSERT_TRUE(Variable_SetGlobal(c, ARRAY_INDEX_NONE, &v));
   EXPECT_EQ(g_GlobalObject->FindOwnSlot(c)->flags, 1u);
+}
+
+TEST_F(VariableAccess, DescribesTheHolderOfAVariable) {
+  CObjectDef def("obj_door", 3);
+  CInstance door(100900, &def);
+  RValue s, m;
+  RValue_InitNewStruct(&s);
+  Method_InitEmpty(&m);
+  struct Case {
+    DVObjectBase* self;
+    const char* className;
+    const char* expected;
+  } cases[] = {
+      {&door, nullptr, "obj_door"},          {s.obj, "krs_Script_Vec2", "Vec2"},
+      {s.obj, "___struct___12", "struct"},   {s.obj, "Thing", "Thing"},
+      {m.obj, nullptr, "function"},          {s.obj, nullptr, "<unknown_object>"},
+      {nullptr, nullptr, "<unknown_object>"},
+  };
+  for (const Case& c : cases) {
+    if (c.self == s.obj) s.obj->className = c.className;
+    g_VariableNotFound = false;
+    EXPECT_STREQ(Variable_DescribeOwner(AsSelf(c.self), nullptr, TARGET_SELF, a), c.expected);
+    EXPECT_EQ(g_VariableNotFound, std::strcmp(c.expected, "<unknown_object>") == 0) << c.expected;
+  }
+  // Instance kind -8 names self unless the id is a declared global.
+  EXPECT_STREQ(Variable_DescribeOwner(AsSelf(&door), nullptr, -8, a), "obj_door");
 }
 
 // ---- The global block of a save ----------------------------------------------

@@ -1,0 +1,17 @@
+// Sprites, textures, fonts and the texture loader as start-up, the frame and
+// shut-down drive them.
+#pragma once
+
+void TextureLoadManager_Create();
+void TextureLoadManager_Start();
+// The loader's per-frame step on the main thread.
+void TextureLoadManager_Update();
+// Frees the oldest cached sprite bitmaps until the cache is within its budget.
+void SpriteBitmapCache_Trim();
+void Sprites_Free();
+void Textures_Free();
+void Fonts_Free();
+void DefaultFont_Free();
+// Skeleton-animation load errors, reported after start-up.
+extern int Skeleton_ErrorCount;
+extern const char* Skeleton_LastError;

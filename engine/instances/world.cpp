@@ -1,0 +1,28 @@
+#include "instances/world.h"
+
+#include "rooms/room.h"
+
+void Instances_BeginFrame(CRoom*, bool* anyTimeline, bool* anyPath)
+{
+    // No instance carries a timeline or a path yet.
+    *anyTimeline = false;
+    *anyPath = false;
+}
+
+void Instances_ApplyMotion(CRoom* room)
+{
+    for (CInstance* i = room->active.first; i != nullptr; i = i->roomNext) i->ApplyFrictionAndGravity();
+}
+
+void PhysicsWorld_Step(CRoom*, int32_t, bool) {}
+void Collision_Pass() {}
+void Collision_RebuildTrees(bool) {}
+void Collision_ClearTrees() {}
+void CameraManager_Reset() {}
+void CameraManager_DropUnkept(CRoom*) {}
+void InstanceCounts_Invalidate() {}
+void ObjectLists_Init() {}
+void ObjectLists_Free() {}
+void TimeSources_AdvanceRoots(int64_t) {}
+void TimeSources_ResetThird() {}
+void TimeSources_Update() {}

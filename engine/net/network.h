@@ -1,0 +1,11 @@
+// Sockets, the async-event list and extension start and end as the frame and
+// the game flow drive them.
+#pragma once
+
+void Network_Poll();
+void Async_DispatchEvents();
+void Network_FreeAllSockets();
+// Runs every extension's initialisation function; false when one is missing.
+bool Extension_Initialize();
+// The same for the finalisation functions.
+bool Extension_Finalize();

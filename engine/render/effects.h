@@ -1,0 +1,24 @@
+// Render states, layer effects, particles and video as the frame and the room
+// switch drive them.
+#pragma once
+
+#include <cstdint>
+
+void RenderStateManager_ApplyAll();
+void RenderStateManager_PushState();
+void RenderState_ResetAll();
+void DrawState_ResetDefaults();
+void EffectsManager_Init();
+void EffectsManager_Step();
+void EffectsManager_Clear();
+// Runs the layer effects' hook of that name ("room_start", "room_end").
+void EffectsManager_CallHook(const char* name);
+void ClassicEffects_Clear();
+void Particles_CreateTextures();
+void Particles_Update();
+void Particles_ClearRoomSystems();
+void Particles_ResetLayers();
+void Particles_MoveToDepthLayer(int32_t particleSystem);
+void Particles_FreeAll();
+void Video_AdvanceFrame();
+void VertexBuffers_FreeAll();

@@ -1,0 +1,17 @@
+// Layers, UI layers, room drawing and the window fit of a room.
+#pragma once
+
+class CRoom;
+
+void Layer_DetachUILayers(CRoom* room);
+void Layer_AdoptPendingLayers(CRoom* room);
+void UILayers_Reset();
+void UILayers_Attach(CRoom* room);
+void UILayers_DetachAll();
+void Layer_FinishRoomSetup(CRoom* room);
+void Room_FitWindowToViews();
+void Room_ReleaseBackgrounds(CRoom* room);
+// Draws the current room: views, layers and the GUI pass.
+void Room_DrawFrame();
+void FlexPanel_FreeConfig();
+void Backgrounds_Release();

@@ -1,0 +1,86 @@
+// What methods and arrays keep alive, seen through full collections.
+#include <gtest/gtest.h>
+
+#include "platform/threads.h"
+#include "script/array.h"
+#include "script/gc.h"
+#include "script/method.h"
+#include "script/object.h"
+#include "script/value.h"
+#include "script/variable_names.h"
+
+namespace {
+
+DVObjectBase* NewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
+bool Freed(const DVObjectBase* object) { return object->tableIndex < 0; }
+
+void FullCollection()
+{
+    GC_RequestCollection();
+    GC_Step(-1);
+}
+
+RValue* Dummy(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
+
+class Reachability : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Thread_TagAsMain();
+        if (g_GlobalObject == nullptr) {
+            GC_SetLoadingGameData(true);
+            DVObjectBase* global = GlobalObject_Create(16);
+            GC_CreateRootContainer(global);
+            GC_RememberGlobalObject(global);
+            GC_SetLoadingGameData(false);
+        }
+        GC_SetThreadMode(false);
+        GC_SetTargetFrameTime(1000000000);
+        holder = NewStruct();
+        g_GlobalObject->AddObjectByName("reach_holder", holder);
+    }
+
+    void TearDown() override
+    {
+        RValue undefined;
+        RValue_InitUndefined(&undefined);
+        g_GlobalObject->AddValueByName("reach_holder", &undefined);
+        GC_CollectAll();
+    }
+
+    DVObjectBase* holder = nullptr;
+};
+
+TEST_F(Reachability, ABoundMethodKeepsItsSelfAliveAndAnUnboundOneDoesNot)
+{
+    for (bool bind : {true, false}) {
+        DVObjectBase* self = NewStruct();
+        RValue method;
+        Method_Create(&method, Dummy, bind ? self : nullptr);
+        holder->AddValueByName("method", &method);
+        FullCollection();
+        EXPECT_FALSE(Freed(method.obj)) << bind;
+        EXPECT_EQ(Freed(self), !bind) << bind;
+    }
+}
+
+TEST_F(Reachability, ArraysKeepTheirElementsAndDieWithTheirLastHolder)
+{
+    DVObjectBase* element = NewStruct();
+    RValue array;
+    RValue_InitUndefined(&array);
+    RValue_InitObject(Array_SlotForWrite(&array, 3), element);
+    GCArrayThing* wrapper = array.arr->wrapper;
+    holder->AddValueByName("array", &array);
+    FullCollection();
+    EXPECT_FALSE(Freed(wrapper));
+    EXPECT_FALSE(Freed(element));
+
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    holder->AddValueByName("array", &undefined);
+    FullCollection();
+    EXPECT_TRUE(Freed(element));
+}
+
+} // namespace

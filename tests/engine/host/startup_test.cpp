@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gamedata_writer.h"
+#include "host/command_line.h"
+#include "host/console.h"
+#include "host/entry.h"
+#include "host/game_end.h"
+#include "host/game_header.h"
+#include "host/gamedata.h"
+#include "host/startup.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "rooms/room.h"
+#include "script/errors.h"
+#include "script/function_registry.h"
+#include "support/capture_stdout.h"
+#include "support/fake_clock.h"
+#include "support/temp_sandbox.h"
+
+namespace {
+
+std::vector<uint8_t> Game(float speed)
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.windowWidth = 320;
+    header.windowHeight = 200;
+    header.roomOrder = {0};
+    header.gameSpeed = speed;
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    return w.Build();
+}
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        box.Enter(box.root);
+        GameData_Free();
+        GameHeader_Reset();
+        g_RunnerOptions = RunnerOptions{};
+        g_Runner.mainThreadId = Process_CurrentThreadId();
+        Runner_InitGameState();
+        g_PendingRoomSwitch = -1;
+    }
+    void TearDown() override
+    {
+        Console_SetTraceEnabled(false);
+        Runner_SetGameDataPath("");
+        g_Runner.running = false;
+    }
+
+    std::string Write(const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = box.bundle + "/game.win";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return path;
+    }
+
+    TempSandbox box{"game", ""};
+    ScopedFakeClock fake{1};
+};
+
+TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
+{
+    Runner_SetGameDataPath(Write(Game(30)));
+    CapturedStdOut out;
+    Console_SetTraceEnabled(true);
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+    EXPECT_EQ(g_CurrentRoomIndex, 0);
+    EXPECT_EQ(Window_Width(), 320);
+    EXPECT_EQ(Window_Height(), 200);
+    EXPECT_EQ(Timing_GetGameSpeed(&g_FrameClock), 30.0);
+
+    // The step labels in their order, the builtin groups among them.
+    const std::string text = out.Text();
+    size_t at = 0;
+    for (const char* step : {"Create Error Form\n", "Get Resolution\n", "Game..Math..Graphic..File..",
+                             "Dravin..Multiplayer..Fini\n", "Create Window\n", "Init Graphics\n", "IO Init\n",
+                             "Splash!\n", "VM Init\n", "Do The Work\n", "Variable_Global_Init()\n", "PrepareGame()\n",
+                             "Run_Start\n", "Entering main loop.\n"}) {
+        const size_t found = text.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step;
+        at = found;
+    }
+
+    int frames = 0;
+    while (g_Runner.running && frames < 100) {
+        Run_DoFrame();
+        if (++frames == 3) Window_RequestClose();
+        ProcessMessages();
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_NE(out.Text().find("###game_end###254\n"), std::string::npos);
+    EXPECT_GE(g_FrameStats.lastWait, 1000000 / 30 - 100);
+
+    Runner_EndGame();
+    EXPECT_EQ(g_CurrentRoom, nullptr);
+    Runner_StopInput();
+    Runner_Shutdown();
+    EXPECT_EQ(Window_Main(), nullptr);
+    EXPECT_EQ(g_BuiltinCount, 0);
+}
+
+TEST_F(StartUp, MissingGameNeverRuns)
+{
+    Runner_SetGameDataPath(box.bundle + "/missing.win");
+    CapturedStdOut out;
+    Runner_StartUp();
+    EXPECT_FALSE(g_Runner.running);
+    EXPECT_EQ(g_ExitCode, 1);
+    g_ExitCode = 0;
+    Runner_Shutdown();
+}
+
+TEST_F(StartUp, GameStateStartsAtItsLegacyDefaults)
+{
+    g_GameState.score = 12;
+    g_GameState.captionLives = "x";
+    Runner_InitGameState();
+    EXPECT_EQ(g_GameState.captionScore, "Score: '");
+    EXPECT_EQ(g_GameState.captionLives, "Lives: ");
+    EXPECT_EQ(g_GameState.score, 0);
+    EXPECT_EQ(g_GameState.lives, -1);
+    EXPECT_EQ(g_GameState.health, 100.0);
+    EXPECT_TRUE(g_GameState.showScore);
+    EXPECT_EQ(g_GameState.applicationSurface, 0xFEEEDEADu);
+}
+
+}  // namespace
