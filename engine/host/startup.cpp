@@ -175,6 +175,7 @@ void Shutdown()
     Network_FreeAllSockets();
     Sequences_FreeAll();
     Function_FreeTable();
+    Function_ClearNames();
     g_LiveRooms.SetLength(0);
     FreePersistentInstances();
     ObjectLists_Free();

@@ -58,6 +58,13 @@ public:
     }
   }
 
+  void Clear() {
+    MM_FREE(m_slots);
+    m_slots = nullptr;
+    m_mask = 0;
+    m_count = 0;
+  }
+
 private:
   struct Slot {
     const char* name;
@@ -146,6 +153,8 @@ void Function_FreeTable() {
   g_BuiltinCount = 0;
   g_BuiltinCapacity = 0;
 }
+
+void Function_ClearNames() { g_nameMap.Clear(); }
 
 const BuiltinEntry* Function_EntryForCall(int32_t index, const char* name) {
   if (index >= 0 && index < g_BuiltinCount) return &g_BuiltinTable[index];

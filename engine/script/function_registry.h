@@ -47,6 +47,9 @@ void Function_Replace(const char* name, BuiltinFunction function);
 void Function_GetInfo(int32_t index, const char** name, BuiltinFunction* function, int32_t* argumentCount);
 // Frees the table array (the name map is kept).
 void Function_FreeTable();
+// Empties the name map, so that a relaunch in the same process registers the
+// builtins again without them counting as registered twice.
+void Function_ClearNames();
 
 // The entry a compiled call by index reaches. An index that never resolved
 // (-1) or lies outside the table raises an error naming the function and

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debug/debugger_link.h"
 #include "host/command_line.h"
 #include "script/array.h"
 #include "script/calls.h"
@@ -23,7 +24,6 @@ int32_t g_VMArgumentCount = 0;
 const char* const* g_VMDebugStrings = nullptr;
 int32_t g_VMDebugStringCount = 0;
 bool g_VMBadRefsIgnore = false;
-bool g_VMDebugLoop = false;
 
 namespace {
 
@@ -56,6 +56,12 @@ void EnterCode(VMExec* vm, CCode* code) {
   vm->name = code->name;
   TakeHandlers(vm);
   VM_Jump(vm, code->entryOffset);
+}
+
+// A passed locals object is borrowed; otherwise one is made (owned) when the code has locals.
+void TakeLocals(VMExec* vm, DVObjectBase* passed, const CCode* code) {
+  vm->localsBorrowed = passed ? 1 : 0;
+  vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
 }
 
 void ReleaseStackBlock(uint8_t* block) { MemoryManager::FreeStackPage(block); }
@@ -268,13 +274,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
   if (g_VMCurrent) g_VMCurrent->inner = &vm;
   g_VMCurrent = &vm;
 
-  if (locals) {
-    vm.locals = locals;
-    vm.localsBorrowed = 1;
-  } else {
-    vm.locals = code->locals > 0 ? Locals_Create(code->locals) : nullptr;
-    vm.localsBorrowed = 0;
-  }
+  TakeLocals(&vm, locals, code);
 
   uint8_t* sp = reinterpret_cast<uint8_t*>(vm.frame);
   auto finish = [&] {
@@ -290,7 +290,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
   try {
     EnterCode(&vm, code);
     const int32_t startCount = g_VMArgumentCount;
-    sp = g_VMDebugLoop ? RunLoop<true>(&vm, sp) : RunLoop<false>(&vm, sp);
+    sp = Debug_IsConnected() ? RunLoop<true>(&vm, sp) : RunLoop<false>(&vm, sp);
     if (!g_VMUnwind.unwinding) {
       g_VMArgumentCount = startCount;
       if (result && sp < reinterpret_cast<uint8_t*>(vm.frame)) {
@@ -370,12 +370,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* vm, D
   if (code->flags & CODE_FLAG_NO_LOCALS) {
     vm->locals = nullptr;
     vm->localsBorrowed = 1;
-  } else if (locals) {
-    vm->locals = locals;
-    vm->localsBorrowed = 1;
   } else {
-    vm->locals = code->locals > 0 ? Locals_Create(code->locals) : nullptr;
-    vm->localsBorrowed = 0;
+    TakeLocals(vm, locals, code);
   }
   ++vm->callDepth;
   EnterCode(vm, code);

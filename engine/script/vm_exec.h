@@ -100,8 +100,6 @@ extern const char* const* g_VMDebugStrings;
 extern int32_t g_VMDebugStringCount;
 // Settings of other subsystems the executor reads.
 extern bool g_VMBadRefsIgnore;  // debug_event "VMBadRefsIgnore"
-// Set when a debugger exists: the debug run loop is used.
-extern bool g_VMDebugLoop;
 
 // ---- Entry points ---------------------------------------------------------------------
 

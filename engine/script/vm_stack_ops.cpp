@@ -150,6 +150,18 @@ bool ReadVariable(VMExec* vm, const VarTarget& t, RValue* out, bool create, bool
   }
 }
 
+// The first live instance an id or object index names, or null.
+CInstance* FirstLiveInstance(int32_t n) {
+  if (n >= 100000) {
+    CInstance* i = Instance_FindById(n);
+    return i && i->IsReachableById() ? i : nullptr;
+  }
+  if (CObjectDef* def = n >= 0 ? Object_FindByIndex(n) : nullptr)
+    for (CObjectInstanceNode* node = def->instancesFirst; node; node = node->next)
+      if (node->instance->IsReachableById()) return node->instance;
+  return nullptr;
+}
+
 // The object a container value names for a member access, or null after an error.
 DVObjectBase* ContainerObject(VMExec* vm, const RValue* c, const VarTarget& t, bool* done, RValue* out) {
   *done = false;
@@ -182,6 +194,21 @@ DVObjectBase* ContainerObject(VMExec* vm, const RValue* c, const VarTarget& t, b
       Code_ThrowReferenceError(message);
       return nullptr;
     }
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF:
+      if (t.instance == INSTANCE_STACKTOP) {
+        const int32_t n = RValue_ToInt32(c);
+        DVObjectBase* o = FirstLiveInstance(n);
+        if (!o) {
+          Code_RaiseError("Unable to find instance for object index %d", n);
+          *done = true;
+        }
+        return o;
+      }
+      [[fallthrough]];
     default: {
       const int32_t n = RValue_ToInt32(c);
       DVObjectBase* o = Instance_FindByIdOrObject(n);

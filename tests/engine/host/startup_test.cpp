@@ -15,6 +15,7 @@
 #include "host/startup.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "render/display.h"
 #include "rooms/room.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -108,6 +109,34 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
     Runner_Shutdown();
     EXPECT_EQ(Window_Main(), nullptr);
     EXPECT_EQ(g_BuiltinCount, 0);
+}
+
+// Each pass is a life of the runtime in the same process, as after a relaunch.
+TEST_F(StartUp, SplashShowsFiveFramesOnlyWhenThereIsOneAndNotHeadless)
+{
+    Runner_SetGameDataPath(Write(Game(60)));
+    CapturedStdOut out;
+    const struct {
+        bool image;
+        bool headless;
+        int64_t frames;
+    } cases[] = {{false, false, 0}, {true, true, 0}, {true, false, 5}};
+    int32_t firstId = -1;
+    for (const auto& c : cases) {
+        if (c.image) std::ofstream(box.bundle + "/splash.png") << "png";
+        g_RunnerOptions.headless = c.headless;
+        const int64_t before = Display_PresentedFrames();
+        Runner_StartUp();
+        EXPECT_EQ(Display_PresentedFrames() - before, c.frames) << c.image << c.headless;
+        // Every pass registers the builtins again under the same identifiers.
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find("ini_open", &id));
+        if (firstId < 0) firstId = id;
+        EXPECT_EQ(id, firstId);
+        Runner_EndGame();
+        Runner_Shutdown();
+        Runner_InitGameState();
+    }
 }
 
 TEST_F(StartUp, MissingGameNeverRuns)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bytecode_assembler.h"
+#include "debug/debugger_link.h"
 #include "script/builtin_variables.h"
 #include "script/calls.h"
 #include "script/code.h"
@@ -21,6 +22,8 @@
 #include "script/vm_exec.h"
 #include "script/vm_stack.h"
 #include "script/vm_unwind.h"
+#include "host/gamedata.h"
+#include "script/array.h"
 #include "support/script_runtime.h"
 
 namespace {
@@ -32,6 +35,7 @@ constexpr int32_t kTryHook = -100;
 constexpr int32_t kFinishCatch = -102;
 constexpr int32_t kRaise = -103;
 constexpr int32_t kRecurse = -105;
+constexpr int32_t kUnset = -106;
 
 std::vector<CScript*> g_scripts;
 int32_t g_recurseLeft = 0;
@@ -53,6 +57,7 @@ uint8_t* TestCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm
   if (id == kTryHook) F_TryHook(result, nullptr, nullptr, argc, args);
   if (id == kFinishCatch) F_FinishCatch(result, nullptr, nullptr, argc, args);
   if (id == kRaise) Code_RaiseError("boom");
+  if (id == kUnset) RValue_InitUnset(&result);
   for (int32_t i = 0; i < argc; ++i) RValue_FreeIfOwned(&args[i]);
   sp += 16 * argc - 16;
   *reinterpret_cast<RValue*>(sp) = result;
@@ -201,6 +206,24 @@ TEST_F(VMExecTest, MissingArgumentsAreUndefinedAndExtraOnesKept) {
   AssembledCode one(b, "main", 0, 1);
   VM_Exec(one.code, nullptr, nullptr, &r, nullptr, 2, args);
   EXPECT_EQ(r.real, 2.0);
+}
+
+TEST_F(VMExecTest, DebugLoopRunsWithoutTheHandlerList) {
+  struct Connected {
+    Connected() { Debug_SetConnected(true); }
+    ~Connected() { Debug_SetConnected(false); }
+  } connected;
+  Asm inner;
+  inner.PushDouble(6).Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  inner.PushLocal(slotA).Ret();
+  const int32_t id = AddScript(inner, 2);
+  Asm a;
+  a.Call(id, 0).Call(kRaise, 0).Ret();
+  EXPECT_EQ(Error(a), "boom");
+  Asm b;
+  b.Call(id, 0).Ret();
+  RValue r = Run(b);
+  EXPECT_EQ(r.real, 6.0);
 }
 
 TEST_F(VMExecTest, TopLevelRunThatLeavesNothingKeepsTheResult) {
@@ -364,6 +387,86 @@ TEST_F(VMExecTest, ErrorProbeOnlyStopsTheRun) {
   VM_Exec(code.code, nullptr, nullptr, &r, nullptr, 0, nullptr);
   EXPECT_TRUE(probe.Failed());
   EXPECT_EQ(g_VMCurrent, nullptr);
+}
+
+TEST_F(VMExecTest, ContainerFormsReadAndWriteByKey) {
+  // global vm_a holds a struct; vm_b an array. s["k"] = 3; arr[1] = s["k"]; return arr[1].
+  const int32_t key = int32_t(g_GameData.strings.size());
+  g_GameData.strings.push_back("k");
+  RValue st;
+  RValue_InitNewStruct(&st);
+  Variable_SetGlobal(slotA, ARRAY_INDEX_NONE, &st);
+  RValue arr;
+  arr.arr = Array_New();
+  arr.flags = 0;
+  arr.kind = VALUE_ARRAY;
+  Variable_SetGlobal(slotB, ARRAY_INDEX_NONE, &arr);
+  auto pushKey = [&](Asm& a) {
+    // a string value: the holder of push.s stored into a local, read back as a value
+    a.PushString(key).Pop(BT_VARIABLE, BT_STRING, INSTANCE_LOCAL, Asm::VarRef(slotA + 100));
+    a.PushLocal(slotA + 100);
+  };
+  Asm a;
+  PushValue(a, 3);
+  pushKey(a);
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_CONTAINER, Asm::VarRef(-1));
+  pushKey(a);
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).PushVar(INSTANCE_CONTAINER, Asm::VarRef(-1));
+  PushValue(a, 1);
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotB)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_CONTAINER, Asm::VarRef(-1));
+  // stacktop: s.vm_b = arr[1]; return s.vm_b
+  PushValue(a, 1);
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotB)).PushVar(INSTANCE_CONTAINER, Asm::VarRef(-1));
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(slotB));
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).PushVar(INSTANCE_STACKTOP, Asm::VarRef(slotB)).Ret();
+  RValue r = Run(a, 200);
+  ASSERT_EQ(r.Kind(), VALUE_REAL);
+  EXPECT_EQ(r.real, 3.0);
+  RValue* member = DVObjectBase_FindMemberByName(st.obj, "k");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->real, 3.0);
+}
+
+TEST_F(VMExecTest, DupAndPopzKeepReferenceCounts) {
+  const int32_t key = int32_t(g_GameData.strings.size());
+  g_GameData.strings.push_back("text");
+  RValue text;
+  RValue_InitStringCopy(&text, "shared");
+  Variable_SetGlobal(slotA, ARRAY_INDEX_NONE, &text);
+  RValueString* holder = text.str;
+  const int32_t before = holder->refCount;
+  Asm a;
+  a.PushVar(INSTANCE_GLOBAL, Asm::VarRef(slotA)).Dup(BT_VARIABLE, 0).PopZ(BT_VARIABLE).PopZ(BT_VARIABLE);
+  a.PushString(key).PushString(key).Dup(BT_STRING, 1).PopZ(BT_STRING).PopZ(BT_STRING).PopZ(BT_STRING).PopZ(BT_STRING);
+  PushValue(a, 1).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 1.0);
+  EXPECT_EQ(holder->refCount, before);
+  RValue_FreeIfOwned(&text);
+}
+
+TEST_F(VMExecTest, SwapFormsReorderTheTop) {
+  // pop.e.v swaps the two top values; dup.v swap mode moves the top one below the next.
+  Asm a;
+  PushValue(a, 1);
+  PushValue(a, 2);
+  a.Emit(OP_POP, BT_IMMEDIATE, BT_VARIABLE, 4);  // d = 16: swap, e = 0
+  a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_GLOBAL, Asm::VarRef(slotA));  // takes 1
+  PushValue(a, 3);
+  a.DupSwap(BT_VARIABLE, 1, 1);  // 2 above 3 -> 3 above 2
+  a.PopZ(BT_VARIABLE).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 3.0);
+  RValue v;
+  ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &v, false, false));
+  EXPECT_EQ(v.real, 1.0);
+}
+
+TEST_F(VMExecTest, PopzOfUnsetThrowsAReferenceError) {
+  Asm a;
+  a.Call(kUnset, 0).PopZ(BT_VARIABLE).Ret();
+  const std::string got = Error(a);
+  EXPECT_NE(got.find("Unable to find a handler for exception"), std::string::npos) << got;
 }
 
 }  // namespace
