@@ -1,4 +1,4 @@
-// Code objects: every piece of runnable code the game data names. A code
+// Code objects: all runnable code the game data names. A code
 // object calls a compiled function, runs a bytecode buffer in the
 // interpreter, or hands back a stored constant.
 #pragma once
