@@ -2,13 +2,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "instances/instance.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/conversions.h"
 #include "script/errors.h"
+#include "script/calls.h"
 #include "script/function_registry.h"
+#include "script/hashmap.h"
+#include "script/gc.h"
+#include "script/script.h"
 #include "script/method.h"
 #include "script/object.h"
 #include "script/runtime_objects.h"
@@ -231,7 +236,164 @@ NATIVE(F_WeakRefAnyAlive)
     }
 }
 
+
+// ---- methods -----------------------------------------------------------------
+
+// The script a method calls (by record or compiled function), or null.
+CScript* MethodScript(const CScriptRef* method)
+{
+    if (method->scriptRecord)
+        return method->scriptRecord;
+    return method->compiledFunction ? Script_FindByFunction(method->compiledFunction) : nullptr;
+}
+
+int32_t ScriptIndexOf(const CScript* script)
+{
+    for (int32_t i = Script_Count() - 1; i >= 0; --i)
+        if (Script_Get(i) == script)
+            return i;
+    return -1;
+}
+
+// Unbound methods made from numeric ids, one per id for the whole run.
+CHashMap<int32_t, CScriptRef*>& MethodCache()
+{
+    static CHashMap<int32_t, CScriptRef*> cache(8);
+    return cache;
+}
+
+// A new method for a function id, or null when the id names nothing.
+CScriptRef* NewMethodForId(int32_t id)
+{
+    if (id == -1)
+        return nullptr;
+    if ((id & 0xFFFFFF) < g_BuiltinCount && id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
+        RValue v;
+        Method_InitForFunction(&v, id & 0xFFFFFF);
+        return static_cast<CScriptRef*>(v.obj);
+    }
+    if (id & 0x1000000)
+        return nullptr;
+    bool script = FunctionId_IsScript(id) && Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+    bool extension = FunctionId_IsExtension(id);
+    if (!script && !extension)
+        return nullptr;  // names nothing: undefined rather than an empty object value
+    RValue v;
+    Method_InitForFunction(&v, id);
+    return static_cast<CScriptRef*>(v.obj);
+}
+
 }  // namespace
+
+NATIVE(F_Method)
+{
+    (void)argc;
+    DVObjectBase* context = nullptr;
+    const RValue& ctx = args[0];
+    if (ctx.Kind() == VALUE_OBJECT) {
+        context = ctx.obj;
+    } else if (ctx.Kind() != VALUE_UNDEFINED) {
+        int32_t id = RValue_ToInt32(&ctx);
+        context = reinterpret_cast<DVObjectBase*>(Instance_FindFirst(self, other, &ctx));
+        if (!context && id != -16) {
+            Code_RaiseError("Unable to find instance for id %d", id);
+            return;
+        }
+    }
+    const RValue& fn = args[1];
+    CScriptRef* method = nullptr;
+    if (fn.Kind() == VALUE_OBJECT) {
+        if (!IsMethodObject(fn))
+            return;
+        auto* source = static_cast<CScriptRef*>(fn.obj);
+        CScript* script = MethodScript(source);
+        int32_t index = script ? ScriptIndexOf(script) : -1;
+        if (index < 0) {
+            RValue_Assign(&result, &fn);  // builtin and extension methods stay as they are
+            return;
+        }
+        method = NewMethodForId(FUNCTION_ID_SCRIPT_BASE + index);
+    } else {
+        int32_t id = RValue_ToInt32(&fn);
+        if (!context) {
+            if (CScriptRef* cached = MethodCache().Find(id)) {
+                RValue v;
+                RValue_FreeIfOwned(&result);
+                RValue_CopyConstruct(&result, RValue_InitObject(&v, cached));
+                return;
+            }
+        }
+        method = NewMethodForId(id);
+        if (method && !context) {
+            MethodCache().Insert(id, method);
+            GC_AddToRootContainer(method);
+        }
+    }
+    if (!method)
+        return;
+    if (context)
+        method->Bind(context);
+    RValue v;
+    RValue_FreeIfOwned(&result);
+    RValue_CopyConstruct(&result, RValue_InitObject(&v, method));
+}
+
+NATIVE(F_MethodGetIndex)
+{
+    (void)self, (void)other, (void)argc;
+    if (!IsMethodObject(args[0]))
+        return;
+    auto* method = static_cast<const CScriptRef*>(args[0].obj);
+    int32_t id = -1;
+    if (CScript* script = MethodScript(method)) {
+        int32_t index = ScriptIndexOf(script);
+        id = index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
+    } else if (method->builtinNative) {
+        for (int32_t i = g_BuiltinCount - 1; i >= 0 && id < 0; --i)
+            if (g_BuiltinTable[i].function == method->builtinNative)
+                id = i;
+    }
+    RValue_FreeIfOwned(&result);
+    RValue_InitRef(&result, REFTYPE_SCRIPT, uint32_t(id));
+}
+
+NATIVE(F_MethodCall)
+{
+    if (argc < 1) {
+        Code_RaiseError("method_call : wrong number of arguments");
+        return;
+    }
+    int32_t n = 0;
+    const RValueArray* array = nullptr;
+    if (argc >= 2) {
+        if (args[1].kind != VALUE_ARRAY) {
+            Code_RaiseError("method_call : argument 1 must be an array");
+            return;
+        }
+        array = args[1].arr;
+        n = array ? array->length : 0;
+    }
+    int64_t offset = argc > 2 ? Arg_GetInt32(args, 2) : 0;
+    int64_t count = argc > 3 ? Arg_GetInt32(args, 3) : n;
+    if (offset < 0)
+        offset += n;
+    int64_t start = offset < n ? offset : n;
+    int64_t step = 1;
+    if (count < 0) {
+        step = -1;
+        count = start + count < 0 ? start + 1 : -count;
+    } else if (start + count > n) {
+        count = n - start;
+    }
+    // Clip to the elements that exist: a start before the array or a
+    // backward walk from the end never reaches outside 0 .. n - 1.
+    std::vector<RValue*> pointers;
+    for (int64_t i = 0, at = start; i < count; ++i, at += step)
+        if (at >= 0 && at < n)
+            pointers.push_back(array->elements + at);
+    Method_CallValue(self, other, &result, int32_t(pointers.size()), &args[0], pointers.data());
+}
+
 
 // ---- conversions and characters -------------------------------------------
 
@@ -325,7 +487,10 @@ void TypeBuiltins_RegisterTypes()
     Function_Add("is_struct", F_IsStruct, 1, true);
     Function_Add("is_callable", F_IsCallable, 1, true);
     Function_Add("is_handle", F_IsHandle, 1, true);
+    Function_Add("method", F_Method, 2, true);
+    Function_Add("method_get_index", F_MethodGetIndex, 1, true);
     Function_Add("method_get_self", F_MethodGetSelf, 1, true);
+    Function_Add("method_call", F_MethodCall, -1, true);
     Function_Add("is_method", F_IsMethod, 1, true);
     Function_Add("is_nan", F_IsNaN, 1, true);
     Function_Add("is_infinity", F_IsInfinity, 1, true);

@@ -14,6 +14,9 @@ TYPE_NATIVE(F_Ptr);
 TYPE_NATIVE(F_Chr);
 TYPE_NATIVE(F_AnsiChar);
 TYPE_NATIVE(F_Ord);
+TYPE_NATIVE(F_Method);
+TYPE_NATIVE(F_MethodGetIndex);
+TYPE_NATIVE(F_MethodCall);
 #undef TYPE_NATIVE
 
 // Registers the type tests (is_bool .. is_instanceof that exist), in table order.

@@ -14,6 +14,16 @@
 
 namespace {
 
+std::vector<double> g_Recorded;
+
+void RecordArgs(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    g_Recorded.clear();
+    for (int32_t i = 0; i < argc; ++i)
+        g_Recorded.push_back(args[i].real);
+    RValue_AssignReal(&result, argc);
+}
+
 void RegisterAll()
 {
     TypeBuiltins_RegisterTypes();
@@ -22,6 +32,7 @@ void RegisterAll()
     Function_Add("ansi_char", F_AnsiChar, 1, true);
     Function_Add("ord", F_Ord, 1, true);
     Function_Add("real", F_Real, 1, true);
+    Function_Add("test_record_args", RecordArgs, -1, true);
 }
 
 RValue Call(const char* name, std::vector<RValue> args) { return TestBuiltins_Call(RegisterAll, name, std::move(args)); }
@@ -152,6 +163,76 @@ TEST(TypeBuiltins, WeakReferences)
               "first argument to weak_ref_any_alive is not an array");
     EXPECT_EQ(ScriptTest_RaisedBy([] { Call("weak_ref_create", {}); }),
               "incorrect number of arguments to weak_ref_create");
+}
+
+int32_t RecorderId()
+{
+    TestBuiltins_Native(RegisterAll, "test_record_args");
+    int32_t id = -1;
+    Function_Find("test_record_args", &id);
+    return id;
+}
+
+TEST(TypeBuiltins, MethodsFromIds)
+{
+    RValue id = TestValue_Real(RecorderId());
+    RValue a = Call("method", {TestValue_Kind(VALUE_UNDEFINED), id});
+    RValue b = Call("method", {TestValue_Kind(VALUE_UNDEFINED), id});
+    ASSERT_EQ(a.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(a.obj, b.obj);  // unbound methods are cached per id
+
+    RValue unbound = Call("method", {TestValue_Real(-16), id});
+    EXPECT_EQ(unbound.obj, a.obj);
+
+    RValue context = NewStruct();
+    RValue bound1 = Call("method", {context, id});
+    RValue bound2 = Call("method", {context, id});
+    ASSERT_EQ(bound1.Kind(), VALUE_OBJECT);
+    EXPECT_NE(bound1.obj, bound2.obj);
+    RValue boundSelf = Call("method_get_self", {bound1});
+    EXPECT_EQ(boundSelf.obj, context.obj);
+    EXPECT_EQ(Call("method_get_self", {a}).Kind(), VALUE_UNDEFINED);
+
+    RValue index = Call("method_get_index", {a});
+    EXPECT_EQ(index.Kind(), VALUE_REF);
+    EXPECT_EQ(RefPayload_Type(index.bits), REFTYPE_SCRIPT);
+    EXPECT_EQ(RefPayload_Index(index.bits), int32_t(id.real));
+
+    // An id that names nothing gives undefined, not an empty object value.
+    EXPECT_EQ(Call("method", {TestValue_Kind(VALUE_UNDEFINED), TestValue_Real(99999)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("method", {TestValue_Kind(VALUE_UNDEFINED), TestValue_Real(-1)}).Kind(), VALUE_UNDEFINED);
+}
+
+TEST(TypeBuiltins, MethodCallWalksAndClipsTheArray)
+{
+    RValue f = Call("method", {TestValue_Kind(VALUE_UNDEFINED), TestValue_Real(RecorderId())});
+    RValue elements[] = {TestValue_Real(1), TestValue_Real(2), TestValue_Real(3)};
+    RValue* pointers[] = {&elements[0], &elements[1], &elements[2]};
+    RValue array;
+    Array_FromValues(&array, nullptr, 3, pointers);
+    const struct {
+        std::vector<double> offsetCount;
+        std::vector<double> expected;
+    } cases[] = {
+        {{}, {1, 2, 3}},
+        {{-1, -2}, {3, 2}},
+        {{1}, {2, 3}},
+        {{1, 10}, {2, 3}},
+        {{0, -5}, {1}},
+        {{-10, 2}, {}},  // still before the array after adding the length: nothing passed
+        {{5, -2}, {3}},      // backward from the end: only the element that exists
+    };
+    for (const auto& c : cases) {
+        std::vector<RValue> args = {f, array};
+        for (double d : c.offsetCount)
+            args.push_back(TestValue_Real(d));
+        g_Recorded = {-99};
+        Call("method_call", args);
+        EXPECT_EQ(g_Recorded, c.expected) << (c.offsetCount.empty() ? 0 : c.offsetCount[0]);
+    }
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("method_call", {}); }), "method_call : wrong number of arguments");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("method_call", {f, TestValue_Real(1)}); }),
+              "method_call : argument 1 must be an array");
 }
 
 }  // namespace
