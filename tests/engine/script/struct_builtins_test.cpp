@@ -21,19 +21,9 @@
 
 namespace {
 
-RValue Str(const char* text)
-{
-    RValue v;
-    RValue_InitStringCopy(&v, text);
-    return v;
-}
+RValue Str(const char* text) { return TestValue_String(text); }
 
-RValue NewStruct()
-{
-    RValue v;
-    RValue_InitNewStruct(&v);
-    return v;
-}
+RValue NewStruct() { return TestValue_NewStruct(); }
 
 RValue Call(const char* name, std::vector<RValue> args)
 {
@@ -178,6 +168,16 @@ TEST_F(StructBuiltins, GlobalsByName)
 
     EXPECT_EQ(Call("variable_get_hash", {Str("@@Dispose@@")}).real, -1);
     EXPECT_EQ(Variable_MapFind("@@Dispose@@"), -1);
+}
+
+TEST_F(StructBuiltins, MemoryDumpEntriesAreInt64Members)
+{
+    RValue s = NewStruct();
+    MemoryDump_AddEntry(s.obj, "dump_bytes", int64_t(1) << 40);
+    MemoryDump_AddEntry(nullptr, "dump_bytes", 1);
+    RValue bytes = Member(s, "dump_bytes");
+    EXPECT_EQ(bytes.Kind(), VALUE_INT64);
+    EXPECT_EQ(bytes.i64, int64_t(1) << 40);
 }
 
 const RValue* g_ForeachTarget = nullptr;
