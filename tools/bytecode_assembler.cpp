@@ -214,6 +214,5 @@ AssembledCode::AssembledCode(const std::vector<uint8_t>& bytes, const char* name
 
 AssembledCode::~AssembledCode()
 {
-    delete code->bytecode;
-    delete code;
+    delete code;  // with its buffer
 }

@@ -245,7 +245,7 @@ std::vector<FilePlace> WriteCode(GameDataWriter& writer, const std::vector<CodeE
         c.String(e.name).U32(uint32_t(4 * e.bytecode.size()));
         if (newLayout) {
             c.U16(e.locals).U16(e.arguments);
-            c.I32(4);  // the bytecode follows this field and the parent offset
+            c.I32(8);  // counted from this field: the bytecode follows the entry offset
             c.U32(0);
         }
         code.push_back(c.Here());

@@ -1,5 +1,6 @@
 #include "script/runtime_objects.h"
 
+#include "script/calls.h"
 #include "script/method.h"
 #include "script/object.h"
 
@@ -27,3 +28,13 @@ DVObjectBase* Method_CreateForBuiltin(BuiltinFunction native, int32_t, bool)
 }
 
 void Struct_DefaultText(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+CInstance* Instance_FindFirst(CInstance* self, CInstance* other, const RValue* target)
+{
+    WithIterator it;
+    CInstance* selfSlot = self;
+    CInstance* otherSlot = other;
+    CInstance* found = WithIterator_Begin(&it, &selfSlot, &otherSlot, target) > 0 ? selfSlot : nullptr;
+    WithIterator_End(&it, &selfSlot, &otherSlot);
+    return found;
+}

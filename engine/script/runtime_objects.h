@@ -14,3 +14,6 @@ DVObjectBase* Struct_CreateRootPrototype();
 DVObjectBase* Method_CreateForBuiltin(BuiltinFunction native, int32_t argumentCount, bool constructible);
 // The native that gives a struct's default text.
 void Struct_DefaultText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// The first instance the instance iteration gives for target (an id, an
+// object index, self or other), or null.
+CInstance* Instance_FindFirst(CInstance* self, CInstance* other, const RValue* target);

@@ -1,0 +1,25 @@
+// Type tests, conversions, character and weak-reference builtins of scripts.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+#define TYPE_NATIVE(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+TYPE_NATIVE(F_Real);
+TYPE_NATIVE(F_Bool);
+TYPE_NATIVE(F_Int64);
+TYPE_NATIVE(F_Ptr);
+TYPE_NATIVE(F_Chr);
+TYPE_NATIVE(F_AnsiChar);
+TYPE_NATIVE(F_Ord);
+TYPE_NATIVE(F_Method);
+TYPE_NATIVE(F_MethodGetIndex);
+TYPE_NATIVE(F_MethodCall);
+#undef TYPE_NATIVE
+
+// Registers the type tests (is_bool .. is_instanceof that exist), in table order.
+void TypeBuiltins_RegisterTypes();
+// Registers weak_ref_create, weak_ref_alive and weak_ref_any_alive.
+void TypeBuiltins_RegisterWeakRefs();

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "script/array.h"
+#include "script/calls.h"
+#include "script/method.h"
+#include "script/object.h"
+#include "script/string.h"
+#include "script/type_builtins.h"
+#include "support/builtin_call.h"
+#include "support/script_runtime.h"
+
+namespace {
+
+std::vector<double> g_Recorded;
+
+void RecordArgs(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    g_Recorded.clear();
+    for (int32_t i = 0; i < argc; ++i)
+        g_Recorded.push_back(args[i].real);
+    RValue_AssignReal(&result, argc);
+}
+
+void RegisterAll()
+{
+    TypeBuiltins_RegisterTypes();
+    TypeBuiltins_RegisterWeakRefs();
+    Function_Add("chr", F_Chr, 1, true);
+    Function_Add("ansi_char", F_AnsiChar, 1, true);
+    Function_Add("ord", F_Ord, 1, true);
+    Function_Add("real", F_Real, 1, true);
+    Function_Add("test_record_args", RecordArgs, -1, true);
+}
+
+RValue Call(const char* name, std::vector<RValue> args) { return TestBuiltins_Call(RegisterAll, name, std::move(args)); }
+
+bool Bool(const char* name, RValue arg)
+{
+    RValue r = Call(name, {arg});
+    EXPECT_EQ(r.kind, VALUE_BOOL) << name;
+    return r.real != 0 || r.i64 == 1;
+}
+
+std::string Text(RValue r)
+{
+    std::string s = r.Kind() == VALUE_STRING ? r.str->Text() : "<not a string>";
+    RValue_FreeIfOwned(&r);
+    return s;
+}
+
+RValue Str(const char* text)
+{
+    RValue v;
+    RValue_InitStringCopy(&v, text);
+    return v;
+}
+
+RValue NewStruct()
+{
+    RValue v;
+    RValue_InitNewStruct(&v);
+    return v;
+}
+
+TEST(TypeBuiltins, KindTests)
+{
+    RValue i32, ref;
+    RValue_InitInt32(&i32, 4);
+    RValue_InitRef(&ref, REFTYPE_SPRITE, 3);
+    RValue method;
+    Method_InitEmpty(&method);
+    RValue object = NewStruct();
+    const struct {
+        const char* name;
+        RValue arg;
+        bool expected;
+    } cases[] = {
+        {"is_numeric", ref, true},        {"is_handle", ref, true},
+        {"is_real", i32, false},          {"is_int32", i32, true},
+        {"is_numeric", Str("1"), false},  {"is_struct", method, true},
+        {"is_struct", object, true},      {"is_method", object, false},
+        {"is_method", method, true},      {"is_nan", Str("abc"), true},
+        {"is_nan", TestValue_Kind(VALUE_UNDEFINED), true},
+        {"is_nan", Str("12"), false},     {"is_nan", TestValue_Real(NAN), true},
+        {"is_nan", TestValue_Real(1), false},
+        {"is_infinity", TestValue_Real(-INFINITY), true},
+        {"is_infinity", Str("abc"), false},
+        {"is_undefined", TestValue_Kind(VALUE_UNDEFINED), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Bool(c.name, c.arg), c.expected) << c.name << " of kind " << c.arg.Kind();
+}
+
+TEST(TypeBuiltins, TypeofAndInstanceof)
+{
+    EXPECT_EQ(Text(Call("typeof", {TestValue_Real(1)})), "number");
+    EXPECT_EQ(Text(Call("typeof", {Str("x")})), "string");
+    EXPECT_EQ(Text(Call("typeof", {NewStruct()})), "struct");
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("typeof", {TestValue_Kind(VALUE_UNSET)}); }), "typeof : argument is unset");
+
+    EXPECT_EQ(Call("instanceof", {TestValue_Real(1)}).Kind(), VALUE_UNDEFINED);
+    RValue plain = NewStruct();
+    EXPECT_EQ(Text(Call("instanceof", {plain})), "struct");
+    DVObjectBase proto;
+    proto.className = "krs_Script_Foo";
+    plain.obj->prototype = &proto;
+    EXPECT_EQ(Text(Call("instanceof", {plain})), "Foo");
+    proto.className = "krs_Script____struct___12";
+    EXPECT_EQ(Text(Call("instanceof", {plain})), "struct");
+    plain.obj->prototype = nullptr;
+    RValue method;
+    Method_InitEmpty(&method);
+    EXPECT_EQ(Text(Call("instanceof", {method})), "function");
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("instanceof", {}); }), "too many arguments to instanceof");
+}
+
+TEST(TypeBuiltins, Characters)
+{
+    EXPECT_EQ(Text(Call("chr", {TestValue_Real(0x20AC)})), "\xE2\x82\xAC");
+    EXPECT_EQ(Text(Call("chr", {TestValue_Real(0x1F600)})), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Text(Call("chr", {TestValue_Real(0xE9)})), "\xC3\xA9");
+    EXPECT_EQ(Text(Call("chr", {TestValue_Real(0)})), "");
+    EXPECT_EQ(Text(Call("ansi_char", {TestValue_Real(321)})), "A");
+    EXPECT_EQ(Call("ord", {Str("\xE2\x82\xAC!")}).real, 0x20AC);
+    EXPECT_EQ(Call("ord", {Str("")}).real, 0);
+    EXPECT_EQ(Call("real", {Str("2.5")}).real, 2.5);
+}
+
+TEST(TypeBuiltins, WeakReferences)
+{
+    RValue liveTarget = NewStruct();
+    RValue deadTarget = NewStruct();
+    RValue live = Call("weak_ref_create", {liveTarget});
+    RValue dead = Call("weak_ref_create", {deadTarget});
+    ASSERT_EQ(dead.Kind(), VALUE_OBJECT);
+    deadTarget.obj->ClearWeakRefs();  // what the collector does when it frees the target
+
+    EXPECT_TRUE(Bool("weak_ref_alive", live));
+    EXPECT_FALSE(Bool("weak_ref_alive", dead));
+    EXPECT_EQ(Call("weak_ref_alive", {TestValue_Real(1)}).Kind(), VALUE_UNDEFINED);
+
+    auto anyAlive = [](std::vector<RValue> elements, std::vector<RValue> more = {}) {
+        std::vector<RValue*> pointers;
+        for (RValue& e : elements)
+            pointers.push_back(&e);
+        RValue array;
+        Array_FromValues(&array, nullptr, int32_t(pointers.size()), pointers.data());
+        more.insert(more.begin(), array);
+        return Call("weak_ref_any_alive", more);
+    };
+    EXPECT_EQ(anyAlive({dead, TestValue_Real(5)}).Kind(), VALUE_UNDEFINED);
+    RValue both = anyAlive({dead, live});
+    EXPECT_EQ(both.kind, VALUE_BOOL);
+    EXPECT_EQ(both.i64, 1);
+    EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(0), TestValue_Real(1)}).i64, 0);
+    EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(1), TestValue_Real(99)}).i64, 1);
+    EXPECT_EQ(anyAlive({dead, live}, {TestValue_Real(2)}).Kind(), VALUE_UNDEFINED);
+
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("weak_ref_any_alive", {TestValue_Real(1)}); }),
+              "first argument to weak_ref_any_alive is not an array");
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("weak_ref_create", {}); }),
+              "incorrect number of arguments to weak_ref_create");
+}
+
+int32_t RecorderId()
+{
+    TestBuiltins_Native(RegisterAll, "test_record_args");
+    int32_t id = -1;
+    Function_Find("test_record_args", &id);
+    return id;
+}
+
+TEST(TypeBuiltins, MethodsFromIds)
+{
+    RValue id = TestValue_Real(RecorderId());
+    RValue a = Call("method", {TestValue_Kind(VALUE_UNDEFINED), id});
+    RValue b = Call("method", {TestValue_Kind(VALUE_UNDEFINED), id});
+    ASSERT_EQ(a.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(a.obj, b.obj);  // unbound methods are cached per id
+
+    RValue unbound = Call("method", {TestValue_Real(-16), id});
+    EXPECT_EQ(unbound.obj, a.obj);
+
+    RValue context = NewStruct();
+    RValue bound1 = Call("method", {context, id});
+    RValue bound2 = Call("method", {context, id});
+    ASSERT_EQ(bound1.Kind(), VALUE_OBJECT);
+    EXPECT_NE(bound1.obj, bound2.obj);
+    RValue boundSelf = Call("method_get_self", {bound1});
+    EXPECT_EQ(boundSelf.obj, context.obj);
+    EXPECT_EQ(Call("method_get_self", {a}).Kind(), VALUE_UNDEFINED);
+
+    RValue index = Call("method_get_index", {a});
+    EXPECT_EQ(index.Kind(), VALUE_REF);
+    EXPECT_EQ(RefPayload_Type(index.bits), REFTYPE_SCRIPT);
+    EXPECT_EQ(RefPayload_Index(index.bits), int32_t(id.real));
+
+    // An id that names nothing gives undefined, not an empty object value.
+    EXPECT_EQ(Call("method", {TestValue_Kind(VALUE_UNDEFINED), TestValue_Real(99999)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("method", {TestValue_Kind(VALUE_UNDEFINED), TestValue_Real(-1)}).Kind(), VALUE_UNDEFINED);
+}
+
+TEST(TypeBuiltins, MethodCallWalksAndClipsTheArray)
+{
+    RValue f = Call("method", {TestValue_Kind(VALUE_UNDEFINED), TestValue_Real(RecorderId())});
+    RValue elements[] = {TestValue_Real(1), TestValue_Real(2), TestValue_Real(3)};
+    RValue* pointers[] = {&elements[0], &elements[1], &elements[2]};
+    RValue array;
+    Array_FromValues(&array, nullptr, 3, pointers);
+    const struct {
+        std::vector<double> offsetCount;
+        std::vector<double> expected;
+    } cases[] = {
+        {{}, {1, 2, 3}},
+        {{-1, -2}, {3, 2}},
+        {{1}, {2, 3}},
+        {{1, 10}, {2, 3}},
+        {{0, -5}, {1}},
+        {{-10, 2}, {}},  // still before the array after adding the length: nothing passed
+        {{5, -2}, {3}},      // backward from the end: only the element that exists
+    };
+    for (const auto& c : cases) {
+        std::vector<RValue> args = {f, array};
+        for (double d : c.offsetCount)
+            args.push_back(TestValue_Real(d));
+        g_Recorded = {-99};
+        Call("method_call", args);
+        EXPECT_EQ(g_Recorded, c.expected) << (c.offsetCount.empty() ? 0 : c.offsetCount[0]);
+    }
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("method_call", {}); }), "method_call : wrong number of arguments");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("method_call", {f, TestValue_Real(1)}); }),
+              "method_call : argument 1 must be an array");
+}
+
+}  // namespace
