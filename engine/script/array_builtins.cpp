@@ -15,6 +15,7 @@
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/operators.h"
+#include "script/random.h"
 #include "script/string.h"
 
 uint64_t RValue_IdentityKey(const RValue* value)
@@ -508,6 +509,44 @@ void F_ArrayUniqueExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     SetNumber(result, double(kept.size()));
 }
 
+// 8 x n swaps of two drawn positions among the n elements from `low`.
+void ShuffleSpan(RValue* elements, int32_t n)
+{
+    for (int64_t i = 0; i < int64_t(n) * 8; ++i) {
+        const uint32_t x = Random_Mod(n);
+        const uint32_t y = Random_Mod(n);
+        std::swap(elements[x], elements[y]);
+    }
+}
+
+void F_ArrayShuffle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const RValueArray* a = Arg_GetArray(args, 0);
+    if (!a) return;
+    ArrayRange range;
+    const bool any = Array_ResolveRange("array_shuffle", a->length, argc, args, 1, &range);
+    const double b = argc > 1 ? Arg_GetReal(args, 1) : 0.0;
+    if (!any && b != 0 && (b < -a->length || b >= a->length)) return;
+    RValueArray* out = NewResultArray(result);
+    if (!any) return;
+    Array_Resize(out, range.count);
+    const int32_t low = range.Lowest();
+    for (int32_t k = 0; k < range.count; ++k) {
+        RValue_FreeIfOwned(&out->elements[k]);
+        RValue_CopyConstruct(&out->elements[k], &a->elements[low + k]);
+    }
+    ShuffleSpan(out->elements, range.count);
+}
+
+void F_ArrayShuffleExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValueArray* a = Arg_GetArray(args, 0, true);
+    if (!a) return;
+    ArrayRange range;
+    if (!Array_ResolveRange("array_shuffle_ext", a->length, argc, args, 1, &range)) return;
+    ShuffleSpan(a->elements + range.Lowest(), range.count);
+}
+
 // ---- sorting -----------------------------------------------------------
 
 // The comparisons in use; a comparison function may itself sort.
@@ -634,6 +673,8 @@ void ArrayBuiltins_Register()
     Function_Add("array_equals", F_ArrayEquals, 2, false);
     Function_Add("array_reverse", F_ArrayReverse, -1, false);
     Function_Add("array_reverse_ext", F_ArrayReverseExt, -1, false);
+    Function_Add("array_shuffle", F_ArrayShuffle, -1, false);
+    Function_Add("array_shuffle_ext", F_ArrayShuffleExt, -1, false);
     Function_Add("array_sort", F_ArraySort, 2, false);
     Function_Add("array_union", F_ArrayUnion, -1, false);
     Function_Add("array_intersection", F_ArrayIntersection, -1, false);

@@ -14,3 +14,7 @@ uint64_t RValue_IdentityKey(const RValue* value);
 // Registers the builtins that call a function per element (all, any, find,
 // foreach, filter, copy_while, map, reduce, create_ext).
 void ArrayFunctionBuiltins_Register();
+
+// Registers the element reads and stores (array_get, array_set and the forms
+// the compiler emits for element syntax).
+void ArrayAccessBuiltins_Register();

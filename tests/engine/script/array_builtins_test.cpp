@@ -207,6 +207,21 @@ TEST(ArrayBuiltins, Sorting)
     EXPECT_EQ(Elements(a.v), "[x,y,z]");
 }
 
+TEST(ArrayBuiltins, ShufflesKeepTheElements)
+{
+    TestOwned shuffled = Call("array_shuffle", {Nums({1, 2, 3, 4, 5}), TestNum(1), TestNum(3)});
+    ASSERT_EQ(shuffled.v.arr->length, 3);
+    double sum = 0;
+    for (int32_t i = 0; i < 3; ++i) sum += shuffled.v.arr->elements[i].real;
+    EXPECT_EQ(sum, 9);
+    EXPECT_EQ(Elements(Call("array_shuffle", {Nums({})}).v), "[]");
+
+    TestOwned a = Nums({1, 2, 3, 4, 5});
+    Call("array_shuffle_ext", {a, TestNum(3), TestNum(-2)});
+    const std::string after = Elements(a.v);
+    EXPECT_TRUE(after == "[1,2,3,4,5]" || after == "[1,2,4,3,5]") << after;
+}
+
 TEST(ArrayBuiltins, ErrorsAndWarnings)
 {
     struct Case {
