@@ -10,6 +10,7 @@
 #include "script/args.h"
 #include "script/array.h"
 #include "script/array_range.h"
+#include "script/builtin_result.h"
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/errors.h"
@@ -18,47 +19,7 @@
 #include "script/random.h"
 #include "script/string.h"
 
-uint64_t RValue_IdentityKey(const RValue* value)
-{
-    switch (value->Kind()) {
-    case VALUE_STRING:
-        return value->str && value->str->text ? uint64_t(CRC32_String(value->str->text)) : 0;
-    case VALUE_UNDEFINED:
-        return 1;
-    case VALUE_INT32:
-        return uint64_t(int64_t(value->i32));
-    case VALUE_UNSET:
-        Code_RaiseError("HASH argument is unset");
-        return value->bits;
-    default:
-        return value->bits;
-    }
-}
-
 namespace {
-
-void SetNumber(RValue& result, double d)
-{
-    RValue_Free(&result);
-    RValue_InitReal(&result, d);
-}
-
-void SetBool(RValue& result, bool b)
-{
-    RValue_Free(&result);
-    RValue_InitBool(&result, b);
-}
-
-RValueArray* NewResultArray(RValue& result)
-{
-    RValue_Free(&result);
-    RValueArray* a = Array_New();
-    a->ownerStamp = Array_OwnerStamp;
-    result.arr = a;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-    return a;
-}
 
 // Counted copies of values into the slots from `at` on (the array already holds them).
 void StoreCopies(RValueArray* a, int32_t at, const RValue* values, int32_t count)
@@ -75,7 +36,7 @@ bool IsArray(const RValue& v) { return v.kind == VALUE_ARRAY && v.arr; }
 
 void F_ArrayCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    RValueArray* a = NewResultArray(result);
+    RValueArray* a = Result_NewArray(result);
     const int32_t size = argc > 0 ? Arg_GetInt32(args, 0) : 0;
     if (size <= 0) return;
     Array_Resize(a, size);
@@ -133,7 +94,7 @@ void F_ArrayResize(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_ArrayLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, IsArray(args[0]) ? args[0].arr->length : 0);
+    Result_SetNumber(result, IsArray(args[0]) ? args[0].arr->length : 0);
 }
 
 void F_ArrayLength2D(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -144,12 +105,12 @@ void F_ArrayLength2D(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         const RValueArray* a = args[0].arr;
         if (n >= 0 && n < a->length && IsArray(a->elements[n])) length = a->elements[n].arr->length;
     }
-    SetNumber(result, length);
+    Result_SetNumber(result, length);
 }
 
 void F_ArrayHeight2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetNumber(result, argc == 1 && IsArray(args[0]) ? args[0].arr->length : 0);
+    Result_SetNumber(result, argc == 1 && IsArray(args[0]) ? args[0].arr->length : 0);
 }
 
 // Index of the first element of the range equal to value, or -1.
@@ -165,33 +126,33 @@ int32_t FindInRange(const RValueArray* a, const ArrayRange& range, const RValue*
 
 void F_ArrayGetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetNumber(result, -1);
+    Result_SetNumber(result, -1);
     const RValueArray* a = Arg_GetArray(args, 0);
     if (!a) return;
     ArrayRange range;
     if (!Array_ResolveRange("array_get_index", a->length, argc, args, 2, &range)) return;
-    SetNumber(result, FindInRange(a, range, &args[1]));
+    Result_SetNumber(result, FindInRange(a, range, &args[1]));
 }
 
 void F_ArrayContains(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetBool(result, false);
+    Result_SetBool(result, false);
     const RValueArray* a = Arg_GetArray(args, 0);
     if (!a) return;
     ArrayRange range;
     if (!Array_ResolveRange("array_contains", a->length, argc, args, 2, &range)) return;
-    SetBool(result, FindInRange(a, range, &args[1]) >= 0);
+    Result_SetBool(result, FindInRange(a, range, &args[1]) >= 0);
 }
 
 void F_ArrayContainsExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetBool(result, false);
+    Result_SetBool(result, false);
     const RValueArray* a = Arg_GetArray(args, 0);
     if (!a) return;
     const RValueArray* values = Arg_GetArray(args, 1);
     if (!values) return;
     if (values->length == 0) {
-        SetBool(result, true);
+        Result_SetBool(result, true);
         return;
     }
     const bool requireAll = argc > 2 && Arg_GetBool(args, 2);
@@ -206,7 +167,7 @@ void F_ArrayContainsExt(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         for (int32_t j = 0; j < values->length; ++j) {
             if (!Equal(&a->elements[i], &values->elements[j])) continue;
             if (!requireAll) {
-                SetBool(result, true);
+                Result_SetBool(result, true);
                 return;
             }
             if (!found[size_t(j)]) {
@@ -215,7 +176,7 @@ void F_ArrayContainsExt(RValue& result, CInstance*, CInstance*, int32_t argc, RV
             }
         }
     }
-    SetBool(result, requireAll && foundCount == values->length);
+    Result_SetBool(result, requireAll && foundCount == values->length);
 }
 
 void F_ArrayPush(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -348,7 +309,7 @@ bool CombinedArrays(const char* name, RValue& result, int32_t argc, RValue* args
         Code_RaiseError("%s :: needs at least 2 arguments to operate on", name);
         return false;
     }
-    NewResultArray(result);
+    Result_NewArray(result);
     for (int32_t i = 0; i < argc; ++i) {
         RValueArray* a = Arg_GetArray(args, i);
         if (!a) return false;
@@ -385,7 +346,7 @@ void F_ArrayUnion(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     std::vector<const RValue*> values;
     for (RValueArray* a : arrays)
         for (int32_t i = 0; i < a->length; ++i)
-            if (seen.insert(RValue_IdentityKey(&a->elements[i])).second) values.push_back(&a->elements[i]);
+            if (seen.insert(RValue_Hash(&a->elements[i])).second) values.push_back(&a->elements[i]);
     FillResult(result, values);
 }
 
@@ -396,7 +357,7 @@ void F_ArrayIntersection(RValue& result, CInstance*, CInstance*, int32_t argc, R
     std::unordered_map<uint64_t, int32_t> counters;
     for (int32_t i = 1; i < argc; ++i) {
         for (int32_t j = 0; j < arrays[size_t(i)]->length; ++j) {
-            const uint64_t key = RValue_IdentityKey(&arrays[size_t(i)]->elements[j]);
+            const uint64_t key = RValue_Hash(&arrays[size_t(i)]->elements[j]);
             auto it = counters.find(key);
             if (i == 1) counters[key] = 1;
             else if (it != counters.end() && it->second == i - 1) it->second = i;
@@ -405,7 +366,7 @@ void F_ArrayIntersection(RValue& result, CInstance*, CInstance*, int32_t argc, R
     std::vector<const RValue*> values;
     const RValueArray* first = arrays[0];
     for (int32_t j = 0; j < first->length; ++j) {
-        auto it = counters.find(RValue_IdentityKey(&first->elements[j]));
+        auto it = counters.find(RValue_Hash(&first->elements[j]));
         if (it == counters.end() || it->second != argc - 1) continue;
         it->second = -1;
         values.push_back(&first->elements[j]);
@@ -431,7 +392,7 @@ bool EqualArrays(const RValueArray* a, const RValueArray* b)
 
 void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetBool(result, false);
+    Result_SetBool(result, false);
     if (argc != 2) {
         // The count is checked before any argument is read.
         Code_RaiseError("array_equals :: takes 2 arguments");
@@ -439,12 +400,12 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     }
     const RValueArray* a = Arg_GetArray(args, 0);
     const RValueArray* b = a ? Arg_GetArray(args, 1) : nullptr;
-    if (a && b) SetBool(result, EqualArrays(a, b));
+    if (a && b) Result_SetBool(result, EqualArrays(a, b));
 }
 
 void F_ArrayReverse(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    RValueArray* out = NewResultArray(result);
+    RValueArray* out = Result_NewArray(result);
     const RValueArray* a = Arg_GetArray(args, 0);
     if (!a) return;
     ArrayRange range;
@@ -459,19 +420,19 @@ void F_ArrayReverse(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 
 void F_ArrayReverseExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetNumber(result, 0);
+    Result_SetNumber(result, 0);
     RValueArray* a = Arg_GetArray(args, 0, true);
     if (!a) return;
     ArrayRange range;
     if (!Array_ResolveRange("array_reverse_ext", a->length, argc, args, 1, &range)) return;
     const int32_t low = range.Lowest();
     std::reverse(a->elements + low, a->elements + low + range.count);
-    SetNumber(result, range.count);
+    Result_SetNumber(result, range.count);
 }
 
 void F_ArrayUnique(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    NewResultArray(result);
+    Result_NewArray(result);
     const RValueArray* a = Arg_GetArray(args, 0);
     if (!a) return;
     ArrayRange range;
@@ -480,14 +441,14 @@ void F_ArrayUnique(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     std::vector<const RValue*> values;
     for (int32_t k = 0; k < range.count; ++k) {
         const RValue* e = &a->elements[range.IndexAt(k)];
-        if (seen.insert(RValue_IdentityKey(e)).second) values.push_back(e);
+        if (seen.insert(RValue_Hash(e)).second) values.push_back(e);
     }
     FillResult(result, values);
 }
 
 void F_ArrayUniqueExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetNumber(result, 0);
+    Result_SetNumber(result, 0);
     RValueArray* a = Arg_GetArray(args, 0, true);
     if (!a) return;
     ArrayRange range;
@@ -496,7 +457,7 @@ void F_ArrayUniqueExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     std::vector<RValue> kept;
     for (int32_t k = 0; k < range.count; ++k) {
         const RValue* e = &a->elements[range.IndexAt(k)];
-        if (!seen.insert(RValue_IdentityKey(e)).second) continue;
+        if (!seen.insert(RValue_Hash(e)).second) continue;
         RValue copy;
         RValue_CopyConstruct(&copy, e);
         kept.push_back(copy);
@@ -506,7 +467,7 @@ void F_ArrayUniqueExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         RValue_Free(slot);
         *slot = kept[k];
     }
-    SetNumber(result, double(kept.size()));
+    Result_SetNumber(result, double(kept.size()));
 }
 
 // 8 x n swaps of two drawn positions among the n elements from `low`.
@@ -527,7 +488,7 @@ void F_ArrayShuffle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
     const bool any = Array_ResolveRange("array_shuffle", a->length, argc, args, 1, &range);
     const double b = argc > 1 ? Arg_GetReal(args, 1) : 0.0;
     if (!any && b != 0 && (b < -a->length || b >= a->length)) return;
-    RValueArray* out = NewResultArray(result);
+    RValueArray* out = Result_NewArray(result);
     if (!any) return;
     Array_Resize(out, range.count);
     const int32_t low = range.Lowest();

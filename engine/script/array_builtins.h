@@ -8,8 +8,6 @@
 // Registers the array builtins through Function_Add.
 void ArrayBuiltins_Register();
 
-// The identity key of a value for union, intersection and unique.
-uint64_t RValue_IdentityKey(const RValue* value);
 
 // Registers the builtins that call a function per element (all, any, find,
 // foreach, filter, copy_while, map, reduce, create_ext).

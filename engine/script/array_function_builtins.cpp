@@ -6,6 +6,7 @@
 #include "script/args.h"
 #include "script/array.h"
 #include "script/array_range.h"
+#include "script/builtin_result.h"
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/errors.h"
@@ -31,29 +32,6 @@ void SetResult(RValue& result, const RValue& value)
 {
     RValue_Free(&result);
     RValue_CopyConstruct(&result, &value);
-}
-
-void SetNumber(RValue& result, double d)
-{
-    RValue_Free(&result);
-    RValue_InitReal(&result, d);
-}
-
-void SetBool(RValue& result, bool b)
-{
-    RValue_Free(&result);
-    RValue_InitBool(&result, b);
-}
-
-RValueArray* NewResultArray(RValue& result)
-{
-    RValue_Free(&result);
-    RValueArray* a = Array_New();
-    a->ownerStamp = Array_OwnerStamp;
-    result.arr = a;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-    return a;
 }
 
 // The array and function of a visiting builtin and the range over the array.
@@ -104,37 +82,37 @@ void AppendElement(RValue& result, const RValueArray* a, int32_t index)
 
 void F_ArrayAll(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    SetBool(result, true);
+    Result_SetBool(result, true);
     Visit visit;
     if (!BeginVisit(visit, "array_all", argc, args, self, other, false, 2)) return;
     for (int32_t k = 0; k < visit.range.count; ++k)
         if (!CallTest(visit, visit.range.IndexAt(k), self, other)) {
-            SetBool(result, false);
+            Result_SetBool(result, false);
             return;
         }
 }
 
 void F_ArrayAny(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    SetBool(result, false);
+    Result_SetBool(result, false);
     Visit visit;
     if (!BeginVisit(visit, "array_any", argc, args, self, other, false, 2)) return;
     for (int32_t k = 0; k < visit.range.count; ++k)
         if (CallTest(visit, visit.range.IndexAt(k), self, other)) {
-            SetBool(result, true);
+            Result_SetBool(result, true);
             return;
         }
 }
 
 void F_ArrayFindIndex(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    SetNumber(result, -1);
+    Result_SetNumber(result, -1);
     Visit visit;
     if (!BeginVisit(visit, "array_find_index", argc, args, self, other, false, 2)) return;
     for (int32_t k = 0; k < visit.range.count; ++k) {
         const int32_t index = visit.range.IndexAt(k);
         if (CallTest(visit, index, self, other)) {
-            SetNumber(result, index);
+            Result_SetNumber(result, index);
             return;
         }
     }
@@ -152,7 +130,7 @@ void F_ArrayForeach(RValue&, CInstance* self, CInstance* other, int32_t argc, RV
 
 void F_ArrayFilter(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    NewResultArray(result);
+    Result_NewArray(result);
     Visit visit;
     if (!BeginVisit(visit, "array_filter", argc, args, self, other, false, 2)) return;
     for (int32_t k = 0; k < visit.range.count; ++k) {
@@ -163,7 +141,7 @@ void F_ArrayFilter(RValue& result, CInstance* self, CInstance* other, int32_t ar
 
 void F_ArrayCopyWhile(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    NewResultArray(result);
+    Result_NewArray(result);
     Visit visit;
     if (!BeginVisit(visit, "array_copy_while", argc, args, self, other, false, 2)) return;
     for (int32_t k = 0; k < visit.range.count; ++k) {
@@ -175,7 +153,7 @@ void F_ArrayCopyWhile(RValue& result, CInstance* self, CInstance* other, int32_t
 
 void F_ArrayFilterExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    SetNumber(result, 0);
+    Result_SetNumber(result, 0);
     Visit visit;
     if (!BeginVisit(visit, "array_filter_ext", argc, args, self, other, true, 2)) return;
     int32_t write = visit.range.start, kept = 0;
@@ -190,13 +168,13 @@ void F_ArrayFilterExt(RValue& result, CInstance* self, CInstance* other, int32_t
             a->elements[write] = copy;
         }
         write += visit.range.step;
-        SetNumber(result, ++kept);
+        Result_SetNumber(result, ++kept);
     }
 }
 
 void F_ArrayMap(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    RValueArray* out = NewResultArray(result);
+    RValueArray* out = Result_NewArray(result);
     if (argc < 2) {
         Code_RaiseError("array_map : requires at least 2 arguments");
         return;
@@ -216,7 +194,7 @@ void F_ArrayMap(RValue& result, CInstance* self, CInstance* other, int32_t argc,
 
 void F_ArrayMapExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    SetNumber(result, 0);
+    Result_SetNumber(result, 0);
     Visit visit;
     if (!BeginVisit(visit, "array_map_ext", argc, args, self, other, true, 2)) return;
     for (int32_t k = 0; k < visit.range.count; ++k) {
@@ -229,7 +207,7 @@ void F_ArrayMapExt(RValue& result, CInstance* self, CInstance* other, int32_t ar
         a->elements[index] = answer.v[0];
         RValue_InitUndefined(&answer.v[0]);
     }
-    SetNumber(result, visit.range.count);
+    Result_SetNumber(result, visit.range.count);
 }
 
 void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
@@ -277,7 +255,7 @@ void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int32_t ar
 
 void F_ArrayCreateExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    RValueArray* out = NewResultArray(result);
+    RValueArray* out = Result_NewArray(result);
     if (argc < 1) return;
     RValue* function = argc > 1 ? Arg_GetMethod(args, 1, self, other) : nullptr;
     if (!function) return;

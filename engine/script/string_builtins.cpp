@@ -11,6 +11,7 @@
 #include "script/args.h"
 #include "script/array.h"
 #include "script/array_range.h"
+#include "script/builtin_result.h"
 #include "script/calls.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -32,18 +33,6 @@ void SetOwnedText(RValue& result, char* text)
 {
     RValue_SetStringCopy(&result, text ? text : "");
     Code_Free(text);
-}
-
-void SetNumber(RValue& result, double d)
-{
-    RValue_Free(&result);
-    RValue_InitReal(&result, d);
-}
-
-void SetBool(RValue& result, bool b)
-{
-    RValue_Free(&result);
-    RValue_InitBool(&result, b);
 }
 
 // Walks max(pos - 1, 0) characters; null when the end is met before that.
@@ -123,12 +112,12 @@ void F_StringExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
 
 void F_StringLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, String_UTF8Length(Arg_GetString(args, 0)));
+    Result_SetNumber(result, String_UTF8Length(Arg_GetString(args, 0)));
 }
 
 void F_StringByteLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, double(std::strlen(Arg_GetString(args, 0))));
+    Result_SetNumber(result, double(std::strlen(Arg_GetString(args, 0))));
 }
 
 void F_StringCharAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -145,7 +134,7 @@ void F_StringCharAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* p = SkipTo(Arg_GetString(args, 0), Arg_GetInt32(args, 1));
-    SetNumber(result, p ? double(UTF8_PeekChar(p)) : -1.0);
+    Result_SetNumber(result, p ? double(UTF8_PeekChar(p)) : -1.0);
 }
 
 void F_StringByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -153,11 +142,11 @@ void F_StringByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     Text text = Arg_GetString(args, 0);
     const int64_t length = int64_t(std::strlen(text));
     if (length == 0) {
-        SetNumber(result, 0);
+        Result_SetNumber(result, 0);
         return;
     }
     const int64_t index = std::min<int64_t>(std::max<int64_t>(int64_t(Arg_GetInt32(args, 1)) - 1, 0), length - 1);
-    SetNumber(result, uint8_t(text[index]));
+    Result_SetNumber(result, uint8_t(text[index]));
 }
 
 void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -252,7 +241,7 @@ void F_StringPos(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     std::string sub = Arg_GetString(args, 0);
     Text text = Arg_GetString(args, 1);
     const char* end = text + std::strlen(text);
-    SetNumber(result, SearchForward(text, end, 1, sub.c_str(), sub.size()));
+    Result_SetNumber(result, SearchForward(text, end, 1, sub.c_str(), sub.size()));
 }
 
 void F_StringPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -262,7 +251,7 @@ void F_StringPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     const int32_t start = Arg_GetInt32(args, 2);
     const size_t length = std::strlen(text);
     if (start < 0 || length < sub.size()) {
-        SetNumber(result, 0);
+        Result_SetNumber(result, 0);
         return;
     }
     const char* end = text + length;
@@ -272,7 +261,7 @@ void F_StringPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
         p = end;
         pos = String_UTF8Length(text) + 1;
     }
-    SetNumber(result, SearchForward(p, end, pos, sub.c_str(), sub.size()));
+    Result_SetNumber(result, SearchForward(p, end, pos, sub.c_str(), sub.size()));
 }
 
 int32_t SearchBackward(const char* text, const char* p, const char* end, int32_t pos, const std::string& sub)
@@ -291,11 +280,11 @@ void F_StringLastPos(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     Text text = Arg_GetString(args, 1);
     const size_t length = std::strlen(text);
     if (length == 0 || length < sub.size()) {
-        SetNumber(result, 0);
+        Result_SetNumber(result, 0);
         return;
     }
     const char* end = text + length;
-    SetNumber(result, SearchBackward(text, StepBack(text, end), end, String_UTF8Length(text), sub));
+    Result_SetNumber(result, SearchBackward(text, StepBack(text, end), end, String_UTF8Length(text), sub));
 }
 
 void F_StringLastPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -305,7 +294,7 @@ void F_StringLastPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     const int32_t start = Arg_GetInt32(args, 2);
     const size_t length = std::strlen(text);
     if (start <= 0 || length < sub.size()) {
-        SetNumber(result, 0);
+        Result_SetNumber(result, 0);
         return;
     }
     const char* end = text + length;
@@ -315,7 +304,7 @@ void F_StringLastPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*
         p = end;
         pos = String_UTF8Length(text) + 1;
     }
-    SetNumber(result, SearchBackward(text, p, end, pos, sub));
+    Result_SetNumber(result, SearchBackward(text, p, end, pos, sub));
 }
 
 void F_StringCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -325,7 +314,7 @@ void F_StringCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     const char* end = text + std::strlen(text);
     int32_t count = 0;
     for (const char* p = text; *p; p = UTF8_Next(p)) count += MatchAt(p, end, sub.c_str(), sub.size());
-    SetNumber(result, count);
+    Result_SetNumber(result, count);
 }
 
 void ReplaceInto(RValue& result, RValue* args, bool all)
@@ -458,14 +447,14 @@ void F_StringStartsWith(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 {
     std::string text = Arg_GetString(args, 0);
     Text prefix = Arg_GetString(args, 1);
-    SetBool(result, text.compare(0, std::strlen(prefix), prefix) == 0);
+    Result_SetBool(result, text.compare(0, std::strlen(prefix), prefix) == 0);
 }
 
 void F_StringEndsWith(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     std::string text = Arg_GetString(args, 0);
     const std::string suffix = Arg_GetString(args, 1);
-    SetBool(result, text.size() >= suffix.size() &&
+    Result_SetBool(result, text.size() >= suffix.size() &&
                         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
@@ -483,19 +472,11 @@ struct SplitOutput {
     }
 };
 
-void NewArray(RValue& result)
-{
-    RValue_Free(&result);
-    result.arr = Array_New();
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-}
-
 void SingleElement(RValue& result, const RValue* value) { Array_AppendValue(&result, value); }
 
 void Split(RValue& result, int32_t argc, RValue* args, bool ext)
 {
-    NewArray(result);
+    Result_NewArray(result);
     const RValueArray* delimiters = nullptr;
     std::vector<std::string> texts;
     if (ext) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builtin_call.h"
+#include "script/conversions.h"
 #include "script/errors.h"
 #include "support/script_runtime.h"
 
@@ -14,22 +15,6 @@ namespace {
 using Args = std::vector<TestOwned>;
 
 TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(ArrayBuiltins_Register, name, args); }
-
-TestOwned Nums(std::vector<double> values)
-{
-    Args items;
-    for (double d : values) items.push_back(TestNum(d));
-    return TestArrayOf(items);
-}
-
-// "[1,2,...]" with each element's text.
-std::string Elements(const RValue& v)
-{
-    if (v.Kind() != VALUE_ARRAY) return "<not an array: " + TestText(v) + ">";
-    std::string s = "[";
-    for (int32_t i = 0; i < v.arr->length; ++i) s += (i ? "," : "") + TestText(v.arr->elements[i]);
-    return s + "]";
-}
 
 TEST(ArrayBuiltins, NewArrayResults)
 {
@@ -42,29 +27,29 @@ TEST(ArrayBuiltins, NewArrayResults)
         {"array_create", {TestNum(2), TestStr("x")}, "[x,x]"},
         {"array_create", {TestNum(0), TestStr("x")}, "[]"},
         {"array_create", {TestNum(-2)}, "[]"},
-        {"array_reverse", {Nums({10, 20, 30, 40}), TestNum(3), TestNum(-2)}, "[30,40]"},
-        {"array_reverse", {Nums({10, 20, 30, 40}), TestNum(1), TestNum(2)}, "[30,20]"},
-        {"array_reverse", {Nums({})}, "[]"},
-        {"array_concat", {Nums({1}), Nums({}), Nums({2, 3})}, "[1,2,3]"},
-        {"array_union", {Nums({1, 2}), Nums({2, 3}), TestArrayOf({TestOwned()})}, "[1,2,3,undefined]"},
-        {"array_intersection", {Nums({1, 2, 2, 3}), Nums({2, 3}), Nums({3, 2, 2})}, "[2,3]"},
-        {"array_intersection", {Nums({1, 2}), Nums({2}), Nums({1})}, "[]"},
-        {"array_unique", {Nums({1, 1, 2, 1, 3}), TestNum(-1), TestNum(-5)}, "[3,1,2]"},
+        {"array_reverse", {TestNums({10, 20, 30, 40}), TestNum(3), TestNum(-2)}, "[30,40]"},
+        {"array_reverse", {TestNums({10, 20, 30, 40}), TestNum(1), TestNum(2)}, "[30,20]"},
+        {"array_reverse", {TestNums({})}, "[]"},
+        {"array_concat", {TestNums({1}), TestNums({}), TestNums({2, 3})}, "[1,2,3]"},
+        {"array_union", {TestNums({1, 2}), TestNums({2, 3}), TestArrayOf({TestOwned()})}, "[1,2,3,undefined]"},
+        {"array_intersection", {TestNums({1, 2, 2, 3}), TestNums({2, 3}), TestNums({3, 2, 2})}, "[2,3]"},
+        {"array_intersection", {TestNums({1, 2}), TestNums({2}), TestNums({1})}, "[]"},
+        {"array_unique", {TestNums({1, 1, 2, 1, 3}), TestNum(-1), TestNum(-5)}, "[3,1,2]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Elements(Call(c.name, c.args).v), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(TestElements(Call(c.name, c.args).v), c.expected) << c.name;
 }
 
 TEST(ArrayBuiltins, IdentityKeys)
 {
     TestOwned yes;
     RValue_InitBool(&yes.v, true);
-    EXPECT_EQ(Elements(Call("array_union", {Nums({1, 2}), Nums({2, 3}), TestArrayOf({yes})}).v), "[1,2,3]");
-    EXPECT_EQ(Elements(Call("array_union", {TestArrayOf({TestStr("a")}), TestArrayOf({TestOwned(), TestOwned()})}).v),
+    EXPECT_EQ(TestElements(Call("array_union", {TestNums({1, 2}), TestNums({2, 3}), TestArrayOf({yes})}).v), "[1,2,3]");
+    EXPECT_EQ(TestElements(Call("array_union", {TestArrayOf({TestStr("a")}), TestArrayOf({TestOwned(), TestOwned()})}).v),
               "[a,undefined]");
-    EXPECT_EQ(Call("array_union", {Nums({0}), Nums({-0.0})}).v.arr->length, 2);
-    EXPECT_EQ(Call("array_union", {TestArrayOf({TestStr("ab"), TestStr("ab")}), Nums({})}).v.arr->length, 1);
+    EXPECT_EQ(Call("array_union", {TestNums({0}), TestNums({-0.0})}).v.arr->length, 2);
+    EXPECT_EQ(Call("array_union", {TestArrayOf({TestStr("ab"), TestStr("ab")}), TestNums({})}).v.arr->length, 1);
     TestOwned a = TestStr("a"), b = TestStr("b");
-    EXPECT_NE(RValue_IdentityKey(&a.v), RValue_IdentityKey(&b.v));
+    EXPECT_NE(RValue_Hash(&a.v), RValue_Hash(&b.v));
 }
 
 // Changes its first argument in place; the array shown afterwards.
@@ -74,7 +59,7 @@ std::string InPlace(const char* name, TestOwned array, Args rest, std::string* r
     args.insert(args.end(), rest.begin(), rest.end());
     TestOwned r = Call(name, args);
     if (result) *result = TestText(r.v);
-    return Elements(array.v);
+    return TestElements(array.v);
 }
 
 TEST(ArrayBuiltins, InPlaceChanges)
@@ -104,35 +89,35 @@ TEST(ArrayBuiltins, InPlaceChanges)
     };
     for (Case& c : cases) {
         std::string result;
-        EXPECT_EQ(InPlace(c.name, Nums(c.array), c.rest, &result), c.after) << c.name;
+        EXPECT_EQ(InPlace(c.name, TestNums(c.array), c.rest, &result), c.after) << c.name;
         EXPECT_EQ(result, c.result) << c.name;
     }
 }
 
 TEST(ArrayBuiltins, CopyReadsTheSourceAsItWas)
 {
-    TestOwned d = Nums({0, 0, 0});
-    Call("array_copy", {d, TestNum(-1), Nums({7, 8}), TestNum(0), TestNum(2)});
-    EXPECT_EQ(Elements(d.v), "[0,0,7,8]");
+    TestOwned d = TestNums({0, 0, 0});
+    Call("array_copy", {d, TestNum(-1), TestNums({7, 8}), TestNum(0), TestNum(2)});
+    EXPECT_EQ(TestElements(d.v), "[0,0,7,8]");
 
-    TestOwned same = Nums({1, 2, 3, 4, 5});
+    TestOwned same = TestNums({1, 2, 3, 4, 5});
     Call("array_copy", {same, TestNum(1), same, TestNum(0), TestNum(4)});
-    EXPECT_EQ(Elements(same.v), "[1,1,2,3,4]");
+    EXPECT_EQ(TestElements(same.v), "[1,1,2,3,4]");
     Call("array_copy", {same, TestNum(0), same, TestNum(1), TestNum(4)});
-    EXPECT_EQ(Elements(same.v), "[1,2,3,4,4]");
+    EXPECT_EQ(TestElements(same.v), "[1,2,3,4,4]");
 
-    TestOwned clamp = Nums({0});
-    Call("array_copy", {clamp, TestNum(0), Nums({5, 6}), TestNum(9), TestNum(1)});
-    EXPECT_EQ(Elements(clamp.v), "[6]");
+    TestOwned clamp = TestNums({0});
+    Call("array_copy", {clamp, TestNum(0), TestNums({5, 6}), TestNum(9), TestNum(1)});
+    EXPECT_EQ(TestElements(clamp.v), "[6]");
 }
 
 TEST(ArrayBuiltins, Searches)
 {
-    TestOwned a = Nums({10, 20, 30, 40});
+    TestOwned a = TestNums({10, 20, 30, 40});
     EXPECT_EQ(Call("array_get_index", {a, TestNum(20)}).v.real, 1);
     EXPECT_EQ(Call("array_get_index", {a, TestNum(20), TestNum(2)}).v.real, -1);
     EXPECT_EQ(Call("array_get_index", {a, TestNum(20), TestNum(-1), TestNum(-4)}).v.real, 1);
-    EXPECT_EQ(Call("array_contains", {Nums({}), TestNum(5)}).v.real, 0);
+    EXPECT_EQ(Call("array_contains", {TestNums({}), TestNum(5)}).v.real, 0);
     EXPECT_EQ(Call("array_contains", {a, TestNum(40.000001)}).v.real, 1);
     struct Case {
         Args values;
@@ -153,21 +138,21 @@ TEST(ArrayBuiltins, Searches)
     // A value that occurs twice in the array does not stand in for a missing one.
     TestOwned yes;
     RValue_InitBool(&yes.v, true);
-    EXPECT_EQ(Call("array_contains_ext", {Nums({1, 1}), Nums({1, 2}), yes}).v.real, 0);
+    EXPECT_EQ(Call("array_contains_ext", {TestNums({1, 1}), TestNums({1, 2}), yes}).v.real, 0);
 }
 
 TEST(ArrayBuiltins, LengthsAndEquality)
 {
     EXPECT_EQ(Call("array_length", {TestNum(5)}).v.real, 0);
-    EXPECT_EQ(Call("array_length", {Nums({1, 2})}).v.real, 2);
-    EXPECT_EQ(Call("array_length_2d", {Nums({1}), TestNum(0)}).v.real, 0);
-    EXPECT_EQ(Call("array_length_2d", {TestArrayOf({Nums({1, 2, 3})}), TestNum(0)}).v.real, 3);
-    EXPECT_EQ(Call("array_height_2d", {Nums({1, 2})}).v.real, 2);
-    EXPECT_EQ(Call("array_equals", {TestArrayOf({Nums({1}), TestStr("a")}), TestArrayOf({Nums({1}), TestStr("a")})}).v.real, 1);
-    EXPECT_EQ(Call("array_equals", {Nums({1, 2}), Nums({1})}).v.real, 0);
-    EXPECT_EQ(TestText(Call("array_first", {Nums({4, 5})}).v), "4");
-    EXPECT_EQ(TestText(Call("array_last", {Nums({4, 5})}).v), "5");
-    EXPECT_EQ(TestText(Call("array_last", {Nums({})}).v), "undefined");
+    EXPECT_EQ(Call("array_length", {TestNums({1, 2})}).v.real, 2);
+    EXPECT_EQ(Call("array_length_2d", {TestNums({1}), TestNum(0)}).v.real, 0);
+    EXPECT_EQ(Call("array_length_2d", {TestArrayOf({TestNums({1, 2, 3})}), TestNum(0)}).v.real, 3);
+    EXPECT_EQ(Call("array_height_2d", {TestNums({1, 2})}).v.real, 2);
+    EXPECT_EQ(Call("array_equals", {TestArrayOf({TestNums({1}), TestStr("a")}), TestArrayOf({TestNums({1}), TestStr("a")})}).v.real, 1);
+    EXPECT_EQ(Call("array_equals", {TestNums({1, 2}), TestNums({1})}).v.real, 0);
+    EXPECT_EQ(TestText(Call("array_first", {TestNums({4, 5})}).v), "4");
+    EXPECT_EQ(TestText(Call("array_last", {TestNums({4, 5})}).v), "5");
+    EXPECT_EQ(TestText(Call("array_last", {TestNums({})}).v), "undefined");
 }
 
 int g_SortCalls;
@@ -194,31 +179,31 @@ TEST(ArrayBuiltins, Sorting)
     TestOwned no, yes;
     RValue_InitBool(&no.v, false);
     RValue_InitBool(&yes.v, true);
-    EXPECT_EQ(InPlace("array_sort", Nums({3, 1, 2}), {no}), "[3,2,1]");
+    EXPECT_EQ(InPlace("array_sort", TestNums({3, 1, 2}), {no}), "[3,2,1]");
     EXPECT_EQ(InPlace("array_sort", TestArrayOf({TestStr("b"), TestStr("c"), TestStr("a")}), {yes}), "[a,b,c]");
-    EXPECT_EQ(InPlace("array_sort", Nums({1, 5, 2, 4, 3}), {TestMethodOf(ByValueDescending)}), "[5,4,3,2,1]");
+    EXPECT_EQ(InPlace("array_sort", TestNums({1, 5, 2, 4, 3}), {TestMethodOf(ByValueDescending)}), "[5,4,3,2,1]");
     g_SortCalls = 0;
-    EXPECT_EQ(InPlace("array_sort", Nums({3, 1, 2}), {TestMethodOf(HalfComparison)}), "[3,1,2]");
+    EXPECT_EQ(InPlace("array_sort", TestNums({3, 1, 2}), {TestMethodOf(HalfComparison)}), "[3,1,2]");
     EXPECT_GT(g_SortCalls, 0);
 
     // A comparison that throws leaves the array whole.
     TestOwned a = TestArrayOf({TestStr("x"), TestStr("y"), TestStr("z")});
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("array_sort", {a, TestMethodOf(Throwing)}); }), "no order");
-    EXPECT_EQ(Elements(a.v), "[x,y,z]");
+    EXPECT_EQ(TestElements(a.v), "[x,y,z]");
 }
 
 TEST(ArrayBuiltins, ShufflesKeepTheElements)
 {
-    TestOwned shuffled = Call("array_shuffle", {Nums({1, 2, 3, 4, 5}), TestNum(1), TestNum(3)});
+    TestOwned shuffled = Call("array_shuffle", {TestNums({1, 2, 3, 4, 5}), TestNum(1), TestNum(3)});
     ASSERT_EQ(shuffled.v.arr->length, 3);
     double sum = 0;
     for (int32_t i = 0; i < 3; ++i) sum += shuffled.v.arr->elements[i].real;
     EXPECT_EQ(sum, 9);
-    EXPECT_EQ(Elements(Call("array_shuffle", {Nums({})}).v), "[]");
+    EXPECT_EQ(TestElements(Call("array_shuffle", {TestNums({})}).v), "[]");
 
-    TestOwned a = Nums({1, 2, 3, 4, 5});
+    TestOwned a = TestNums({1, 2, 3, 4, 5});
     Call("array_shuffle_ext", {a, TestNum(3), TestNum(-2)});
-    const std::string after = Elements(a.v);
+    const std::string after = TestElements(a.v);
     EXPECT_TRUE(after == "[1,2,3,4,5]" || after == "[1,2,4,3,5]") << after;
 }
 
@@ -229,16 +214,16 @@ TEST(ArrayBuiltins, ErrorsAndWarnings)
         Args args;
         const char* message;
     } cases[] = {
-        {"array_copy", {Nums({})}, "array_copy :: takes 5 arguments"},
-        {"array_delete", {Nums({1})}, "array_delete :: takes 3 arguments."},
-        {"array_delete", {Nums({1}), TestNum(1), TestNum(1)}, "array_delete :: index is not within the array bounds.\n"},
-        {"array_insert", {Nums({1}), TestNum(0)}, "array_insert :: takes at least 3 arguments."},
-        {"array_equals", {Nums({1})}, "array_equals :: takes 2 arguments"},
-        {"array_concat", {Nums({1})}, "array_concat :: needs at least 2 arguments to operate on"},
-        {"array_union", {Nums({1})}, "array_union :: needs at least 2 arguments to operate on"},
+        {"array_copy", {TestNums({})}, "array_copy :: takes 5 arguments"},
+        {"array_delete", {TestNums({1})}, "array_delete :: takes 3 arguments."},
+        {"array_delete", {TestNums({1}), TestNum(1), TestNum(1)}, "array_delete :: index is not within the array bounds.\n"},
+        {"array_insert", {TestNums({1}), TestNum(0)}, "array_insert :: takes at least 3 arguments."},
+        {"array_equals", {TestNums({1})}, "array_equals :: takes 2 arguments"},
+        {"array_concat", {TestNums({1})}, "array_concat :: needs at least 2 arguments to operate on"},
+        {"array_union", {TestNums({1})}, "array_union :: needs at least 2 arguments to operate on"},
         {"array_intersection", {}, "array_intersection :: needs at least 2 arguments to operate on"},
-        {"array_contains", {Nums({}), TestNum(5), TestNum(1)}, "array_contains :: index is not within the array bounds.\n"},
-        {"array_reverse", {Nums({1, 2}), TestNum(-3)}, "array_reverse :: index is not within the array bounds.\n"},
+        {"array_contains", {TestNums({}), TestNum(5), TestNum(1)}, "array_contains :: index is not within the array bounds.\n"},
+        {"array_reverse", {TestNums({1, 2}), TestNum(-3)}, "array_reverse :: index is not within the array bounds.\n"},
     };
     g_ErrorOnWarning = true;
     for (const Case& c : cases) EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, c.args); }), c.message) << c.name;

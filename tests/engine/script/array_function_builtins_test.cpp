@@ -18,21 +18,6 @@ TestOwned Call(const char* name, const Args& args)
     return TestCallBuiltin(ArrayFunctionBuiltins_Register, name, args);
 }
 
-TestOwned Nums(std::vector<double> values)
-{
-    Args items;
-    for (double d : values) items.push_back(TestNum(d));
-    return TestArrayOf(items);
-}
-
-std::string Elements(const RValue& v)
-{
-    if (v.Kind() != VALUE_ARRAY) return "<" + TestText(v) + ">";
-    std::string s = "[";
-    for (int32_t i = 0; i < v.arr->length; ++i) s += (i ? "," : "") + TestText(v.arr->elements[i]);
-    return s + "]";
-}
-
 std::vector<std::string> g_Calls;
 
 void Record(int32_t argc, RValue* args)
@@ -79,54 +64,54 @@ TEST(ArrayFunctionBuiltins, VisitsTheRange)
         Args args;
         const char* expected;
     } cases[] = {
-        {"array_filter", {Nums({1, 2, 3, 4}), above}, "[3,4]"},
-        {"array_filter", {Nums({1, 2, 3, 4}), above, TestNum(-1), TestNum(-4)}, "[4,3]"},
-        {"array_copy_while", {Nums({1, 2, 3, 4}), above}, "[]"},
-        {"array_copy_while", {Nums({1, 2, 3, 4}), notAbove}, "[1,2]"},
-        {"array_find_index", {Nums({1, 2, 3, 4}), above}, "<2>"},
-        {"array_find_index", {Nums({}), above}, "<-1>"},
-        {"array_all", {Nums({}), above}, "<1>"},
-        {"array_all", {Nums({3, 1}), above}, "<0>"},
-        {"array_any", {Nums({}), above}, "<0>"},
-        {"array_any", {Nums({1, 3}), above}, "<1>"},
-        {"array_map", {Nums({1, 2, 3}), map, TestNum(1)}, "[21,32]"},
-        {"array_foreach", {Nums({1, 2}), above}, "<undefined>"},
+        {"array_filter", {TestNums({1, 2, 3, 4}), above}, "[3,4]"},
+        {"array_filter", {TestNums({1, 2, 3, 4}), above, TestNum(-1), TestNum(-4)}, "[4,3]"},
+        {"array_copy_while", {TestNums({1, 2, 3, 4}), above}, "[]"},
+        {"array_copy_while", {TestNums({1, 2, 3, 4}), notAbove}, "[1,2]"},
+        {"array_find_index", {TestNums({1, 2, 3, 4}), above}, "2"},
+        {"array_find_index", {TestNums({}), above}, "-1"},
+        {"array_all", {TestNums({}), above}, "1"},
+        {"array_all", {TestNums({3, 1}), above}, "0"},
+        {"array_any", {TestNums({}), above}, "0"},
+        {"array_any", {TestNums({1, 3}), above}, "1"},
+        {"array_map", {TestNums({1, 2, 3}), map, TestNum(1)}, "[21,32]"},
+        {"array_foreach", {TestNums({1, 2}), above}, "undefined"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Elements(Call(c.name, c.args).v), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(TestElements(Call(c.name, c.args).v), c.expected) << c.name;
 }
 
 TEST(ArrayFunctionBuiltins, InPlaceForms)
 {
     const TestOwned above = TestMethodOf(AboveTwo), map = TestMethodOf(TimesTenPlusIndex);
-    TestOwned a = Nums({1, 2, 3, 4});
+    TestOwned a = TestNums({1, 2, 3, 4});
     EXPECT_EQ(TestText(Call("array_filter_ext", {a, above}).v), "2");
-    EXPECT_EQ(Elements(a.v), "[3,4,3,4]");
+    EXPECT_EQ(TestElements(a.v), "[3,4,3,4]");
 
-    TestOwned b = Nums({1, 2, 3, 4});
+    TestOwned b = TestNums({1, 2, 3, 4});
     EXPECT_EQ(TestText(Call("array_filter_ext", {b, above, TestNum(-1), TestNum(-4)}).v), "2");
-    EXPECT_EQ(Elements(b.v), "[1,2,3,4]");
+    EXPECT_EQ(TestElements(b.v), "[1,2,3,4]");
 
-    TestOwned c = Nums({1, 2, 3});
+    TestOwned c = TestNums({1, 2, 3});
     EXPECT_EQ(TestText(Call("array_map_ext", {c, map, TestNum(1)}).v), "2");
-    EXPECT_EQ(Elements(c.v), "[1,21,32]");
+    EXPECT_EQ(TestElements(c.v), "[1,21,32]");
 }
 
 TEST(ArrayFunctionBuiltins, ReduceAndCreate)
 {
     const TestOwned add = TestMethodOf(Add), square = TestMethodOf(Square);
     g_Calls.clear();
-    EXPECT_EQ(TestText(Call("array_reduce", {Nums({1, 2, 3}), add}).v), "6");
+    EXPECT_EQ(TestText(Call("array_reduce", {TestNums({1, 2, 3}), add}).v), "6");
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"1,2,1", "3,3,2"}));
     g_Calls.clear();
-    EXPECT_EQ(TestText(Call("array_reduce", {Nums({}), add, TestNum(10)}).v), "10");
-    EXPECT_EQ(TestText(Call("array_reduce", {Nums({1, 2, 3}), add, TestNum(0), TestNum(0), TestNum(0)}).v), "0");
+    EXPECT_EQ(TestText(Call("array_reduce", {TestNums({}), add, TestNum(10)}).v), "10");
+    EXPECT_EQ(TestText(Call("array_reduce", {TestNums({1, 2, 3}), add, TestNum(0), TestNum(0), TestNum(0)}).v), "0");
     EXPECT_TRUE(g_Calls.empty());
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("array_reduce", {Nums({}), add}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("array_reduce", {TestNums({}), add}); }),
               "array_reduce :: called with both empty array and no initial value");
 
-    EXPECT_EQ(Elements(Call("array_create_ext", {TestNum(3), square}).v), "[0,1,4]");
+    EXPECT_EQ(TestElements(Call("array_create_ext", {TestNum(3), square}).v), "[0,1,4]");
     g_Calls.clear();
-    EXPECT_EQ(Elements(Call("array_create_ext", {TestNum(0), square}).v), "[]");
+    EXPECT_EQ(TestElements(Call("array_create_ext", {TestNum(0), square}).v), "[]");
     EXPECT_TRUE(g_Calls.empty());
 }
 
@@ -143,13 +128,13 @@ TEST(ArrayFunctionBuiltins, RefusedOffsets)
     };
     g_ErrorOnWarning = true;
     for (const Case& c : cases)
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, {Nums({1}), above, TestNum(2)}); }), c.message);
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, {TestNums({1}), above, TestNum(2)}); }), c.message);
     g_ErrorOnWarning = false;
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("array_map", {Nums({1})}); }), "array_map : requires at least 2 arguments");
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("array_map", {TestNums({1})}); }), "array_map : requires at least 2 arguments");
     // The reduce message goes to the console, not through the warning path.
     g_ErrorOnWarning = true;
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  TestOwned r = Call("array_reduce", {Nums({1, 2, 3}), TestMethodOf(Add), TestNum(0), TestNum(5)});
+                  TestOwned r = Call("array_reduce", {TestNums({1, 2, 3}), TestMethodOf(Add), TestNum(0), TestNum(5)});
                   EXPECT_EQ(r.v.Kind(), VALUE_UNDEFINED);
               }),
               "");
@@ -173,8 +158,8 @@ TEST(ArrayFunctionBuiltins, CallbackThatShrinksTheArray)
     TestOwned a = TestArrayOf({TestStr("a"), TestStr("b"), TestStr("c")});
     g_Shrunk = &a.v;
     TestOwned r = Call("array_filter", {a, TestMethodOf(Shrink)});
-    EXPECT_EQ(Elements(r.v), "[undefined,undefined,undefined]");
-    EXPECT_EQ(Elements(a.v), "[]");
+    EXPECT_EQ(TestElements(r.v), "[undefined,undefined,undefined]");
+    EXPECT_EQ(TestElements(a.v), "[]");
 }
 
 }  // namespace

@@ -99,3 +99,19 @@ inline TestOwned TestMethodOf(BuiltinFunction native)
     RValue_InitObject(&o.v, Method_CreateForBuiltin(native, -1, false));
     return o;
 }
+
+inline TestOwned TestNums(std::vector<double> values)
+{
+    std::vector<TestOwned> items;
+    for (double d : values) items.push_back(TestNum(d));
+    return TestArrayOf(items);
+}
+
+// "[1,[2,x]]" for arrays (nested ones too), else the value's text.
+inline std::string TestElements(const RValue& v)
+{
+    if (v.Kind() != VALUE_ARRAY || !v.arr) return TestText(v);
+    std::string s = "[";
+    for (int32_t i = 0; i < v.arr->length; ++i) s += (i ? "," : "") + TestElements(v.arr->elements[i]);
+    return s + "]";
+}
