@@ -32,6 +32,7 @@
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/errors.h"
+#include "script/struct_builtins.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
 #include "script/jobs.h"
@@ -62,7 +63,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {}},
+    {"Misc..", {Struct_AddFunctions}},
     {"Time..", {}},
     {"DS..", {}},
     {"Sound..", {}},

@@ -168,6 +168,9 @@ public:
     // The constructor protocol of compiled code.
     static void LinkStaticChain(DVObjectBase* object, DVObjectBase* staticObject, DVObjectBase* parentStatic);
     static void SetClassNameOnce(DVObjectBase* object, const char* name);
+    // Existence tests of the struct builtins (defined with them).
+    bool HasVariableByName(const char* name);
+    bool HasVariableById(int32_t slotId);
 
 protected:
     void EnsureMemberMap() {
