@@ -56,3 +56,21 @@ inline RValue TestValue_Kind(uint32_t kind)
     v.kind = kind;
     return v;
 }
+
+#include "script/calls.h"
+#include "script/string.h"
+
+inline RValue TestValue_String(const char* text)
+{
+    RValue v;
+    RValue_InitStringCopy(&v, text);
+    return v;
+}
+
+// A new plain struct (the caller's reference; tests leave it to the collector).
+inline RValue TestValue_NewStruct()
+{
+    RValue v;
+    RValue_InitNewStruct(&v);
+    return v;
+}

@@ -21,19 +21,9 @@
 
 namespace {
 
-RValue Str(const char* text)
-{
-    RValue v;
-    RValue_InitStringCopy(&v, text);
-    return v;
-}
+RValue Str(const char* text) { return TestValue_String(text); }
 
-RValue NewStruct()
-{
-    RValue v;
-    RValue_InitNewStruct(&v);
-    return v;
-}
+RValue NewStruct() { return TestValue_NewStruct(); }
 
 RValue Call(const char* name, std::vector<RValue> args)
 {
