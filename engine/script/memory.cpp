@@ -700,14 +700,13 @@ uint64_t RValuePool_FreeBytes() {
 // ---- The string-release lock ---------------------------------------------------
 
 namespace {
-Mutex& StringReleaseMutex() {
-  static Mutex mutex("MemoryManagerMutex");
-  return mutex;
-}
+// Held for a decrement and, at most, two frees: a slim lock keeps every
+// string release a handful of instructions.
+constinit SpinLock g_stringReleaseLock;
 }  // namespace
 
-void MemoryManagerMutex_Lock() { StringReleaseMutex().Lock(); }
-void MemoryManagerMutex_Unlock() { StringReleaseMutex().Unlock(); }
+void MemoryManagerMutex_Lock() { g_stringReleaseLock.lock(); }
+void MemoryManagerMutex_Unlock() { g_stringReleaseLock.unlock(); }
 
 // ---- The nursery -------------------------------------------------------------------
 

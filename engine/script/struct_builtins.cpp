@@ -625,3 +625,8 @@ void Struct_AddFunctions()
     Function_Add("struct_foreach", F_StructForeach, 2, false);
     Function_Add("window_post_message", F_WindowPostMessage, 1, false);
 }
+
+void MemoryDump_AddEntry(DVObjectBase* object, const char* name, int64_t count)
+{
+    if (object) object->AddInt64ByName(name, count);
+}

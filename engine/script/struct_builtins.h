@@ -17,3 +17,7 @@ void Variable_CloneValue(RValue* result, const RValue* source, int32_t depth);
 // Deep-copies every member of `source` into `destination`; `newSlot` makes each
 // member's value slot.
 void Variable_CloneAllMembers(DVObjectBase* destination, DVObjectBase* source, int32_t depth, RValue* (*newSlot)());
+
+// The memory dump's per-entry callback: the named member of `object` becomes
+// the count as an int64; nothing without an object.
+void MemoryDump_AddEntry(DVObjectBase* object, const char* name, int64_t count);

@@ -170,6 +170,16 @@ TEST_F(StructBuiltins, GlobalsByName)
     EXPECT_EQ(Variable_MapFind("@@Dispose@@"), -1);
 }
 
+TEST_F(StructBuiltins, MemoryDumpEntriesAreInt64Members)
+{
+    RValue s = NewStruct();
+    MemoryDump_AddEntry(s.obj, "dump_bytes", int64_t(1) << 40);
+    MemoryDump_AddEntry(nullptr, "dump_bytes", 1);
+    RValue bytes = Member(s, "dump_bytes");
+    EXPECT_EQ(bytes.Kind(), VALUE_INT64);
+    EXPECT_EQ(bytes.i64, int64_t(1) << 40);
+}
+
 const RValue* g_ForeachTarget = nullptr;
 std::vector<std::string> g_ForeachSeen;
 
