@@ -10,6 +10,7 @@
 #include "script/errors.h"
 #include "script/jobs.h"
 #include "script/thread.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ TEST(JobManager, RingGrowsAndKeepsOrderAcrossTheWrap)
 
 TEST(JobManager, TokenErrorsAreReported)
 {
+    ScriptTest_ThrowErrors();
     JobManager m;
     m.Init(3);
     const int32_t token = m.CreateTaskToken();
