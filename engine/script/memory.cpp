@@ -75,8 +75,8 @@ char* AlignedUnderlying(const void* block) {
   return const_cast<char*>(p) - (distance & ~kAlignBit);
 }
 
-// The whole header is written (the spec of the layout leaves its tail
-// unwritten, but a stale tail could pass for an alignment tag on release).
+// The whole header is written: a stale word in its tail could pass for an
+// alignment tag on release.
 void* HeapAlloc(size_t size, bool zeroFill) {
   if (size > kMaxHeapRequest) return nullptr;
   std::lock_guard<std::mutex> guard(g_managerLock);
