@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/builtin_call.h"
 #include "script/array.h"
 #include "script/function_registry.h"
 #include "script/string.h"
@@ -52,19 +53,13 @@ inline TestOwned TestArrayOf(const std::vector<TestOwned>& items)
     return o;
 }
 
-// Registers the table when the name is missing (other suites reset the table).
+// Looks the name up (registering its table again when another suite emptied
+// the registry) through the shared helper.
 inline TestOwned TestCallBuiltin(void (*registerTable)(), const char* name, const std::vector<TestOwned>& args,
                                  CInstance* self = nullptr)
 {
-    int32_t id = -1;
-    if (!Function_Find(name, &id)) {
-        registerTable();
-        Function_Find(name, &id);
-    }
-    const char* found = nullptr;
-    BuiltinFunction function = nullptr;
-    int32_t argc = 0;
-    Function_GetInfo(id, &found, &function, &argc);
+    BuiltinFunction function = TestBuiltins_Native(registerTable, name);
+    if (!function) return TestOwned();
     std::vector<RValue> values(args.size());
     for (size_t i = 0; i < args.size(); ++i) RValue_CopyConstruct(&values[i], &args[i].v);
     TestOwned result;
