@@ -89,7 +89,7 @@ void Release(uint8_t* p, uint32_t type) {
 }
 
 // A difference against the epsilon.
-bool ByDifference(uint32_t kind, double d) {
+[[gnu::always_inline]] inline bool ByDifference(uint32_t kind, double d) {
   const double e = ComparisonEpsilon;
   switch (kind) {
     case CMP_LESS: return d < -e;
