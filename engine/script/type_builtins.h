@@ -19,7 +19,6 @@ TYPE_NATIVE(F_Method);
 TYPE_NATIVE(F_MethodGetIndex);
 TYPE_NATIVE(F_MethodCall);
 TYPE_NATIVE(F_IsInstanceOf);
-TYPE_NATIVE(F_HandleParse);
 #undef TYPE_NATIVE
 
 class DVObjectBase;
