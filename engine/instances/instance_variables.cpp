@@ -1,4 +1,5 @@
 #include "instances/instance_variables.h"
 
-// No instance variables are served yet.
+#include "script/builtin_variables.h"
+
 void InstanceVariables_Register() {}
