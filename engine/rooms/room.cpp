@@ -1,5 +1,7 @@
 #include "rooms/room.h"
 
+#include "instances/physics.h"
+
 int32_t g_CurrentRoomIndex = -1;
 std::vector<RoomDefinition> g_RoomDefinitions;
 
@@ -67,6 +69,8 @@ void CRoom::Clear()
     DeleteWhere(active, all);
     DeleteWhere(deactivated, all);
     placedIds.clear();
+    delete physicsWorld;
+    physicsWorld = nullptr;
 }
 
 void CRoom::RemoveDeadInstances(int64_t)
