@@ -470,6 +470,12 @@ NATIVE(F_Ptr)
     result.kind = VALUE_PTR;
 }
 
+// Not parsed yet: the result stays undefined.
+NATIVE(F_HandleParse)
+{
+    (void)result, (void)self, (void)other, (void)argc, (void)args;
+}
+
 NATIVE(F_AnsiChar)
 {
     (void)self, (void)other, (void)argc;
