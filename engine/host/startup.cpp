@@ -31,6 +31,7 @@
 #include "render/effects.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/struct_builtins.h"
 #include "script/function_registry.h"
@@ -201,12 +202,14 @@ void Shutdown()
     GC_CollectAll();
     GC_CollectAll();
     GC_ResetGenerations();
+    Variable_BuiltIn_Free();
 }
 
 }  // namespace
 
 void InitKRSFunctions()
 {
+    Variable_BuiltIn_Init();
     for (const BuiltinGroup& group : kBuiltinGroups) {
         g_TraceConsole->Output("%s", group.label);
         for (auto registerTable : group.tables)

@@ -3,7 +3,17 @@
 #include "instances/instance.h"
 
 // Objects carry no event handlers yet, so nothing runs.
-bool Perform_Event(CInstance*, CInstance*, int32_t, int32_t) { return false; }
+namespace {
+PerformEventObserver g_PerformObserver = nullptr;
+}
+
+void Perform_SetObserver(PerformEventObserver observer) { g_PerformObserver = observer; }
+
+bool Perform_Event(CInstance* self, CInstance*, int32_t type, int32_t subtype)
+{
+    if (g_PerformObserver != nullptr) g_PerformObserver(self, type, subtype);
+    return false;
+}
 
 void Perform_Event_All(int32_t type, int32_t subtype)
 {

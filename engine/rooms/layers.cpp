@@ -1,5 +1,6 @@
 #include "rooms/layers.h"
 
+#include "host/input.h"
 #include "rooms/room.h"
 
 CLayer* Layer_FindById(CRoom* room, int32_t id) {
@@ -36,6 +37,13 @@ void Layer_RemoveInstance(CRoom* room, CInstance* instance) {
 void Layer_DetachUILayers(CRoom*) {}
 void Layer_AdoptPendingLayers(CRoom*) {}
 void UILayers_Reset() {}
+
+// UI layers are drawn unscaled over the window: their space is the window's.
+void UILayerMousePosition(int32_t* x, int32_t* y)
+{
+    *x = g_Mouse.windowX[0];
+    *y = g_Mouse.windowY[0];
+}
 void UILayers_Attach(CRoom*) {}
 void UILayers_DetachAll() {}
 void Layer_FinishRoomSetup(CRoom*) {}

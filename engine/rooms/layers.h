@@ -30,6 +30,9 @@ void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance, int32_t 
 // Takes the instance off its layer.
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
 
+// The window mouse position mapped into UI-layer space.
+void UILayerMousePosition(int32_t* x, int32_t* y);
+
 void Layer_DetachUILayers(CRoom* room);
 void Layer_AdoptPendingLayers(CRoom* room);
 void UILayers_Reset();
