@@ -341,14 +341,30 @@ bool SetShow(CInstance*, int32_t, RValue* value) {
   return true;
 }
 
-template <std::string LegacyGameState::*Field>
-bool GetCaption(CInstance*, int32_t, RValue* out) {
-  return Text(out, (g_GameState.*Field).c_str());
-}
-template <std::string LegacyGameState::*Field>
-bool SetCaption(CInstance*, int32_t, RValue* value) {
-  if (const char* text = StringOf(value)) g_GameState.*Field = text;
+// A value sharing a caption holder (the empty text before the game made them).
+bool SharedText(RValueString* holder, RValue* out) {
+  if (!holder) return Text(out, "");
+  String_AddRef(holder);
+  out->str = holder;
+  out->flags = 0;
+  out->kind = VALUE_STRING;
   return true;
+}
+// A string value's holder becomes the caption; other kinds are ignored.
+bool KeepHolder(RValueString** holder, const RValue* value) {
+  if (value->Kind() != VALUE_STRING || !value->str) return true;
+  String_AddRef(value->str);
+  if (*holder) String_ReleaseRef(*holder);
+  *holder = value->str;
+  return true;
+}
+template <RValueString* CaptionHolders::*Field>
+bool GetCaptionOf(CInstance*, int32_t, RValue* out) {
+  return SharedText(g_Captions.*Field, out);
+}
+template <RValueString* CaptionHolders::*Field>
+bool SetCaptionOf(CInstance*, int32_t, RValue* value) {
+  return KeepHolder(&(g_Captions.*Field), value);
 }
 
 // ---- Clocks and events ----------------------------------------------------------
@@ -384,9 +400,7 @@ bool SetErrorOccurred(CInstance*, int32_t, RValue* value) {
 }
 // Before any error was shown the text is empty.
 bool GetErrorLast(CInstance*, int32_t, RValue* out) {
-  if (g_ErrorLast.Kind() != VALUE_STRING) return Text(out, "");
-  RValue_CopyConstruct(out, &g_ErrorLast);
-  return true;
+  return SharedText(g_ErrorLast.Kind() == VALUE_STRING ? g_ErrorLast.str : nullptr, out);
 }
 bool SetErrorLast(CInstance*, int32_t, RValue* value) {
   if (value->Kind() == VALUE_STRING) RValue_SetStringShared(&g_ErrorLast, value->str);
@@ -524,12 +538,10 @@ void Variable_BuiltIn_AddGlobals() {
   Variable_BuiltIn_Add("show_score", GetShow<&LegacyGameState::showScore>, SetShow<&LegacyGameState::showScore>);
   Variable_BuiltIn_Add("show_lives", GetShow<&LegacyGameState::showLives>, SetShow<&LegacyGameState::showLives>);
   Variable_BuiltIn_Add("show_health", GetShow<&LegacyGameState::showHealth>, SetShow<&LegacyGameState::showHealth>);
-  Variable_BuiltIn_Add("caption_score", GetCaption<&LegacyGameState::captionScore>,
-                       SetCaption<&LegacyGameState::captionScore>);
-  Variable_BuiltIn_Add("caption_lives", GetCaption<&LegacyGameState::captionLives>,
-                       SetCaption<&LegacyGameState::captionLives>);
-  Variable_BuiltIn_Add("caption_health", GetCaption<&LegacyGameState::captionHealth>,
-                       SetCaption<&LegacyGameState::captionHealth>);
+  Variable_BuiltIn_Add("caption_score", GetCaptionOf<&CaptionHolders::score>, SetCaptionOf<&CaptionHolders::score>);
+  Variable_BuiltIn_Add("caption_lives", GetCaptionOf<&CaptionHolders::lives>, SetCaptionOf<&CaptionHolders::lives>);
+  Variable_BuiltIn_Add("caption_health", GetCaptionOf<&CaptionHolders::health>,
+                       SetCaptionOf<&CaptionHolders::health>);
   Variable_BuiltIn_Add("fps", GetFps, nullptr);
   Variable_BuiltIn_Add("fps_real", GetFpsReal, nullptr);
   Variable_BuiltIn_Add("current_time", GetCurrentTime, nullptr);

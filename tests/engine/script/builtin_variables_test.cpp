@@ -355,9 +355,11 @@ TEST_F(BuiltinVariables, RoomWriteRequestsTheNextRoom)
 }
 
 std::vector<int32_t> g_otherEvents;
+bool g_relativeInEvent = false;
 void RecordEvent(CInstance*, int32_t type, int32_t subtype)
 {
     if (type == EVENT_OTHER) g_otherEvents.push_back(subtype);
+    g_relativeInEvent = g_relativeInEvent || g_ArgumentRelative;
 }
 
 TEST_F(BuiltinVariables, LosingTheLastLifeOrHealthRunsItsEventOnce)
@@ -367,7 +369,12 @@ TEST_F(BuiltinVariables, LosingTheLastLifeOrHealthRunsItsEventOnce)
     g_otherEvents.clear();
     Perform_SetObserver(RecordEvent);
     g_GameState.lives = 1;
+    g_ArgumentRelative = true;  // cleared while the event runs
+    g_relativeInEvent = false;
     SetReal("lives", 0);
+    EXPECT_FALSE(g_relativeInEvent);
+    EXPECT_TRUE(g_ArgumentRelative);
+    g_ArgumentRelative = false;
     SetReal("lives", -1);  // already out: nothing
     SetReal("lives", 3.4);
     EXPECT_EQ(Real("lives"), 3.0);
@@ -396,10 +403,21 @@ TEST_F(BuiltinVariables, TransitionKindAlwaysFallsBackToZero)
 
 TEST_F(BuiltinVariables, TextVariablesIgnoreOtherKinds)
 {
-    EXPECT_TRUE(Set("caption_lives", TestValue_String("Ships: ")));
-    EXPECT_EQ(Text("caption_lives"), "Ships: ");
+    // Captions keep the written holder itself, and reads share it.
+    Captions_Init();
+    EXPECT_EQ(Text("caption_score"), "Score: '");
+    RValue ships = TestValue_String("Ships: ");
+    EXPECT_TRUE(g_BuiltinVariables[Id("caption_lives")].setter(nullptr, ARRAY_INDEX_NONE, &ships));
+    EXPECT_EQ(g_Captions.lives, ships.str);
+    RValue read = Get("caption_lives");
+    EXPECT_EQ(read.str, ships.str);
+    EXPECT_EQ(ships.str->refCount, 3);
+    RValue_FreeIfOwned(&read);
+    RValue_FreeIfOwned(&ships);
     EXPECT_TRUE(SetReal("caption_lives", 2));
     EXPECT_EQ(Text("caption_lives"), "Ships: ");
+    Captions_Free();
+    EXPECT_EQ(Text("caption_lives"), "");
 
     EXPECT_TRUE(Set("keyboard_string", TestValue_String("abc")));
     EXPECT_EQ(g_Keyboard.typed, "abc");
