@@ -37,6 +37,7 @@
 #include "script/gc.h"
 #include "script/internal_builtins.h"
 #include "script/jobs.h"
+#include "script/resource_builtins.h"
 #include "script/script.h"
 #include "script/value_builtins.h"
 #include "script/variable_names.h"
@@ -61,7 +62,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {}},
     {"File..", {Ini_AddFunctions}},
-    {"Resource..", {}},
+    {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
