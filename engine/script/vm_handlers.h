@@ -1,6 +1,7 @@
 // The instruction handlers of the opcode table, one file per family:
-// vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms) and
-// vm_exec.cpp (ret, exit).
+// vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms),
+// vm_exec.cpp (ret, exit), vm_arith_ops.cpp (operators and conversion) and
+// vm_compare_ops.cpp (set).
 #pragma once
 
 #include "script/bytecode.h"
@@ -19,3 +20,18 @@ VM_HANDLER(DoPopLocal);
 VM_HANDLER(DoConvIntToValue);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
+VM_HANDLER(DoConv);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoSet);
