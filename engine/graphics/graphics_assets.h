@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Side of the glyph cache of fonts added from now on.
+extern int64_t g_FontTexturePageSize;
+
 void TextureLoadManager_Create();
 void TextureLoadManager_Start();
 // The loader's per-frame step on the main thread.

@@ -1,5 +1,13 @@
 #include "rooms/room.h"
 
+#include <cstdio>
+
+#include "host/console.h"
+#include "host/game_end.h"
+#include "host/startup.h"
+#include "instances/physics.h"
+#include "script/errors.h"
+
 int32_t g_CurrentRoomIndex = -1;
 std::vector<RoomDefinition> g_RoomDefinitions;
 
@@ -31,6 +39,22 @@ void Room_ListIds(std::vector<int32_t>& out)
 }
 
 void RoomTable_Free() { g_RoomDefinitions.clear(); }
+
+void Room_RequestGoto(int32_t index)
+{
+    if (g_PendingRoomSwitch == -100 || g_PendingRoomSwitch == -400) {
+        g_MainConsole->Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    g_GameState.transitionKind = 0;
+    if (Room_Data(index) == nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Unexisting room number: %d", index);
+        Error_Report(text, true, true);
+        return;
+    }
+    g_PendingRoomSwitch = index;
+}
 
 CRoom::~CRoom() { Clear(); }
 
@@ -81,6 +105,8 @@ void CRoom::Clear()
     DeleteWhere(active, all);
     DeleteWhere(deactivated, all);
     placedIds.clear();
+    delete physicsWorld;
+    physicsWorld = nullptr;
 }
 
 void CRoom::RemoveDeadInstances(int64_t)
