@@ -16,6 +16,7 @@
 #include "script/object.h"
 #include "script/runtime_objects.h"
 #include "script/string.h"
+#include "script/type_builtins.h"
 #include "script/variable_names.h"
 #include "script/vm_exec.h"
 #include "script/vm_stack.h"
@@ -459,6 +460,41 @@ TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
     Property_CallGetter(object.obj, &out, &pair);
     EXPECT_EQ(out.real, 5);
     getter->scriptRecord = setter->scriptRecord = nullptr;
+}
+
+TEST(RuntimeObjects, NewRunsABytecodeConstructor)
+{
+    ScriptTest_ThrowErrors();
+    if (!g_GlobalObject)
+        GlobalObject_Create(8);
+    using Asm = BytecodeAssembler;
+    const int32_t x = Variable_FindSlotByName(nullptr, "constructed_x");
+    const int32_t argument0 = g_BuiltinVariableGlobalBoundary + 2;
+    Asm body;
+    body.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(argument0)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(x));
+    AssembledCode code(body, "gml_Script_Point", 0, 1);
+    Script_FreeTable();
+    auto* script = new CScript();
+    script->name = "Point";
+    script->code = code.code;
+    script->flags = SCRIPT_FLAG_CONSTRUCTOR;
+    const int32_t id = FUNCTION_ID_SCRIPT_BASE + Script_Add(script);
+
+    RValue constructor;
+    RValue_InitObject(&constructor, Method_FromFunctionId(id, nullptr));
+    RValue made = Call("@@NewKRSObject@@", {constructor, TestValue_Real(4)});
+    ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(made.obj->className, "gml_Script_Point");
+    ASSERT_NE(made.obj->prototype, nullptr);
+    EXPECT_EQ(made.obj->prototype, code.code->staticObject);
+    EXPECT_STREQ(made.obj->prototype->className, "gml_Script_Point");
+    RValue* member = made.obj->FindOwnSlot(x);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->real, 4);
+
+    code.code->staticObject = nullptr;
+    script->code = nullptr;
+    Script_FreeTable();
 }
 
 }  // namespace
