@@ -45,6 +45,10 @@ class CInstance : public DVObjectBase {
   DVObjectBase* sequenceInstance = nullptr;  // the owning sequence instance
   float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hspeed = 0, vspeed = 0;
   float depth = 0;
+  // Links of the with-list (withList is &g_WithList while linked, else null).
+  CInstance* withNext = nullptr;
+  CInstance* withPrev = nullptr;
+  struct WithListState* withList = nullptr;
 
   CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint = 0);
   // Leaves the engine's tables, then the collector's.
@@ -71,7 +75,23 @@ class CInstance : public DVObjectBase {
   bool IsActive() const { return (instanceFlags & INSTANCE_ACTIVE) != 0 && IsLive(); }
   // Whether the instance's object is `objectIndex` or descends from it.
   bool DescendsFrom(int32_t objectIndex) const;
+
+  // Moves the instance to the tail of the with-list (unlinking it first).
+  void LinkToWithList();
+  // The same; answers whether the instance was already in the with-list.
+  bool RelinkToWithList();
+  void UnlinkFromWithList();
 };
+
+// The instances a with-statement is collecting, each taken once, in the
+// order they were last found.
+struct WithListState {
+  CInstance* first = nullptr;
+  CInstance* last = nullptr;
+};
+extern WithListState g_WithList;
+// Unlinks every instance.
+void WithList_Clear();
 
 // Script code passes structs and instances alike as CInstance*: both are
 // objects, and only the instance kind is ever read as an instance.

@@ -1,6 +1,6 @@
 // The instruction handlers of the opcode table, one file per family:
-// vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms) and
-// vm_exec.cpp (ret, exit).
+// vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms),
+// vm_exec.cpp (ret, exit) and vm_call_ops.cpp (branches, calls, with).
 #pragma once
 
 #include "script/bytecode.h"
@@ -19,3 +19,11 @@ VM_HANDLER(DoPopLocal);
 VM_HANDLER(DoConvIntToValue);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
+VM_HANDLER(DoBranch);
+VM_HANDLER(DoBranchTrue);
+VM_HANDLER(DoBranchFalse);
+VM_HANDLER(DoCall);
+VM_HANDLER(DoCallScriptDirect);
+VM_HANDLER(DoCallBuiltinDirect);
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);
