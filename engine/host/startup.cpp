@@ -35,8 +35,10 @@
 #include "script/struct_builtins.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
+#include "script/internal_builtins.h"
 #include "script/jobs.h"
 #include "script/script.h"
+#include "script/value_builtins.h"
 #include "script/variable_names.h"
 #include "sequences/sequences.h"
 
@@ -56,7 +58,7 @@ struct BuiltinGroup {
 
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
-    {"Math..", {}},
+    {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {}},
     {"File..", {Ini_AddFunctions}},
     {"Resource..", {}},
@@ -72,7 +74,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Dravin..", {}},
+    {"Dravin..", {InternalBuiltins_Register}},
     {"Multiplayer..", {}},
 };
 

@@ -48,11 +48,15 @@ void Get(RValue& result, int32_t argc, RValue* args, bool follow)
     if (!ReadInto(result, array, index, asReference)) ReportGetRange(index, array);
 }
 
+}  // namespace
+
 void F_ArrayGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { Get(result, argc, args, false); }
 void F_ArrayGetInternal(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     Get(result, argc, args, true);
 }
+
+namespace {
 
 // Stores value at index of the array in place; false when the index was out of range.
 bool Store(RValue* array, int32_t index, const RValue* value)
@@ -87,6 +91,8 @@ void Set(RValue& result, int32_t argc, RValue* args, const char* name, bool pre)
         RValue_CopyConstruct(&result, &args[2]);
     }
 }
+
+}  // namespace
 
 void F_ArraySet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -151,6 +157,8 @@ void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
         Code_RaiseError("array_get_2d :: variable Index [%d] out of range [%d]", j, inner->arr->length);
 }
 
+namespace {
+
 enum Set2DMode { SET_2D, SET_2D_PRE, SET_2D_POST };
 
 void Set2D(RValue& result, int32_t argc, RValue* args, Set2DMode mode, const char* lower, const char* upper)
@@ -205,6 +213,8 @@ void Set2D(RValue& result, int32_t argc, RValue* args, Set2DMode mode, const cha
     }
 }
 
+}  // namespace
+
 void F_ArraySet2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     Set2D(result, argc, args, SET_2D, "array_set_2d", "array_set_2D");
@@ -221,20 +231,4 @@ void F_ArraySet2DPost(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 void F_ArraySetOwner(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     Array_OwnerStamp = uint64_t(Arg_GetInt64(args, 0));
-}
-
-}  // namespace
-
-void ArrayAccessBuiltins_Register()
-{
-    Function_Add("array_get", F_ArrayGet, 2, false);
-    Function_Add("@@array_get@@", F_ArrayGetInternal, 2, false);
-    Function_Add("array_set", F_ArraySet, 3, false);
-    Function_Add("array_set_pre", F_ArraySetPre, 3, false);
-    Function_Add("array_set_post", F_ArraySetPost, 3, false);
-    Function_Add("@@array_get_2D@@", F_ArrayGet2D, 3, false);
-    Function_Add("array_set_2D", F_ArraySet2D, 4, false);
-    Function_Add("array_set_2D_pre", F_ArraySet2DPre, 4, false);
-    Function_Add("array_set_2D_post", F_ArraySet2DPost, 4, false);
-    Function_Add("@@array_set_owner@@", F_ArraySetOwner, 1, false);
 }

@@ -5,14 +5,37 @@
 
 #include "script/value.h"
 
-// Registers the array builtins through Function_Add.
+class CInstance;
+
+// Registers every array builtin through Function_Add, in the value table's order.
 void ArrayBuiltins_Register();
 
+#define ARRAY_NATIVE(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
-// Registers the builtins that call a function per element (all, any, find,
-// foreach, filter, copy_while, map, reduce, create_ext).
-void ArrayFunctionBuiltins_Register();
+// The element reads and stores (array_get, array_set and the forms the
+// compiler emits for element syntax).
+ARRAY_NATIVE(F_ArrayGet);
+ARRAY_NATIVE(F_ArrayGetInternal);
+ARRAY_NATIVE(F_ArraySet);
+ARRAY_NATIVE(F_ArraySetPre);
+ARRAY_NATIVE(F_ArraySetPost);
+ARRAY_NATIVE(F_ArrayGet2D);
+ARRAY_NATIVE(F_ArraySet2D);
+ARRAY_NATIVE(F_ArraySet2DPre);
+ARRAY_NATIVE(F_ArraySet2DPost);
+ARRAY_NATIVE(F_ArraySetOwner);
 
-// Registers the element reads and stores (array_get, array_set and the forms
-// the compiler emits for element syntax).
-void ArrayAccessBuiltins_Register();
+// The builtins that call a function per element.
+ARRAY_NATIVE(F_ArrayAll);
+ARRAY_NATIVE(F_ArrayAny);
+ARRAY_NATIVE(F_ArrayFindIndex);
+ARRAY_NATIVE(F_ArrayForeach);
+ARRAY_NATIVE(F_ArrayFilter);
+ARRAY_NATIVE(F_ArrayFilterExt);
+ARRAY_NATIVE(F_ArrayCopyWhile);
+ARRAY_NATIVE(F_ArrayMap);
+ARRAY_NATIVE(F_ArrayMapExt);
+ARRAY_NATIVE(F_ArrayReduce);
+ARRAY_NATIVE(F_ArrayCreateExt);
+
+#undef ARRAY_NATIVE

@@ -80,6 +80,8 @@ void AppendElement(RValue& result, const RValueArray* a, int32_t index)
     }
 }
 
+}  // namespace
+
 void F_ArrayAll(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     Result_SetBool(result, true);
@@ -273,21 +275,4 @@ void F_ArrayCreateExt(RValue& result, CInstance* self, CInstance* other, int32_t
         out->elements[i] = call.v[1];
         RValue_InitUndefined(&call.v[1]);
     }
-}
-
-}  // namespace
-
-void ArrayFunctionBuiltins_Register()
-{
-    Function_Add("array_all", F_ArrayAll, -1, false);
-    Function_Add("array_any", F_ArrayAny, -1, false);
-    Function_Add("array_find_index", F_ArrayFindIndex, -1, false);
-    Function_Add("array_foreach", F_ArrayForeach, -1, false);
-    Function_Add("array_filter", F_ArrayFilter, -1, false);
-    Function_Add("array_filter_ext", F_ArrayFilterExt, -1, false);
-    Function_Add("array_copy_while", F_ArrayCopyWhile, -1, false);
-    Function_Add("array_map", F_ArrayMap, -1, false);
-    Function_Add("array_map_ext", F_ArrayMapExt, -1, false);
-    Function_Add("array_reduce", F_ArrayReduce, -1, false);
-    Function_Add("array_create_ext", F_ArrayCreateExt, 2, false);
 }

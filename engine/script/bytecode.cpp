@@ -11,9 +11,9 @@
 
 VMHandler g_VMOpcodeTable[VM_OPCODE_COUNT] = {
     DoPush,           DoPushLocal,      DoPushGlobal,     DoPushBuiltin,    DoPushImmediate,  DoPop,
-    DoDup,            VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported,
-    VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported,
-    VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, DoBranch,         DoBranchTrue,
+    DoDup,            DoConv,           DoMul,            DoDiv,            DoRem,            DoMod,
+    DoAdd,            DoSub,            DoAnd,            DoOr,             DoXor,            DoNeg,
+    DoNot,            DoShl,            DoShr,            DoSet,            DoBranch,         DoBranchTrue,
     DoBranchFalse,    DoCall,           DoPushEnv,        DoPopEnv,         DoRet,            DoExit,
     DoPopNull,        DoPopNull,
 };

@@ -15,6 +15,8 @@
 #include "script/code.h"
 #include "script/errors.h"
 #include "script/object.h"
+#include "script/runtime_objects.h"
+#include "script/type_builtins.h"
 #include "script/strintmap.h"
 #include "script/string.h"
 #include "script/value.h"
@@ -164,6 +166,7 @@ void Script_FreeTable() {
   // Cached answers would point at deleted scripts.
   FunctionCache().clear();
   CodeIndexCache().clear();
+  Method_ClearCache();
 }
 
 void Script_Init() {
@@ -199,6 +202,7 @@ bool Script_Load(uint8_t* payload, uint32_t length, uint8_t* base) {
 }
 
 bool Script_Prepare() {
+  Function_CreatePrototype();
   for (CScript* script : g_scripts) {
     if (!script || PrepareScript(script)) continue;
     std::string text = std::string("COMPILATION ERROR in Script: ") + (script->name ? script->name : "") + "\n" +

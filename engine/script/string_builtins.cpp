@@ -603,6 +603,8 @@ void F_StringConcatExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (JoinRange(out, "string_concat_ext", argc, args, 0, nullptr)) RValue_SetStringCopy(&result, out.c_str());
 }
 
+}  // namespace
+
 void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (IsExactString(args[0])) {
@@ -619,6 +621,8 @@ void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     std::snprintf(out.data(), out.size(), "%*.*f", int(width), int(std::min<int64_t>(decimals, 1 << 24)), value);
     RValue_SetStringCopy(&result, out.c_str());
 }
+
+namespace {
 
 void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -699,33 +703,33 @@ void F_StringNoEscapes(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 
 void StringBuiltins_Register()
 {
-    Function_Add("string", F_String, -1, false);
-    Function_Add("@@string@@", F_StringNoEscapes, -1, false);
     Function_Add("string_length", F_StringLength, 1, false);
-    Function_Add("string_byte_length", F_StringByteLength, 1, false);
-    Function_Add("string_char_at", F_StringCharAt, 2, false);
-    Function_Add("string_ord_at", F_StringOrdAt, 2, false);
-    Function_Add("string_byte_at", F_StringByteAt, 2, false);
-    Function_Add("string_set_byte_at", F_StringSetByteAt, 3, false);
-    Function_Add("string_copy", F_StringCopy, 3, false);
-    Function_Add("string_delete", F_StringDelete, 3, false);
-    Function_Add("string_insert", F_StringInsert, 3, false);
     Function_Add("string_pos", F_StringPos, 2, false);
     Function_Add("string_pos_ext", F_StringPosExt, 3, false);
     Function_Add("string_last_pos", F_StringLastPos, 2, false);
     Function_Add("string_last_pos_ext", F_StringLastPosExt, 3, false);
-    Function_Add("string_count", F_StringCount, 2, false);
-    Function_Add("string_replace", F_StringReplace, 3, false);
-    Function_Add("string_replace_all", F_StringReplaceAll, 3, false);
-    Function_Add("string_repeat", F_StringRepeat, 2, false);
+    Function_Add("string_copy", F_StringCopy, 3, false);
+    Function_Add("string_char_at", F_StringCharAt, 2, false);
+    Function_Add("string_ord_at", F_StringOrdAt, 2, false);
+    Function_Add("string_byte_length", F_StringByteLength, 1, false);
+    Function_Add("string_byte_at", F_StringByteAt, 2, false);
+    Function_Add("string_set_byte_at", F_StringSetByteAt, 3, false);
+    Function_Add("string_delete", F_StringDelete, 3, false);
+    Function_Add("string_insert", F_StringInsert, 3, false);
     Function_Add("string_lower", F_StringLower, 1, false);
     Function_Add("string_upper", F_StringUpper, 1, false);
+    Function_Add("string_repeat", F_StringRepeat, 2, false);
     Function_Add("string_letters", F_StringLetters, 1, false);
     Function_Add("string_digits", F_StringDigits, 1, false);
     Function_Add("string_lettersdigits", F_StringLettersDigits, 1, false);
-    Function_Add("string_trim", F_StringTrim, 1, false);
+    Function_Add("string_replace", F_StringReplace, 3, false);
+    Function_Add("string_replace_all", F_StringReplaceAll, 3, false);
+    Function_Add("string_count", F_StringCount, 2, false);
+    Function_Add("string_hash_to_newline", F_StringHashToNewline, 1, false);
+    Function_Add("string_ext", F_StringExt, 2, false);
     Function_Add("string_trim_start", F_StringTrimStart, 1, false);
     Function_Add("string_trim_end", F_StringTrimEnd, 1, false);
+    Function_Add("string_trim", F_StringTrim, 1, false);
     Function_Add("string_starts_with", F_StringStartsWith, 2, false);
     Function_Add("string_ends_with", F_StringEndsWith, 2, false);
     Function_Add("string_split", F_StringSplit, -1, false);
@@ -734,8 +738,5 @@ void StringBuiltins_Register()
     Function_Add("string_join_ext", F_StringJoinExt, -1, false);
     Function_Add("string_concat", F_StringConcat, -1, false);
     Function_Add("string_concat_ext", F_StringConcatExt, -1, false);
-    Function_Add("string_format", F_StringFormat, 3, false);
-    Function_Add("string_hash_to_newline", F_StringHashToNewline, 1, false);
     Function_Add("string_foreach", F_StringForeach, -1, false);
-    Function_Add("string_ext", F_StringExt, 2, false);
 }

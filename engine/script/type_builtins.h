@@ -11,6 +11,7 @@ TYPE_NATIVE(F_Real);
 TYPE_NATIVE(F_Bool);
 TYPE_NATIVE(F_Int64);
 TYPE_NATIVE(F_Ptr);
+TYPE_NATIVE(F_HandleParse);
 TYPE_NATIVE(F_Chr);
 TYPE_NATIVE(F_AnsiChar);
 TYPE_NATIVE(F_Ord);
@@ -19,6 +20,14 @@ TYPE_NATIVE(F_MethodGetIndex);
 TYPE_NATIVE(F_MethodCall);
 TYPE_NATIVE(F_IsInstanceOf);
 #undef TYPE_NATIVE
+
+class DVObjectBase;
+// The method `method` makes for a function id: bound to context when given;
+// unbound ones are cached per id for the whole run. Null when the id names
+// no builtin, script or extension function.
+DVObjectBase* Method_FromFunctionId(int32_t id, DVObjectBase* context);
+// Forgets the cached methods when the script table they call is freed.
+void Method_ClearCache();
 
 // Registers the type tests (is_bool .. is_instanceof that exist), in table order.
 void TypeBuiltins_RegisterTypes();

@@ -1,5 +1,6 @@
 #include "script/variable_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,7 +219,11 @@ bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t ima
     const int32_t hint = int32_t(ReadU32(payload + 4));
     g.memberSlotHint = hint == 0 ? 2 : hint;
     g.localsCount = int32_t(ReadU32(payload + 8));
-    Variable_ResetNames(g.declaredVariableCount, int32_t((uint64_t(size) + 7) / 20));
+    // The header's count is only a capacity hint: no more names can be declared
+    // than the chunk has entries, so a corrupt count cannot ask for gigabytes.
+    const int64_t entries = int64_t(size - 12) / entrySize;
+    const int64_t declared = std::clamp<int64_t>(g.declaredVariableCount, 0, entries);
+    Variable_ResetNames(int32_t(declared), int32_t((uint64_t(size) + 7) / 20));
     at = 12;
   }
   for (uint32_t index = 0; size - at >= entrySize; at += entrySize, ++index) {

@@ -1,6 +1,7 @@
 // The instruction handlers of the opcode table, one file per family:
 // vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms),
-// vm_exec.cpp (ret, exit) and vm_call_ops.cpp (branches, calls, with).
+// vm_exec.cpp (ret, exit), vm_arith_ops.cpp (operators and conversion),
+// vm_compare_ops.cpp (set) and vm_call_ops.cpp (branches, calls, with).
 #pragma once
 
 #include "script/bytecode.h"
@@ -19,6 +20,21 @@ VM_HANDLER(DoPopLocal);
 VM_HANDLER(DoConvIntToValue);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
+VM_HANDLER(DoConv);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoSet);
 VM_HANDLER(DoBranch);
 VM_HANDLER(DoBranchTrue);
 VM_HANDLER(DoBranchFalse);

@@ -165,3 +165,23 @@ TEST_F(StartUp, GameStateStartsAtItsLegacyDefaults)
 }
 
 }  // namespace
+
+TEST(BuiltinRegistration, EveryNameIsRegisteredOnceAndTheValueTableIsContiguous)
+{
+    Function_FreeTable();
+    Function_ClearNames();
+    {
+        ErrorProbeScope probe;
+        InitKRSFunctions();
+        EXPECT_FALSE(probe.Failed());
+    }
+    for (int32_t i = 0; i < g_BuiltinCount; ++i) {
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(g_BuiltinTable[i].name, &id) && id == i) << g_BuiltinTable[i].name;
+    }
+    int32_t first = -1, last = -1;
+    ASSERT_TRUE(Function_Find("is_bool", &first) && Function_Find("weak_ref_any_alive", &last));
+    EXPECT_EQ(last - first, 179);
+    Function_FreeTable();
+    Function_ClearNames();
+}

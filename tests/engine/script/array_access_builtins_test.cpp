@@ -15,7 +15,7 @@ using Args = std::vector<TestOwned>;
 
 TestOwned Call(const char* name, const Args& args)
 {
-    return TestCallBuiltin(ArrayAccessBuiltins_Register, name, args);
+    return TestCallBuiltin(ArrayBuiltins_Register, name, args);
 }
 
 TEST(ArrayAccessBuiltins, ReadsAndStores)

@@ -54,7 +54,7 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
               "");
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
     ASSERT_NE(made.obj->prototype, nullptr);
-    EXPECT_EQ(made.obj->prototype, Script_GetStaticObject(id));
+    EXPECT_EQ(made.obj->prototype, Script_GetStaticObjectOf(Script_Get(id - FUNCTION_ID_SCRIPT_BASE)));
     EXPECT_EQ(reinterpret_cast<DVObjectBase*>(g_ConstructedSelf), made.obj);
     EXPECT_EQ(g_ConstructorArgs, (std::vector<double>{5, 6}));
 

@@ -1,4 +1,5 @@
 #include "script/string_builtins.h"
+#include "script/value_builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 using Args = std::vector<TestOwned>;
 
-TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(StringBuiltins_Register, name, args); }
+TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(Math_RegisterBuiltins, name, args); }
 
 std::string Text(const char* name, const Args& args) { return TestText(Call(name, args).v); }
 

@@ -138,6 +138,19 @@ TEST_P(VariableChunk, OffsetsOutsideTheFileFailCleanly) {
   }
 }
 
+TEST(VariableChunkHeader, CorruptDeclaredCountAsksForNoMoreThanTheEntries) {
+  Variable_BuiltIn_Free();
+  Variable_ResetNames(0, 0);
+  g_VariableNames.dynamicNames = true;
+  VariImage vi = BuildImage(true);
+  vi.PutU32(vi.variOffset, 0x7FFFFFFFu);
+  EXPECT_TRUE(vi.Load(nullptr));
+  EXPECT_LE(g_VariableNames.declaredCapacity, int32_t(vi.variSize / 20));
+  EXPECT_NE(Variable_FindSlot(nullptr, "beta"), -1);
+  Variable_ResetNames(0, 0);
+  g_VariableNames.dynamicNames = false;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, VariableChunk, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Version15" : "Legacy"; });
 

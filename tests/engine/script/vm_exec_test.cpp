@@ -353,7 +353,7 @@ TEST_F(VMExecTest, MalformedCodeGivesErrors) {
       {"truncated operand", {Instr::Make(OP_PUSH, BT_DOUBLE) | Instr::HAS_OPERAND, 0}, "past the end"},
       {"string index", {Instr::Make(OP_PUSH, BT_STRING) | Instr::HAS_OPERAND, 999999}, "String index 999999"},
       {"underflow", {Instr::Make(OP_POPZ, BT_VARIABLE)}, "Stack underflow"},
-      {"unsupported", {Instr::Make(OP_MUL, BT_DOUBLE, BT_DOUBLE)}, "Unsupported instruction"},
+      {"operator on an empty stack", {Instr::Make(OP_MUL, BT_DOUBLE, BT_DOUBLE)}, "Stack underflow"},
       {"partial word", {}, "outside the code"},
   };
   for (const Case& c : cases) {
