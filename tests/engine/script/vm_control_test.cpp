@@ -41,7 +41,14 @@ void Record(RValue& result, CInstance* self, CInstance* other, int32_t argc, RVa
   RValue_InitReal(&result, 100 + argc);
 }
 
-void GiveUnset(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitUnset(&result); }
+// Hands programs values they cannot make themselves: gift i, or unset without one.
+std::vector<RValue> g_gifts;
+void Give(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc == 0)
+    RValue_InitUnset(&result);
+  else
+    RValue_CopyConstruct(&result, &g_gifts.at(size_t(args[0].real)));
+}
 
 int32_t BuiltinId(const char* name) {
   int32_t id = -1;
@@ -60,7 +67,7 @@ class VMControl : public ::testing::Test {
     if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
     if (BuiltinId("vm_control_record") < 0) {
       Function_Add("vm_control_record", Record, -1, false);
-      Function_Add("vm_control_unset", GiveUnset, 0, false);
+      Function_Add("vm_control_give", Give, -1, false);
     }
     if (!g_ObjectTable) ObjectTable_Create();
   }
@@ -69,14 +76,17 @@ class VMControl : public ::testing::Test {
     record = BuiltinId("vm_control_record");
     g_seen.clear();
     RoomInstanceList = &room;
+    ObjectTable_Clear(g_ObjectTable, 0);  // other suites' definitions are theirs to delete
     me = TestValue_NewStruct().obj;
     them = TestValue_NewStruct().obj;
-    slot = Variable_FindSlotByName(nullptr, "vm_control_value");
+    give = BuiltinId("vm_control_give");
+    g_gifts.clear();
   }
   void TearDown() override {
     for (CInstance* i : instances) Instance_Unregister(i);
     PendingInstanceLists.changed.clear();
-    ObjectTable_Clear(g_ObjectTable, 1);
+    ObjectTable_Clear(g_ObjectTable, 0);
+    for (CObjectDef* d : objects) delete d;
     RoomInstanceList = nullptr;
     Script_FreeTable();
     for (CScript* s : scripts) delete s;
@@ -113,9 +123,15 @@ class VMControl : public ::testing::Test {
   CObjectDef* Object(int32_t index) {
     auto* def = new CObjectDef("obj", index);
     ObjectTable_Insert(g_ObjectTable, index, def);
+    objects.push_back(def);
     return def;
   }
-  void SetGlobal(const RValue& v) { Variable_SetGlobal(slot, ARRAY_INDEX_NONE, &v); }
+  // Pushes a value the test made.
+  Asm& Gift(Asm& a, const RValue& v) {
+    g_gifts.push_back(v);
+    a.PushImmediate(int16_t(g_gifts.size() - 1)).Conv(BT_INT, BT_VARIABLE);
+    return a.Call(give, 1);
+  }
 
   // with (target) record(); then record() once more after the loop.
   Asm WithLoop(int16_t target) {
@@ -134,11 +150,12 @@ class VMControl : public ::testing::Test {
   }
 
   int32_t record = -1;
-  int32_t slot = 0;
+  int32_t give = -1;
   DVObjectBase* me = nullptr;
   DVObjectBase* them = nullptr;
   RoomInstanceListState room;
   std::vector<CInstance*> instances;
+  std::vector<CObjectDef*> objects;
   std::vector<CScript*> scripts;
   std::vector<std::unique_ptr<AssembledCode>> codes;
 };
@@ -191,15 +208,13 @@ TEST_F(VMControl, EveryFourThousandNinetySixthBranchDrainsMessagesAcrossCode) {
 
 TEST_F(VMControl, BuiltinCallsReplaceTheirArgumentsOrPushOneResult) {
   Asm a;
-  PushValue(a, 7);
-  a.Call(record, 0);  // pushes 100 above the 7
-  a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_GLOBAL, Asm::VarRef(slot));
+  a.Call(record, 0);  // pushes 100
   PushValue(a, 3);
   PushValue(a, 2);
   PushValue(a, 1);  // argument 0 on top
   a.Call(record, 3).PopZ(BT_VARIABLE).Ret();
   RValue r = Run(a);
-  EXPECT_EQ(r.real, 7);  // the three arguments became one result, popped
+  EXPECT_EQ(r.real, 100);  // the three arguments became one result, popped
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].argc, 0);
   EXPECT_EQ(g_seen[1].argc, 3);
@@ -209,9 +224,6 @@ TEST_F(VMControl, BuiltinCallsReplaceTheirArgumentsOrPushOneResult) {
   EXPECT_EQ(g_seen[1].frame, "vm_control_record/-1");
   EXPECT_EQ(g_StackTraceHead, nullptr);
   EXPECT_EQ(g_RunningBuiltin, nullptr);
-  RValue stored;
-  ASSERT_TRUE(Variable_GetGlobal(slot, ARRAY_INDEX_NONE, &stored, false, false));
-  EXPECT_EQ(stored.real, 100);
 }
 
 TEST_F(VMControl, ScriptCallsByIdAndByFirstArgument) {
@@ -258,21 +270,16 @@ TEST_F(VMControl, CallValueOfBoundAndNativeMethods) {
   RValue bound;
   Method_InitForFunction(&bound, id);
   static_cast<CScriptRef*>(bound.obj)->Bind(target);
-  SetGlobal(bound);
 
-  Asm a;
-  PushValue(a, 0);
-  a.PushGlobal(slot).CallValue(0).PopZ(BT_VARIABLE);
   RValue native;
   Method_InitForFunction(&native, record);
   RValue targetValue;
   RValue_InitObject(&targetValue, target);
-  const int32_t nativeSlot = Variable_FindSlotByName(nullptr, "vm_control_native");
-  const int32_t targetSlot = Variable_FindSlotByName(nullptr, "vm_control_target");
-  Variable_SetGlobal(nativeSlot, ARRAY_INDEX_NONE, &native);
-  Variable_SetGlobal(targetSlot, ARRAY_INDEX_NONE, &targetValue);
-  PushValue(a, 5);                                   // argument 0
-  a.PushGlobal(targetSlot).PushGlobal(nativeSlot);  // self value, callee
+  Asm a;
+  PushValue(a, 0);
+  Gift(a, bound).CallValue(0).PopZ(BT_VARIABLE);
+  PushValue(a, 5);                              // argument 0
+  Gift(Gift(a, targetValue), native);  // self value, callee
   a.CallValue(1).Ret();
   RValue r = Run(a);
   EXPECT_EQ(r.real, 101);
@@ -296,12 +303,10 @@ TEST_F(VMControl, CallValueOfWhatCannotBeCalled) {
   for (const Case& c : cases) {
     Asm a;
     PushValue(a, 0);
-    if (c.callee.Kind() == VALUE_UNSET) {
-      a.Call(BuiltinId("vm_control_unset"), 0);
-    } else {
-      SetGlobal(c.callee);
-      a.PushGlobal(slot);
-    }
+    if (c.callee.Kind() == VALUE_UNSET)
+      a.Call(give, 0);
+    else
+      Gift(a, c.callee);
     a.CallValue(0).Exit();
     const std::string got = Error(a);
     EXPECT_NE(got.find(c.error), std::string::npos) << c.error << " / " << got;
@@ -374,12 +379,11 @@ TEST_F(VMControl, WithOverSingleTargets) {
 
 TEST_F(VMControl, WithOverAStructOnTheStack) {
   RValue s = TestValue_NewStruct();
-  SetGlobal(s);
   for (bool structForm : {true, false}) {
     g_seen.clear();
     Asm a;
     const auto body = a.NewLabel(), next = a.NewLabel();
-    a.PushGlobal(slot);
+    Gift(a, s);
     if (structForm)
       a.Branch(OP_PUSHENV, next, VM_PUSHENV_STRUCT_FORM);
     else
