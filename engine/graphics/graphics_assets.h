@@ -2,6 +2,11 @@
 // shut-down drive them.
 #pragma once
 
+#include <cstdint>
+
+// Side of the glyph cache of fonts added from now on.
+extern int64_t g_FontTexturePageSize;
+
 void TextureLoadManager_Create();
 void TextureLoadManager_Start();
 // The loader's per-frame step on the main thread.

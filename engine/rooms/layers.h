@@ -1,7 +1,12 @@
 // Layers, UI layers, room drawing and the window fit of a room.
 #pragma once
 
+#include <cstdint>
+
 class CRoom;
+
+// The window mouse position mapped into UI-layer space.
+void UILayerMousePosition(int32_t* x, int32_t* y);
 
 void Layer_DetachUILayers(CRoom* room);
 void Layer_AdoptPendingLayers(CRoom* room);

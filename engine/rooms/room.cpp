@@ -1,5 +1,12 @@
 #include "rooms/room.h"
 
+#include <cstdio>
+
+#include "host/console.h"
+#include "host/game_end.h"
+#include "host/startup.h"
+#include "script/errors.h"
+
 int32_t g_CurrentRoomIndex = -1;
 std::vector<RoomDefinition> g_RoomDefinitions;
 
@@ -17,6 +24,22 @@ const char* Room_GetName(int32_t index)
 }
 
 void RoomTable_Free() { g_RoomDefinitions.clear(); }
+
+void Room_RequestGoto(int32_t index)
+{
+    if (g_PendingRoomSwitch == -100 || g_PendingRoomSwitch == -400) {
+        g_MainConsole->Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    g_GameState.transitionKind = 0;
+    if (Room_Data(index) == nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Unexisting room number: %d", index);
+        Error_Report(text, true, true);
+        return;
+    }
+    g_PendingRoomSwitch = index;
+}
 
 CRoom::~CRoom() { Clear(); }
 

@@ -453,6 +453,7 @@ void Arguments_Create(RValue* dst, DVObjectBase* callee, int32_t n, const RValue
         GCWriteContextScope context(object);
         ArrayOwnerScope owner(0);
         Array_Resize(values.arr, size);
+        for (int32_t i = n; i < size; ++i) RValue_InitUndefined(values.arr->ElementAt(i));
         for (int32_t i = n - 1; i >= 0; --i) {
             RValue* element = values.arr->ElementAt(i);
             RValue_CopyConstruct(element, &args[i]);
