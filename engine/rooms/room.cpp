@@ -5,6 +5,7 @@
 #include "host/console.h"
 #include "host/game_end.h"
 #include "host/startup.h"
+#include "instances/physics.h"
 #include "script/errors.h"
 
 int32_t g_CurrentRoomIndex = -1;
@@ -90,6 +91,8 @@ void CRoom::Clear()
     DeleteWhere(active, all);
     DeleteWhere(deactivated, all);
     placedIds.clear();
+    delete physicsWorld;
+    physicsWorld = nullptr;
 }
 
 void CRoom::RemoveDeadInstances(int64_t)

@@ -8,6 +8,9 @@
 
 #include "instances/instance.h"
 
+class CLayer;
+class CPhysicsWorld;
+
 // Index of the current room (-1 between rooms).
 extern int32_t g_CurrentRoomIndex;
 
@@ -78,6 +81,7 @@ public:
     std::vector<int32_t> placedIds;  // freed once the placed instances were created
     RoomInstanceListState active;
     RoomInstanceListState deactivated;
-    void* physicsWorld = nullptr;
+    CPhysicsWorld* physicsWorld = nullptr;  // null without physics
+    CLayer* firstLayer = nullptr;           // the layer list, in drawing order
     bool started = false;
 };
