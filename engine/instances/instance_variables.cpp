@@ -59,6 +59,12 @@ bool Setter(CInstance* self, int32_t index, RValue* value)
     return self != nullptr && Set(self, index, value);
 }
 
+template <int32_t CInstance::*Field, int32_t Type>
+bool GetRefField(CInstance* self, int32_t, RValue* out)
+{
+    RValue_InitRef(out, Type, uint32_t(self->*Field));
+    return true;
+}
 template <float CInstance::*Field>
 bool GetField(CInstance* self, int32_t, RValue* out)
 {
@@ -129,12 +135,6 @@ bool GetId(CInstance* self, int32_t, RValue* out)
     return true;
 }
 
-bool GetObjectIndex(CInstance* self, int32_t, RValue* out)
-{
-    RValue_InitRef(out, REFTYPE_OBJECT, uint32_t(self->objectIndex));
-    return true;
-}
-
 bool SetSolid(CInstance* self, int32_t, RValue* value)
 {
     if (Nearest(value) != 0) {
@@ -179,24 +179,11 @@ int32_t SpriteArgument(const RValue* value)
     return Arg_GetRefIndex(value, 0, REFTYPE_SPRITE, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteItems), true);
 }
 
-bool GetSpriteIndex(CInstance* self, int32_t, RValue* out)
+// Applies a sprite reference written to the variable.
+template <void (CInstance::*Apply)(int32_t)>
+bool SetSpriteThrough(CInstance* self, int32_t, RValue* value)
 {
-    RValue_InitRef(out, REFTYPE_SPRITE, uint32_t(self->spriteIndex));
-    return true;
-}
-bool SetSpriteIndex(CInstance* self, int32_t, RValue* value)
-{
-    self->SetSprite(SpriteArgument(value));
-    return true;
-}
-bool GetMaskIndex(CInstance* self, int32_t, RValue* out)
-{
-    RValue_InitRef(out, REFTYPE_SPRITE, uint32_t(self->maskIndex));
-    return true;
-}
-bool SetMaskIndex(CInstance* self, int32_t, RValue* value)
-{
-    self->SetMaskIndex(SpriteArgument(value));
+    (self->*Apply)(SpriteArgument(value));
     return true;
 }
 
@@ -554,7 +541,7 @@ void InstanceVariables_Register()
     AddField<&I::gravity>("gravity");
     AddField<&I::gravityDirection>("gravity_direction");
     AddReadOnly<GetFlag<INSTANCE_IN_COLLISION_TREE>>("in_collision_tree");
-    AddReadOnly<GetObjectIndex>("object_index");
+    AddReadOnly<GetRefField<&I::objectIndex, REFTYPE_OBJECT>>("object_index");
     AddReadOnly<GetId>("id");
     Add<GetAlarm, SetAlarm>("alarm");
     Add<GetFlag<INSTANCE_SOLID>, SetSolid>("solid");
@@ -567,7 +554,7 @@ void InstanceVariables_Register()
     AddReadOnly<GetBound<&I::bboxRight>>("bbox_right");
     AddReadOnly<GetBound<&I::bboxTop>>("bbox_top");
     AddReadOnly<GetBound<&I::bboxBottom>>("bbox_bottom");
-    Add<GetSpriteIndex, SetSpriteIndex>("sprite_index");
+    Add<GetRefField<&I::spriteIndex, REFTYPE_SPRITE>, SetSpriteThrough<&I::SetSprite>>("sprite_index");
     Add<GetImageIndex, SetImageIndex>("image_index");
     Add<GetImageSingle, SetImageSingle>("image_single");
     AddReadOnly<GetImageNumber>("image_number");
@@ -581,7 +568,7 @@ void InstanceVariables_Register()
     Add<GetField<&I::imageAlpha>, SetImageAlpha>("image_alpha");
     Add<GetImageBlend, SetImageBlend>("image_blend");
     AddField<&I::imageSpeed>("image_speed");
-    Add<GetMaskIndex, SetMaskIndex>("mask_index");
+    Add<GetRefField<&I::maskIndex, REFTYPE_SPRITE>, SetSpriteThrough<&I::SetMaskIndex>>("mask_index");
     AddReadOnly<GetPathIndex>("path_index");
     Add<GetPathField<&P::pathPosition, 0>, SetPathPosition>("path_position");
     Add<GetPathField<&P::pathPositionPrevious, 0>, SetPathPositionPrevious>("path_positionprevious");

@@ -257,6 +257,11 @@ DVObjectBase* Function_CreatePrototype() {
     return g_FunctionPrototype;
 }
 
+void RuntimeObjects_ForgetPrototypes() {
+    g_RootPrototype = nullptr;
+    g_FunctionPrototype = nullptr;
+}
+
 void Struct_DefaultText(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
     DVObjectBase* object = reinterpret_cast<DVObjectBase*>(self);
     TextBuffer text{};

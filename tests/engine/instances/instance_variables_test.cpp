@@ -113,6 +113,20 @@ TEST_F(InstanceVariables, BlockOrderGivesTheSlotIds)
         EXPECT_FALSE(Entry(name).writable) << name;
 }
 
+TEST_F(InstanceVariables, InstancesRouteTheBlockToTheAccessors)
+{
+    const RValue three = TestValue_Real(3), four = TestValue_Real(4);
+    self->SetVariable(Variable_BuiltIn_Find("hspeed"), kNoIndex, &three);
+    self->SetVariable(Variable_BuiltIn_Find("vspeed"), kNoIndex, &four);
+    RValue out;
+    RValue_InitUnset(&out);
+    ASSERT_TRUE(self->GetVariable(Variable_BuiltIn_Find("speed"), kNoIndex, &out, false, false));
+    EXPECT_EQ(out.real, 5);
+    const RValue id = TestValue_Real(1);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { self->SetVariable(Variable_BuiltIn_Find("id"), kNoIndex, &id); }),
+              "unable to set built in variable id\n");
+}
+
 struct MotionCase {
     std::vector<std::pair<const char*, double>> writes;
     double hspeed, vspeed, speed, direction;
@@ -372,6 +386,12 @@ TEST_F(InstanceSprites, BoundingBoxIsRecomputedOnRead)
 
     Set("x", 200);
     EXPECT_EQ(Real("bbox_right"), 220);  // moved since the last read
+
+    Set("x", std::nan(""));
+    const std::string raised = ScriptTest_RaisedBy([&] { Get("bbox_left"); });
+    EXPECT_EQ(raised.rfind("Attempting to set Instance id 100007 with Object Index 3 (obj_crate) with invalid bound top", 0), 0u)
+        << raised;
+    Set("x", 200);
 
     Set("mask_index", -1);
     Set("sprite_index", 2);  // nothing to take a box from: a point

@@ -24,7 +24,10 @@
 #include "script/string.h"
 #include "script/variable_access.h"
 #include "script/vm_exec.h"
+#include "bytecode_assembler.h"
 #include "error_capture.h"
+#include "script/bytecode.h"
+#include "script/code.h"
 #include "host/game_header.h"
 #include "rooms/room_order.h"
 
@@ -451,6 +454,29 @@ TEST_F(BuiltinVariables, MouseOfAGuiLayerInstanceIsInWindowSpace)
     SetReal("mouse_button", 2.2);
     EXPECT_EQ(g_Mouse.button, 2);
     g_Mouse = MouseState{};
+}
+
+TEST_F(BuiltinVariables, TheInterpreterReachesGlobalsThroughTheTable)
+{
+    using Asm = BytecodeAssembler;
+    auto run = [](const Asm& a) {
+        AssembledCode code(a, "main");
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_Exec(code.code, nullptr, nullptr, &result, nullptr, 0, nullptr);
+        return result;
+    };
+    Asm a;
+    a.PushDouble(41.6).Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_BUILTIN, Asm::VarRef(Id("score")));
+    a.PushVar(INSTANCE_BUILTIN, Asm::VarRef(Id("score"))).Ret();
+    EXPECT_EQ(run(a).real, 42.0);
+
+    Asm readOnly;
+    readOnly.PushDouble(1).Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_BUILTIN, Asm::VarRef(Id("argument_count"))).Exit();
+    EXPECT_EQ(RaisedBy([&] { run(readOnly); }), "unable to set built in variable argument_count\n");
+    Asm stop;
+    stop.PushDouble(0.4).Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_BUILTIN, Asm::VarRef(Id("room_speed"))).Exit();
+    EXPECT_EQ(RaisedBy([&] { run(stop); }), "Trying to set the room speed to a value <= 0.");
 }
 
 std::vector<std::string> g_log;
