@@ -20,3 +20,16 @@ void DefaultFont_Free();
 // Skeleton-animation load errors, reported after start-up.
 extern int Skeleton_ErrorCount;
 extern const char* Skeleton_LastError;
+
+// An image placed on a texture page, as the game data stores it (22 bytes,
+// read in place).
+struct TexturePageEntry {
+    int16_t sourceX, sourceY, sourceWidth, sourceHeight;
+    int16_t targetX, targetY, targetWidth, targetHeight;
+    int16_t boundingWidth, boundingHeight;
+    int16_t texture;  // index in the texture table
+};
+static_assert(sizeof(TexturePageEntry) == 22);
+
+// The number of entries of the texture table.
+int32_t Texture_GetCount();

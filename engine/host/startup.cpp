@@ -39,6 +39,7 @@
 #include "script/gc.h"
 #include "script/internal_builtins.h"
 #include "script/jobs.h"
+#include "script/resource_builtins.h"
 #include "script/script.h"
 #include "script/value_builtins.h"
 #include "script/variable_names.h"
@@ -64,7 +65,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {}},
     {"File..", {Ini_AddFunctions}},
-    {"Resource..", {}},
+    {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},

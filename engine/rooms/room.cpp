@@ -24,6 +24,20 @@ const char* Room_GetName(int32_t index)
     return room != nullptr ? room->name.c_str() : nullptr;
 }
 
+int32_t Room_FindByName(const char* name)
+{
+    for (size_t i = 0; i < g_RoomDefinitions.size(); ++i)
+        if (g_RoomDefinitions[i].name == name) return int32_t(i);
+    return -1;
+}
+
+bool Room_Exists(int32_t index) { return Room_Data(index) != nullptr; }
+
+void Room_ListIds(std::vector<int32_t>& out)
+{
+    for (size_t i = 0; i < g_RoomDefinitions.size(); ++i) out.push_back(int32_t(i));
+}
+
 void RoomTable_Free() { g_RoomDefinitions.clear(); }
 
 void Room_RequestGoto(int32_t index)

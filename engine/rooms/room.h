@@ -31,6 +31,11 @@ const RoomDefinition* Room_Data(int32_t index);
 int32_t Room_GetCount();
 // The room's name, or null when no room has that index.
 const char* Room_GetName(int32_t index);
+// The lowest room index with exactly that name, or -1.
+int32_t Room_FindByName(const char* name);
+bool Room_Exists(int32_t index);
+// Appends the index of every stored room.
+void Room_ListIds(std::vector<int32_t>& out);
 // Frees the stored room table.
 void RoomTable_Free();
 // Asks for a change to that room at the end of the frame; an index naming no

@@ -223,6 +223,10 @@ bool Script_Prepare() {
 }
 
 int32_t Script_GlobalCodeCount() { return int32_t(g_globalCode.size()); }
+void Script_ListIds(std::vector<int32_t>& out) {
+  for (int32_t i = 0; i < Script_Count(); ++i) out.push_back(FUNCTION_ID_SCRIPT_BASE + i);
+}
+
 int32_t Script_NameListCount() { return int32_t(g_scriptNames.size()); }
 
 int32_t Script_FindByName(const char* name) {

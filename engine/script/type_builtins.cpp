@@ -434,21 +434,29 @@ NATIVE(F_IsInstanceOf)
     SetBool(result, match);
 }
 
+int32_t Method_GetFunctionIndex(const RValue* value)
+{
+    if (!IsMethodObject(*value))
+        return -1;
+    auto* method = static_cast<const CScriptRef*>(value->obj);
+    if (CScript* script = MethodScript(method)) {
+        int32_t index = ScriptIndexOf(script);
+        return index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
+    }
+    if (method->builtinNative) {
+        for (int32_t i = g_BuiltinCount - 1; i >= 0; --i)
+            if (g_BuiltinTable[i].function == method->builtinNative)
+                return i;
+    }
+    return -1;
+}
+
 NATIVE(F_MethodGetIndex)
 {
     (void)self, (void)other, (void)argc;
     if (!IsMethodObject(args[0]))
         return;
-    auto* method = static_cast<const CScriptRef*>(args[0].obj);
-    int32_t id = -1;
-    if (CScript* script = MethodScript(method)) {
-        int32_t index = ScriptIndexOf(script);
-        id = index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
-    } else if (method->builtinNative) {
-        for (int32_t i = g_BuiltinCount - 1; i >= 0 && id < 0; --i)
-            if (g_BuiltinTable[i].function == method->builtinNative)
-                id = i;
-    }
+    const int32_t id = Method_GetFunctionIndex(&args[0]);
     RValue_FreeIfOwned(&result);
     RValue_InitRef(&result, REFTYPE_SCRIPT, uint32_t(id));
 }

@@ -21,6 +21,10 @@ TYPE_NATIVE(F_MethodCall);
 TYPE_NATIVE(F_IsInstanceOf);
 #undef TYPE_NATIVE
 
+// The function id a method value calls: its script (100000 + index) or its
+// builtin's index, searched from the last entry; -1 for anything else.
+int32_t Method_GetFunctionIndex(const RValue* value);
+
 class DVObjectBase;
 // The method `method` makes for a function id: bound to context when given;
 // unbound ones are cached per id for the whole run. Null when the id names
