@@ -5,7 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "bytecode_assembler.h"
+#include "script/builtin_variables.h"
+#include "script/code.h"
 #include "script/errors.h"
+#include "script/script.h"
 #include "script/internal_builtins.h"
 #include "script/js_convert.h"
 #include "script/method.h"
@@ -14,6 +18,7 @@
 #include "script/string.h"
 #include "script/variable_names.h"
 #include "script/vm_exec.h"
+#include "script/vm_stack.h"
 #include "support/builtin_call.h"
 #include "support/script_runtime.h"
 
@@ -407,6 +412,53 @@ TEST(RuntimeObjects, StructJson)
     ASSERT_TRUE(json_object_object_get_ex(member, "name", &name));
     EXPECT_STREQ(json_object_get_string(name), "x");
     json_object_put(json);
+}
+
+TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
+{
+    ScriptTest_ThrowErrors();
+    if (!g_GlobalObject)
+        GlobalObject_Create(8);
+    using Asm = BytecodeAssembler;
+    const int32_t store = Variable_FindSlotByName(nullptr, "accessor_store");
+    const int32_t argument0 = g_BuiltinVariableGlobalBoundary + 2;
+    Asm get;
+    get.PushVar(INSTANCE_SELF, Asm::VarRef(store)).Ret();
+    Asm set;
+    set.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(argument0)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(store));
+    AssembledCode getCode(get, "getter", 0, 0), setCode(set, "setter", 0, 1);
+    CScript getScript, setScript;
+    getScript.code = getCode.code;
+    setScript.code = setCode.code;
+    auto* getter = new CScriptRef();
+    getter->scriptRecord = &getScript;
+    auto* setter = new CScriptRef();
+    setter->scriptRecord = &setScript;
+    RValue getterValue, setterValue, pair;
+    RValue_InitObject(&getterValue, getter);
+    RValue_InitObject(&setterValue, setter);
+    RValue_InitObject(&pair, AccessorPair_Create(&getterValue, &setterValue));
+
+    RValue object = NewStruct();
+    RValue five = TestValue_Real(5);
+    Property_CallSetter(object.obj, &five, &pair);
+    RValue out;
+    RValue_InitUndefined(&out);
+    Property_CallGetter(object.obj, &out, &pair);
+    EXPECT_EQ(out.Kind(), VALUE_REAL);
+    EXPECT_EQ(out.real, 5);
+
+    // An empty pair: setting changes nothing and reading gives undefined.
+    RValue getterOnly;
+    RValue none = TestValue_Kind(VALUE_UNDEFINED);
+    RValue_InitObject(&getterOnly, AccessorPair_Create(&none, &none));
+    RValue nine = TestValue_Real(9);
+    Property_CallSetter(object.obj, &nine, &getterOnly);
+    Property_CallGetter(object.obj, &out, &getterOnly);
+    EXPECT_EQ(out.Kind(), VALUE_UNDEFINED);
+    Property_CallGetter(object.obj, &out, &pair);
+    EXPECT_EQ(out.real, 5);
+    getter->scriptRecord = setter->scriptRecord = nullptr;
 }
 
 }  // namespace
