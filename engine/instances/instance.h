@@ -90,6 +90,10 @@ class CInstance : public DVObjectBase {
   bool movedQueued = false;       // waiting in the collision-update list
   float depth = 0;
   float lastFrameCount = -1;      // the frame count the last GetImageIndex saw
+  // Links of the with-list (withList is &g_WithList while linked, else null).
+  CInstance* withNext = nullptr;
+  CInstance* withPrev = nullptr;
+  struct WithListState* withList = nullptr;
 
   CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint = 0);
   // Leaves the engine's tables, then the collector's.
@@ -152,10 +156,25 @@ class CInstance : public DVObjectBase {
   bool IsActive() const { return (instanceFlags & INSTANCE_ACTIVE) != 0 && IsLive(); }
   // Whether the instance's object is `objectIndex` or descends from it.
   bool DescendsFrom(int32_t objectIndex) const;
+
+  // Moves the instance to the tail of the with-list (unlinking it first).
+  void LinkToWithList();
+  // The same; answers whether the instance was already in the with-list.
+  bool RelinkToWithList();
+  void UnlinkFromWithList();
 };
 
 // The instances whose depth changed since the last re-sort; each once.
 void DepthChangeList_Add(CInstance* instance);
+// The instances a with-statement is collecting, each taken once, in the
+// order they were last found.
+struct WithListState {
+  CInstance* first = nullptr;
+  CInstance* last = nullptr;
+};
+extern WithListState g_WithList;
+// Unlinks every instance.
+void WithList_Clear();
 
 // Script code passes structs and instances alike as CInstance*: both are
 // objects, and only the instance kind is ever read as an instance.

@@ -102,7 +102,8 @@ CScriptRef* NewMethodForFunction(int32_t id) {
   if (id < FUNCTION_ID_SCRIPT_BASE) {
     Function_GetInfo(id, &method->functionName, &method->builtinNative, nullptr);
   } else if (id < FUNCTION_ID_EXTENSION_BASE) {
-    const CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+    CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+    method->scriptRecord = script;
     method->compiledFunction = script->function;
     method->functionName = script->name;
     if (script->flags & SCRIPT_FLAG_CONSTRUCTOR) method->flags |= OBJFLAG_CONSTRUCTOR;
