@@ -233,7 +233,7 @@ namespace {
 // A method whose script has a code object runs in the interpreter with a new
 // locals object (the method's stored object is its this-value), its
 // arguments padded with undefined to its declared "length". The locals
-// object is left to the collector: code may keep it.
+// object is released afterwards unless the code keeps it.
 void RunBytecodeMethod(CScriptRef* method, CCode* code, CInstance* self, CInstance* other, RValue* result,
                        int32_t argc, RValue* args) {
   DVObjectBase* locals = Locals_Create(g_VariableNames.localsCount);
@@ -249,6 +249,10 @@ void RunBytecodeMethod(CScriptRef* method, CCode* code, CInstance* self, CInstan
     argc = declared;
   }
   VM_Exec(code, AsObject(self), AsObject(other), result, locals, argc, args);
+  if (locals && !(code->flags & CODE_FLAG_KEEP_LOCALS)) {
+    if (GC_Enabled) GC_ForgetObject(locals);
+    GC_ReleaseObject(locals, false);
+  }
 }
 
 }  // namespace
