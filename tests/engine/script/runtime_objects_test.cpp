@@ -415,18 +415,32 @@ TEST(RuntimeObjects, StructJson)
     json_object_put(json);
 }
 
-TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
+using Asm = BytecodeAssembler;
+
+// Interpreted code needs the global object.
+void PrepareInterpreter()
 {
     ScriptTest_ThrowErrors();
     if (!g_GlobalObject)
         GlobalObject_Create(8);
-    using Asm = BytecodeAssembler;
+}
+
+// self.<slot> := argument0
+Asm StoreFirstArgument(int32_t slot)
+{
+    Asm a;
+    a.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2))
+        .Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(slot));
+    return a;
+}
+
+TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
+{
+    PrepareInterpreter();
     const int32_t store = Variable_FindSlotByName(nullptr, "accessor_store");
-    const int32_t argument0 = g_BuiltinVariableGlobalBoundary + 2;
     Asm get;
     get.PushVar(INSTANCE_SELF, Asm::VarRef(store)).Ret();
-    Asm set;
-    set.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(argument0)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(store));
+    Asm set = StoreFirstArgument(store);
     AssembledCode getCode(get, "getter", 0, 0), setCode(set, "setter", 0, 1);
     CScript getScript, setScript;
     getScript.code = getCode.code;
@@ -464,14 +478,9 @@ TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
 
 TEST(RuntimeObjects, NewRunsABytecodeConstructor)
 {
-    ScriptTest_ThrowErrors();
-    if (!g_GlobalObject)
-        GlobalObject_Create(8);
-    using Asm = BytecodeAssembler;
+    PrepareInterpreter();
     const int32_t x = Variable_FindSlotByName(nullptr, "constructed_x");
-    const int32_t argument0 = g_BuiltinVariableGlobalBoundary + 2;
-    Asm body;
-    body.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(argument0)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(x));
+    Asm body = StoreFirstArgument(x);
     AssembledCode code(body, "gml_Script_Point", 0, 1);
     Script_FreeTable();
     auto* script = new CScript();
