@@ -122,7 +122,15 @@ BytecodeAssembler& BytecodeAssembler::Conv(uint32_t from, uint32_t to)
 
 BytecodeAssembler& BytecodeAssembler::Call(int32_t functionId, int16_t argc)
 {
-    return EmitWithOperand(OP_CALL, BT_INT, 0, argc, uint32_t(functionId));
+    Put(Instr::Make(OP_CALL, BT_INT, 0, uint32_t(argc)) | kOperand | Instr::SINGLE_TYPE);
+    Put(uint32_t(functionId));
+    return *this;
+}
+
+BytecodeAssembler& BytecodeAssembler::CallValue(int16_t argc)
+{
+    Put(Instr::Make(OP_CALL, BT_VARIABLE, 0, uint32_t(argc)) | Instr::SINGLE_TYPE);
+    return *this;
 }
 
 BytecodeAssembler& BytecodeAssembler::Ret(uint32_t type)
@@ -156,10 +164,10 @@ int32_t BytecodeAssembler::OffsetOf(Label label) const
     return offset;
 }
 
-BytecodeAssembler& BytecodeAssembler::Branch(uint32_t opcode, Label target)
+BytecodeAssembler& BytecodeAssembler::Branch(uint32_t opcode, Label target, uint32_t flags)
 {
     m_fixups.emplace_back(m_words.size(), target);
-    Put((opcode << 24) | Instr::BRANCH_FORM);
+    Put((opcode << 24) | Instr::BRANCH_FORM | Instr::SINGLE_TYPE | flags);
     return *this;
 }
 

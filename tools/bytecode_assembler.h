@@ -47,13 +47,16 @@ public:
     BytecodeAssembler& Conv(uint32_t from, uint32_t to);
 
     BytecodeAssembler& Call(int32_t functionId, int16_t argc);  // call.i
+    // callv: the callee on top, the self value below it, then the arguments.
+    BytecodeAssembler& CallValue(int16_t argc);
     BytecodeAssembler& Ret(uint32_t type = BT_VARIABLE);
     BytecodeAssembler& Exit();
 
-    // Branches and with-statements: the target is a label.
+    // Branches and with-statements: the target is a label; flags go in bits 23-31
+    // (bit 23: pushenv on the struct on top).
     Label NewLabel();
     BytecodeAssembler& Bind(Label label);
-    BytecodeAssembler& Branch(uint32_t opcode, Label target);
+    BytecodeAssembler& Branch(uint32_t opcode, Label target, uint32_t flags = 0);
     // The byte offset where the next instruction goes / where a bound label lies.
     int32_t Here() const { return int32_t(m_words.size() * 4); }
     int32_t OffsetOf(Label label) const;

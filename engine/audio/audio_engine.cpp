@@ -7,3 +7,4 @@ void Audio_Tick() {}
 void Audio_SubTick() {}
 void Audio_SoundStopAll() {}
 void Audio_PostSystemStatusEvent() {}
+DVObjectBase* Audio_GetMainBus() { return nullptr; }

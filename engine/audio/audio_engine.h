@@ -1,6 +1,11 @@
 // The audio engine as the host drives it.
 #pragma once
 
+class DVObjectBase;
+
+// The main audio bus struct, or null while no audio is set up.
+DVObjectBase* Audio_GetMainBus();
+
 // Shuts the audio library down; later calls do nothing.
 void Audio_Quit();
 // The per-frame audio work; also runs while frames only serve the debugger.

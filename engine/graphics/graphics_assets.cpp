@@ -2,6 +2,7 @@
 
 int Skeleton_ErrorCount = 0;
 const char* Skeleton_LastError = "";
+int64_t g_FontTexturePageSize = 1024;
 
 // No sprites, textures or fonts are loaded yet.
 void TextureLoadManager_Create() {}
@@ -12,3 +13,4 @@ void Sprites_Free() {}
 void Textures_Free() {}
 void Fonts_Free() {}
 void DefaultFont_Free() {}
+int32_t Texture_GetCount() { return 0; }

@@ -206,6 +206,7 @@ int RunFrame()
     IO_DrawVirtualKeys();
     GR_EndFrame(g_PendingRoomSwitch < 0 && g_GameState.drawingEnabled);
     Memory_FrameWorkTime = Display_PresentEnd - s.workStart;
+    if (Memory_FrameWorkTime > 0) s.fpsReal = float(1000000.0 / double(Memory_FrameWorkTime));
 
     if (Run_HandleRoomSwitch()) return 60;
     Profiler::EndFrame();

@@ -31,6 +31,7 @@ struct FrameStats {
     int64_t secondStart = 0;     // start of the current one-second window
     int32_t framesThisSecond = 0;
     int32_t fps = 0;             // `fps`
+    float fpsReal = 0;           // `fps_real`: the rate the last frame's work time allows
     int64_t deltaTime = 0;       // `delta_time`, µs
     int64_t previousFrameTime = -1;
     int64_t frameNumber = 0;

@@ -207,6 +207,7 @@ void Run_ResortPendingDepths()
 
 void Run_ClearPendingLists()
 {
+    for (CInstance* moved : g_RunPending.collisionUpdates) moved->movedQueued = false;
     g_RunPending.collisionUpdates.clear();
     g_RunPending.layerMoves.clear();
 }
@@ -227,7 +228,11 @@ void Run_ProcessPendingInstances()
     Profiler::Push(6, 2);
     if (p.depthChangeCount != 0) Run_ResortPendingDepths();
     // Walked by index: work added during the walk is done in the same call.
-    for (size_t i = 0; i < p.collisionUpdates.size(); ++i) p.collisionUpdates[i]->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    for (size_t i = 0; i < p.collisionUpdates.size(); ++i) {
+        CInstance* moved = p.collisionUpdates[i];
+        moved->movedQueued = false;
+        if ((moved->instanceFlags & INSTANCE_BBOX_DIRTY) != 0) moved->ComputeBoundingBox(true);
+    }
     p.collisionUpdates.clear();
     p.layerMoves.clear();
     for (size_t i = 0; i < p.particleLayerMoves.size(); ++i) Particles_MoveToDepthLayer(p.particleLayerMoves[i]);

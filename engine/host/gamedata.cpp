@@ -18,6 +18,7 @@
 #include "host/entry.h"
 #include "host/game_header.h"
 #include "platform/clock.h"
+#include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/memory.h"
@@ -396,15 +397,8 @@ bool RunnerLoadGame(int* exitCode)
     } else if (!gamePath.empty()) {
         LoadSave_SetProgramFolder(FolderOf(gamePath).c_str());
         if (!g.workingFolderKnown) {
-            g.workingFolder = FolderOf(gamePath);
-            g.workingFolderKnown = true;
+            Variable_InitWorkingDirectory();
             LoadSave_SetWorkingFolder(g.workingFolder.c_str());
-            if (!g.workingFolder.empty()) {
-                const char* hashes = "#########################################################################\n";
-                GameData_Log(LoaderConsole::Trace, "%s", hashes);
-                GameData_Log(LoaderConsole::Trace, "####!!!!$$$$$$ pwd - %s\n", g.workingFolder.c_str());
-                GameData_Log(LoaderConsole::Trace, "%s", hashes);
-            }
         }
         char resolved[2048];
         if (LoadSave_FileExists(gamePath.c_str())) {

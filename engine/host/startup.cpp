@@ -31,18 +31,22 @@
 #include "render/effects.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "script/builtin_variables.h"
 #include "script/errors.h"
+#include "script/string.h"
 #include "script/struct_builtins.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
 #include "script/internal_builtins.h"
 #include "script/jobs.h"
+#include "script/resource_builtins.h"
 #include "script/script.h"
 #include "script/value_builtins.h"
 #include "script/variable_names.h"
 #include "sequences/sequences.h"
 
 LegacyGameState g_GameState;
+CaptionHolders g_Captions;
 int64_t g_RunStartSeconds = 0;
 
 namespace {
@@ -61,7 +65,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {}},
     {"File..", {Ini_AddFunctions}},
-    {"Resource..", {}},
+    {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
@@ -201,12 +205,14 @@ void Shutdown()
     GC_CollectAll();
     GC_CollectAll();
     GC_ResetGenerations();
+    Variable_BuiltIn_Free();
 }
 
 }  // namespace
 
 void InitKRSFunctions()
 {
+    Variable_BuiltIn_Init();
     for (const BuiltinGroup& group : kBuiltinGroups) {
         g_TraceConsole->Output("%s", group.label);
         for (auto registerTable : group.tables)
@@ -269,9 +275,32 @@ void Runner_Shutdown()
     }
 }
 
+void Captions_Free()
+{
+    for (RValueString** holder : {&g_Captions.score, &g_Captions.lives, &g_Captions.health}) {
+        if (*holder != nullptr) String_ReleaseRef(*holder);
+        *holder = nullptr;
+    }
+}
+
+void Captions_Init()
+{
+    Captions_Free();
+    const struct {
+        RValueString** holder;
+        const char* text;
+    } captions[] = {{&g_Captions.score, "Score: '"}, {&g_Captions.lives, "Lives: "}, {&g_Captions.health, "Health: "}};
+    for (const auto& caption : captions) {
+        RValue value;
+        RValue_InitStringCopy(&value, caption.text);
+        *caption.holder = value.str;  // the value's reference becomes the holder's
+    }
+}
+
 void Runner_InitGameState()
 {
     g_GameState = LegacyGameState{};
+    Captions_Init();
     g_Runner.running = false;
     g_Runner.quitReceived = false;
     g_FrameStats.debuggerHold = false;
@@ -280,6 +309,7 @@ void Runner_InitGameState()
 void Runner_ReleaseGameState()
 {
     g_GameState = LegacyGameState{};
+    Captions_Free();
     GC_CollectAll();
     GC_FreeAllRecycled();
 }

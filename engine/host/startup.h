@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string>
 
+struct RValueString;
+
 #include "host/frame.h"
 #include "host/room_switch.h"
 
 // Legacy game values read and written by builtin variables of the same names.
 struct LegacyGameState {
-    std::string captionScore = "Score: '";
-    std::string captionLives = "Lives: ";
-    std::string captionHealth = "Health: ";
     int32_t score = 0;
     bool showScore = true;
     bool showScoreChanged = false;
@@ -29,6 +28,18 @@ struct LegacyGameState {
     uint32_t applicationSurface = 0xFEEEDEAD;  // not yet created
 };
 extern LegacyGameState g_GameState;
+
+// The caption texts of score, lives and health, held as shared strings so that
+// the values read from them share the text.
+struct CaptionHolders {
+    RValueString* score = nullptr;
+    RValueString* lives = nullptr;
+    RValueString* health = nullptr;
+};
+extern CaptionHolders g_Captions;
+// Makes the three captions with their starting texts (releasing any held).
+void Captions_Init();
+void Captions_Free();
 
 // Wall-clock start time of the run, in seconds.
 extern int64_t g_RunStartSeconds;

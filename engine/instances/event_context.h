@@ -16,5 +16,3 @@ struct EventContext {
 };
 extern EventContext g_EventContext;
 
-// The timeline's name, "<undefined>" when unknown.
-const char* TimeLine_GetName(int32_t index);

@@ -1,9 +1,24 @@
 #include "instances/events.h"
 
 #include "instances/instance.h"
+#include "script/builtin_variables.h"
+
+namespace {
+PerformEventObserver g_PerformObserver = nullptr;
+}
+
+void Perform_SetObserver(PerformEventObserver observer) { g_PerformObserver = observer; }
 
 // Objects carry no event handlers yet, so nothing runs.
-bool Perform_Event(CInstance*, CInstance*, int32_t, int32_t) { return false; }
+bool Perform_Event(CInstance* self, CInstance*, int32_t type, int32_t subtype)
+{
+    // Event code never runs with relative arguments.
+    const bool relative = g_ArgumentRelative;
+    g_ArgumentRelative = false;
+    if (g_PerformObserver != nullptr) g_PerformObserver(self, type, subtype);
+    g_ArgumentRelative = relative;
+    return false;
+}
 
 void Perform_Event_All(int32_t type, int32_t subtype)
 {

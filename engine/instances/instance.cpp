@@ -8,7 +8,7 @@ RoomInstanceListState* RoomInstanceList = nullptr;
 PendingInstanceListsState PendingInstanceLists;
 
 CInstance::CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint)
-    : DVObjectBase(sizeHint), id(instanceId), object(objectDef) {
+    : DVObjectBase(sizeHint), object(objectDef), id(instanceId), objectIndex(objectDef ? objectDef->index : -1) {
   kind = OBJECT_KIND_INSTANCE;
   if (id > Instance_HighestId) Instance_HighestId = id;
 }

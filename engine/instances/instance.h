@@ -17,34 +17,83 @@ inline constexpr uint32_t INSTANCE_MARKED = 0x1;            // marked for deleti
 inline constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
 inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;            // a with-statement takes it
 inline constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8;         // bounding box to be recomputed
+inline constexpr uint32_t INSTANCE_VISIBLE = 0x10;
+inline constexpr uint32_t INSTANCE_SOLID = 0x20;
 inline constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
 inline constexpr uint32_t INSTANCE_CARRIED = 0x100;          // came with the room change
-inline constexpr uint32_t INSTANCE_MANAGED_LAYER = 0x400;
+inline constexpr uint32_t INSTANCE_PRECISE_BBOX = 0x200;     // per-pixel mask behind the box
+inline constexpr uint32_t INSTANCE_MANAGED_LAYER = 0x400;    // on a layer: the layer id is valid
+inline constexpr uint32_t INSTANCE_TIMELINE_RUNNING = 0x800;
+inline constexpr uint32_t INSTANCE_TIMELINE_LOOP = 0x1000;
+inline constexpr uint32_t INSTANCE_IDENTITY = 0x4000;        // scale 1, angle 0, white, opaque
 inline constexpr uint32_t INSTANCE_NOT_PLACED = 0x8000;
+inline constexpr uint32_t INSTANCE_IN_COLLISION_TREE = 0x8000;
+inline constexpr uint32_t INSTANCE_IN_SEQUENCE = 0x20000;
 inline constexpr uint32_t INSTANCE_OBJECT_CHANGED = 0x40000;
 inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY = 0x100000;
 inline constexpr uint32_t INSTANCE_ROLLBACK_MANAGED = 0x200000;
+inline constexpr uint32_t INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000;
 inline constexpr uint32_t INSTANCE_UI_LAYER = 0x2000000;
 inline constexpr uint32_t INSTANCE_UI_LAYER_GUI = 0x4000000;  // on a kind-4 UI layer
 
 // CObjectDef::flags
 inline constexpr uint32_t OBJECTDEF_ROLLBACK_MANAGED = 0x80;
+inline constexpr uint32_t OBJECTDEF_COLLIDES = 0x28;  // takes part in collisions
+
+inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+class CPhysicsObject;
+
+// An instance's path and time-line fields, made by the first setter that needs one.
+struct PathTimelineState {
+  int32_t pathIndex = -1;
+  float pathPosition = 0;
+  float pathPositionPrevious = 0;
+  float pathSpeed = 0;
+  float pathScale = 0;
+  float pathOrientation = 0;  // degrees
+  int32_t pathEndAction = 0;
+  float pathStartX = 0, pathStartY = 0;
+  int32_t timelineIndex = -1;
+  float timelinePositionPrevious = 0;
+  float timelinePosition = 0;
+  float timelineSpeed = 1.0f;
+};
 
 // Instance ids start here; target numbers below it name object indices.
 inline constexpr int32_t INSTANCE_ID_FIRST = 100000;
 
 class CInstance : public DVObjectBase {
  public:
-  int32_t id;
-  uint32_t instanceFlags = INSTANCE_ACTIVE;  // apart from the object flags
   CObjectDef* object;
-  CInstance* roomNext = nullptr;  // the next newer instance of the room
-  void* physicsObject = nullptr;
+  CPhysicsObject* physicsObject = nullptr;
   void* skeletonAnimation = nullptr;
-  void* skeletonState = nullptr;
+  void* skeletonState = nullptr;             // the mask's skeleton
   DVObjectBase* sequenceInstance = nullptr;  // the owning sequence instance
+  uint32_t instanceFlags = INSTANCE_ACTIVE | INSTANCE_IDENTITY;  // apart from the object flags
+  int32_t id;
+  int32_t objectIndex;
+  int32_t spriteIndex = -1;
+  float imageIndex = 0;
+  float imageWrapCarry = 0;  // frames added by wrap-around; cleared whenever imageIndex is written
+  float imageSpeed = 1;
+  float imageXScale = 1, imageYScale = 1, imageAngle = 0, imageAlpha = 1;
+  uint32_t imageBlend = 0xFFFFFF;
+  float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;
   float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hspeed = 0, vspeed = 0;
+  float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+  int32_t alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  PathTimelineState* pathTimeline = nullptr;
+  int32_t layerId = -1;
+  int32_t maskIndex = -1;  // -1: the sprite is the mask
+  CInstance* roomNext = nullptr;  // the next newer instance of the room
+  bool movedQueued = false;       // waiting in the collision-update list
   float depth = 0;
+  float lastFrameCount = -1;      // the frame count the last GetImageIndex saw
+  // Links of the with-list (withList is &g_WithList while linked, else null).
+  CInstance* withNext = nullptr;
+  CInstance* withPrev = nullptr;
+  struct WithListState* withList = nullptr;
 
   CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint = 0);
   // Leaves the engine's tables, then the collector's.
@@ -59,9 +108,45 @@ class CInstance : public DVObjectBase {
   void ApplyFrictionAndGravity();
   // motion_add: adds a vector (degrees, speed) to the motion.
   void AddMotion(float directionDegrees, float addedSpeed);
-  // hspeed and vspeed from direction and speed, and back.
+  // hspeed and vspeed from direction and speed, and back; each flags the box
+  // and queues the instance.
   void ComputeHVSpeed();
   void ComputeDirectionSpeed();
+
+  // Position, motion and image setters: an unchanged value does nothing unless
+  // said otherwise; a change flags the box and queues the instance.
+  void SetPosition(float newX, float newY);
+  void SetHSpeed(float value);
+  void SetVSpeed(float value);
+  void SetSpeed(float value);
+  // Wraps into 0..360, then recomputes hspeed and vspeed (always).
+  void SetDirection(float degrees);
+  void SetImageXScale(float value);
+  void SetImageYScale(float value);
+  // A NaN raises an error and is stored all the same.
+  void SetImageAngle(float value);
+  void UpdateIdentityFlag();
+  // Drops the skeleton animation, restarts the image when the new sprite has
+  // fewer frames.
+  void SetSprite(int32_t sprite);
+  void SetMaskIndex(int32_t mask);
+  float GetImageIndex();
+  int32_t GetImageNumber() const;
+  // Alarm n for n in 0..11, else -1; SetAlarm ignores other n.
+  int32_t GetAlarm(int32_t n) const { return n >= 0 && n < INSTANCE_ALARM_COUNT ? alarms[n] : -1; }
+  void SetAlarm(int32_t n, int32_t value) {
+    if (n >= 0 && n < INSTANCE_ALARM_COUNT) alarms[n] = value;
+  }
+  // Recomputes the box from the mask sprite, scale, angle and position.
+  void ComputeBoundingBox(bool moveTreeEntry);
+  // The record of the path and time-line fields, made when missing.
+  PathTimelineState* PathState();
+  // Both clamp to 0..1.
+  void SetPathPosition(float position);
+  void SetPathPositionPrevious(float position);
+  // Queues the instance for the collision update.
+  void MarkMoved();
+  void RemoveFromCollision();
 
   // Not marked for deletion, not deactivated, not pending destruction.
   bool IsLive() const { return (instanceFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_DEFERRED_DESTROY)) == 0; }
@@ -71,7 +156,25 @@ class CInstance : public DVObjectBase {
   bool IsActive() const { return (instanceFlags & INSTANCE_ACTIVE) != 0 && IsLive(); }
   // Whether the instance's object is `objectIndex` or descends from it.
   bool DescendsFrom(int32_t objectIndex) const;
+
+  // Moves the instance to the tail of the with-list (unlinking it first).
+  void LinkToWithList();
+  // The same; answers whether the instance was already in the with-list.
+  bool RelinkToWithList();
+  void UnlinkFromWithList();
 };
+
+// The instances whose depth changed since the last re-sort; each once.
+void DepthChangeList_Add(CInstance* instance);
+// The instances a with-statement is collecting, each taken once, in the
+// order they were last found.
+struct WithListState {
+  CInstance* first = nullptr;
+  CInstance* last = nullptr;
+};
+extern WithListState g_WithList;
+// Unlinks every instance.
+void WithList_Clear();
 
 // Script code passes structs and instances alike as CInstance*: both are
 // objects, and only the instance kind is ever read as an instance.

@@ -2,7 +2,9 @@
 // the motion helpers of the update's motion stage.
 #include <cmath>
 
+#include "host/frame_body.h"
 #include "instances/instance.h"
+#include "instances/physics.h"
 #include "script/gc.h"
 
 float Instance_DefaultDepth = 0;
@@ -11,21 +13,21 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-// Values within 1e-4 of an integer become that integer.
-inline float Snap(double x)
-{
-    const double r = std::nearbyint(x);
-    return float(std::fabs(x - r) < 1e-4 ? r : x);
-}
-
 // Leaves every engine table; safe to run twice (weak references, then the destructor).
 void Teardown(CInstance* instance)
 {
     Instance_Unregister(instance);
-    // Physics bodies and skeleton states have no owner in this build yet: the
-    // pointers only ever hold null.
-    instance->physicsObject = nullptr;
+    if (CPhysicsObject* physics = instance->physicsObject) {
+        CPhysicsObject::DestroyBody(physics);
+        delete physics;
+        instance->physicsObject = nullptr;
+    }
+    delete instance->pathTimeline;
+    instance->pathTimeline = nullptr;
+    instance->RemoveFromCollision();
+    if (g_RunPending.depthChanged.erase(instance) != 0) --g_RunPending.depthChangeCount;
     if (instance->object != nullptr) CObjectDef::RemoveInstance(instance->object, instance);
+    // Skeleton states have no owner in this build yet: the pointers only ever hold null.
     instance->skeletonAnimation = nullptr;
     instance->skeletonState = nullptr;
 }
@@ -62,27 +64,6 @@ void CInstance::ClearWeakRefs()
 {
     Teardown(this);
     DVObjectBase::ClearWeakRefs();
-}
-
-void CInstance::ComputeHVSpeed()
-{
-    const double radians = double(direction) * (3.141592653589793 / 180.0);
-    hspeed = Snap(std::cos(radians) * speed);
-    vspeed = Snap(-std::sin(radians) * speed);
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-}
-
-void CInstance::ComputeDirectionSpeed()
-{
-    double degrees;
-    if (hspeed == 0.0f)
-        degrees = vspeed > 0 ? 270.0 : (vspeed < 0 ? 90.0 : 0.0);
-    else
-        degrees = std::atan2(-double(vspeed), double(hspeed)) * (180.0 / 3.141592653589793);
-    if (degrees < 0) degrees += 360.0;
-    direction = Snap(degrees);
-    speed = Snap(std::hypot(double(hspeed), double(vspeed)));
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
 }
 
 void CInstance::ApplyFrictionAndGravity()

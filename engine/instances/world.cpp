@@ -14,6 +14,8 @@ void Instances_ApplyMotion(CRoom* room)
     for (CInstance* i = room->active.first; i != nullptr; i = i->roomNext) i->ApplyFrictionAndGravity();
 }
 
+bool CollisionTreeMode = false;
+
 void PhysicsWorld_Step(CRoom*, int32_t, bool) {}
 void Collision_Pass() {}
 void Collision_RebuildTrees(bool) {}

@@ -14,6 +14,9 @@ void Instances_BeginFrame(CRoom* room, bool* anyTimeline, bool* anyPath);
 void Instances_ApplyMotion(CRoom* room);
 void PhysicsWorld_Step(CRoom* room, int32_t gameSpeed, bool anyPath);
 void Collision_Pass();
+// While set the room's collision trees hold every instance (the collision
+// queries switch it on, room start off).
+extern bool CollisionTreeMode;
 void Collision_RebuildTrees(bool reset);
 void Collision_ClearTrees();
 void CameraManager_Reset();

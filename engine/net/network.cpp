@@ -1,5 +1,7 @@
 #include "net/network.h"
 
+int32_t AsyncLoadMap = -1;
+
 // No sockets, async records or extension packages exist yet.
 void Network_Poll() {}
 void Async_DispatchEvents() {}

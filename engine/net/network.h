@@ -2,6 +2,11 @@
 // the game flow drive them.
 #pragma once
 
+#include <cstdint>
+
+// The ds_map index of the async event being delivered, -1 outside one.
+extern int32_t AsyncLoadMap;
+
 void Network_Poll();
 void Async_DispatchEvents();
 void Network_FreeAllSockets();

@@ -22,12 +22,16 @@ public:
     virtual ~DialogBackend() = default;
     // Runs the error box modally; kErrorDialogAbort or kErrorDialogIgnore.
     virtual int RunErrorDialog(ErrorDialogRecord& record) = 0;
+    // A plain notice; by default a line on standard output.
+    virtual void ShowMessage(const char* text);
 };
 
 // The backend the engine's dialogs go through (headless until another is set).
 DialogBackend& Dialog_GetBackend();
 // Installs a backend; null restores the headless one.
 void Dialog_SetBackend(DialogBackend* backend);
+// Shows a notice (UTF-8) through the current backend.
+void Dialog_ShowMessage(const char* text);
 
 // The headless backend: writes the box text to its stream (stdout by default) and
 // answers with the next queued answer, Abort when none is queued.

@@ -21,6 +21,17 @@ void Dialog_SetBackend(DialogBackend* backend)
     g_Backend = backend;
 }
 
+void DialogBackend::ShowMessage(const char* text)
+{
+    std::fprintf(stdout, "%s\n", text ? text : "");
+    std::fflush(stdout);
+}
+
+void Dialog_ShowMessage(const char* text)
+{
+    Dialog_GetBackend().ShowMessage(text);
+}
+
 HeadlessDialogBackend& Dialog_Headless()
 {
     static HeadlessDialogBackend backend;

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+int32_t DisplayAA = 0;
 int32_t Display_SwapInterval = 0;
 double Display_RefreshRate = 60.0;
 // The headless display has no vertical blank to pace by: the frame sleeps instead.

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The display's antialiasing capability value.
+extern int32_t DisplayAA;
+
 // Display timing the frame pacing reads and writes.
 extern int32_t Display_SwapInterval;
 extern double Display_RefreshRate;          // from the compositor; 60 until known

@@ -1,5 +1,13 @@
 #include "rooms/room.h"
 
+#include <cstdio>
+
+#include "host/console.h"
+#include "host/game_end.h"
+#include "host/startup.h"
+#include "instances/physics.h"
+#include "script/errors.h"
+
 int32_t g_CurrentRoomIndex = -1;
 std::vector<RoomDefinition> g_RoomDefinitions;
 
@@ -16,7 +24,37 @@ const char* Room_GetName(int32_t index)
     return room != nullptr ? room->name.c_str() : nullptr;
 }
 
+int32_t Room_FindByName(const char* name)
+{
+    for (size_t i = 0; i < g_RoomDefinitions.size(); ++i)
+        if (g_RoomDefinitions[i].name == name) return int32_t(i);
+    return -1;
+}
+
+bool Room_Exists(int32_t index) { return Room_Data(index) != nullptr; }
+
+void Room_ListIds(std::vector<int32_t>& out)
+{
+    for (size_t i = 0; i < g_RoomDefinitions.size(); ++i) out.push_back(int32_t(i));
+}
+
 void RoomTable_Free() { g_RoomDefinitions.clear(); }
+
+void Room_RequestGoto(int32_t index)
+{
+    if (g_PendingRoomSwitch == -100 || g_PendingRoomSwitch == -400) {
+        g_MainConsole->Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    g_GameState.transitionKind = 0;
+    if (Room_Data(index) == nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Unexisting room number: %d", index);
+        Error_Report(text, true, true);
+        return;
+    }
+    g_PendingRoomSwitch = index;
+}
 
 CRoom::~CRoom() { Clear(); }
 
@@ -67,6 +105,8 @@ void CRoom::Clear()
     DeleteWhere(active, all);
     DeleteWhere(deactivated, all);
     placedIds.clear();
+    delete physicsWorld;
+    physicsWorld = nullptr;
 }
 
 void CRoom::RemoveDeadInstances(int64_t)

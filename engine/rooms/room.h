@@ -8,6 +8,9 @@
 
 #include "instances/instance.h"
 
+class CLayer;
+class CPhysicsWorld;
+
 // Index of the current room (-1 between rooms).
 extern int32_t g_CurrentRoomIndex;
 
@@ -28,8 +31,30 @@ const RoomDefinition* Room_Data(int32_t index);
 int32_t Room_GetCount();
 // The room's name, or null when no room has that index.
 const char* Room_GetName(int32_t index);
+// The lowest room index with exactly that name, or -1.
+int32_t Room_FindByName(const char* name);
+bool Room_Exists(int32_t index);
+// Appends the index of every stored room.
+void Room_ListIds(std::vector<int32_t>& out);
 // Frees the stored room table.
 void RoomTable_Free();
+// Asks for a change to that room at the end of the frame; an index naming no
+// room ends the game with an error.
+void Room_RequestGoto(int32_t index);
+
+// One of a room's eight views.
+struct CView {
+    bool visible = false;
+    float viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
+    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    float angle = 0;
+    int32_t borderH = 32, borderV = 32;
+    int32_t speedH = -1, speedV = -1;
+    int32_t followedObject = -1;
+    int32_t surfaceId = -1;
+    int32_t cameraId = -1;
+};
+inline constexpr int32_t ROOM_VIEW_COUNT = 8;
 
 class CRoom {
 public:
@@ -54,10 +79,14 @@ public:
     int32_t width = 1024;
     int32_t height = 768;
     bool persistent = false;
+    std::string caption;
+    bool viewsEnabled = false;
+    CView views[ROOM_VIEW_COUNT];
     int32_t creationCode = -1;
     std::vector<int32_t> placedIds;  // freed once the placed instances were created
     RoomInstanceListState active;
     RoomInstanceListState deactivated;
-    void* physicsWorld = nullptr;
+    CPhysicsWorld* physicsWorld = nullptr;  // null without physics
+    CLayer* firstLayer = nullptr;           // the layer list, in drawing order
     bool started = false;
 };

@@ -22,3 +22,4 @@ void RoomOrder_Load(const uint8_t* list)
 }
 
 int32_t RoomOrder_GetFirst() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.front(); }
+int32_t RoomOrder_GetLast() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }

@@ -11,3 +11,5 @@ extern int32_t g_TileIdCounter;
 void RoomOrder_Load(const uint8_t* list);
 // The first room of the order, or -1 when the order is empty.
 int32_t RoomOrder_GetFirst();
+// The last room of the order, or -1 when the order is empty.
+int32_t RoomOrder_GetLast();

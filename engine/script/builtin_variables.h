@@ -8,6 +8,8 @@
 struct RValue;
 class CInstance;
 
+// self is null when no instance is involved; arrayIndex is ARRAY_INDEX_NONE
+// for a plain access.
 using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
 using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
 
@@ -25,6 +27,10 @@ extern int32_t g_BuiltinVariableCount;
 // The count when the global builtin variables started registering.
 extern int32_t g_BuiltinVariableGlobalBoundary;
 
+// Clears the table and registers the instance block, then the globals.
+void Variable_BuiltIn_Init();
+// The global block, in its fixed order (the order gives the slot ids).
+void Variable_BuiltIn_AddGlobals();
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 // Index of the name, or -1.
 int32_t Variable_BuiltIn_Find(const char* name);
@@ -33,3 +39,13 @@ const char* Variable_BuiltIn_GetName(int32_t index);
 // Marks the end of the instance block: later entries are global.
 void Variable_BuiltIn_BeginGlobals();
 void Variable_BuiltIn_Free();
+
+// The working directory: the folder of the game-data file, set once by the loader.
+void Variable_InitWorkingDirectory();
+// out (raw storage) becomes a string of the folder ending in a separator.
+void Variable_DirectoryValue(RValue* out, const char* directory);
+// out takes the argument's payload with a reference; out's flags are kept.
+void Variable_CopyArgument(RValue* out, const RValue* argument);
+
+// Set while relative arguments apply; event code clears it while it runs.
+extern bool g_ArgumentRelative;

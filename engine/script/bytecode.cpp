@@ -13,13 +13,13 @@ VMHandler g_VMOpcodeTable[VM_OPCODE_COUNT] = {
     DoPush,           DoPushLocal,      DoPushGlobal,     DoPushBuiltin,    DoPushImmediate,  DoPop,
     DoDup,            DoConv,           DoMul,            DoDiv,            DoRem,            DoMod,
     DoAdd,            DoSub,            DoAnd,            DoOr,             DoXor,            DoNeg,
-    DoNot,            DoShl,            DoShr,            DoSet,            VM_DoUnsupported, VM_DoUnsupported,
-    VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, VM_DoUnsupported, DoRet,            DoExit,
+    DoNot,            DoShl,            DoShr,            DoSet,            DoBranch,         DoBranchTrue,
+    DoBranchFalse,    DoCall,           DoPushEnv,        DoPopEnv,         DoRet,            DoExit,
     DoPopNull,        DoPopNull,
 };
 
 VMHandler g_VMExtendedHandler = nullptr;
-VMSpecialisedHandlers g_VMSpecialised = {DoPopLocal, DoConvIntToValue, nullptr, nullptr};
+VMSpecialisedHandlers g_VMSpecialised = {DoPopLocal, DoConvIntToValue, DoCallScriptDirect, DoCallBuiltinDirect};
 
 uint8_t* VM_DoUnsupported(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   VM_Error(vm, "Unsupported instruction 0x%08x", word);
@@ -43,7 +43,7 @@ VMHandler VM_SelectHandler(uint32_t word, const uint8_t* operand, const uint8_t*
       if (Instr::Type1(word) == BT_INT && operandInCode) {
         int32_t id;
         std::memcpy(&id, operand, 4);
-        if (id >= 100000 && id <= 500000 && id != 499999 && g_VMSpecialised.callScript)
+        if (id >= 100000 && id < 500000 && id != 499999 && g_VMSpecialised.callScript)
           return g_VMSpecialised.callScript;
         if (id < 100000 && g_VMSpecialised.callBuiltin) return g_VMSpecialised.callBuiltin;
       }

@@ -151,7 +151,7 @@ uint8_t* VM_DoUnsupported(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 struct VMSpecialisedHandlers {
   VMHandler popLocal;        // pop.v.v to a local, with an operand
   VMHandler convIntToValue;  // conv.i.v
-  VMHandler callScript;      // call.i of a script id (100000..500000, not 499999)
+  VMHandler callScript;      // call.i of a script id (100000..499998)
   VMHandler callBuiltin;     // call.i of a builtin id (below 100000)
 };
 extern VMSpecialisedHandlers g_VMSpecialised;

@@ -11,6 +11,7 @@ class VMBuffer;
 struct CompiledFunctionEntry;
 
 // Flag bits of CCode::flags.
+inline constexpr int32_t CODE_FLAG_KEEP_LOCALS = 1 << 1;  // a method call's locals are left to the collector
 inline constexpr int32_t CODE_FLAG_NO_LOCALS = 1 << 2;  // a call runs without a locals object
 inline constexpr uint32_t CODE_FLAG_CONSTRUCTOR = 0x80000000u;
 

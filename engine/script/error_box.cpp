@@ -10,6 +10,7 @@
 #include "host/game_end.h"
 #include "host/input.h"
 #include "instances/event_context.h"
+#include "instances/timelines.h"
 #include "instances/instance.h"
 #include "platform/dialog.h"
 #include "rooms/room.h"

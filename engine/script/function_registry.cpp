@@ -133,6 +133,12 @@ bool Function_Find(const char* name, int32_t* id) {
   return false;
 }
 
+int32_t Function_FindBuiltin(const char* name) {
+  if (!name || !*name) return -1;
+  const int32_t index = g_nameMap.Find(name);
+  return index < g_BuiltinCount ? index : -1;
+}
+
 void Function_Replace(const char* name, BuiltinFunction function) {
   if (!name) return;
   int32_t index = g_nameMap.Find(name);

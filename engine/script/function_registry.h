@@ -41,6 +41,8 @@ extern int32_t g_BuiltinCapacity;
 void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount, bool flag);
 // Looks a name up as a script, then an extension function, then a builtin.
 bool Function_Find(const char* name, int32_t* id);
+// The builtin table index of the name (scripts and extensions aside), or -1.
+int32_t Function_FindBuiltin(const char* name);
 // Replaces the native of a registered builtin; unknown names are ignored.
 void Function_Replace(const char* name, BuiltinFunction function);
 // Copies an entry's fields; an index out of range leaves the outputs alone.

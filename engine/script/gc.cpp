@@ -15,6 +15,7 @@
 #include "script/memory.h"
 #include "script/method.h"
 #include "script/object.h"
+#include "script/runtime_objects.h"
 #include "script/value.h"
 #include "script/variable_names.h"
 
@@ -815,6 +816,7 @@ void GC_ReleaseGlobalObject()
     // The runtime's own pointers to the roots of the object graph.
     g_GlobalObject = nullptr;
     g_RootContainer = nullptr;
+    RuntimeObjects_ForgetPrototypes();
 }
 
 void GC_RememberGlobalObject(DVObjectBase* global)

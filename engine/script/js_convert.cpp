@@ -2,11 +2,17 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "script/calls.h"
 #include "script/conversions.h"
+#include "script/errors.h"
+#include "script/object.h"
+#include "script/runtime_objects.h"
 #include "script/string.h"
+#include "script/method.h"
 
 namespace {
 
@@ -111,11 +117,153 @@ int JS_ToNumber(RValue* dst, const RValue* value, bool hexAsInt64)
             RValue_InitReal(dst, double(id));
             return JS_STATUS_DONE;
         }
-        break;
+        RValue primitive;
+        const int status = JS_ToPrimitive(&primitive, value, JS_HINT_NUMBER);
+        if (status != JS_STATUS_DONE) {
+            RValue_InitReal(dst, NAN);
+            return status;
+        }
+        const int converted = primitive.Kind() == VALUE_OBJECT ? JS_STATUS_FAILED
+                                                                : JS_ToNumber(dst, &primitive, hexAsInt64);
+        if (converted != JS_STATUS_DONE) RValue_InitReal(dst, NAN);
+        RValue_FreeIfOwned(&primitive);
+        return converted;
     }
     default:
         break;
     }
     RValue_InitReal(dst, NAN);
     return JS_STATUS_FAILED;
+}
+
+namespace {
+
+bool IsPrimitiveKind(uint32_t kind)
+{
+    switch (kind) {
+    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32: case VALUE_INT64:
+    case VALUE_NULL: case VALUE_BOOL: case VALUE_REF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TextFirst(const DVObjectBase* object, int hint)
+{
+    if (hint == JS_HINT_STRING) return true;
+    const bool numberHint = hint == JS_HINT_NUMBER || hint == 7 || hint == 10;
+    return !numberHint && object->className && strcmp(object->className, "Date") == 0;
+}
+
+// Runs the named conversion method of the object; 0 when it gave a primitive,
+// 1 when there was none or it gave none, 2 while an exception unwinds.
+int TryConversion(RValue* dst, const RValue* value, const char* name)
+{
+    DVObjectBase* object = value->obj;
+    RValue found;
+    DVObjectBase_LookupProperty(object, &found, name);
+    if (found.Kind() == VALUE_OBJECT && found.obj && found.obj->kind == OBJECT_KIND_ACCESSOR_PAIR) {
+        RValue read;
+        RValue_InitUndefined(&read);
+        Property_CallGetter(object, &read, &found);
+        RValue_FreeIfOwned(&found);
+        found = read;
+    }
+    int status = JS_STATUS_FAILED;
+    if (JS_IsCallable(&found)) {
+        auto* method = static_cast<CScriptRef*>(found.obj);
+        DVObjectBase* self = method->IsBound() ? method->BoundSelf() : object;
+        RValue result;
+        RValue_InitUndefined(&result);
+        CInstance* asSelf = reinterpret_cast<CInstance*>(self);
+        if (Method_Call(asSelf, asSelf, &result, method, 0, nullptr) == JS_STATUS_UNWINDING) {
+            status = JS_STATUS_UNWINDING;
+        } else if (IsPrimitiveKind(result.Kind())) {
+            RValue_CopyConstruct(dst, &result);
+            status = JS_STATUS_DONE;
+        }
+        RValue_FreeIfOwned(&result);
+    }
+    RValue_FreeIfOwned(&found);
+    return status;
+}
+
+}  // namespace
+
+int JS_ToPrimitive(RValue* dst, const RValue* value, int hint)
+{
+    if (IsPrimitiveKind(value->Kind())) {
+        RValue_CopyConstruct(dst, value);
+        return JS_STATUS_DONE;
+    }
+    if (value->Kind() != VALUE_OBJECT) {
+        Code_RaiseError("unhandled type for F_JS_ToPrimitive (%d)", int(value->Kind()));
+        RValue_InitUndefined(dst);
+        return JS_STATUS_FAILED;
+    }
+    RValue_InitUndefined(dst);
+    if (!value->obj) {
+        RValue_InitReal(dst, NAN);
+        return hint == JS_HINT_STRING ? JS_STATUS_FAILED : JS_STATUS_DONE;
+    }
+    const bool text = TextFirst(value->obj, hint);
+    int status = TryConversion(dst, value, text ? "toString" : "valueOf");
+    if (status == JS_STATUS_FAILED && text) status = TryConversion(dst, value, "valueOf");
+    if (status != JS_STATUS_FAILED) return status;
+    if (text) return JS_STATUS_FAILED;
+    RValue_InitReal(dst, NAN);
+    return JS_STATUS_DONE;
+}
+
+int JS_ToString(RValue* dst, const RValue* value)
+{
+    switch (value->Kind()) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF: {
+        RValue number;
+        JS_ToNumber(&number, value, false);
+        const double d = number.real;
+        char text[64];
+        const char* out = text;
+        if (std::isnan(d))
+            out = "NaN";
+        else if (std::isinf(d))
+            out = d > 0 ? "Infinity" : "-Infinity";
+        else if (d == 0)
+            out = "0";
+        else if (!Number_ToShortestText(d, text, sizeof text))
+            snprintf(text, sizeof text, "%.17g", d);
+        RValue_InitStringCopy(dst, out);
+        return JS_STATUS_DONE;
+    }
+    case VALUE_STRING:
+        RValue_CopyConstruct(dst, value);
+        return JS_STATUS_DONE;
+    case VALUE_UNDEFINED:
+        RValue_InitStringCopy(dst, "undefined");
+        return JS_STATUS_DONE;
+    case VALUE_NULL:
+        RValue_InitStringCopy(dst, "null");
+        return JS_STATUS_DONE;
+    case VALUE_BOOL:
+        RValue_InitStringCopy(dst, value->real != 0 ? "true" : "false");
+        return JS_STATUS_DONE;
+    case VALUE_OBJECT: {
+        RValue primitive;
+        const int status = JS_ToPrimitive(&primitive, value, JS_HINT_STRING);
+        if (status != JS_STATUS_DONE) {
+            RValue_InitUndefined(dst);
+            return status;
+        }
+        const int converted = JS_ToString(dst, &primitive);
+        RValue_FreeIfOwned(&primitive);
+        return converted;
+    }
+    default:
+        RValue_InitStringCopy(dst, "[[unknown]]");
+        return JS_STATUS_DONE;
+    }
 }

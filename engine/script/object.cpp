@@ -15,7 +15,8 @@
 #include "script/variable_names.h"
 
 ObjectRecycleList g_ObjectRecycleLists[OBJECT_KIND_COUNT];
-ObjectPropertyHooks g_ObjectPropertyHooks;
+ObjectPropertyHooks g_ObjectPropertyHooks = {DVObjectBase_GetOwnPropertyHook, DVObjectBase_DeletePropertyHook,
+                                             DVObjectBase_DefineOwnPropertyHook};
 int32_t g_DisposeSlotId = -1;
 bool g_DisposeLookupEnabled = false;
 DVObjectBase* g_GlobalObject = nullptr;

@@ -63,7 +63,9 @@ inline constexpr uint32_t MEMBER_ATTR_HIDDEN = 6;
 // The property hooks of the JS-style object model.
 using GetOwnPropertyHook = void (*)(DVObjectBase* object, RValue* out, const char* name);
 using DeletePropertyHook = void (*)(DVObjectBase* object, bool* out, const char* name, bool strict);
-using DefineOwnPropertyHook = void (*)(DVObjectBase* object, const char* name, RValue* value, uint32_t attributes);
+// Define-own answers 1 when defined; a refusal answers 2 in strict mode, else 0.
+using DefineOwnPropertyHook = int32_t (*)(DVObjectBase* object, const char* name, RValue* value, uint32_t attributes,
+                                          bool strict);
 
 // A native class member served through a property accessor.
 using PropertyNative = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

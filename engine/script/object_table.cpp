@@ -70,3 +70,16 @@ int32_t Object_FindIndexByName(const char* name) {
     }
   return -1;
 }
+
+void Object_ListIds(std::vector<int32_t>& out) {
+  const ObjectTableState* table = g_ObjectTable;
+  if (!table) return;
+  static constexpr char kInternalPrefix[] = "__DVInternalObject__";
+  for (int32_t i = 0; i <= table->mask; ++i)
+    for (const ObjectTableNode* n = table->buckets[i].head; n; n = n->next) {
+      if (!n->definition) continue;
+      const char* name = n->definition->name;
+      if (name && std::strncmp(name, kInternalPrefix, sizeof kInternalPrefix - 1) == 0) continue;
+      out.push_back(n->index);
+    }
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CObjectDef;
 
@@ -34,3 +35,6 @@ void ObjectTable_Clear(ObjectTableState* table, int32_t releaseKind);
 void ObjectTable_Free();
 CObjectDef* ObjectTable_Find(const ObjectTableState* table, int32_t index);
 int32_t Object_FindIndexByName(const char* name);
+// Appends the index of every object in the table's bucket order, leaving out
+// the engine's internal objects (names beginning "__DVInternalObject__").
+void Object_ListIds(std::vector<int32_t>& out);

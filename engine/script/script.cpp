@@ -15,6 +15,8 @@
 #include "script/code.h"
 #include "script/errors.h"
 #include "script/object.h"
+#include "script/runtime_objects.h"
+#include "script/type_builtins.h"
 #include "script/strintmap.h"
 #include "script/string.h"
 #include "script/value.h"
@@ -164,6 +166,7 @@ void Script_FreeTable() {
   // Cached answers would point at deleted scripts.
   FunctionCache().clear();
   CodeIndexCache().clear();
+  Method_ClearCache();
 }
 
 void Script_Init() {
@@ -199,6 +202,7 @@ bool Script_Load(uint8_t* payload, uint32_t length, uint8_t* base) {
 }
 
 bool Script_Prepare() {
+  Function_CreatePrototype();
   for (CScript* script : g_scripts) {
     if (!script || PrepareScript(script)) continue;
     std::string text = std::string("COMPILATION ERROR in Script: ") + (script->name ? script->name : "") + "\n" +
@@ -219,6 +223,10 @@ bool Script_Prepare() {
 }
 
 int32_t Script_GlobalCodeCount() { return int32_t(g_globalCode.size()); }
+void Script_ListIds(std::vector<int32_t>& out) {
+  for (int32_t i = 0; i < Script_Count(); ++i) out.push_back(FUNCTION_ID_SCRIPT_BASE + i);
+}
+
 int32_t Script_NameListCount() { return int32_t(g_scriptNames.size()); }
 
 int32_t Script_FindByName(const char* name) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "script/function_registry.h"
 
@@ -48,6 +49,8 @@ bool Script_Prepare();
 int32_t Script_FindByName(const char* name);
 // The script's name without the compiled prefix; "<undefined>" when none.
 const char* Script_GetName(int32_t idOrIndex);
+// Appends the id (100000 + index) of every entry of the script table, filled or not.
+void Script_ListIds(std::vector<int32_t>& out);
 // The name list, parallel to the table ("Missing Func" for an empty slot).
 int32_t Script_NameListCount();
 // The script whose code object has that code index, or null.

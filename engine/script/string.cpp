@@ -364,6 +364,20 @@ void RValue_AppendAsText(char*& position, char*& start, size_t& capacity, const 
     }
 }
 
+void RValue_AppendAsNestedText(char*& position, char*& start, size_t& capacity, const RValue* value) {
+    TextNesting nesting(nullptr);
+    RValue_AppendAsText(position, start, capacity, value);
+}
+
+TextContainerScope::TextContainerScope(const void* container)
+    : m_container(container && !g_TextVisited.Contains(container) ? container : nullptr) {
+    if (m_container) g_TextVisited.Insert(m_container);
+}
+
+TextContainerScope::~TextContainerScope() {
+    if (m_container) g_TextVisited.Remove(m_container);
+}
+
 // ---- Text buffers --------------------------------------------------------------
 
 void TextBuffer_Reserve(TextBuffer* buffer, int32_t n) {

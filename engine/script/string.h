@@ -70,6 +70,21 @@ size_t String_LengthWithin(const char* text, size_t n);
 // or null) and capacity. The text stays NUL-terminated.
 void TextOut_Append(char*& position, char*& start, size_t& capacity, const char* text);
 void RValue_AppendAsText(char*& position, char*& start, size_t& capacity, const RValue* value);
+// The text of a value held inside a container being written (strings quoted).
+void RValue_AppendAsNestedText(char*& position, char*& start, size_t& capacity, const RValue* value);
+
+// Marks a container as being written for the scope, unless it already is, so
+// a value inside it that refers back is named as recursive.
+class TextContainerScope {
+public:
+    explicit TextContainerScope(const void* container);
+    ~TextContainerScope();
+    TextContainerScope(const TextContainerScope&) = delete;
+    TextContainerScope& operator=(const TextContainerScope&) = delete;
+
+private:
+    const void* m_container;
+};
 
 // Growable message text.
 struct TextBuffer {

@@ -18,6 +18,7 @@
 #include "script/variable_names.h"
 
 #include "host/console.h"
+#include "host/date_settings.h"
 
 #include <cstring>
 #include <vector>
@@ -629,4 +630,13 @@ void Struct_AddFunctions()
 void MemoryDump_AddEntry(DVObjectBase* object, const char* name, int64_t count)
 {
     if (object) object->AddInt64ByName(name, count);
+}
+
+std::tm Date_NowBrokenDown()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    if (DateTimezone == DATE_TIMEZONE_UTC) gmtime_r(&now, &fields);
+    else localtime_r(&now, &fields);
+    return fields;
 }

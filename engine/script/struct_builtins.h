@@ -2,6 +2,7 @@
 // global variables by name, member walks and deep copies of values.
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 struct RValue;
 class DVObjectBase;
@@ -21,3 +22,7 @@ void Variable_CloneAllMembers(DVObjectBase* destination, DVObjectBase* source, i
 // The memory dump's per-entry callback: the named member of `object` becomes
 // the count as an int64; nothing without an object.
 void MemoryDump_AddEntry(DVObjectBase* object, const char* name, int64_t count);
+
+// The current time in calendar fields: UTC when the date timezone setting
+// asks for it, local time otherwise.
+std::tm Date_NowBrokenDown();

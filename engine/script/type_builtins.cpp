@@ -1,11 +1,16 @@
 #include "script/type_builtins.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "instances/instance.h"
+#include "net/extensions.h"
 #include "script/args.h"
+#include "script/assets.h"
+#include "script/code.h"
 #include "script/array.h"
 #include "script/conversions.h"
 #include "script/errors.h"
@@ -18,6 +23,7 @@
 #include "script/object.h"
 #include "script/runtime_objects.h"
 #include "script/string.h"
+#include "script/text_format.h"
 #include "script/value.h"
 
 #define NATIVE(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
@@ -262,28 +268,96 @@ CHashMap<int32_t, CScriptRef*>& MethodCache()
     return cache;
 }
 
+// The script a numeric id names: from 100000 by index, below by code index.
+CScript* ScriptForId(int32_t id)
+{
+    if (id >= FUNCTION_ID_SCRIPT_BASE)
+        return Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+    return Script_FindByCodeIndex(id);
+}
+
+// A new method that runs the script, bound to context when there is one.
+CScriptRef* BuildScriptMethod(CScript* script, DVObjectBase* context)
+{
+    auto* method = new CScriptRef();
+    method->className = "method";
+    DVObjectBase* statics = script->staticObject;
+    if (!statics && script->code)
+        statics = script->code->staticObject;
+    if (!statics) {
+        statics = Prototype_Create();
+        statics->className = script->name;
+    }
+    script->staticObject = statics;
+    if (script->code)
+        script->code->staticObject = statics;
+    method->functionName = script->name;
+    method->staticObject = statics;
+    GC_WriteBarrier(method, statics);
+    if (script->flags & SCRIPT_FLAG_CONSTRUCTOR)
+        method->flags |= OBJFLAG_CONSTRUCTOR;
+    if (context)
+        method->Bind(context);
+    if (script->code)
+        method->scriptRecord = script;
+    else
+        method->compiledFunction = script->function;
+    return method;
+}
+
 // A new method for a function id, or null when the id names nothing.
-CScriptRef* NewMethodForId(int32_t id)
+CScriptRef* NewMethodForId(int32_t id, DVObjectBase* context)
 {
     if (id == -1)
         return nullptr;
-    if ((id & 0xFFFFFF) < g_BuiltinCount && id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
-        RValue v;
-        Method_InitForFunction(&v, id & 0xFFFFFF);
-        return static_cast<CScriptRef*>(v.obj);
-    }
-    if (id & 0x1000000)
+    CScriptRef* method = nullptr;
+    if ((id & 0xFFFFFF) < g_BuiltinCount) {
+        const BuiltinEntry& entry = g_BuiltinTable[id & 0xFFFFFF];
+        method = static_cast<CScriptRef*>(Method_CreateForBuiltin(entry.function, entry.argumentCount, false));
+        method->functionName = entry.name;
+    } else if (id & 0x1000000) {
         return nullptr;
-    bool script = FunctionId_IsScript(id) && Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
-    bool extension = FunctionId_IsExtension(id);
-    if (!script && !extension)
+    } else if (CScript* script = ScriptForId(id)) {
+        return BuildScriptMethod(script, context);
+    } else if (FunctionId_IsExtension(id) && id - FUNCTION_ID_EXTENSION_BASE < Extension_FunctionCount()) {
+        method = static_cast<CScriptRef*>(Method_CreateForBuiltin(nullptr, 0, false));
+        method->extensionIndex = id - FUNCTION_ID_EXTENSION_BASE;
+        method->functionName = Extension_GetFunctionName(method->extensionIndex);
+    } else {
         return nullptr;  // names nothing: undefined rather than an empty object value
+    }
+    if (context)
+        method->Bind(context);
+    return method;
+}
+
+void SetMethod(RValue& result, DVObjectBase* method)
+{
     RValue v;
-    Method_InitForFunction(&v, id);
-    return static_cast<CScriptRef*>(v.obj);
+    RValue_FreeIfOwned(&result);
+    RValue_CopyConstruct(&result, RValue_InitObject(&v, method));
 }
 
 }  // namespace
+
+DVObjectBase* Method_FromFunctionId(int32_t id, DVObjectBase* context)
+{
+    if (!context) {
+        if (CScriptRef* cached = MethodCache().Find(id))
+            return cached;
+    }
+    CScriptRef* method = NewMethodForId(id, context);
+    if (method && !context) {
+        MethodCache().Insert(id, method);
+        GC_AddToRootContainer(method);
+    }
+    return method;
+}
+
+void Method_ClearCache()
+{
+    MethodCache().Clear();
+}
 
 NATIVE(F_Method)
 {
@@ -301,41 +375,19 @@ NATIVE(F_Method)
         }
     }
     const RValue& fn = args[1];
-    CScriptRef* method = nullptr;
     if (fn.Kind() == VALUE_OBJECT) {
         if (!IsMethodObject(fn))
             return;
-        auto* source = static_cast<CScriptRef*>(fn.obj);
-        CScript* script = MethodScript(source);
-        int32_t index = script ? ScriptIndexOf(script) : -1;
-        if (index < 0) {
+        CScript* script = MethodScript(static_cast<CScriptRef*>(fn.obj));
+        if (!script) {
             RValue_Assign(&result, &fn);  // builtin and extension methods stay as they are
             return;
         }
-        method = NewMethodForId(FUNCTION_ID_SCRIPT_BASE + index);
-    } else {
-        int32_t id = RValue_ToInt32(&fn);
-        if (!context) {
-            if (CScriptRef* cached = MethodCache().Find(id)) {
-                RValue v;
-                RValue_FreeIfOwned(&result);
-                RValue_CopyConstruct(&result, RValue_InitObject(&v, cached));
-                return;
-            }
-        }
-        method = NewMethodForId(id);
-        if (method && !context) {
-            MethodCache().Insert(id, method);
-            GC_AddToRootContainer(method);
-        }
-    }
-    if (!method)
+        SetMethod(result, BuildScriptMethod(script, context));
         return;
-    if (context)
-        method->Bind(context);
-    RValue v;
-    RValue_FreeIfOwned(&result);
-    RValue_CopyConstruct(&result, RValue_InitObject(&v, method));
+    }
+    if (DVObjectBase* method = Method_FromFunctionId(RValue_ToInt32(&fn), context))
+        SetMethod(result, method);
 }
 
 NATIVE(F_IsInstanceOf)
@@ -355,8 +407,8 @@ NATIVE(F_IsInstanceOf)
             return;
         if ((id & 0xFFFFFF) < g_BuiltinCount) {
             name = g_BuiltinTable[id & 0xFFFFFF].name;
-        } else if (!(id & 0x1000000) && FunctionId_IsScript(id)) {
-            CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+        } else if (!(id & 0x1000000)) {
+            CScript* script = ScriptForId(id);
             name = script ? script->name : nullptr;
         }
     }
@@ -382,21 +434,29 @@ NATIVE(F_IsInstanceOf)
     SetBool(result, match);
 }
 
+int32_t Method_GetFunctionIndex(const RValue* value)
+{
+    if (!IsMethodObject(*value))
+        return -1;
+    auto* method = static_cast<const CScriptRef*>(value->obj);
+    if (CScript* script = MethodScript(method)) {
+        int32_t index = ScriptIndexOf(script);
+        return index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
+    }
+    if (method->builtinNative) {
+        for (int32_t i = g_BuiltinCount - 1; i >= 0; --i)
+            if (g_BuiltinTable[i].function == method->builtinNative)
+                return i;
+    }
+    return -1;
+}
+
 NATIVE(F_MethodGetIndex)
 {
     (void)self, (void)other, (void)argc;
     if (!IsMethodObject(args[0]))
         return;
-    auto* method = static_cast<const CScriptRef*>(args[0].obj);
-    int32_t id = -1;
-    if (CScript* script = MethodScript(method)) {
-        int32_t index = ScriptIndexOf(script);
-        id = index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
-    } else if (method->builtinNative) {
-        for (int32_t i = g_BuiltinCount - 1; i >= 0 && id < 0; --i)
-            if (g_BuiltinTable[i].function == method->builtinNative)
-                id = i;
-    }
+    const int32_t id = Method_GetFunctionIndex(&args[0]);
     RValue_FreeIfOwned(&result);
     RValue_InitRef(&result, REFTYPE_SCRIPT, uint32_t(id));
 }
@@ -441,6 +501,39 @@ NATIVE(F_MethodCall)
 
 // ---- conversions and characters -------------------------------------------
 
+NATIVE(F_HandleParse)
+{
+    (void)self, (void)other, (void)argc;
+    const char* text = args[0].Kind() == VALUE_STRING ? RValue_StringText(&args[0]) : nullptr;
+    if (!text || std::strncmp(text, "ref ", 4) != 0)
+        return;
+    std::string copy(text + 4);
+    const size_t typeEnd = copy.find(' ');
+    if (typeEnd == std::string::npos)
+        return;
+    copy[typeEnd] = '\0';
+    const int32_t type = RefType_FindByName(copy.c_str());
+    if (type < 0)
+        return;
+    const char* idText = copy.c_str() + typeEnd + 1;
+    const size_t idEnd = std::strcspn(idText, " ");
+    std::string id(idText, idEnd);
+    int32_t index = int32_t(std::strtoll(id.c_str(), nullptr, 10));
+    const char first = id.empty() ? '\0' : id[0];
+    const bool numeric = (first >= '0' && first <= '9') || first == '+' || first == '-';
+    const bool assetType = uint32_t(type) >> 24 == 0x01;
+    if (index == 0 && !numeric && assetType) {
+        int32_t kind = -1;
+        index = Asset_FindIndexByName(id.c_str(), &kind);
+    }
+    if (!Ref_IsValid(type, index))
+        index = type == REFTYPE_INSTANCE ? -4 : -1;
+    RValue_FreeIfOwned(&result);
+    RValue_InitRef(&result, type, uint32_t(index));
+}
+
+// ---- -------------------------------------------
+
 NATIVE(F_Real)
 {
     (void)self, (void)other, (void)argc;
@@ -468,12 +561,6 @@ NATIVE(F_Ptr)
     result.i64 = p;
     result.flags = 0;
     result.kind = VALUE_PTR;
-}
-
-// Not parsed yet: the result stays undefined.
-NATIVE(F_HandleParse)
-{
-    (void)result, (void)self, (void)other, (void)argc, (void)args;
 }
 
 NATIVE(F_AnsiChar)

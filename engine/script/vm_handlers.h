@@ -1,7 +1,7 @@
 // The instruction handlers of the opcode table, one file per family:
 // vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms),
-// vm_exec.cpp (ret, exit), vm_arith_ops.cpp (operators and conversion) and
-// vm_compare_ops.cpp (set).
+// vm_exec.cpp (ret, exit), vm_arith_ops.cpp (operators and conversion),
+// vm_compare_ops.cpp (set) and vm_call_ops.cpp (branches, calls, with).
 #pragma once
 
 #include "script/bytecode.h"
@@ -35,3 +35,11 @@ VM_HANDLER(DoNot);
 VM_HANDLER(DoShl);
 VM_HANDLER(DoShr);
 VM_HANDLER(DoSet);
+VM_HANDLER(DoBranch);
+VM_HANDLER(DoBranchTrue);
+VM_HANDLER(DoBranchFalse);
+VM_HANDLER(DoCall);
+VM_HANDLER(DoCallScriptDirect);
+VM_HANDLER(DoCallBuiltinDirect);
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);

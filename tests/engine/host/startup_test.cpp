@@ -19,6 +19,7 @@
 #include "rooms/room.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
 #include "support/temp_sandbox.h"
@@ -153,10 +154,11 @@ TEST_F(StartUp, MissingGameNeverRuns)
 TEST_F(StartUp, GameStateStartsAtItsLegacyDefaults)
 {
     g_GameState.score = 12;
-    g_GameState.captionLives = "x";
     Runner_InitGameState();
-    EXPECT_EQ(g_GameState.captionScore, "Score: '");
-    EXPECT_EQ(g_GameState.captionLives, "Lives: ");
+    ASSERT_NE(g_Captions.score, nullptr);
+    EXPECT_STREQ(g_Captions.score->Text(), "Score: '");
+    EXPECT_STREQ(g_Captions.lives->Text(), "Lives: ");
+    EXPECT_STREQ(g_Captions.health->Text(), "Health: ");
     EXPECT_EQ(g_GameState.score, 0);
     EXPECT_EQ(g_GameState.lives, -1);
     EXPECT_EQ(g_GameState.health, 100.0);

@@ -68,7 +68,7 @@ TEST(Bytecode, OffsetMapMarksOperandWordsAndSpecialisedFormsAreChosen) {
   EXPECT_EQ(b->handlers[3], DoConvIntToValue);
   EXPECT_EQ(b->handlers[4], g_VMOpcodeTable[OP_CALL]);
   EXPECT_EQ(b->handlers[5], Sentinel);
-  EXPECT_EQ(b->handlers[6], Sentinel);
+  EXPECT_EQ(b->handlers[6], g_VMOpcodeTable[OP_CALL]);  // 500000 is an extension id
   EXPECT_EQ(b->handlers[7], g_VMOpcodeTable[OP_CALL]);
   EXPECT_EQ(b->handlers[8], Sentinel);
   g_VMSpecialised = saved;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "script/calls.h"
+#include "script/code.h"
+#include "script/vm_exec.h"
 #include "script/internal_builtins.h"
 #include "script/js_convert.h"
 #include "script/method.h"
@@ -54,7 +56,7 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
               "");
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
     ASSERT_NE(made.obj->prototype, nullptr);
-    EXPECT_EQ(made.obj->prototype, Script_GetStaticObject(id));
+    EXPECT_EQ(made.obj->prototype, Script_GetStaticObjectOf(Script_Get(id - FUNCTION_ID_SCRIPT_BASE)));
     EXPECT_EQ(reinterpret_cast<DVObjectBase*>(g_ConstructedSelf), made.obj);
     EXPECT_EQ(g_ConstructorArgs, (std::vector<double>{5, 6}));
 
@@ -71,6 +73,71 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
     RValue literal = Call("@@NewKRSObject@@", {});
     ASSERT_EQ(literal.Kind(), VALUE_OBJECT);
     EXPECT_EQ(literal.obj->members ? literal.obj->members->count : 0, 0);
+}
+
+TEST(InternalBuiltins, NewByScriptIdStoresTheConstructorAsAGlobal)
+{
+    ScriptTest_ThrowErrors();
+    if (!g_GlobalObject)
+        GlobalObject_Create(8);
+    Script_FreeTable();
+    int32_t id = AddScript("krs_Script_NewTestGlobalCtor", SCRIPT_FLAG_CONSTRUCTOR);
+    RValue first = Call("@@NewKRSObject@@", {TestValue_Real(id)});
+    RValue* global = DVObjectBase_FindMemberByName(g_GlobalObject, "NewTestGlobalCtor");
+    ASSERT_NE(global, nullptr);
+    ASSERT_EQ(global->Kind(), VALUE_OBJECT);
+    DVObjectBase* stored = global->obj;
+    EXPECT_EQ(stored->kind, OBJECT_KIND_METHOD);
+    EXPECT_EQ(first.obj->prototype, static_cast<CScriptRef*>(stored)->staticObject);
+
+    // A second new uses the global: replacing it replaces the constructor.
+    RValue second = Call("@@NewKRSObject@@", {TestValue_Real(id)});
+    EXPECT_EQ(DVObjectBase_FindMemberByName(g_GlobalObject, "NewTestGlobalCtor")->obj, stored);
+    EXPECT_EQ(second.obj->prototype, first.obj->prototype);
+    g_GlobalObject->AddRealByName("NewTestGlobalCtor", 3);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@NewKRSObject@@", {TestValue_Real(id)}); }),
+              "Trying to construct something that isn't a function");
+    Script_FreeTable();
+}
+
+TEST(InternalBuiltins, StaticsOfBytecodeConstructors)
+{
+    ScriptTest_ThrowErrors();
+    Script_FreeTable();
+    CCode parentCode, childCode;
+    parentCode.name = "gml_Script_Parent";
+    childCode.name = "gml_Script_Child";
+    auto* parent = new CScript();
+    parent->name = "Parent";
+    parent->code = &parentCode;
+    const int32_t parentId = FUNCTION_ID_SCRIPT_BASE + Script_Add(parent);
+    auto* child = new CScript();
+    child->name = "Child";
+    child->code = &childCode;
+    Script_Add(child);
+
+    VMExec vm{};
+    VMExec* saved = g_VMCurrent;
+    g_VMCurrent = &vm;
+    vm.code = &parentCode;
+    RValue parentSelf;
+    RValue_InitNewStruct(&parentSelf);
+    Call("@@SetStatic@@", {}, reinterpret_cast<CInstance*>(parentSelf.obj));
+    DVObjectBase* parentStatic = parentCode.staticObject;
+    ASSERT_NE(parentStatic, nullptr);
+    EXPECT_STREQ(parentStatic->className, "gml_Script_Parent");
+    EXPECT_EQ(parent->staticObject, parentStatic);
+    EXPECT_EQ(parentSelf.obj->prototype, parentStatic);
+
+    vm.code = &childCode;
+    Call("@@CopyStatic@@", {TestValue_Real(parentId)});
+    ASSERT_NE(childCode.staticObject, nullptr);
+    EXPECT_EQ(childCode.staticObject->prototype, parentStatic);
+    g_VMCurrent = saved;
+
+    parentCode.staticObject = childCode.staticObject = nullptr;
+    parent->code = child->code = nullptr;
+    Script_FreeTable();
 }
 
 TEST(InternalBuiltins, TypeofNames)

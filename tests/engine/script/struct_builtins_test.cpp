@@ -2,10 +2,13 @@
 // member walk and deep copies.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/date_settings.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/method.h"
@@ -229,3 +232,35 @@ TEST_F(StructBuiltins, ErrorMessages)
 }
 
 } // namespace
+
+TEST(DateNow, BrokenDownInTheCalendarTheSettingNames)
+{
+    // A zone five hours behind UTC, so that the two calendars differ.
+    const char* savedZone = std::getenv("TZ");
+    const std::string saved = savedZone ? savedZone : "";
+    setenv("TZ", "XST5", 1);
+    tzset();
+    const struct {
+        int32_t setting;
+        std::tm* (*convert)(const std::time_t*, std::tm*);
+    } cases[] = {{DATE_TIMEZONE_UTC, gmtime_r}, {DATE_TIMEZONE_LOCAL, localtime_r}};
+    for (const auto& c : cases) {
+        DateTimezone = c.setting;
+        std::time_t before, after;
+        std::tm got{}, want{};
+        do {  // taken again when the second changed meanwhile
+            before = std::time(nullptr);
+            got = Date_NowBrokenDown();
+            after = std::time(nullptr);
+        } while (before != after);
+        c.convert(&before, &want);
+        auto fields = [](const std::tm& t) {
+            return std::vector<int>{t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday};
+        };
+        EXPECT_EQ(fields(got), fields(want)) << c.setting;
+    }
+    DateTimezone = DATE_TIMEZONE_LOCAL;
+    if (savedZone) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "instances/instance.h"
 #include "script/array.h"
 #include "script/calls.h"
+#include "script/code.h"
 #include "script/method.h"
 #include "script/object.h"
 #include "script/script.h"
@@ -33,6 +35,7 @@ void RegisterAll()
     Function_Add("ansi_char", F_AnsiChar, 1, true);
     Function_Add("ord", F_Ord, 1, true);
     Function_Add("real", F_Real, 1, true);
+    Function_Add("handle_parse", F_HandleParse, 1, true);
     Function_Add("test_record_args", RecordArgs, -1, true);
 }
 
@@ -256,6 +259,97 @@ TEST(TypeBuiltins, MethodCallWalksAndClipsTheArray)
     EXPECT_EQ(ScriptTest_RaisedBy([] { Call("method_call", {}); }), "method_call : wrong number of arguments");
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("method_call", {f, TestValue_Real(1)}); }),
               "method_call : argument 1 must be an array");
+}
+
+TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
+{
+    Script_FreeTable();
+    auto* compiled = new CScript();
+    compiled->name = "krs_Script_Vec";
+    compiled->function = [](CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; };
+    compiled->flags = SCRIPT_FLAG_CONSTRUCTOR;
+    const int32_t vecId = FUNCTION_ID_SCRIPT_BASE + Script_Add(compiled);
+    TestBuiltins_Native(RegisterAll, "method");
+    const int32_t codeIndex = g_BuiltinCount + 7;  // ids below the builtin count name builtins
+    auto* code = new CCode();
+    code->index = codeIndex;
+    auto* bytecode = new CScript();
+    bytecode->name = "krs_Script_Bag";
+    bytecode->code = code;
+    Script_Add(bytecode);
+
+    RValue context = NewStruct();
+    RValue vec = Call("method", {context, TestValue_Real(vecId)});
+    ASSERT_EQ(vec.Kind(), VALUE_OBJECT);
+    auto* method = static_cast<CScriptRef*>(vec.obj);
+    EXPECT_STREQ(method->className, "method");
+    EXPECT_EQ(method->prototype, Method_GetPrototype());
+    EXPECT_TRUE(method->flags & OBJFLAG_CONSTRUCTOR);
+    EXPECT_EQ(method->compiledFunction, compiled->function);
+    EXPECT_EQ(method->BoundSelf(), context.obj);
+    ASSERT_NE(method->staticObject, nullptr);
+    EXPECT_STREQ(method->staticObject->className, "krs_Script_Vec");
+    EXPECT_EQ(compiled->staticObject, method->staticObject);  // written back to the record
+
+    // A code-index id names the script whose code object has that index; the
+    // code object's static object is the one used and stored in the record.
+    DVObjectBase* codeStatic = Prototype_Create();
+    code->staticObject = codeStatic;
+    RValue bag = Call("method", {TestValue_Kind(VALUE_UNDEFINED), TestValue_Real(codeIndex)});
+    ASSERT_EQ(bag.Kind(), VALUE_OBJECT);
+    auto* bagMethod = static_cast<CScriptRef*>(bag.obj);
+    EXPECT_EQ(bagMethod->scriptRecord, bytecode);
+    EXPECT_EQ(bagMethod->staticObject, codeStatic);
+    EXPECT_EQ(bytecode->staticObject, codeStatic);
+    EXPECT_FALSE(bagMethod->flags & OBJFLAG_CONSTRUCTOR);
+
+    // Rebinding a script method builds a new one for the new context.
+    RValue rebound = Call("method", {NewStruct(), vec});
+    EXPECT_NE(rebound.obj, vec.obj);
+    EXPECT_EQ(static_cast<CScriptRef*>(rebound.obj)->compiledFunction, compiled->function);
+
+    RValue bagged = NewStruct();
+    DVObjectBase bagProto;
+    bagProto.className = "krs_Script_Bag";
+    bagged.obj->prototype = &bagProto;
+    EXPECT_TRUE(Bool2("is_instanceof", bagged, TestValue_Real(codeIndex)));
+    EXPECT_FALSE(Bool2("is_instanceof", bagged, TestValue_Real(vecId)));
+    bagged.obj->prototype = nullptr;
+    code->staticObject = nullptr;
+    Script_FreeTable();
+    delete code;
+}
+
+TEST(TypeBuiltins, HandleParse)
+{
+    const int32_t savedHighest = Instance_HighestId;
+    Instance_HighestId = 100010;
+    const struct {
+        const char* text;
+        int32_t type;  // -1: undefined
+        int32_t index;
+    } cases[] = {
+        {"ref sprite 3", REFTYPE_SPRITE, -1},  // no such sprite
+        {"sprite 3", -1, 0},
+        {"ref sprite", -1, 0},
+        {"ref nosuchtype 3", -1, 0},
+        {"ref instance 5", REFTYPE_INSTANCE, -4},
+        {"ref instance 100003 trailing", REFTYPE_INSTANCE, 100003},
+        {"ref instance 100011", REFTYPE_INSTANCE, -4},
+        {"ref sprite spr_missing", REFTYPE_SPRITE, -1},
+    };
+    for (const auto& c : cases) {
+        RValue r = Call("handle_parse", {Str(c.text)});
+        if (c.type < 0) {
+            EXPECT_EQ(r.Kind(), VALUE_UNDEFINED) << c.text;
+            continue;
+        }
+        ASSERT_EQ(r.Kind(), VALUE_REF) << c.text;
+        EXPECT_EQ(RefPayload_Type(r.bits), c.type) << c.text;
+        EXPECT_EQ(RefPayload_Index(r.bits), c.index) << c.text;
+    }
+    EXPECT_EQ(Call("handle_parse", {TestValue_Real(3)}).Kind(), VALUE_UNDEFINED);
+    Instance_HighestId = savedHighest;
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/conversions.h"
 #include "script/memory.h"
+#include "script/runtime_objects.h"
+#include "script/type_builtins.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -125,6 +129,30 @@ TEST_F(ValueTable, AliasesShareOneNative)
         EXPECT_EQ(Native(pair[0]), Native(pair[1])) << pair[0];
     }
     EXPECT_NE(Native("string"), Native("@@string@@"));
+}
+
+TEST_F(ValueTable, BuiltinMethodsDeclareTheRegisteredArgumentCount)
+{
+    ScriptTest_ThrowErrors();
+    const struct {
+        const char* name;
+        int32_t length;
+    } cases[] = {{"angle_difference", 2}, {"array_set_2D", 4}, {"string_concat", -1}};
+    for (const auto& c : cases) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(c.name, &id));
+        RValue args[2];
+        RValue_InitUndefined(&args[0]);
+        RValue_InitReal(&args[1], id);
+        RValue method;
+        RValue_InitUndefined(&method);
+        F_Method(method, nullptr, nullptr, 2, args);
+        ASSERT_EQ(method.Kind(), VALUE_OBJECT) << c.name;
+        RValue length;
+        RValue_InitUndefined(&length);
+        DVObjectBase_LookupProperty(method.obj, &length, "length");
+        EXPECT_EQ(RValue_ToInt32(&length), c.length) << c.name;
+    }
 }
 
 TEST(ValueHelpers, NarrowFromWideKeepsTheLowByteOfEachUnit)

@@ -74,12 +74,16 @@ class VMExecTest : public ::testing::Test {
     if (!g_GlobalObject) GlobalObject_Create(8);
     if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
     savedCall = g_VMOpcodeTable[OP_CALL];
+    savedSpecialised = g_VMSpecialised;
     g_VMOpcodeTable[OP_CALL] = TestCall;
+    g_VMSpecialised.callScript = nullptr;
+    g_VMSpecialised.callBuiltin = nullptr;
     slotA = Variable_FindSlotByName(nullptr, "vm_a");
     slotB = Variable_FindSlotByName(nullptr, "vm_b");
   }
   void TearDown() override {
     g_VMOpcodeTable[OP_CALL] = savedCall;
+    g_VMSpecialised = savedSpecialised;
     for (CScript* s : g_scripts) delete s;
     g_scripts.clear();
     codes.clear();
@@ -108,6 +112,7 @@ class VMExecTest : public ::testing::Test {
   }
 
   VMHandler savedCall = nullptr;
+  VMSpecialisedHandlers savedSpecialised{};
   int32_t slotA = 0, slotB = 0;
   std::vector<std::unique_ptr<AssembledCode>> codes;
 };

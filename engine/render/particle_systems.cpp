@@ -1,0 +1,3 @@
+#include "render/particle_systems.h"
+
+std::vector<ParticleSystemAsset*> ParticleSystem_AssetTable;

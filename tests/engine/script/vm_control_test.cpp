@@ -1,0 +1,424 @@
+// Control instructions over assembled programs: branches and the message
+// drain, calls of builtins, scripts and callable values, and with-loops over
+// structs, instances and the instances of objects.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bytecode_assembler.h"
+#include "instances/instance.h"
+#include "script/calls.h"
+#include "script/code.h"
+#include "script/method.h"
+#include "script/object.h"
+#include "script/object_table.h"
+#include "script/script.h"
+#include "script/variable_access.h"
+#include "script/vm_control.h"
+#include "script/vm_exec.h"
+#include "support/script_runtime.h"
+
+namespace {
+
+using Asm = BytecodeAssembler;
+
+// What the recording builtin saw, one entry per call.
+struct Seen {
+  DVObjectBase* self;
+  DVObjectBase* other;
+  int32_t argc;
+  double first;
+  std::string frame;  // the innermost stack-trace frame's name and line
+};
+std::vector<Seen> g_seen;
+
+void Record(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  const StackTraceFrame* f = g_StackTraceHead;
+  g_seen.push_back({AsObject(self), AsObject(other), argc, argc > 0 ? args[0].real : -1,
+                    f ? std::string(f->name) + "/" + std::to_string(f->line) : ""});
+  RValue_InitReal(&result, 100 + argc);
+}
+
+// Hands programs values they cannot make themselves: gift i, or unset without one.
+std::vector<RValue> g_gifts;
+void Give(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc == 0)
+    RValue_InitUnset(&result);
+  else
+    RValue_CopyConstruct(&result, &g_gifts.at(size_t(args[0].real)));
+}
+
+int32_t BuiltinId(const char* name) {
+  int32_t id = -1;
+  Function_Find(name, &id);
+  return id;
+}
+
+int32_t g_drains = 0;
+void CountDrain() { ++g_drains; }
+
+class VMControl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ScriptTest_ThrowErrors();
+    if (!g_GlobalObject) GlobalObject_Create(8);
+    if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
+    if (BuiltinId("vm_control_record") < 0) {
+      Function_Add("vm_control_record", Record, -1, false);
+      Function_Add("vm_control_give", Give, -1, false);
+    }
+    if (!g_ObjectTable) ObjectTable_Create();
+  }
+
+  void SetUp() override {
+    record = BuiltinId("vm_control_record");
+    g_seen.clear();
+    RoomInstanceList = &room;
+    ObjectTable_Clear(g_ObjectTable, 0);  // other suites' definitions are theirs to delete
+    me = TestValue_NewStruct().obj;
+    them = TestValue_NewStruct().obj;
+    give = BuiltinId("vm_control_give");
+    g_gifts.clear();
+  }
+  void TearDown() override {
+    for (CInstance* i : instances) Instance_Unregister(i);
+    PendingInstanceLists.changed.clear();
+    ObjectTable_Clear(g_ObjectTable, 0);
+    for (CObjectDef* d : objects) delete d;
+    RoomInstanceList = nullptr;
+    Script_FreeTable();
+    for (CScript* s : scripts) delete s;
+  }
+
+  // Runs the program with self `me` and other `them`; answers its result.
+  RValue Run(const Asm& a) {
+    AssembledCode code(a, "main");
+    RValue result;
+    RValue_InitUnset(&result);
+    VM_Exec(code.code, me, them, &result, nullptr, 0, nullptr);
+    return result;
+  }
+  std::string Error(const Asm& a) {
+    return ScriptTest_RaisedBy([&] { Run(a); });
+  }
+  // A script over the program; answers its id.
+  int32_t AddScript(const Asm& a, int32_t arguments = 0) {
+    codes.push_back(std::make_unique<AssembledCode>(a, "callee", 0, arguments));
+    auto* s = new CScript;
+    s->name = "callee";
+    s->code = codes.back()->code;
+    scripts.push_back(s);
+    return FUNCTION_ID_SCRIPT_BASE + Script_Add(s);
+  }
+  CInstance* Spawn(CObjectDef* def) {
+    auto* i = new CInstance(100001 + int32_t(instances.size()), def);
+    Instance_Register(i);
+    def->AddInstance(i);
+    RoomInstanceList_Append(&room, i);
+    instances.push_back(i);
+    return i;
+  }
+  CObjectDef* Object(int32_t index) {
+    auto* def = new CObjectDef("obj", index);
+    ObjectTable_Insert(g_ObjectTable, index, def);
+    objects.push_back(def);
+    return def;
+  }
+  // Pushes a value the test made.
+  Asm& Gift(Asm& a, const RValue& v) {
+    g_gifts.push_back(v);
+    a.PushImmediate(int16_t(g_gifts.size() - 1)).Conv(BT_INT, BT_VARIABLE);
+    return a.Call(give, 1);
+  }
+
+  // with (target) record(); then record() once more after the loop.
+  Asm WithLoop(int16_t target) {
+    Asm a;
+    const auto body = a.NewLabel(), next = a.NewLabel();
+    a.PushImmediate(target).Branch(OP_PUSHENV, next);
+    a.Bind(body).Call(record, 0).PopZ(BT_VARIABLE);
+    a.Bind(next).Branch(OP_POPENV, body);
+    a.Call(record, 0).PopZ(BT_VARIABLE).Exit();
+    return a;
+  }
+  std::vector<DVObjectBase*> Selves() const {
+    std::vector<DVObjectBase*> s;
+    for (const Seen& e : g_seen) s.push_back(e.self);
+    return s;
+  }
+
+  int32_t record = -1;
+  int32_t give = -1;
+  DVObjectBase* me = nullptr;
+  DVObjectBase* them = nullptr;
+  RoomInstanceListState room;
+  std::vector<CInstance*> instances;
+  std::vector<CObjectDef*> objects;
+  std::vector<CScript*> scripts;
+  std::vector<std::unique_ptr<AssembledCode>> codes;
+};
+
+Asm& PushValue(Asm& a, int16_t v) { return a.PushImmediate(v).Conv(BT_INT, BT_VARIABLE); }
+
+// ---- Branches ----------------------------------------------------------------------
+
+TEST_F(VMControl, ConditionalBranchesPopTheirIntegerAndBranchByIt) {
+  struct Case {
+    uint32_t opcode;
+    int16_t value;
+    double expect;  // 1 fell through, 2 branched
+  } cases[] = {{OP_BRANCH_FALSE, 0, 2}, {OP_BRANCH_FALSE, 1, 1}, {OP_BRANCH_TRUE, 0, 1}, {OP_BRANCH_TRUE, -7, 2}};
+  for (const Case& c : cases) {
+    Asm a;
+    const auto taken = a.NewLabel();
+    PushValue(a, 9);  // must still be below after the pop
+    a.PushImmediate(c.value).Branch(c.opcode, taken);
+    PushValue(a, 1).Ret();
+    a.Bind(taken);
+    PushValue(a, 2).Ret();
+    RValue r = Run(a);
+    EXPECT_EQ(r.real, c.expect) << c.opcode << " " << c.value;
+  }
+}
+
+TEST_F(VMControl, EveryFourThousandNinetySixthBranchDrainsMessagesAcrossCode) {
+  auto saved = g_VMMessageDrain;
+  g_VMMessageDrain = CountDrain;
+  g_VMBranchCount = 0;
+  g_drains = 0;
+  Asm a;
+  for (int i = 0; i < 3000; ++i) {
+    const auto next = a.NewLabel();
+    a.Branch(OP_BRANCH, next).Bind(next);
+  }
+  a.Exit();
+  Run(a);
+  EXPECT_EQ(g_drains, 0);
+  Run(a);  // 6000 branches over both runs
+  EXPECT_EQ(g_drains, 1);
+  Run(a);
+  EXPECT_EQ(g_drains, 2);
+  EXPECT_EQ(g_VMBranchCount, 9000u);
+  g_VMMessageDrain = saved;
+}
+
+// ---- call.i ---------------------------------------------------------------------------
+
+TEST_F(VMControl, BuiltinCallsReplaceTheirArgumentsOrPushOneResult) {
+  Asm a;
+  a.Call(record, 0);  // pushes 100
+  PushValue(a, 3);
+  PushValue(a, 2);
+  PushValue(a, 1);  // argument 0 on top
+  a.Call(record, 3).PopZ(BT_VARIABLE).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 100);  // the three arguments became one result, popped
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].argc, 0);
+  EXPECT_EQ(g_seen[1].argc, 3);
+  EXPECT_EQ(g_seen[1].first, 1);
+  EXPECT_EQ(g_seen[1].self, me);
+  EXPECT_EQ(g_seen[1].other, them);
+  EXPECT_EQ(g_seen[1].frame, "vm_control_record/-1");
+  EXPECT_EQ(g_StackTraceHead, nullptr);
+  EXPECT_EQ(g_RunningBuiltin, nullptr);
+}
+
+TEST_F(VMControl, ScriptCallsByIdAndByFirstArgument) {
+  Asm callee;
+  callee.Call(record, 0).Ret();
+  const int32_t id = AddScript(callee);
+  Asm a;
+  a.Call(id, 0).PopZ(BT_VARIABLE);
+  PushValue(a, int16_t(id - 100000)).PushInt(id).Conv(BT_INT, BT_VARIABLE);  // 499999: [id, x]
+  a.Call(FUNCTION_ID_SCRIPT_BY_ARGUMENT, 2).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 100);
+  EXPECT_EQ(g_seen.size(), 2u);
+
+  Asm missing;
+  missing.Call(id + 50, 0).Exit();
+  EXPECT_EQ(Error(missing), "call to non-existent script\n");
+  Asm badType;
+  badType.Emit(OP_CALL, BT_DOUBLE).Exit();
+  EXPECT_EQ(Error(badType), "DoCall :: Execution Engine type error");
+}
+
+// ---- callv -----------------------------------------------------------------------------
+
+TEST_F(VMControl, CallValueOfAFunctionIdIsAnUnboundMethod) {
+  Asm callee;
+  callee.Call(record, 0).Ret();
+  const int32_t id = AddScript(callee);
+  Asm a;
+  PushValue(a, 0);  // self value: a number keeps the current self
+  a.PushInt(id).Conv(BT_INT, BT_VARIABLE).CallValue(0).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 100);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].self, me);
+  EXPECT_EQ(g_seen[0].other, them);  // made from an id: not a direct callee
+}
+
+TEST_F(VMControl, CallValueOfBoundAndNativeMethods) {
+  Asm callee;
+  callee.Call(record, 0).Ret();
+  const int32_t id = AddScript(callee);
+  DVObjectBase* target = TestValue_NewStruct().obj;
+  RValue bound;
+  Method_InitForFunction(&bound, id);
+  static_cast<CScriptRef*>(bound.obj)->Bind(target);
+
+  RValue native;
+  Method_InitForFunction(&native, record);
+  RValue targetValue;
+  RValue_InitObject(&targetValue, target);
+  Asm a;
+  PushValue(a, 0);
+  Gift(a, bound).CallValue(0).PopZ(BT_VARIABLE);
+  PushValue(a, 5);                              // argument 0
+  Gift(Gift(a, targetValue), native);  // self value, callee
+  a.CallValue(1).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 101);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].self, target);  // the bound self
+  EXPECT_EQ(g_seen[0].other, me);     // a direct callee with a number self value: the caller's self
+  EXPECT_EQ(g_seen[1].self, target);  // the struct self value
+  EXPECT_EQ(g_seen[1].other, me);
+  EXPECT_EQ(g_seen[1].first, 5);
+}
+
+TEST_F(VMControl, CallValueOfWhatCannotBeCalled) {
+  struct Case {
+    RValue callee;  // unset: handed over by a builtin (reading a variable would fail first)
+    std::string error;
+  } cases[] = {
+      {TestValue_Kind(VALUE_UNSET), "Unable to find a handler for exception"},  // a ReferenceError
+      {TestValue_NewStruct(), "Invalid callv target #2"},
+      {TestValue_Real(7777), "attempting to call invalid function with script index 7777"},
+  };
+  for (const Case& c : cases) {
+    Asm a;
+    PushValue(a, 0);
+    if (c.callee.Kind() == VALUE_UNSET)
+      a.Call(give, 0);
+    else
+      Gift(a, c.callee);
+    a.CallValue(0).Exit();
+    const std::string got = Error(a);
+    EXPECT_NE(got.find(c.error), std::string::npos) << c.error << " / " << got;
+  }
+}
+
+// ---- with ---------------------------------------------------------------------------------
+
+TEST_F(VMControl, WithOverAnObjectVisitsTwoInOrderAndMoreFromTheLast) {
+  CObjectDef* pair = Object(0);
+  CObjectDef* three = Object(1);
+  CInstance* a = Spawn(pair);
+  CInstance* b = Spawn(pair);
+  CInstance* c = Spawn(three);
+  CInstance* d = Spawn(three);
+  CInstance* e = Spawn(three);
+  Run(WithLoop(0));
+  EXPECT_EQ(Selves(), (std::vector<DVObjectBase*>{a, b, me}));
+  EXPECT_EQ(g_seen[0].other, me);
+  EXPECT_EQ(g_seen[2].other, them);  // restored after the loop
+  g_seen.clear();
+  Run(WithLoop(1));
+  EXPECT_EQ(Selves(), (std::vector<DVObjectBase*>{e, d, c, me}));
+  EXPECT_EQ(g_WithList.first, nullptr);
+
+  // Found again in a pending list, an instance moves to the end of the with-list.
+  PendingInstanceLists.changed.push_back(c);
+  g_seen.clear();
+  Run(WithLoop(1));
+  EXPECT_EQ(Selves(), (std::vector<DVObjectBase*>{c, e, d, me}));
+}
+
+TEST_F(VMControl, WithOverSingleTargets) {
+  CObjectDef* def = Object(0);
+  CInstance* live = Spawn(def);
+  CInstance* off = Spawn(def);
+  off->instanceFlags |= INSTANCE_DEACTIVATED;
+  struct Case {
+    int16_t target;
+    std::vector<DVObjectBase*> selves;
+  } cases[] = {
+      {INSTANCE_SELF, {me, me}},
+      {INSTANCE_OTHER, {them, me}},
+      {INSTANCE_NOONE, {me}},
+      {-12, {me}},
+      {INSTANCE_ALL, {live, me}},
+      {0, {live, me}},
+      {7, {me}},  // no such object
+  };
+  for (const Case& c : cases) {
+    g_seen.clear();
+    Run(WithLoop(c.target));
+    EXPECT_EQ(Selves(), c.selves) << c.target;
+  }
+  // Instance ids: a deactivated instance skips the body.
+  for (auto [instance, expect] : {std::pair{live, std::vector<DVObjectBase*>{live, me}},
+                                  std::pair{off, std::vector<DVObjectBase*>{me}}}) {
+    g_seen.clear();
+    Asm a;
+    const auto body = a.NewLabel(), next = a.NewLabel();
+    a.PushInt(instance->id).Branch(OP_PUSHENV, next);
+    a.Bind(body).Call(record, 0).PopZ(BT_VARIABLE);
+    a.Bind(next).Branch(OP_POPENV, body).Call(record, 0).PopZ(BT_VARIABLE).Exit();
+    Run(a);
+    EXPECT_EQ(Selves(), expect);
+  }
+  EXPECT_EQ(Error(WithLoop(INSTANCE_GLOBAL)), "Cannot use global in with statement");
+  EXPECT_EQ(Error(WithLoop(INSTANCE_LOCAL)), "Cannot use local in with statement");
+}
+
+TEST_F(VMControl, WithOverAStructOnTheStack) {
+  RValue s = TestValue_NewStruct();
+  for (bool structForm : {true, false}) {
+    g_seen.clear();
+    Asm a;
+    const auto body = a.NewLabel(), next = a.NewLabel();
+    Gift(a, s);
+    if (structForm)
+      a.Branch(OP_PUSHENV, next, VM_PUSHENV_STRUCT_FORM);
+    else
+      a.PushImmediate(INSTANCE_STACKTOP).Branch(OP_PUSHENV, next);
+    a.Bind(body).Call(record, 0).PopZ(BT_VARIABLE);
+    a.Bind(next).Branch(OP_POPENV, body).Call(record, 0).PopZ(BT_VARIABLE).Exit();
+    Run(a);
+    EXPECT_EQ(Selves(), (std::vector<DVObjectBase*>{s.obj, me}));
+    EXPECT_EQ(g_seen[0].other, me);
+  }
+  Asm notStruct;
+  PushValue(notStruct, 3);
+  const auto next = notStruct.NewLabel();
+  notStruct.Branch(OP_PUSHENV, next, VM_PUSHENV_STRUCT_FORM).Bind(next).Exit();
+  EXPECT_EQ(Error(notStruct), "FOo");
+}
+
+TEST_F(VMControl, LeavingAListLoopEarlyFreesTheListAndRestoresSelfAndOther) {
+  CObjectDef* def = Object(0);
+  Spawn(def);
+  Spawn(def);
+  CInstance* last = Spawn(def);
+  Asm a;
+  const auto body = a.NewLabel(), next = a.NewLabel(), done = a.NewLabel();
+  a.PushImmediate(0).Branch(OP_PUSHENV, next);
+  a.Bind(body).Call(record, 0).PopZ(BT_VARIABLE);
+  a.Word(Instr::Make(OP_POPENV, 0, 0) | Instr::BRANCH_FORM | Instr::SINGLE_TYPE | (VM_POPENV_DROP_FORM << 16));
+  a.Branch(OP_BRANCH, done);
+  a.Bind(next).Branch(OP_POPENV, body);
+  a.Bind(done).Call(record, 0).PopZ(BT_VARIABLE).Exit();
+  Run(a);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].self, last);
+  EXPECT_EQ(g_seen[1].self, me);
+  EXPECT_EQ(g_seen[1].other, them);
+}
+
+}  // namespace
