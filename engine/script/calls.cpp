@@ -8,6 +8,7 @@
 #include "instances/instance.h"
 #include "net/extensions.h"
 #include "script/array.h"
+#include "script/code.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
@@ -18,6 +19,7 @@
 #include "script/script.h"
 #include "script/value.h"
 #include "script/variable_names.h"
+#include "script/vm_exec.h"
 
 StackTraceFrame* g_StackTraceHead = nullptr;
 const BuiltinEntry* g_RunningBuiltin = nullptr;
@@ -226,10 +228,41 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
   return result;
 }
 
+namespace {
+
+// A method whose script has a code object runs in the interpreter with a new
+// locals object (the method's stored object is its this-value), its
+// arguments padded with undefined to its declared "length". The locals
+// object is released afterwards unless the code keeps it.
+void RunBytecodeMethod(CScriptRef* method, CCode* code, CInstance* self, CInstance* other, RValue* result,
+                       int32_t argc, RValue* args) {
+  DVObjectBase* locals = Locals_Create(g_VariableNames.localsCount);
+  if (locals && method->extraValue.Kind() == VALUE_OBJECT) locals->recyclePrev = method->extraValue.obj;
+  const RValue* length = DVObjectBase_FindMemberByName(method, "length");
+  const int32_t declared = length && length->Kind() == VALUE_REAL ? Real_TruncateToInt32(length->real) : 0;
+  std::vector<RValue> padded;
+  if (declared > argc) {
+    padded.resize(size_t(declared));
+    if (argc > 0) std::memcpy(static_cast<void*>(padded.data()), args, sizeof(RValue) * size_t(argc));
+    for (int32_t i = argc; i < declared; ++i) RValue_InitUndefined(&padded[size_t(i)]);
+    args = padded.data();
+    argc = declared;
+  }
+  VM_Exec(code, AsObject(self), AsObject(other), result, locals, argc, args);
+  if (locals && !(code->flags & CODE_FLAG_KEEP_LOCALS)) {
+    if (GC_Enabled) GC_ForgetObject(locals);
+    GC_ReleaseObject(locals, false);
+  }
+}
+
+}  // namespace
+
 int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, DVObjectBase* object, int32_t argc,
                     RValue* args) {
   auto* method = static_cast<CScriptRef*>(object);
-  if (method->builtinNative) {
+  if (CCode* code = method->scriptRecord ? method->scriptRecord->code : nullptr) {
+    RunBytecodeMethod(method, code, self, other, result, argc, args);
+  } else if (method->builtinNative) {
     GCWriteContextScope context(AsObject(self));
     method->builtinNative(*result, self, other, argc, args);
   } else if (method->compiledFunction) {
@@ -240,7 +273,7 @@ int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, DVObjectB
   } else if (method->extensionIndex >= 0) {
     Extension_CallFunction(self, other, method->extensionIndex, argc, args, result);
   }
-  return 0;
+  return g_VMUnwind.unwinding ? 2 : 0;
 }
 
 int32_t Method_CallWithSelfOther(CInstance* self, CInstance* other, RValue* result, const RValue* value,

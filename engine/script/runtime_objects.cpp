@@ -10,7 +10,6 @@
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/conversions.h"
-#include "script/code.h"
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/method.h"
@@ -18,8 +17,6 @@
 #include "script/script.h"
 #include "script/string.h"
 #include "script/variable_names.h"
-#include "script/vm_exec.h"
-#include "script/vm_unwind.h"
 
 DVObjectBase* g_FunctionPrototype = nullptr;
 
@@ -157,26 +154,15 @@ void RunAccessor(DVObjectBase* self, const RValue* accessor, RValue* out, int32_
     if (!accessor || accessor->Kind() == VALUE_UNSET || !accessor->obj) return;
     auto* method = static_cast<CScriptRef*>(accessor->obj);
     if (method->kind != OBJECT_KIND_METHOD) return;
-    CScript* script = method->scriptRecord;
-    if (script && script->code) {
-        CCode* code = script->code;
-        DVObjectBase* locals = (code->flags & CODE_FLAG_NO_LOCALS) ? nullptr : Locals_Create(g_VariableNames.localsCount);
-        if (locals && method->extraValue.Kind() == VALUE_OBJECT) locals->recyclePrev = method->extraValue.obj;
-        VM_Exec(code, self, self, out, locals, argc, args);
-        return;
-    }
-    GCWriteContextScope context(self);
-    if (method->builtinNative) {
-        method->builtinNative(*out, AsSelf(self), AsSelf(self), argc, args);
-        return;
-    }
-    if (method->compiledFunction || method->extensionIndex >= 0) {
+    if ((method->scriptRecord && method->scriptRecord->code) || method->builtinNative || method->compiledFunction ||
+        method->extensionIndex >= 0) {
         Method_Call(AsSelf(self), AsSelf(self), out, method, argc, args);
         return;
     }
     const RValue* native = DVObjectBase_FindMemberByName(method, "[[Call_Cpp_Builtin]]");
     if (native && native->Kind() == VALUE_PTR && native->ptr) {
         using NativeAccessor = void (*)(DVObjectBase* self, int32_t argc, RValue* value);
+        GCWriteContextScope context(self);
         reinterpret_cast<NativeAccessor>(native->ptr)(self, argc, argc > 0 ? args : out);
     }
 }

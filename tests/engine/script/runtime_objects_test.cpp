@@ -16,6 +16,7 @@
 #include "script/object.h"
 #include "script/runtime_objects.h"
 #include "script/string.h"
+#include "script/type_builtins.h"
 #include "script/variable_names.h"
 #include "script/vm_exec.h"
 #include "script/vm_stack.h"
@@ -414,18 +415,32 @@ TEST(RuntimeObjects, StructJson)
     json_object_put(json);
 }
 
-TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
+using Asm = BytecodeAssembler;
+
+// Interpreted code needs the global object.
+void PrepareInterpreter()
 {
     ScriptTest_ThrowErrors();
     if (!g_GlobalObject)
         GlobalObject_Create(8);
-    using Asm = BytecodeAssembler;
+}
+
+// self.<slot> := argument0
+Asm StoreFirstArgument(int32_t slot)
+{
+    Asm a;
+    a.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2))
+        .Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(slot));
+    return a;
+}
+
+TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
+{
+    PrepareInterpreter();
     const int32_t store = Variable_FindSlotByName(nullptr, "accessor_store");
-    const int32_t argument0 = g_BuiltinVariableGlobalBoundary + 2;
     Asm get;
     get.PushVar(INSTANCE_SELF, Asm::VarRef(store)).Ret();
-    Asm set;
-    set.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(argument0)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(store));
+    Asm set = StoreFirstArgument(store);
     AssembledCode getCode(get, "getter", 0, 0), setCode(set, "setter", 0, 1);
     CScript getScript, setScript;
     getScript.code = getCode.code;
@@ -459,6 +474,36 @@ TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
     Property_CallGetter(object.obj, &out, &pair);
     EXPECT_EQ(out.real, 5);
     getter->scriptRecord = setter->scriptRecord = nullptr;
+}
+
+TEST(RuntimeObjects, NewRunsABytecodeConstructor)
+{
+    PrepareInterpreter();
+    const int32_t x = Variable_FindSlotByName(nullptr, "constructed_x");
+    Asm body = StoreFirstArgument(x);
+    AssembledCode code(body, "gml_Script_Point", 0, 1);
+    Script_FreeTable();
+    auto* script = new CScript();
+    script->name = "Point";
+    script->code = code.code;
+    script->flags = SCRIPT_FLAG_CONSTRUCTOR;
+    const int32_t id = FUNCTION_ID_SCRIPT_BASE + Script_Add(script);
+
+    RValue constructor;
+    RValue_InitObject(&constructor, Method_FromFunctionId(id, nullptr));
+    RValue made = Call("@@NewKRSObject@@", {constructor, TestValue_Real(4)});
+    ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(made.obj->className, "gml_Script_Point");
+    ASSERT_NE(made.obj->prototype, nullptr);
+    EXPECT_EQ(made.obj->prototype, code.code->staticObject);
+    EXPECT_STREQ(made.obj->prototype->className, "gml_Script_Point");
+    RValue* member = made.obj->FindOwnSlot(x);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->real, 4);
+
+    code.code->staticObject = nullptr;
+    script->code = nullptr;
+    Script_FreeTable();
 }
 
 }  // namespace
