@@ -32,6 +32,7 @@
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"
+#include "script/callstack.h"
 #include "script/errors.h"
 #include "script/string.h"
 #include "script/struct_builtins.h"
@@ -69,7 +70,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {Struct_AddFunctions}},
+    {"Misc..", {Struct_AddFunctions, Callstack_AddFunctions}},
     {"Time..", {}},
     {"DS..", {}},
     {"Sound..", {}},

@@ -16,6 +16,7 @@
 #include "script/object.h"
 #include "script/script.h"
 #include "script/vm_handlers.h"
+#include "script/vm_listing.h"
 #include "script/vm_stack.h"
 
 VMExec* g_VMCurrent = nullptr;
@@ -230,6 +231,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
     return;
   }
   if (g_RunnerOptions.trace) g_OutputConsole->Output("script = %s\n", code->name ? code->name : "");
+  if (g_VMCodeDump) VMListing_PrintCode(code->name, code->bytecode, g_OutputConsole);
 
   VMExec vm{};
   vm.stackBase = static_cast<uint8_t*>(VMStackPool_AllocPage(false));
