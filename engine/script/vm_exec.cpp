@@ -158,17 +158,13 @@ void VM_Error(VMExec* vm, const char* format, ...) {
   std::exit(-1);
 }
 
-void VM_Jump(VMExec* vm, int32_t target) {
+// The rarer ends of VM_Jump: the code's end, or a bad target.
+void VM_JumpOutside(VMExec* vm, int32_t target) {
   if (target == vm->codeLength) {
     vm->programCounter = target;
     return;
   }
-  if (target < 0 || target > vm->codeLength || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) {
-    VM_Error(vm, "Branch target %d outside the code (length %d)", target, vm->codeLength);
-    return;
-  }
-  vm->programCounter = target;
-  vm->handlerIndex = vm->offsetMap[target / 4];
+  VM_Error(vm, "Branch target %d outside the code (length %d)", target, vm->codeLength);
 }
 
 int32_t VM_TotalCallDepth() {

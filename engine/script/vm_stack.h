@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/hashmap.h"
+#include "script/object.h"
 #include "script/value.h"
 #include "script/vm_exec.h"
 
@@ -34,4 +36,22 @@ inline uint8_t* VM_PushI32(uint8_t* sp, int32_t v) {
   sp -= 4;
   std::memcpy(sp, &v, 4);
   return sp;
+}
+
+// An object's own member slot, or null. Most ids sit in their home bucket,
+// which is probed here; the rest take the map's full lookup.
+inline RValue* VM_OwnSlot(const DVObjectBase* object, int32_t slot) {
+  const CVarHashMap* map = object->members;
+  if (!map || !map->buckets) return nullptr;
+  const uint32_t hash = CVarHashMap::HashOf(uint32_t(slot));
+  const CVarHashMap::Bucket& home = map->buckets[hash & uint32_t(map->mask)];
+  if (home.hash == hash) return home.value;
+  return map->Find(uint32_t(slot));
+}
+
+// Kinds whose copies need no reference counting, no collector barrier and no
+// release: a store of one over another is a plain 16-byte copy.
+inline bool VM_IsPlainKind(uint32_t kindWord) {
+  constexpr uint32_t plain = (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL);
+  return kindWord < 32 && ((plain >> kindWord) & 1u) != 0;
 }

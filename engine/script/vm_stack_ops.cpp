@@ -324,23 +324,31 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }  // namespace
 
 VM_HANDLER(DoPush) {
-  const int32_t depth = GC_GetWriteContextDepth();
-  GC_PushWriteContext(nullptr);
+  // Numbers allocate nothing, so only strings and variables need the write context.
   switch (Instr::Type1(word)) {
     case BT_DOUBLE:
     case BT_LONG:
       sp -= 8;
       std::memcpy(sp, operand, 8);
-      break;
+      return sp;
     case BT_FLOAT:
     case BT_INT:
     case BT_BOOL:
       sp -= 4;
       std::memcpy(sp, operand, 4);
-      break;
+      return sp;
     case BT_IMMEDIATE:
-      sp = VM_PushI32(sp, Instr::Value16(word));
+      return VM_PushI32(sp, Instr::Value16(word));
+    case BT_STRING:
+    case BT_DEBUG_STRING:
+    case BT_VARIABLE:
       break;
+    default:
+      return sp;
+  }
+  const int32_t depth = GC_GetWriteContextDepth();
+  GC_PushWriteContext(nullptr);
+  switch (Instr::Type1(word)) {
     case BT_STRING: {
       const int32_t i = VM_ReadI32(operand);
       if (i < 0 || size_t(i) >= g_GameData.strings.size()) {
@@ -360,10 +368,8 @@ VM_HANDLER(DoPush) {
       sp = PushString(sp, text, text != nullptr);
       break;
     }
-    case BT_VARIABLE:
-      sp = PushVariable(word, sp, operand, vm);
-      break;
     default:
+      sp = PushVariable(word, sp, operand, vm);
       break;
   }
   GC_RestoreWriteContextDepth(depth);
@@ -375,7 +381,7 @@ VM_HANDLER(DoPushLocal) {
   (void)word;
   sp -= 16;
   RValue* out = VM_Top(sp);
-  RValue* own = vm->locals ? vm->locals->FindOwnSlot(slot) : nullptr;
+  RValue* own = vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr;
   if (!own || own->Kind() == VALUE_UNSET) {
     RValue_InitUndefined(out);
     VM_Error(vm, "local variable %s(%d) not set before reading it.", SlotName(slot), slot);
@@ -723,10 +729,18 @@ VM_HANDLER(DoPopLocal) {
   if (!(ref & VarRef::INSTANCE_IN_WORD)) p += 4;
   (void)word;
   if (!VM_StackHas(vm, p, 16)) return sp;
-  int32_t index = ARRAY_INDEX_NONE;
-  if (!(ref & VarRef::NO_INDEX)) index = VM_ReadI32(sp);
   RValue* value = reinterpret_cast<RValue*>(p);
   g_ArrayIndexError.raised = false;
+  // A number over a number in an existing slot: nothing to count, release or report.
+  if ((ref & VarRef::NO_INDEX) && VM_IsPlainKind(value->kind) && UsableLocals(vm)) {
+    RValue* target = VM_OwnSlot(vm->locals, VarRef::SlotId(ref));
+    if (target && VM_IsPlainKind(target->kind)) {
+      std::memcpy(static_cast<void*>(target), value, 16);
+      return p + 16;
+    }
+  }
+  int32_t index = ARRAY_INDEX_NONE;
+  if (!(ref & VarRef::NO_INDEX)) index = VM_ReadI32(sp);
   if (!WriteLocal(vm, VarRef::SlotId(ref), index, value))
     VM_Error(vm, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
              g_ArrayIndexError.index, g_ArrayIndexError.length, INSTANCE_LOCAL, SlotName(VarRef::SlotId(ref)),

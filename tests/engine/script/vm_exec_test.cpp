@@ -137,6 +137,51 @@ TEST_F(VMExecTest, ValuesRoundTripThroughLocalsGlobalsAndInstanceVariables) {
   EXPECT_EQ(member.real, 5.0);
 }
 
+TEST_F(VMExecTest, LocalsKeepReferencesAcrossChangesOfKind) {
+  // Number over number, string over number, number over string, int64 in between:
+  // the string's reference must be taken once and given back once.
+  RValue text;
+  RValue_InitStringCopy(&text, "held");
+  RValueString* holder = text.str;
+  Variable_SetGlobal(slotB, ARRAY_INDEX_NONE, &text);
+  RValue_FreeIfOwned(&text);
+  ASSERT_EQ(holder->refCount, 1);
+  Asm a;
+  PushValue(a, 7).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  PushValue(a, 8).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  PushValue(a, 9).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  a.PushLong(int64_t(1) << 40).Pop(BT_VARIABLE, BT_LONG, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  a.PushLocal(slotA).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_GLOBAL, Asm::VarRef(slotA));
+  a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  PushValue(a, 10).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  a.PushLocal(slotA).Ret();
+  RValue r = Run(a, 4);
+  ASSERT_EQ(r.Kind(), VALUE_REAL);
+  EXPECT_EQ(r.real, 10.0);
+  EXPECT_EQ(holder->refCount, 1);
+  RValue wide;
+  RValue_InitUnset(&wide);
+  ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &wide, false, false));
+  ASSERT_EQ(wide.Kind(), VALUE_INT64);
+  EXPECT_EQ(wide.i64, int64_t(1) << 40);
+}
+
+TEST_F(VMExecTest, LocalsWhoseIdsShareABucketStayApart) {
+  // Ids 8 apart meet in the member map's buckets; each must read back its own value.
+  Asm a;
+  for (int16_t k = 0; k < 6; ++k)
+    PushValue(a, int16_t(1 << k)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA + 200 + 8 * k));
+  for (int16_t k = 0; k < 6; ++k)
+    PushValue(a, int16_t(1 << (k + 6))).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA + 200 + 8 * k));
+  a.PushLocal(slotA + 200);
+  for (int16_t k = 1; k < 6; ++k) a.PushLocal(slotA + 200 + 8 * k).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+  a.Ret();
+  RValue r = Run(a, 4);
+  ASSERT_EQ(r.Kind(), VALUE_REAL);
+  EXPECT_EQ(r.real, double(63 << 6));
+}
+
 TEST_F(VMExecTest, ConstantsOfEveryWidthStoreAsValues) {
   struct Case {
     const char* name;
