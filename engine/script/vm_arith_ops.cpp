@@ -254,8 +254,9 @@ uint8_t* WriteResult(uint8_t* end, int32_t bytes, const Result& r) {
 
 // Each operator: the texts, whether strings are parsed first, the result-slot
 // extras, and Compute, which answers false for a pair without computation.
+// Kept out of line so that the handlers' fast paths need no register saves.
 template <typename Op>
-uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* vm) {
+[[gnu::noinline]] uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* vm) {
   const Texts& t = Op::kTexts;
   const uint32_t declared1 = Instr::Type1(word);
   const uint32_t declared2 = Instr::Type2(word);

@@ -89,7 +89,7 @@ void Release(uint8_t* p, uint32_t type) {
 }
 
 // A difference against the epsilon.
-bool ByDifference(uint32_t kind, double d) {
+[[gnu::always_inline]] inline bool ByDifference(uint32_t kind, double d) {
   const double e = ComparisonEpsilon;
   switch (kind) {
     case CMP_LESS: return d < -e;
@@ -197,22 +197,13 @@ bool Compare(uint32_t kind, CompareOperand& below, CompareOperand& top, VMExec* 
 
 }  // namespace
 
-VM_HANDLER(DoSet) {
-  (void)operand;
+namespace {
+
+// Kept out of line so that the fast path of DoSet needs no register saves.
+[[gnu::noinline]] uint8_t* SetGeneral(uint32_t word, uint8_t* sp, VMExec* vm) {
   const uint32_t kind = Instr::Comparison(word);
   const uint32_t topType = Instr::Type1(word);
   const uint32_t belowType = Instr::Type2(word);
-
-  // The test of a loop: a variable real against an int32 or another real.
-  const uint8_t* frame = reinterpret_cast<const uint8_t*>(vm->frame);
-  if (Instr::Types(word) == 0x52 && sp + 20 <= frame) {
-    const auto* below = reinterpret_cast<const RValue*>(sp + 4);
-    if (below->kind == VALUE_REAL) {
-      const bool result = ByDifference(kind, below->real - double(Load<int32_t>(sp)));
-      return VM_PushI32(sp + 20, result ? 1 : 0);
-    }
-  }
-
   const int32_t topBytes = StackBytes(topType);
   const int32_t belowBytes = StackBytes(belowType);
   if (!VM_StackHas(vm, sp, topBytes + belowBytes)) return sp;
@@ -223,4 +214,17 @@ VM_HANDLER(DoSet) {
   Release(sp, topType);
   Release(sp + topBytes, belowType);
   return VM_PushI32(sp + topBytes + belowBytes, result ? 1 : 0);
+}
+
+}  // namespace
+
+VM_HANDLER(DoSet) {
+  (void)operand;
+  // The test of a loop: a variable real against an int32.
+  if (Instr::Types(word) == 0x52 && sp + 20 <= reinterpret_cast<const uint8_t*>(vm->frame)) {
+    const auto* below = reinterpret_cast<const RValue*>(sp + 4);
+    if (below->kind == VALUE_REAL)
+      return VM_PushI32(sp + 20, ByDifference(Instr::Comparison(word), below->real - double(Load<int32_t>(sp))) ? 1 : 0);
+  }
+  return SetGeneral(word, sp, vm);
 }
