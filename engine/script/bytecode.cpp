@@ -87,7 +87,9 @@ int32_t VMHandlerTableCache_Count() { return Cache().count; }
 // ---- Code buffers -----------------------------------------------------------------
 
 VMBuffer::~VMBuffer() {
-  VM_ForgetBreakpointsIn(code, length);
+  // Breakpoints go with the code: with the bytes this buffer owns, or with the
+  // buffer the handler-list cache holds for them (sharers leave them alone).
+  if (ownsCode || (handlers && Cache().Find(code) == this)) VM_ForgetBreakpointsIn(code, length);
   ReleaseHandlerTable();
   if (ownsCode) MM_FREE(code);
 }

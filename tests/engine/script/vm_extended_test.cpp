@@ -207,6 +207,12 @@ TEST_F(Breakpoints, OnlyInstructionStartsOfACodeBufferTakeBreakpoints) {
   EXPECT_EQ(firstWord, yes.Words()[0]);
   VM_ClearBreakpointSlot(buffer, 12);
   EXPECT_EQ(VM_BreakpointCount(), 0);
+  {
+    AssembledCode gone(a, "gone");
+    EXPECT_TRUE(VM_SetBreakpoint(gone.code->bytecode, 0, 0, nullptr));
+    EXPECT_EQ(VM_BreakpointCount(), 1);
+  }  // its breakpoints go with the code
+  EXPECT_EQ(VM_BreakpointCount(), 0);
 }
 
 TEST_F(Breakpoints, TheTableHoldsAtMost255) {
