@@ -31,6 +31,7 @@
 #include "render/effects.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "script/breakpoints.h"
 #include "script/builtin_variables.h"
 #include "script/callstack.h"
 #include "script/errors.h"
@@ -149,6 +150,7 @@ void StartUp()
         Particles_CreateTextures();
         Trace("Debug Init Remote Interface\n");
         Trace("VM Init\n");
+        VM_InitBreakpoints();
         if (g_RunnerOptions.wallpaper) Trace("Wallpaper Network\n");
         Trace("Create Load Form\n");
         Trace("Do The Work\n");

@@ -175,6 +175,13 @@ struct WithListState {
 extern WithListState g_WithList;
 // Unlinks every instance.
 void WithList_Clear();
+// Link the active instances of an object (its own instance list, then the
+// pending lists' instances of it or its descendants) or of the room into the
+// with-list; an instance met again moves to the end. Each answers how many
+// instances were taken (the object's: -1 for an unknown object) and, when
+// asked, the first two in the order they were first found.
+int32_t WithList_CollectObject(int32_t objectIndex, CInstance** firstTwo = nullptr);
+int32_t WithList_CollectRoom(CInstance** firstTwo = nullptr);
 
 // Script code passes structs and instances alike as CInstance*: both are
 // objects, and only the instance kind is ever read as an instance.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "script/breakpoints.h"
 #include "script/hashmap.h"
 #include "script/memory.h"
 #include "script/vm_exec.h"
@@ -18,7 +19,7 @@ VMHandler g_VMOpcodeTable[VM_OPCODE_COUNT] = {
     DoPopNull,        DoPopNull,
 };
 
-VMHandler g_VMExtendedHandler = nullptr;
+VMHandler g_VMExtendedHandler = DoExtended;
 VMSpecialisedHandlers g_VMSpecialised = {DoPopLocal, DoConvIntToValue, DoCallScriptDirect, DoCallBuiltinDirect};
 
 uint8_t* VM_DoUnsupported(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
@@ -86,6 +87,9 @@ int32_t VMHandlerTableCache_Count() { return Cache().count; }
 // ---- Code buffers -----------------------------------------------------------------
 
 VMBuffer::~VMBuffer() {
+  // Breakpoints go with the code: with the bytes this buffer owns, or with the
+  // buffer the handler-list cache holds for them (sharers leave them alone).
+  if (ownsCode || (handlers && Cache().Find(code) == this)) VM_ForgetBreakpointsIn(code, length);
   ReleaseHandlerTable();
   if (ownsCode) MM_FREE(code);
 }

@@ -381,19 +381,11 @@ int32_t BeginOne(WithIterator* it, CInstance** selfSlot, CInstance** otherSlot, 
   return 1;
 }
 
+// In the with-list's order: an instance met again stands where it was met last.
 void CollectObject(int32_t objectIndex, std::vector<CInstance*>& found) {
-  CObjectDef* def = Object_FindByIndex(objectIndex);
-  if (!def) return;
-  for (CObjectInstanceNode* n = def->instancesFirst; n; n = n->next)
-    if (n->instance->IsActive()) found.push_back(n->instance);
-  // An instance met again moves to the end of the set.
-  for (auto* list : {&PendingInstanceLists.changed, &PendingInstanceLists.created})
-    for (CInstance* i : *list) {
-      if (!i->IsActive() || !i->DescendsFrom(objectIndex)) continue;
-      for (size_t k = 0; k < found.size(); ++k)
-        if (found[k] == i) found.erase(found.begin() + ptrdiff_t(k--));
-      found.push_back(i);
-    }
+  WithList_CollectObject(objectIndex);
+  for (CInstance* i = g_WithList.first; i; i = i->withNext) found.push_back(i);
+  WithList_Clear();
 }
 
 }  // namespace

@@ -31,8 +31,19 @@ inline void CountBranch() {
   if ((++g_VMBranchCount & (VM_BRANCHES_PER_DRAIN - 1)) == 0) g_VMMessageDrain();
 }
 
+// A target on an instruction inside the code is taken here; anything else
+// goes through VM_Jump, which ends the run or reports the bad target.
 inline uint8_t* Branch(uint32_t word, uint8_t* sp, VMExec* vm) {
-  VM_Jump(vm, vm->currentInstruction + Instr::BranchWords(word) * 4);
+  const int32_t target = vm->currentInstruction + Instr::BranchWords(word) * 4;
+  if (uint32_t(target) < uint32_t(vm->codeLength) && (target & 3) == 0) {
+    const int32_t index = vm->offsetMap[target / 4];
+    if (index >= 0) {
+      vm->programCounter = target;
+      vm->handlerIndex = index;
+      return sp;
+    }
+  }
+  VM_Jump(vm, target);
   return sp;
 }
 
@@ -355,38 +366,11 @@ uint8_t* RestorePair(uint8_t* pair, VMExec* vm) {
   return pair + 16;
 }
 
-// The collected instances are in the with-list; the first two also in first/second.
+// What was collected into the with-list: its count and the first two found.
 struct Collection {
   int32_t count = 0;
-  CInstance* first = nullptr;
-  CInstance* second = nullptr;
-
-  void Take(CInstance* instance, bool counted) {
-    if (!counted) return;
-    if (count == 0) first = instance;
-    if (count == 1) second = instance;
-    ++count;
-  }
+  CInstance* firstTwo[2] = {nullptr, nullptr};
 };
-
-void CollectRoom(Collection* c) {
-  if (!RoomInstanceList) return;
-  for (CInstance* i = RoomInstanceList->first; i; i = i->roomNext)
-    if (i->IsActive()) c->Take(i, !i->RelinkToWithList());
-}
-
-// Its own instance list, then the pending lists an instance iteration walks.
-// Null when the object is unknown.
-bool CollectObject(int32_t objectIndex, Collection* c) {
-  CObjectDef* def = Object_FindByIndex(objectIndex);
-  if (!def) return false;
-  for (CObjectInstanceNode* n = def->instancesFirst; n; n = n->next)
-    if (n->instance->IsActive()) c->Take(n->instance, !n->instance->RelinkToWithList());
-  for (const auto* list : {&PendingInstanceLists.changed, &PendingInstanceLists.created})
-    for (CInstance* i : *list)
-      if (i->IsActive() && i->DescendsFrom(objectIndex)) c->Take(i, !i->RelinkToWithList());
-  return true;
-}
 
 // Sets up the loop over what was collected; the saved pair is pushed.
 uint8_t* EnterCollection(uint32_t word, uint8_t* sp, VMExec* vm, const Collection& c) {
@@ -397,8 +381,9 @@ uint8_t* EnterCollection(uint32_t word, uint8_t* sp, VMExec* vm, const Collectio
   vm->other = vm->self;
   if (c.count <= 2) {
     WithList_Clear();
-    vm->self = c.first;
-    return PushWord(sp, c.count == 2 ? int64_t(reinterpret_cast<intptr_t>(static_cast<DVObjectBase*>(c.second))) : 0);
+    vm->self = c.firstTwo[0];
+    DVObjectBase* second = c.count == 2 ? c.firstTwo[1] : nullptr;
+    return PushWord(sp, int64_t(reinterpret_cast<intptr_t>(second)));
   }
   // Entry 0 ends the walk; the last collected runs first, straight away.
   auto** list = static_cast<CInstance**>(
@@ -530,7 +515,7 @@ VM_HANDLER(DoPushEnv) {
       return PushWord(sp, 0);
     }
     case INSTANCE_ALL:
-      CollectRoom(&found);
+      found.count = WithList_CollectRoom(found.firstTwo);
       return EnterCollection(word, sp, vm, found);
     case INSTANCE_GLOBAL:
       VM_Error(vm, "Cannot use global in with statement");
@@ -548,7 +533,9 @@ VM_HANDLER(DoPushEnv) {
     vm->self = instance;
     return PushWord(sp, 0);
   }
-  if (target < 0 || !CollectObject(target, &found)) return SkipBody(word, sp, vm);
+  if (target < 0) return SkipBody(word, sp, vm);
+  found.count = WithList_CollectObject(target, found.firstTwo);
+  if (found.count < 0) return SkipBody(word, sp, vm);
   return EnterCollection(word, sp, vm, found);
 }
 

@@ -1,7 +1,8 @@
 // The instruction handlers of the opcode table, one file per family:
 // vm_stack_ops.cpp (push, pop, dup, popz and their specialised forms),
 // vm_exec.cpp (ret, exit), vm_arith_ops.cpp (operators and conversion),
-// vm_compare_ops.cpp (set) and vm_call_ops.cpp (branches, calls, with).
+// vm_compare_ops.cpp (set), vm_call_ops.cpp (branches, calls, with) and
+// vm_extended_ops.cpp (the words from 0xFF000000 up, which popz hands on).
 #pragma once
 
 #include "script/bytecode.h"
@@ -43,3 +44,4 @@ VM_HANDLER(DoCallScriptDirect);
 VM_HANDLER(DoCallBuiltinDirect);
 VM_HANDLER(DoPushEnv);
 VM_HANDLER(DoPopEnv);
+VM_HANDLER(DoExtended);

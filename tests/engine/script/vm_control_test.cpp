@@ -19,120 +19,17 @@
 #include "script/vm_control.h"
 #include "script/vm_exec.h"
 #include "support/script_runtime.h"
+#include "vm_program.h"
 
 namespace {
 
-using Asm = BytecodeAssembler;
-
-// What the recording builtin saw, one entry per call.
-struct Seen {
-  DVObjectBase* self;
-  DVObjectBase* other;
-  int32_t argc;
-  double first;
-  std::string frame;  // the innermost stack-trace frame's name and line
-};
-std::vector<Seen> g_seen;
-
-void Record(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  const StackTraceFrame* f = g_StackTraceHead;
-  g_seen.push_back({AsObject(self), AsObject(other), argc, argc > 0 ? args[0].real : -1,
-                    f ? std::string(f->name) + "/" + std::to_string(f->line) : ""});
-  RValue_InitReal(&result, 100 + argc);
-}
-
-// Hands programs values they cannot make themselves: gift i, or unset without one.
-std::vector<RValue> g_gifts;
-void Give(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (argc == 0)
-    RValue_InitUnset(&result);
-  else
-    RValue_CopyConstruct(&result, &g_gifts.at(size_t(args[0].real)));
-}
-
-int32_t BuiltinId(const char* name) {
-  int32_t id = -1;
-  Function_Find(name, &id);
-  return id;
-}
+using namespace vm_test;
 
 int32_t g_drains = 0;
 void CountDrain() { ++g_drains; }
 
-class VMControl : public ::testing::Test {
+class VMControl : public VMProgramTest {
  protected:
-  static void SetUpTestSuite() {
-    ScriptTest_ThrowErrors();
-    if (!g_GlobalObject) GlobalObject_Create(8);
-    if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
-    if (BuiltinId("vm_control_record") < 0) {
-      Function_Add("vm_control_record", Record, -1, false);
-      Function_Add("vm_control_give", Give, -1, false);
-    }
-    if (!g_ObjectTable) ObjectTable_Create();
-  }
-
-  void SetUp() override {
-    record = BuiltinId("vm_control_record");
-    g_seen.clear();
-    RoomInstanceList = &room;
-    ObjectTable_Clear(g_ObjectTable, 0);  // other suites' definitions are theirs to delete
-    me = TestValue_NewStruct().obj;
-    them = TestValue_NewStruct().obj;
-    give = BuiltinId("vm_control_give");
-    g_gifts.clear();
-  }
-  void TearDown() override {
-    for (CInstance* i : instances) Instance_Unregister(i);
-    PendingInstanceLists.changed.clear();
-    ObjectTable_Clear(g_ObjectTable, 0);
-    for (CObjectDef* d : objects) delete d;
-    RoomInstanceList = nullptr;
-    Script_FreeTable();
-    for (CScript* s : scripts) delete s;
-  }
-
-  // Runs the program with self `me` and other `them`; answers its result.
-  RValue Run(const Asm& a) {
-    AssembledCode code(a, "main");
-    RValue result;
-    RValue_InitUnset(&result);
-    VM_Exec(code.code, me, them, &result, nullptr, 0, nullptr);
-    return result;
-  }
-  std::string Error(const Asm& a) {
-    return ScriptTest_RaisedBy([&] { Run(a); });
-  }
-  // A script over the program; answers its id.
-  int32_t AddScript(const Asm& a, int32_t arguments = 0) {
-    codes.push_back(std::make_unique<AssembledCode>(a, "callee", 0, arguments));
-    auto* s = new CScript;
-    s->name = "callee";
-    s->code = codes.back()->code;
-    scripts.push_back(s);
-    return FUNCTION_ID_SCRIPT_BASE + Script_Add(s);
-  }
-  CInstance* Spawn(CObjectDef* def) {
-    auto* i = new CInstance(100001 + int32_t(instances.size()), def);
-    Instance_Register(i);
-    def->AddInstance(i);
-    RoomInstanceList_Append(&room, i);
-    instances.push_back(i);
-    return i;
-  }
-  CObjectDef* Object(int32_t index) {
-    auto* def = new CObjectDef("obj", index);
-    ObjectTable_Insert(g_ObjectTable, index, def);
-    objects.push_back(def);
-    return def;
-  }
-  // Pushes a value the test made.
-  Asm& Gift(Asm& a, const RValue& v) {
-    g_gifts.push_back(v);
-    a.PushImmediate(int16_t(g_gifts.size() - 1)).Conv(BT_INT, BT_VARIABLE);
-    return a.Call(give, 1);
-  }
-
   // with (target) record(); then record() once more after the loop.
   Asm WithLoop(int16_t target) {
     Asm a;
@@ -143,24 +40,7 @@ class VMControl : public ::testing::Test {
     a.Call(record, 0).PopZ(BT_VARIABLE).Exit();
     return a;
   }
-  std::vector<DVObjectBase*> Selves() const {
-    std::vector<DVObjectBase*> s;
-    for (const Seen& e : g_seen) s.push_back(e.self);
-    return s;
-  }
-
-  int32_t record = -1;
-  int32_t give = -1;
-  DVObjectBase* me = nullptr;
-  DVObjectBase* them = nullptr;
-  RoomInstanceListState room;
-  std::vector<CInstance*> instances;
-  std::vector<CObjectDef*> objects;
-  std::vector<CScript*> scripts;
-  std::vector<std::unique_ptr<AssembledCode>> codes;
 };
-
-Asm& PushValue(Asm& a, int16_t v) { return a.PushImmediate(v).Conv(BT_INT, BT_VARIABLE); }
 
 // ---- Branches ----------------------------------------------------------------------
 
@@ -221,7 +101,7 @@ TEST_F(VMControl, BuiltinCallsReplaceTheirArgumentsOrPushOneResult) {
   EXPECT_EQ(g_seen[1].first, 1);
   EXPECT_EQ(g_seen[1].self, me);
   EXPECT_EQ(g_seen[1].other, them);
-  EXPECT_EQ(g_seen[1].frame, "vm_control_record/-1");
+  EXPECT_EQ(g_seen[1].frame, "vm_test_record/-1");
   EXPECT_EQ(g_StackTraceHead, nullptr);
   EXPECT_EQ(g_RunningBuiltin, nullptr);
 }
