@@ -518,11 +518,11 @@ VM_HANDLER(DoPushEnv) {
       found.count = WithList_CollectRoom(found.firstTwo);
       return EnterCollection(word, sp, vm, found);
     case INSTANCE_GLOBAL:
-      VM_Error(vm, "Cannot use global in with statement");
-      return SkipBody(word, sp, vm);
     case INSTANCE_LOCAL:
-      VM_Error(vm, "Cannot use local in with statement");
-      return SkipBody(word, sp, vm);
+      // Under the error probe VM_Error only stops the run: no branch after it.
+      VM_Error(vm, target == INSTANCE_GLOBAL ? "Cannot use global in with statement"
+                                             : "Cannot use local in with statement");
+      return PushWord(sp, 0);
     default:
       break;
   }
