@@ -137,34 +137,41 @@ TEST_F(VMExecTest, ValuesRoundTripThroughLocalsGlobalsAndInstanceVariables) {
   EXPECT_EQ(member.real, 5.0);
 }
 
-TEST_F(VMExecTest, LocalsKeepReferencesAcrossChangesOfKind) {
-  // Number over number, string over number, number over string, int64 in between:
-  // the string's reference must be taken once and given back once.
-  RValue text;
-  RValue_InitStringCopy(&text, "held");
-  RValueString* holder = text.str;
-  Variable_SetGlobal(slotB, ARRAY_INDEX_NONE, &text);
-  RValue_FreeIfOwned(&text);
-  ASSERT_EQ(holder->refCount, 1);
-  Asm a;
-  PushValue(a, 7).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
-  PushValue(a, 8).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
-  a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
-  PushValue(a, 9).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
-  a.PushLong(int64_t(1) << 40).Pop(BT_VARIABLE, BT_LONG, INSTANCE_LOCAL, Asm::VarRef(slotA));
-  a.PushLocal(slotA).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_GLOBAL, Asm::VarRef(slotA));
-  a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
-  PushValue(a, 10).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
-  a.PushLocal(slotA).Ret();
-  RValue r = Run(a, 4);
-  ASSERT_EQ(r.Kind(), VALUE_REAL);
-  EXPECT_EQ(r.real, 10.0);
-  EXPECT_EQ(holder->refCount, 1);
-  RValue wide;
-  RValue_InitUnset(&wide);
-  ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &wide, false, false));
-  ASSERT_EQ(wide.Kind(), VALUE_INT64);
-  EXPECT_EQ(wide.i64, int64_t(1) << 40);
+TEST_F(VMExecTest, VariablesKeepReferencesAcrossChangesOfKind) {
+  // Number over number, string over number, number over string, int64 in between,
+  // in a local and in a member of self: the string's reference must be taken once
+  // and given back once.
+  for (const int16_t place : {int16_t(INSTANCE_LOCAL), int16_t(INSTANCE_SELF)}) {
+    SCOPED_TRACE(place);
+    RValue text;
+    RValue_InitStringCopy(&text, "held");
+    RValueString* holder = text.str;
+    Variable_SetGlobal(slotB, ARRAY_INDEX_NONE, &text);
+    RValue_FreeIfOwned(&text);
+    ASSERT_EQ(holder->refCount, 1);
+    RValue self;
+    RValue_InitNewStruct(&self);
+    const uint32_t ref = Asm::VarRef(slotA);
+    Asm a;
+    PushValue(a, 7).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    PushValue(a, 8).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    PushValue(a, 9).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    a.PushLong(int64_t(1) << 40).Pop(BT_VARIABLE, BT_LONG, place, ref);
+    a.PushVar(place, ref).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_GLOBAL, ref);
+    a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    PushValue(a, 10).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    a.PushVar(place, ref).Ret();
+    RValue r = Run(a, 4, self.obj);
+    ASSERT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_EQ(r.real, 10.0);
+    EXPECT_EQ(holder->refCount, 1);
+    RValue wide;
+    RValue_InitUnset(&wide);
+    ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &wide, false, false));
+    ASSERT_EQ(wide.Kind(), VALUE_INT64);
+    EXPECT_EQ(wide.i64, int64_t(1) << 40);
+  }
 }
 
 TEST_F(VMExecTest, LocalsWhoseIdsShareABucketStayApart) {
