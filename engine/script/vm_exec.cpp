@@ -42,7 +42,7 @@ void ReleaseLocals(DVObjectBase* locals) {
 
 // Takes the current buffer's handler list and offset map.
 void TakeHandlers(VMExec* vm) {
-  vm->buffer->BuildHandlerTable();
+  if (!vm->buffer->handlers) vm->buffer->BuildHandlerTable();
   vm->handlers = vm->buffer->handlers;
   vm->offsetMap = vm->buffer->offsetMap;
 }
@@ -104,14 +104,24 @@ uint8_t* RunLoop(VMExec* vm, uint8_t* sp) {
             break;
           }
           vm->programCounter = pc + length;
-          VMHandler handler;
+          const uint8_t* operand = vm->codeBytes + pc + 4;
           if constexpr (Debug) {
-            handler = g_VMOpcodeTable[Instr::Opcode(word)];
             ++vm->handlerIndex;
+            sp = g_VMOpcodeTable[Instr::Opcode(word)](word, sp, operand, vm);
           } else {
-            handler = vm->handlers[vm->handlerIndex++];
+            // The most frequent forms run here when they find numbers, without
+            // a handler call; anything else is left to their handlers.
+            const VMHandler handler = vm->handlers[vm->handlerIndex++];
+            uint8_t* done = nullptr;
+            if (handler == DoPushLocal) done = VM_TryPushLocal(sp, operand, vm);
+            else if (handler == DoPopLocal) done = VM_TryPopLocal(sp, operand, vm);
+            else if (handler == DoPushImmediate) done = VM_PushI32(sp, Instr::Value16(word));
+            if (done) {
+              sp = done;
+              continue;
+            }
+            sp = handler(word, sp, operand, vm);
           }
-          sp = handler(word, sp, vm->codeBytes + pc + 4, vm);
           if (g_VMUnwind.unwinding) {
             if (g_VMUnwind.target != vm) return sp;
             sp = ResumeAfterUnwind(vm, false);

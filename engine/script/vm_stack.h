@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/array.h"
 #include "script/hashmap.h"
 #include "script/object.h"
 #include "script/value.h"
@@ -54,4 +55,35 @@ inline RValue* VM_OwnSlot(const DVObjectBase* object, int32_t slot) {
 inline bool VM_IsPlainKind(uint32_t kindWord) {
   constexpr uint32_t plain = (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL);
   return kindWord < 32 && ((plain >> kindWord) & 1u) != 0;
+}
+
+// ---- Fast forms the run loop takes without a handler call ----------------------------
+// Each answers the new stack pointer, or null when the handler must run
+// (anything but a number in an existing slot): the handler then does all of it.
+
+// push.l of a local holding a number.
+inline uint8_t* VM_TryPushLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  if (!vm->locals) return nullptr;
+  const RValue* own = VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
+  if (!own || !VM_IsPlainKind(own->kind)) return nullptr;
+  sp -= 16;
+  std::memcpy(sp, static_cast<const void*>(own), 16);
+  return sp;
+}
+
+// The specialised pop.v.v to a local: a number over a number in an existing
+// slot, without an index, into a locals object that takes stores.
+inline uint8_t* VM_TryPopLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t ref = uint32_t(VM_ReadI32(operand));
+  if (!(ref & VarRef::NO_INDEX)) return nullptr;
+  uint8_t* p = (ref & VarRef::INSTANCE_IN_WORD) ? sp : sp + 4;
+  if (p + 16 > reinterpret_cast<uint8_t*>(vm->frame) || !VM_IsPlainKind(reinterpret_cast<RValue*>(p)->kind))
+    return nullptr;
+  DVObjectBase* locals = vm->locals;
+  if (!locals || locals->sizeHint == 0) return nullptr;
+  RValue* target = VM_OwnSlot(locals, VarRef::SlotId(ref));
+  if (!target || !VM_IsPlainKind(target->kind)) return nullptr;
+  g_ArrayIndexError.raised = false;
+  std::memcpy(static_cast<void*>(target), p, 16);
+  return p + 16;
 }

@@ -444,6 +444,7 @@ VM_HANDLER(DoPush) {
 }
 
 VM_HANDLER(DoPushLocal) {
+  if (uint8_t* done = VM_TryPushLocal(sp, operand, vm)) return done;
   const int32_t slot = VarRef::SlotId(uint32_t(VM_ReadI32(operand)));
   (void)word;
   sp -= 16;
@@ -803,16 +804,9 @@ VM_HANDLER(DoPopLocal) {
   if (!(ref & VarRef::INSTANCE_IN_WORD)) p += 4;
   (void)word;
   if (!VM_StackHas(vm, p, 16)) return sp;
+  if (uint8_t* done = VM_TryPopLocal(sp, operand, vm)) return done;
   RValue* value = reinterpret_cast<RValue*>(p);
   g_ArrayIndexError.raised = false;
-  // A number over a number in an existing slot: nothing to count, release or report.
-  if ((ref & VarRef::NO_INDEX) && VM_IsPlainKind(value->kind) && UsableLocals(vm)) {
-    RValue* target = VM_OwnSlot(vm->locals, VarRef::SlotId(ref));
-    if (target && VM_IsPlainKind(target->kind)) {
-      std::memcpy(static_cast<void*>(target), value, 16);
-      return p + 16;
-    }
-  }
   int32_t index = ARRAY_INDEX_NONE;
   if (!(ref & VarRef::NO_INDEX)) index = VM_ReadI32(sp);
   if (!WriteLocal(vm, VarRef::SlotId(ref), index, value))
