@@ -17,6 +17,7 @@
 #include "script/script.h"
 #include "script/vm_handlers.h"
 #include "script/vm_listing.h"
+#include "script/vm_number_ops.h"
 #include "script/vm_stack.h"
 
 VMExec* g_VMCurrent = nullptr;
@@ -85,10 +86,25 @@ uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
   return sp;
 }
 
-// One pass of a run loop over the current code; answers the stack pointer and
-// whether the loop must end (another executor is the unwinding's target).
-template <bool Debug>
-uint8_t* RunLoop(VMExec* vm, uint8_t* sp) {
+// The fast forms the run loop takes without a handler call: numbers in
+// locals, number constants, and the number forms of add, sub and set. Null
+// when the handler must run (it then does all of the instruction).
+[[gnu::always_inline]] inline uint8_t* RunInline(VMHandler handler, uint32_t word, uint8_t* sp, const uint8_t* operand,
+                                                 VMExec* vm) {
+  if (handler == DoPushLocal) return VM_TryPushLocal(sp, operand, vm);
+  if (handler == DoPush) return VM_TryPushConstant(word, sp, operand);
+  if (handler == DoPopLocal) return VM_TryPopLocal(sp, operand, vm);
+  if (handler == DoPushImmediate) return VM_PushI32(sp, Instr::Value16(word));
+  if (handler == DoAdd) return VM_TryAdd(word, sp, vm);
+  if (handler == DoSet) return VM_TrySet(word, sp, vm);
+  if (handler == DoSub) return VM_TrySub(word, sp, vm);
+  return nullptr;
+}
+
+// The debug loop: every word through the opcode table, the executor's fields
+// kept current around each instruction. Answers the stack pointer when the
+// run ends or another executor is the unwinding's target.
+uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
   for (;;) {
     try {
       for (;;) {
@@ -104,24 +120,8 @@ uint8_t* RunLoop(VMExec* vm, uint8_t* sp) {
             break;
           }
           vm->programCounter = pc + length;
-          const uint8_t* operand = vm->codeBytes + pc + 4;
-          if constexpr (Debug) {
-            ++vm->handlerIndex;
-            sp = g_VMOpcodeTable[Instr::Opcode(word)](word, sp, operand, vm);
-          } else {
-            // The most frequent forms run here when they find numbers, without
-            // a handler call; anything else is left to their handlers.
-            const VMHandler handler = vm->handlers[vm->handlerIndex++];
-            uint8_t* done = nullptr;
-            if (handler == DoPushLocal) done = VM_TryPushLocal(sp, operand, vm);
-            else if (handler == DoPopLocal) done = VM_TryPopLocal(sp, operand, vm);
-            else if (handler == DoPushImmediate) done = VM_PushI32(sp, Instr::Value16(word));
-            if (done) {
-              sp = done;
-              continue;
-            }
-            sp = handler(word, sp, operand, vm);
-          }
+          ++vm->handlerIndex;
+          sp = g_VMOpcodeTable[Instr::Opcode(word)](word, sp, vm->codeBytes + pc + 4, vm);
           if (g_VMUnwind.unwinding) {
             if (g_VMUnwind.target != vm) return sp;
             sp = ResumeAfterUnwind(vm, false);
@@ -136,7 +136,76 @@ uint8_t* RunLoop(VMExec* vm, uint8_t* sp) {
       if (!VM_HasActiveTryBlock()) throw;
       Exception_ThrowIntoInterpreter(e.GetThrownValue());
       if (g_VMUnwind.target != vm) return sp;
-      sp = ResumeAfterUnwind(vm, !Debug);
+      sp = ResumeAfterUnwind(vm, false);
+    }
+  }
+}
+
+// The fast loop: the same steps through the handler list. Between handler
+// calls the program counter, handler index and current instruction live in
+// registers while RunInline's forms run; they are written back to the
+// executor before anything else can look at them (a handler, a stack growth,
+// an error, a frame return) and read again after a handler.
+uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
+  for (;;) {
+    try {
+      for (;;) {
+        const uint8_t* const code = vm->codeBytes;
+        const int32_t codeLength = vm->codeLength;
+        VMHandler* const handlers = vm->handlers;
+        int32_t pc = vm->programCounter;
+        int32_t index = vm->handlerIndex;
+        int32_t current = vm->currentInstruction;
+        auto store = [&] {
+          vm->programCounter = pc;
+          vm->handlerIndex = index;
+          vm->currentInstruction = current;
+        };
+        bool called = false;
+        bool truncated = false;
+        while (pc < codeLength) {
+          if (sp - vm->stackBase < VM_STACK_MARGIN) {
+            store();
+            sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+          }
+          current = pc;
+          uint32_t word;
+          std::memcpy(&word, code + pc, 4);
+          const int32_t length = Instr::Length(word);
+          if (length > codeLength - pc) {
+            store();
+            VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, codeLength);
+            truncated = true;
+            break;
+          }
+          const uint8_t* operand = code + pc + 4;
+          pc += length;
+          const VMHandler handler = handlers[index++];
+          if (uint8_t* done = RunInline(handler, word, sp, operand, vm)) {
+            sp = done;
+            continue;
+          }
+          store();
+          sp = handler(word, sp, operand, vm);
+          if (g_VMUnwind.unwinding) {
+            if (g_VMUnwind.target != vm) return sp;
+            sp = ResumeAfterUnwind(vm, false);
+          }
+          called = true;
+          break;
+        }
+        if (called) continue;
+        if (!truncated) store();
+        if (vm->callDepth <= 0) return sp;
+        sp = VM_ReturnFromCall(sp, vm);
+        sp -= 16;
+        RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+      }
+    } catch (DVKRSException& e) {
+      if (!VM_HasActiveTryBlock()) throw;
+      Exception_ThrowIntoInterpreter(e.GetThrownValue());
+      if (g_VMUnwind.target != vm) return sp;
+      sp = ResumeAfterUnwind(vm, true);
     }
   }
 }
@@ -298,7 +367,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
   try {
     EnterCode(&vm, code);
     const int32_t startCount = g_VMArgumentCount;
-    sp = Debug_IsConnected() ? RunLoop<true>(&vm, sp) : RunLoop<false>(&vm, sp);
+    sp = Debug_IsConnected() ? RunDebug(&vm, sp) : RunFast(&vm, sp);
     if (!g_VMUnwind.unwinding) {
       g_VMArgumentCount = startCount;
       if (result && sp < reinterpret_cast<uint8_t*>(vm.frame)) {

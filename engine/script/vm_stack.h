@@ -87,3 +87,24 @@ inline uint8_t* VM_TryPopLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) 
   std::memcpy(static_cast<void*>(target), p, 16);
   return p + 16;
 }
+
+// push of a number constant (double, float, int, long, bool or the immediate form).
+inline uint8_t* VM_TryPushConstant(uint32_t word, uint8_t* sp, const uint8_t* operand) {
+  switch (Instr::Type1(word)) {
+    case BT_DOUBLE:
+    case BT_LONG:
+      sp -= 8;
+      std::memcpy(sp, operand, 8);
+      return sp;
+    case BT_FLOAT:
+    case BT_INT:
+    case BT_BOOL:
+      sp -= 4;
+      std::memcpy(sp, operand, 4);
+      return sp;
+    case BT_IMMEDIATE:
+      return VM_PushI32(sp, Instr::Value16(word));
+    default:
+      return nullptr;
+  }
+}

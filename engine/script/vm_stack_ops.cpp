@@ -384,20 +384,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 
 VM_HANDLER(DoPush) {
   // Numbers allocate nothing, so only strings and variables need the write context.
+  if (uint8_t* done = VM_TryPushConstant(word, sp, operand)) return done;
   switch (Instr::Type1(word)) {
-    case BT_DOUBLE:
-    case BT_LONG:
-      sp -= 8;
-      std::memcpy(sp, operand, 8);
-      return sp;
-    case BT_FLOAT:
-    case BT_INT:
-    case BT_BOOL:
-      sp -= 4;
-      std::memcpy(sp, operand, 4);
-      return sp;
-    case BT_IMMEDIATE:
-      return VM_PushI32(sp, Instr::Value16(word));
     case BT_VARIABLE:
       if (const RValue* v = PlainSource(word, operand, vm)) {
         g_VariableNotFound = false;

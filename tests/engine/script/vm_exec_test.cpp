@@ -309,6 +309,27 @@ TEST_F(VMExecTest, DeepCallChainsGrowTheStackAndKeepFrames) {
   EXPECT_EQ(g_deepestDepth, 3001);
 }
 
+TEST_F(VMExecTest, StackGrowsUnderALongRunOfNumberPushes) {
+  // 3,000 pushes of a local outgrow the first 32 KB block between two handler calls.
+  constexpr int kCount = 3000;
+  Asm a;
+  PushValue(a, 1).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  for (int i = 0; i < kCount; ++i) a.PushLocal(slotA);
+  for (int i = 1; i < kCount; ++i) a.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+  a.Ret();
+  RValue r = Run(a, 4);
+  ASSERT_EQ(r.Kind(), VALUE_REAL);
+  EXPECT_EQ(r.real, double(kCount));
+}
+
+TEST_F(VMExecTest, AnOperandPastTheEndIsReported) {
+  Asm a;
+  PushValue(a, 1).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  a.PushLocal(slotA).PopZ(BT_VARIABLE);
+  a.Word(Instr::Make(OP_PUSH, BT_DOUBLE) | Instr::HAS_OPERAND);
+  EXPECT_EQ(Error(a, 4), "Instruction at 28 runs past the end of the code (32)");
+}
+
 TEST_F(VMExecTest, RunawayRecursionIsAScriptError) {
   Asm f;
   f.Call(kRecurse, 0).Ret();
