@@ -15,6 +15,7 @@
 #include "script/memory.h"
 #include "script/object.h"
 #include "script/script.h"
+#include "script/vm_control.h"
 #include "script/vm_handlers.h"
 #include "script/vm_listing.h"
 #include "script/vm_number_ops.h"
@@ -101,6 +102,30 @@ uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
   return nullptr;
 }
 
+// b, bt and bf taken here unless the branch is due to drain the message
+// queue, the stack lacks the condition or the target is not an instruction:
+// then the handler does it all. Answers whether the branch ran.
+[[gnu::always_inline]] inline bool RunInlineBranch(VMHandler handler, uint32_t word, int32_t current, uint8_t*& sp,
+                                                  int32_t& pc, int32_t& index, const VMExec* vm) {
+  const bool always = handler == DoBranch;
+  if (!always && handler != DoBranchFalse && handler != DoBranchTrue) return false;
+  if (((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0) return false;
+  bool take = true;
+  if (!always) {
+    if (sp + 4 > reinterpret_cast<const uint8_t*>(vm->frame)) return false;
+    take = (VM_ReadI32(sp) != 0) == (handler == DoBranchTrue);
+  }
+  if (take) {
+    const int32_t target = current + Instr::BranchWords(word) * 4;
+    if (uint32_t(target) >= uint32_t(vm->codeLength) || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) return false;
+    pc = target;
+    index = vm->offsetMap[target / 4];
+  }
+  ++g_VMBranchCount;
+  if (!always) sp += 4;
+  return true;
+}
+
 // The debug loop: every word through the opcode table, the executor's fields
 // kept current around each instruction. Answers the stack pointer when the
 // run ends or another executor is the unwinding's target.
@@ -143,7 +168,7 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
 
 // The fast loop: the same steps through the handler list. Between handler
 // calls the program counter, handler index and current instruction live in
-// registers while RunInline's forms run; they are written back to the
+// registers while RunInline's forms and branches run; they are written back to the
 // executor before anything else can look at them (a handler, a stack growth,
 // an error, a frame return) and read again after a handler.
 uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
@@ -185,6 +210,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
             sp = done;
             continue;
           }
+          if (RunInlineBranch(handler, word, current, sp, pc, index, vm)) continue;
           store();
           sp = handler(word, sp, operand, vm);
           if (g_VMUnwind.unwinding) {

@@ -19,6 +19,7 @@
 #include "script/string.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
+#include "script/vm_control.h"
 #include "script/vm_exec.h"
 #include "script/vm_stack.h"
 #include "script/vm_unwind.h"
@@ -328,6 +329,31 @@ TEST_F(VMExecTest, AnOperandPastTheEndIsReported) {
   a.PushLocal(slotA).PopZ(BT_VARIABLE);
   a.Word(Instr::Make(OP_PUSH, BT_DOUBLE) | Instr::HAS_OPERAND);
   EXPECT_EQ(Error(a, 4), "Instruction at 28 runs past the end of the code (32)");
+}
+
+int g_drains = 0;
+
+TEST_F(VMExecTest, ConditionalBranchesCountTakenOrNotTowardsTheMessageDrain) {
+  auto saved = g_VMMessageDrain;
+  g_VMMessageDrain = [] { ++g_drains; };
+  g_VMBranchCount = 0;
+  g_drains = 0;
+  Asm a;
+  for (int i = 0; i < 1000; ++i) {
+    const auto next = a.NewLabel();
+    a.PushImmediate(0).Branch(OP_BRANCH_TRUE, next);   // not taken
+    a.PushImmediate(1).Branch(OP_BRANCH_FALSE, next);  // not taken
+    a.PushImmediate(1).Branch(OP_BRANCH_TRUE, next);   // taken
+    a.Bind(next);
+  }
+  PushValue(a, 5).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 5.0);
+  EXPECT_EQ(g_drains, 0);
+  Run(a);  // 6000 branches over both runs
+  EXPECT_EQ(g_drains, 1);
+  EXPECT_EQ(g_VMBranchCount, 6000u);
+  g_VMMessageDrain = saved;
 }
 
 TEST_F(VMExecTest, RunawayRecursionIsAScriptError) {
