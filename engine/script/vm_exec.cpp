@@ -88,13 +88,16 @@ uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
 }
 
 // The fast forms the run loop takes without a handler call: numbers in
-// locals, number constants, and the number forms of add, sub and set. Null
+// locals, arguments and members of self or other, number constants, and the number forms of add, sub and set. Null
 // when the handler must run (it then does all of the instruction).
 [[gnu::always_inline]] inline uint8_t* RunInline(VMHandler handler, uint32_t word, uint8_t* sp, const uint8_t* operand,
                                                  VMExec* vm) {
   if (handler == DoPushLocal) return VM_TryPushLocal(sp, operand, vm);
-  if (handler == DoPush) return VM_TryPushConstant(word, sp, operand);
+  if (handler == DoPush)
+    return Instr::Type1(word) == BT_VARIABLE ? VM_TryPushVariable(word, sp, operand, vm)
+                                             : VM_TryPushConstant(word, sp, operand);
   if (handler == DoPopLocal) return VM_TryPopLocal(sp, operand, vm);
+  if (handler == DoPop) return VM_TryPopMember(word, sp, operand, vm);
   if (handler == DoPushImmediate) return VM_PushI32(sp, Instr::Value16(word));
   if (handler == DoAdd) return VM_TryAdd(word, sp, vm);
   if (handler == DoSet) return VM_TrySet(word, sp, vm);
