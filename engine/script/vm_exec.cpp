@@ -105,6 +105,22 @@ uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
   return nullptr;
 }
 
+// A function that runs off the end of its code returns a real 0.
+uint8_t* ReturnOffTheEnd(uint8_t* sp, VMExec* vm) {
+  sp = VM_ReturnFromCall(sp, vm) - 16;
+  RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+  return sp;
+}
+
+// A script exception that reached a run loop goes into the interpreter's try
+// records when one is active, else on out of VM_Exec. Answers whether this
+// executor resumes.
+bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
+  if (!VM_HasActiveTryBlock()) throw;
+  Exception_ThrowIntoInterpreter(e.GetThrownValue());
+  return g_VMUnwind.target == vm;
+}
+
 // b, bt and bf taken here unless the branch is due to drain the message
 // queue, the stack lacks the condition or the target is not an instruction:
 // then the handler does it all. Answers whether the branch ran.
@@ -156,14 +172,10 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
           }
         }
         if (vm->callDepth <= 0) return sp;
-        sp = VM_ReturnFromCall(sp, vm);
-        sp -= 16;
-        RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+        sp = ReturnOffTheEnd(sp, vm);
       }
     } catch (DVKRSException& e) {
-      if (!VM_HasActiveTryBlock()) throw;
-      Exception_ThrowIntoInterpreter(e.GetThrownValue());
-      if (g_VMUnwind.target != vm) return sp;
+      if (!CatchIntoRun(e, vm)) return sp;
       sp = ResumeAfterUnwind(vm, false);
     }
   }
@@ -226,14 +238,10 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
         if (called) continue;
         if (!truncated) store();
         if (vm->callDepth <= 0) return sp;
-        sp = VM_ReturnFromCall(sp, vm);
-        sp -= 16;
-        RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+        sp = ReturnOffTheEnd(sp, vm);
       }
     } catch (DVKRSException& e) {
-      if (!VM_HasActiveTryBlock()) throw;
-      Exception_ThrowIntoInterpreter(e.GetThrownValue());
-      if (g_VMUnwind.target != vm) return sp;
+      if (!CatchIntoRun(e, vm)) return sp;
       sp = ResumeAfterUnwind(vm, true);
     }
   }
