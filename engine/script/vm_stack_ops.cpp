@@ -6,7 +6,6 @@
 
 #include "host/gamedata.h"
 #include "instances/instance.h"
-#include "net/rollback.h"
 #include "script/array.h"
 #include "script/builtin_variables.h"
 #include "script/code.h"
@@ -59,9 +58,9 @@ const char* SlotName(int32_t slot) {
   return name ? name : "<unknown>";
 }
 
-bool UsableLocals(VMExec* vm) { return vm->locals && vm->locals->sizeHint != 0; }
+bool UsableLocals(VMExec* vm) { return VM_UsableLocals(vm); }
 
-int32_t ArgumentSlot() { return g_BuiltinVariableGlobalBoundary + 1; }
+int32_t ArgumentSlot() { return VM_ArgumentSlot(); }
 
 DVObjectBase* StaticObject(VMExec* vm) {
   if (!vm->code) return nullptr;
@@ -223,63 +222,6 @@ DVObjectBase* ContainerObject(VMExec* vm, const RValue* c, const VarTarget& t, b
   }
 }
 
-// ---- Plain values -----------------------------------------------------------------
-// A variable that holds a number is read and overwritten by a 16-byte copy:
-// the general paths would do the same after their lookups, with nothing to
-// count, release, report or bar. Everything else takes the general path.
-
-// An operand naming one whole variable of a fixed place: no index, no
-// instance on the stack, no create or flag-clearing option.
-bool IsSimpleRef(uint32_t word, const uint8_t* operand, uint32_t* ref) {
-  if (!Instr::HasOperand(word)) return false;
-  *ref = uint32_t(VM_ReadI32(operand));
-  constexpr uint32_t need = VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD;
-  return (*ref & (need | VarRef::OPTION | VarRef::INSTANCE_PLUS_ID)) == need;
-}
-
-// An own member of self or other holding a number, unless the slot is an instance's builtin variable.
-RValue* PlainMember(DVObjectBase* o, int32_t slot) {
-  if (!o || (o->kind == OBJECT_KIND_INSTANCE && slot <= SLOT_ID_BUILTIN_LIMIT && slot < g_BuiltinVariableGlobalBoundary))
-    return nullptr;
-  RValue* own = VM_OwnSlot(o, slot);
-  return own && VM_IsPlainKind(own->kind) ? own : nullptr;
-}
-
-// The variable a push reads, when it holds a number and the read has no side effects.
-const RValue* PlainSource(uint32_t word, const uint8_t* operand, VMExec* vm) {
-  uint32_t ref;
-  if (!IsSimpleRef(word, operand, &ref)) return nullptr;
-  const int32_t slot = VarRef::SlotId(ref);
-  const RValue* v = nullptr;
-  switch (Instr::Value16(word)) {
-    case INSTANCE_SELF:
-      return PlainMember(vm->self, slot);
-    case INSTANCE_OTHER:
-      return PlainMember(vm->other, slot);
-    case INSTANCE_LOCAL:
-      if (UsableLocals(vm)) v = VM_OwnSlot(vm->locals, slot);
-      break;
-    case INSTANCE_ARGUMENT: {
-      const int32_t n = slot - ArgumentSlot() - 1;
-      if (n >= 0 && n < g_VMArgumentCount) v = &g_VMArguments[n];
-      break;
-    }
-    default:
-      break;
-  }
-  return v && VM_IsPlainKind(v->kind) ? v : nullptr;
-}
-
-// The variable a pop of a number overwrites, when it holds a number and the write has no side effects.
-RValue* PlainTarget(uint32_t word, const uint8_t* operand, VMExec* vm) {
-  uint32_t ref;
-  if (!IsSimpleRef(word, operand, &ref)) return nullptr;
-  const int32_t instance = Instr::Value16(word);
-  if (instance != INSTANCE_SELF && instance != INSTANCE_OTHER) return nullptr;
-  DVObjectBase* o = instance == INSTANCE_SELF ? vm->self : vm->other;
-  if (!o || (o->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running)) return nullptr;
-  return PlainMember(o, VarRef::SlotId(ref));
-}
 
 bool StoreValue(VMExec* vm, const VarTarget& t, RValue* value, uint8_t*& sp, bool deleteForm, bool* pushedBool,
                 bool* result);
@@ -384,28 +326,10 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 
 VM_HANDLER(DoPush) {
   // Numbers allocate nothing, so only strings and variables need the write context.
+  if (uint8_t* done = VM_TryPushConstant(word, sp, operand)) return done;
   switch (Instr::Type1(word)) {
-    case BT_DOUBLE:
-    case BT_LONG:
-      sp -= 8;
-      std::memcpy(sp, operand, 8);
-      return sp;
-    case BT_FLOAT:
-    case BT_INT:
-    case BT_BOOL:
-      sp -= 4;
-      std::memcpy(sp, operand, 4);
-      return sp;
-    case BT_IMMEDIATE:
-      return VM_PushI32(sp, Instr::Value16(word));
     case BT_VARIABLE:
-      if (const RValue* v = PlainSource(word, operand, vm)) {
-        g_VariableNotFound = false;
-        g_ArrayIndexError.raised = false;
-        sp -= 16;
-        std::memcpy(sp, static_cast<const void*>(v), 16);
-        return sp;
-      }
+      if (uint8_t* done = VM_TryPushVariable(word, sp, operand, vm)) return done;
       break;
     case BT_STRING:
     case BT_DEBUG_STRING:
@@ -739,13 +663,7 @@ VM_HANDLER(DoPop) {
     return sp;
   }
   const uint32_t type2 = Instr::Type2(word);
-  if (type1 == BT_VARIABLE && type2 == BT_VARIABLE && sp + 16 <= reinterpret_cast<uint8_t*>(vm->frame) && VM_IsPlainKind(VM_Top(sp)->kind)) {
-    if (RValue* target = PlainTarget(word, operand, vm)) {
-      g_ArrayIndexError.raised = false;
-      std::memcpy(static_cast<void*>(target), sp, 16);
-      return sp + 16;
-    }
-  }
+  if (uint8_t* done = VM_TryPopMember(word, sp, operand, vm)) return done;
   const int32_t bytes = ValueBytes(type2);
   RValue value;
   bool deleteForm;

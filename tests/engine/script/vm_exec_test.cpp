@@ -19,6 +19,7 @@
 #include "script/string.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
+#include "script/vm_control.h"
 #include "script/vm_exec.h"
 #include "script/vm_stack.h"
 #include "script/vm_unwind.h"
@@ -307,6 +308,52 @@ TEST_F(VMExecTest, DeepCallChainsGrowTheStackAndKeepFrames) {
   RValue r = Run(a);
   EXPECT_EQ(r.real, 3.0);
   EXPECT_EQ(g_deepestDepth, 3001);
+}
+
+TEST_F(VMExecTest, StackGrowsUnderALongRunOfNumberPushes) {
+  // 3,000 pushes of a local outgrow the first 32 KB block between two handler calls.
+  constexpr int kCount = 3000;
+  Asm a;
+  PushValue(a, 1).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  for (int i = 0; i < kCount; ++i) a.PushLocal(slotA);
+  for (int i = 1; i < kCount; ++i) a.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+  a.Ret();
+  RValue r = Run(a, 4);
+  ASSERT_EQ(r.Kind(), VALUE_REAL);
+  EXPECT_EQ(r.real, double(kCount));
+}
+
+TEST_F(VMExecTest, AnOperandPastTheEndIsReported) {
+  Asm a;
+  PushValue(a, 1).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  a.PushLocal(slotA).PopZ(BT_VARIABLE);
+  a.Word(Instr::Make(OP_PUSH, BT_DOUBLE) | Instr::HAS_OPERAND);
+  EXPECT_EQ(Error(a, 4), "Instruction at 28 runs past the end of the code (32)");
+}
+
+int g_drains = 0;
+
+TEST_F(VMExecTest, ConditionalBranchesCountTakenOrNotTowardsTheMessageDrain) {
+  auto saved = g_VMMessageDrain;
+  g_VMMessageDrain = [] { ++g_drains; };
+  g_VMBranchCount = 0;
+  g_drains = 0;
+  Asm a;
+  for (int i = 0; i < 1000; ++i) {
+    const auto next = a.NewLabel();
+    a.PushImmediate(0).Branch(OP_BRANCH_TRUE, next);   // not taken
+    a.PushImmediate(1).Branch(OP_BRANCH_FALSE, next);  // not taken
+    a.PushImmediate(1).Branch(OP_BRANCH_TRUE, next);   // taken
+    a.Bind(next);
+  }
+  PushValue(a, 5).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 5.0);
+  EXPECT_EQ(g_drains, 0);
+  Run(a);  // 6000 branches over both runs
+  EXPECT_EQ(g_drains, 1);
+  EXPECT_EQ(g_VMBranchCount, 6000u);
+  g_VMMessageDrain = saved;
 }
 
 TEST_F(VMExecTest, RunawayRecursionIsAScriptError) {
