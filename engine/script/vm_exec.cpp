@@ -230,12 +230,14 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
           vm->handlerIndex = index;
           vm->currentInstruction = current;
         };
+        const uint8_t* low = vm->stackBase + VM_STACK_MARGIN;  // grow below this
         bool called = false;
         bool truncated = false;
         while (pc < codeLength) {
-          if (sp - vm->stackBase < VM_STACK_MARGIN) {
+          if (sp < low) {
             store();
             sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+            low = vm->stackBase + VM_STACK_MARGIN;
           }
           current = pc;
           uint32_t word;
