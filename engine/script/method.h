@@ -42,6 +42,8 @@ public:
 
 // The shared prototype "[[Method]]" every method takes, made on first use.
 DVObjectBase* Method_GetPrototype();
+// Drops the pointer to it once the runtime's roots are released.
+void Method_ForgetPrototype();
 
 // A weak reference: never keeps its target alive; the collector clears the
 // target when it frees it. Scripts read the target through its member "ref".
