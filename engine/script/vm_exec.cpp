@@ -128,10 +128,10 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
 }
 
 // The forms the fast loop runs without a handler call, when the list holds
-// the usual handler for them: numbers in locals, arguments and members of
-// self or other, number constants, the number forms of add, sub and set, and
-// branches. Answers false when the handler must run (it then does all of the
-// instruction).
+// the usual handler for them: numbers in locals, globals, arguments and
+// members of self or other, number constants, the number forms of add, sub
+// and set, and branches. Answers false when the handler must run (it then
+// does all of the instruction).
 [[gnu::always_inline]] inline bool RunInline(VMHandler handler, uint32_t word, const uint8_t* operand, int32_t current,
                                             uint8_t*& sp, int32_t& pc, int32_t& index, VMExec* vm) {
   uint8_t* done = nullptr;
@@ -143,6 +143,9 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
       break;
     case OP_PUSH_LOCAL:
       if (handler == DoPushLocal) done = VM_TryPushLocal(sp, operand, vm);
+      break;
+    case OP_PUSH_GLOBAL:
+      if (handler == DoPushGlobal) done = VM_TryPushGlobal(sp, operand);
       break;
     case OP_PUSH_IMMEDIATE:
       if (handler == DoPushImmediate) done = VM_PushI32(sp, Instr::Value16(word));
