@@ -14,6 +14,10 @@
 #include "script/string.h"
 #include "script/value.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // A slim exclusive lock: one exchange to take, one store to give back. The
@@ -191,6 +195,25 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+// Under the address sanitizer a free pool block is poisoned past its link
+// word, so a use after release is reported as it would be for the heap.
+inline void PoisonFreeBlock(void* block, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(FreeBlock), size - sizeof(FreeBlock));
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+inline void UnpoisonBlock(void* block, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(block, size);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
 class CBucketBase {
 public:
   // Stops the program when a free block lies outside every page.
@@ -205,6 +228,7 @@ public:
     m_free = b->next;
     --m_freeCount;
     ++m_inUse;
+    UnpoisonBlock(b, m_blockSize);
     if (zeroFill) std::memset(b, 0, m_blockSize);
     return b;
   }
@@ -255,6 +279,7 @@ protected:
     auto* b = static_cast<FreeBlock*>(block);
     b->next = m_free;
     m_free = b;
+    PoisonFreeBlock(b, m_blockSize);
     ++m_freeCount;
     --m_inUse;
   }
@@ -301,6 +326,7 @@ private:
     for (size_t i = 0; i + 1 < count; ++i)
       reinterpret_cast<FreeBlock*>(first + i * m_blockSize)->next = reinterpret_cast<FreeBlock*>(first + (i + 1) * m_blockSize);
     reinterpret_cast<FreeBlock*>(first + (count - 1) * m_blockSize)->next = m_free;
+    for (size_t i = 0; i < count; ++i) PoisonFreeBlock(first + i * m_blockSize, m_blockSize);
     m_free = reinterpret_cast<FreeBlock*>(first);
     m_freeCount += int32_t(count);
     if (m_registered) {
@@ -351,6 +377,9 @@ CBucketBase* const g_registeredPools[] = {&g_pool8,   &g_pool16,  &g_pool32,  &g
                                           &g_pool128, &g_pool256, &g_pool512, &g_pool16k};
 
 constexpr int32_t kSizeClasses = 8;
+
+// The block size of a size class, without asking its pool.
+inline size_t ClassBlockSize(int32_t c) { return c == 7 ? 16384 : size_t(8) << c; }
 
 // The size class of a request, or -1 for the heap.
 inline int32_t SizeClassFor(size_t size) {
@@ -434,6 +463,7 @@ __attribute__((noinline)) void* RefillAndTake(int32_t c) {
   if (n == 0) return nullptr;
   cache.head[c] = chain->next;
   cache.count[c].store(n - 1, std::memory_order_relaxed);
+  UnpoisonBlock(chain, ClassBlockSize(c));
   return chain;
 }
 
@@ -443,6 +473,7 @@ inline void* CacheTake(int32_t c) {
   if (!b) return RefillAndTake(c);
   cache.head[c] = b->next;
   cache.count[c].store(cache.count[c].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  UnpoisonBlock(b, ClassBlockSize(c));
   return b;
 }
 
@@ -451,6 +482,7 @@ inline void CacheGive(int32_t c, void* block) {
   auto* b = static_cast<FreeBlock*>(block);
   b->next = cache.head[c];
   cache.head[c] = b;
+  PoisonFreeBlock(b, ClassBlockSize(c));
   int32_t n = cache.count[c].load(std::memory_order_relaxed) + 1;
   cache.count[c].store(n, std::memory_order_relaxed);
   if (n > kCacheLimit) FlushClass(cache, c, t_cacheRetired ? 0 : kCacheLimit - kCacheBatch);

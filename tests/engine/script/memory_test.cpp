@@ -10,6 +10,10 @@
 #include "script/value.h"
 #include "support/script_runtime.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 TEST(MemoryManager, HeapBlockBeforePoolsStaysHeapAfterwards) {
@@ -63,6 +67,25 @@ TEST(MemoryManager, PoolReusesReleasedBlocksAndCountsFreeBytes) {
   EXPECT_EQ(MemoryManager::PoolFreeBytes(), freeBefore + 64);
   EXPECT_EQ(MM_ALLOC(33), a);  // last released, first handed out
   MemoryManager::Free(a);
+}
+
+// Under the address sanitizer a released pool block is poisoned past its link
+// word until it is handed out again.
+TEST(MemoryManager, ReleasedPoolBlockIsPoisonedUntilReused) {
+#if defined(__SANITIZE_ADDRESS__)
+  MemoryManager::EnablePools();
+  char* a = static_cast<char*>(MM_ALLOC(40));
+  EXPECT_FALSE(__asan_region_is_poisoned(a, 64));
+  MemoryManager::Free(a);
+  EXPECT_FALSE(__asan_address_is_poisoned(a));  // the link word
+  EXPECT_TRUE(__asan_address_is_poisoned(a + 8));
+  EXPECT_TRUE(__asan_address_is_poisoned(a + 63));
+  EXPECT_EQ(MM_ALLOC(33), a);
+  EXPECT_FALSE(__asan_region_is_poisoned(a, 64));
+  MemoryManager::Free(a);
+#else
+  GTEST_SKIP() << "only with the address sanitizer";
+#endif
 }
 
 TEST(MemoryManager, PeakFollowsTheLargestHeapFigure) {
