@@ -33,6 +33,8 @@ DVObjectBase* Method_GetPrototype()
     return g_MethodPrototype;
 }
 
+void Method_ForgetPrototype() { g_MethodPrototype = nullptr; }
+
 CScriptRef::CScriptRef(uint32_t sizeHint, uint32_t defaultMemberKind) : DVObjectBase(sizeHint, defaultMemberKind)
 {
     kind = OBJECT_KIND_METHOD;
@@ -261,6 +263,10 @@ GCObjectContainer* GC_CreateRootContainer(DVObjectBase* globalObject)
 {
     g_RootContainer = new GCObjectContainer();
     if (globalObject != nullptr) globalObject->AddObjectByName("@@ObjectContainer@@", g_RootContainer, 0);
+    // Made with the global object, before there was a container to keep them:
+    // methods take other prototypes, so nothing else holds these.
+    GC_AddToRootContainer(g_MethodPrototype);
+    GC_AddToRootContainer(g_FunctionPrototype);
     return g_RootContainer;
 }
 

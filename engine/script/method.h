@@ -42,6 +42,8 @@ public:
 
 // The shared prototype "[[Method]]" every method takes, made on first use.
 DVObjectBase* Method_GetPrototype();
+// Drops the pointer to the method prototype (the root container that kept it is going away).
+void Method_ForgetPrototype();
 
 // A weak reference: never keeps its target alive; the collector clears the
 // target when it frees it. Scripts read the target through its member "ref".

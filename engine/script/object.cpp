@@ -443,6 +443,8 @@ void Struct_InitGeneric(RValue* value) {
     GC_WriteBarrier(object, g_GenericStructPrototype);
 }
 
+void Struct_ForgetGenericPrototype() { g_GenericStructPrototype = nullptr; }
+
 DVObjectBase* Prototype_Create() {
     DVObjectBase* root = Struct_CreateRootPrototype();
     DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);

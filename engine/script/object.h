@@ -206,6 +206,8 @@ bool DVObjectBase_AcceptsMembers(DVObjectBase* object);
 
 // Makes the object of an object value a plain script struct.
 void Struct_InitGeneric(RValue* value);
+// Drops the pointer to the generic struct prototype (released with the root container).
+void Struct_ForgetGenericPrototype();
 // A shared prototype (class name "[[Method]]" until the caller renames it).
 DVObjectBase* Prototype_Create();
 // An accessor object: members 0, 1, 2 hold the store, getter and setter.

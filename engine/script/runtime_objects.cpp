@@ -246,6 +246,8 @@ DVObjectBase* Function_CreatePrototype() {
 void RuntimeObjects_ForgetPrototypes() {
     g_RootPrototype = nullptr;
     g_FunctionPrototype = nullptr;
+    Method_ForgetPrototype();
+    Struct_ForgetGenericPrototype();
 }
 
 void Struct_DefaultText(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
