@@ -10,6 +10,7 @@
 
 #include "script/builtin_variables.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
 #include "script/object_table.h"
 #include "script/script.h"
 #include "support/script_runtime.h"
@@ -28,7 +29,12 @@ class RuntimeIsolation : public ::testing::EmptyTestEventListener {
         if (g_ObjectTable)
             ObjectTable_Clear(g_ObjectTable, 0);
     }
-    void OnTestStart(const ::testing::TestInfo&) override { ScriptTest_ThrowErrors(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        ScriptTest_ThrowErrors();
+        // A script error that escaped a run can leave entries behind.
+        GC_RestoreWriteContextDepth(0);
+    }
 };
 
 inline const bool kRuntimeIsolationInstalled =
