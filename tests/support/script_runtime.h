@@ -14,6 +14,25 @@ inline void ScriptTest_ThrowErrors()
         Variable_ResetNames(0, 64);
 }
 
+#include "script/gc.h"
+#include "script/method.h"
+#include "script/object.h"
+
+// The global object as start-up makes it (once): in the oldest generation,
+// remembered, holding the root container.
+inline DVObjectBase* ScriptTest_StartGlobalObject()
+{
+    ScriptTest_ThrowErrors();
+    if (!g_GlobalObject) {
+        GC_SetLoadingGameData(true);
+        DVObjectBase* global = GlobalObject_Create(16);
+        GC_CreateRootContainer(global);
+        GC_RememberGlobalObject(global);
+        GC_SetLoadingGameData(false);
+    }
+    return g_GlobalObject;
+}
+
 #include <cstdlib>
 #include <cstring>
 #include <new>

@@ -14,6 +14,7 @@
 #include "script/string.h"
 #include "script/value.h"
 #include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -51,18 +52,13 @@ class Collector : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Thread_TagAsMain();
-        Variable_ResetNames(0, 64);
-        GC_SetLoadingGameData(true);
-        DVObjectBase* global = GlobalObject_Create(16);
-        GC_CreateRootContainer(global);
-        GC_RememberGlobalObject(global);
-        GC_SetLoadingGameData(false);
+        ScriptTest_StartGlobalObject();
         g_DisposeLookupEnabled = true;
     }
 
     void SetUp() override
     {
+        GC_ResetGenerations();  // no pace or target left by earlier collections
         GC_SetThreadMode(false);
         GC_SetTargetFrameTime(1000000000);
         holder = NewStruct();
@@ -152,6 +148,29 @@ TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
     GC_SetTargetFrameTime(1000000000);
     FullCollection();
     EXPECT_TRUE(Freed(madeMidCycle));
+}
+
+TEST_F(Collector, AResetForgetsTheAllocationPaceOfEarlierCollections)
+{
+    // A burst of allocations makes every step trace that much more before it
+    // looks at the clock; after a reset a zero budget stops tracing early again.
+    for (int i = 0; i < 40000; ++i) NewStruct();
+    FullCollection();
+    GC_ResetGenerations();
+
+    clock.tick = 5;
+    Timing_SetClockSource(&clock);
+    GC_SetTargetFrameTime(0);
+    DVObjectBase* tail = holder;
+    for (int i = 0; i < 400; ++i) {
+        DVObjectBase* next = NewStruct();
+        Store(tail, "next", next);
+        tail = next;
+    }
+    GC_Step(-1);
+    EXPECT_EQ(GC_GetState(), 1);
+    for (int i = 0; i < 1000 && GC_GetState() == 1; ++i) GC_Step(-1);
+    GC_SetTargetFrameTime(1000000000);
 }
 
 int g_disposeCalls = 0;
