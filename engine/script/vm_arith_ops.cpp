@@ -17,6 +17,7 @@
 #include "script/string.h"
 #include "script/variable_names.h"
 #include "script/vm_handlers.h"
+#include "script/vm_number_ops.h"
 #include "script/vm_stack.h"
 
 namespace {
@@ -567,55 +568,29 @@ struct ShrOp {
   static bool Compute(Operand& a, Operand& b, Result& r, uint32_t word, VMExec*) { return Shift<false>(a, b, r, word); }
 };
 
-// The common case of arithmetic on two variables holding reals, or a variable
-// real and an int32 constant: straight to the result.
-template <typename F>
-inline bool RealFastPath(uint32_t word, uint8_t*& sp, VMExec* vm, F op) {
-  const uint32_t pair = Instr::Types(word);
-  const uint8_t* frame = reinterpret_cast<const uint8_t*>(vm->frame);
-  if (pair == 0x55) {
-    auto* right = reinterpret_cast<RValue*>(sp);
-    auto* left = right + 1;
-    if (sp + 32 > frame || right->kind != VALUE_REAL || left->kind != VALUE_REAL) return false;
-    left->real = op(left->real, right->real);
-    left->flags = 0;
-    sp += 16;
-    return true;
-  }
-  if (pair == 0x52) {
-    auto* left = reinterpret_cast<RValue*>(sp + 4);
-    if (sp + 20 > frame || left->kind != VALUE_REAL) return false;
-    left->real = op(left->real, double(Load<int32_t>(sp)));
-    left->flags = 0;
-    sp += 4;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 VM_HANDLER(DoAdd) {
   (void)operand;
-  if (RealFastPath(word, sp, vm, [](double x, double y) { return x + y; })) return sp;
+  if (uint8_t* done = VM_TryAdd(word, sp, vm)) return done;
   return Binary<AddOp>(word, sp, vm);
 }
 
 VM_HANDLER(DoSub) {
   (void)operand;
-  if (RealFastPath(word, sp, vm, [](double x, double y) { return x - y; })) return sp;
+  if (uint8_t* done = VM_TrySub(word, sp, vm)) return done;
   return Binary<SubOp>(word, sp, vm);
 }
 
 VM_HANDLER(DoMul) {
   (void)operand;
-  if (RealFastPath(word, sp, vm, [](double x, double y) { return x * y; })) return sp;
+  if (uint8_t* done = VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x * y; })) return done;
   return Binary<MulOp>(word, sp, vm);
 }
 
 VM_HANDLER(DoDiv) {
   (void)operand;
-  if (RealFastPath(word, sp, vm, [](double x, double y) { return x / y; })) return sp;
+  if (uint8_t* done = VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x / y; })) return done;
   return Binary<DivOp>(word, sp, vm);
 }
 

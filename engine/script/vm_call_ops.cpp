@@ -31,8 +31,19 @@ inline void CountBranch() {
   if ((++g_VMBranchCount & (VM_BRANCHES_PER_DRAIN - 1)) == 0) g_VMMessageDrain();
 }
 
+// A target on an instruction inside the code is taken here; anything else
+// goes through VM_Jump, which ends the run or reports the bad target.
 inline uint8_t* Branch(uint32_t word, uint8_t* sp, VMExec* vm) {
-  VM_Jump(vm, vm->currentInstruction + Instr::BranchWords(word) * 4);
+  const int32_t target = vm->currentInstruction + Instr::BranchWords(word) * 4;
+  if (uint32_t(target) < uint32_t(vm->codeLength) && (target & 3) == 0) {
+    const int32_t index = vm->offsetMap[target / 4];
+    if (index >= 0) {
+      vm->programCounter = target;
+      vm->handlerIndex = index;
+      return sp;
+    }
+  }
+  VM_Jump(vm, target);
   return sp;
 }
 
@@ -507,11 +518,11 @@ VM_HANDLER(DoPushEnv) {
       found.count = WithList_CollectRoom(found.firstTwo);
       return EnterCollection(word, sp, vm, found);
     case INSTANCE_GLOBAL:
-      VM_Error(vm, "Cannot use global in with statement");
-      return SkipBody(word, sp, vm);
     case INSTANCE_LOCAL:
-      VM_Error(vm, "Cannot use local in with statement");
-      return SkipBody(word, sp, vm);
+      // Under the error probe VM_Error only stops the run: no branch after it.
+      VM_Error(vm, target == INSTANCE_GLOBAL ? "Cannot use global in with statement"
+                                             : "Cannot use local in with statement");
+      return PushWord(sp, 0);
     default:
       break;
   }

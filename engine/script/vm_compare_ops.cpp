@@ -11,18 +11,11 @@
 #include "script/string.h"
 #include "script/variable_names.h"
 #include "script/vm_handlers.h"
+#include "script/vm_number_ops.h"
 #include "script/vm_stack.h"
 
 namespace {
 
-enum Comparison : uint32_t {
-  CMP_LESS = 1,
-  CMP_LESS_EQUAL = 2,
-  CMP_EQUAL = 3,
-  CMP_NOT_EQUAL = 4,
-  CMP_GREATER_EQUAL = 5,
-  CMP_GREATER = 6,
-};
 
 bool IsOrdering(uint32_t kind) {
   return kind == CMP_LESS || kind == CMP_LESS_EQUAL || kind == CMP_GREATER_EQUAL || kind == CMP_GREATER;
@@ -88,20 +81,6 @@ void Release(uint8_t* p, uint32_t type) {
   else if (type == BT_VARIABLE) RValue_FreeIfOwned(reinterpret_cast<RValue*>(p));
 }
 
-// A difference against the epsilon.
-[[gnu::always_inline]] inline bool ByDifference(uint32_t kind, double d) {
-  const double e = ComparisonEpsilon;
-  switch (kind) {
-    case CMP_LESS: return d < -e;
-    case CMP_LESS_EQUAL: return d <= e;
-    case CMP_EQUAL: return -e <= d && d <= e;
-    case CMP_NOT_EQUAL: return !(-e <= d && d <= e);
-    case CMP_GREATER_EQUAL: return d >= -e;
-    case CMP_GREATER: return d > e;
-    default: return false;
-  }
-}
-
 // An exact three-way order (-1, 0, 1).
 bool ByOrder(uint32_t kind, int order) {
   switch (kind) {
@@ -119,14 +98,14 @@ bool CompareNumbers(uint32_t kind, const CompareOperand& below, const CompareOpe
   if (below.Integer() && top.Integer()) {
     // In 128 bits so that no difference of two 64-bit values wraps.
     const __int128 d = __int128(below.l) - __int128(top.l);
-    return ByDifference(kind, double(d));
+    return VM_DifferenceHolds(kind, double(d));
   }
   const double a = below.Integer() ? double(below.l) : below.d;
   const double b = top.Integer() ? double(top.l) : top.d;
   double d = a - b;
   if (std::isnan(d) && std::isinf(a) && std::isinf(b)) d = 0.0;
   if (std::isnan(d)) return kind == CMP_NOT_EQUAL;
-  return ByDifference(kind, d);
+  return VM_DifferenceHolds(kind, d);
 }
 
 // A string beside a number takes the number's form; answers false (and sets
@@ -191,7 +170,7 @@ bool Compare(uint32_t kind, CompareOperand& below, CompareOperand& top, VMExec* 
   if (below.form == FORM_IDENTITY && top.form == FORM_IDENTITY)
     return ByOrder(kind, below.identity < top.identity ? -1 : below.identity > top.identity ? 1 : 0);
   if (below.form == FORM_UNDEFINED && top.form == FORM_UNDEFINED)
-    return ByDifference(kind, double(below.l - top.l));
+    return VM_DifferenceHolds(kind, double(below.l - top.l));
   return kind == CMP_NOT_EQUAL;
 }
 
@@ -220,11 +199,6 @@ namespace {
 
 VM_HANDLER(DoSet) {
   (void)operand;
-  // The test of a loop: a variable real against an int32.
-  if (Instr::Types(word) == 0x52 && sp + 20 <= reinterpret_cast<const uint8_t*>(vm->frame)) {
-    const auto* below = reinterpret_cast<const RValue*>(sp + 4);
-    if (below->kind == VALUE_REAL)
-      return VM_PushI32(sp + 20, ByDifference(Instr::Comparison(word), below->real - double(Load<int32_t>(sp))) ? 1 : 0);
-  }
+  if (uint8_t* done = VM_TrySet(word, sp, vm)) return done;
   return SetGeneral(word, sp, vm);
 }

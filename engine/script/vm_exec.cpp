@@ -15,8 +15,10 @@
 #include "script/memory.h"
 #include "script/object.h"
 #include "script/script.h"
+#include "script/vm_control.h"
 #include "script/vm_handlers.h"
 #include "script/vm_listing.h"
+#include "script/vm_number_ops.h"
 #include "script/vm_stack.h"
 
 VMExec* g_VMCurrent = nullptr;
@@ -42,7 +44,7 @@ void ReleaseLocals(DVObjectBase* locals) {
 
 // Takes the current buffer's handler list and offset map.
 void TakeHandlers(VMExec* vm) {
-  vm->buffer->BuildHandlerTable();
+  if (!vm->buffer->handlers) vm->buffer->BuildHandlerTable();
   vm->handlers = vm->buffer->handlers;
   vm->offsetMap = vm->buffer->offsetMap;
 }
@@ -85,10 +87,68 @@ uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
   return sp;
 }
 
-// One pass of a run loop over the current code; answers the stack pointer and
-// whether the loop must end (another executor is the unwinding's target).
-template <bool Debug>
-uint8_t* RunLoop(VMExec* vm, uint8_t* sp) {
+// The fast forms the run loop takes without a handler call: numbers in
+// locals, arguments and members of self or other, number constants, and the number forms of add, sub and set. Null
+// when the handler must run (it then does all of the instruction).
+[[gnu::always_inline]] inline uint8_t* RunInline(VMHandler handler, uint32_t word, uint8_t* sp, const uint8_t* operand,
+                                                 VMExec* vm) {
+  if (handler == DoPushLocal) return VM_TryPushLocal(sp, operand, vm);
+  if (handler == DoPush)
+    return Instr::Type1(word) == BT_VARIABLE ? VM_TryPushVariable(word, sp, operand, vm)
+                                             : VM_TryPushConstant(word, sp, operand);
+  if (handler == DoPopLocal) return VM_TryPopLocal(sp, operand, vm);
+  if (handler == DoPop) return VM_TryPopMember(word, sp, operand, vm);
+  if (handler == DoPushImmediate) return VM_PushI32(sp, Instr::Value16(word));
+  if (handler == DoAdd) return VM_TryAdd(word, sp, vm);
+  if (handler == DoSet) return VM_TrySet(word, sp, vm);
+  if (handler == DoSub) return VM_TrySub(word, sp, vm);
+  return nullptr;
+}
+
+// A function that runs off the end of its code returns a real 0.
+uint8_t* ReturnOffTheEnd(uint8_t* sp, VMExec* vm) {
+  sp = VM_ReturnFromCall(sp, vm) - 16;
+  RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+  return sp;
+}
+
+// A script exception that reached a run loop goes into the interpreter's try
+// records when one is active, else on out of VM_Exec. Answers whether this
+// executor resumes.
+bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
+  if (!VM_HasActiveTryBlock()) throw;
+  Exception_ThrowIntoInterpreter(e.GetThrownValue());
+  return g_VMUnwind.target == vm;
+}
+
+// b, bt and bf taken here unless the branch is due to drain the message
+// queue, the stack lacks the condition or the target is not an instruction:
+// then the handler does it all. Answers whether the branch ran.
+[[gnu::always_inline]] inline bool RunInlineBranch(VMHandler handler, uint32_t word, int32_t current, uint8_t*& sp,
+                                                  int32_t& pc, int32_t& index, const VMExec* vm) {
+  const bool always = handler == DoBranch;
+  if (!always && handler != DoBranchFalse && handler != DoBranchTrue) return false;
+  if (((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0) return false;
+  bool take = true;
+  if (!always) {
+    if (sp + 4 > reinterpret_cast<const uint8_t*>(vm->frame)) return false;
+    take = (VM_ReadI32(sp) != 0) == (handler == DoBranchTrue);
+  }
+  if (take) {
+    const int32_t target = current + Instr::BranchWords(word) * 4;
+    if (uint32_t(target) >= uint32_t(vm->codeLength) || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) return false;
+    pc = target;
+    index = vm->offsetMap[target / 4];
+  }
+  ++g_VMBranchCount;
+  if (!always) sp += 4;
+  return true;
+}
+
+// The debug loop: every word through the opcode table, the executor's fields
+// kept current around each instruction. Answers the stack pointer when the
+// run ends or another executor is the unwinding's target.
+uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
   for (;;) {
     try {
       for (;;) {
@@ -104,29 +164,85 @@ uint8_t* RunLoop(VMExec* vm, uint8_t* sp) {
             break;
           }
           vm->programCounter = pc + length;
-          VMHandler handler;
-          if constexpr (Debug) {
-            handler = g_VMOpcodeTable[Instr::Opcode(word)];
-            ++vm->handlerIndex;
-          } else {
-            handler = vm->handlers[vm->handlerIndex++];
-          }
-          sp = handler(word, sp, vm->codeBytes + pc + 4, vm);
+          ++vm->handlerIndex;
+          sp = g_VMOpcodeTable[Instr::Opcode(word)](word, sp, vm->codeBytes + pc + 4, vm);
           if (g_VMUnwind.unwinding) {
             if (g_VMUnwind.target != vm) return sp;
             sp = ResumeAfterUnwind(vm, false);
           }
         }
         if (vm->callDepth <= 0) return sp;
-        sp = VM_ReturnFromCall(sp, vm);
-        sp -= 16;
-        RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+        sp = ReturnOffTheEnd(sp, vm);
       }
     } catch (DVKRSException& e) {
-      if (!VM_HasActiveTryBlock()) throw;
-      Exception_ThrowIntoInterpreter(e.GetThrownValue());
-      if (g_VMUnwind.target != vm) return sp;
-      sp = ResumeAfterUnwind(vm, !Debug);
+      if (!CatchIntoRun(e, vm)) return sp;
+      sp = ResumeAfterUnwind(vm, false);
+    }
+  }
+}
+
+// The fast loop: the same steps through the handler list. Between handler
+// calls the program counter, handler index and current instruction live in
+// registers while RunInline's forms and branches run; they are written back to the
+// executor before anything else can look at them (a handler, a stack growth,
+// an error, a frame return) and read again after a handler.
+uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
+  for (;;) {
+    try {
+      for (;;) {
+        const uint8_t* const code = vm->codeBytes;
+        const int32_t codeLength = vm->codeLength;
+        VMHandler* const handlers = vm->handlers;
+        int32_t pc = vm->programCounter;
+        int32_t index = vm->handlerIndex;
+        int32_t current = vm->currentInstruction;
+        auto store = [&] {
+          vm->programCounter = pc;
+          vm->handlerIndex = index;
+          vm->currentInstruction = current;
+        };
+        bool called = false;
+        bool truncated = false;
+        while (pc < codeLength) {
+          if (sp - vm->stackBase < VM_STACK_MARGIN) {
+            store();
+            sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+          }
+          current = pc;
+          uint32_t word;
+          std::memcpy(&word, code + pc, 4);
+          const int32_t length = Instr::Length(word);
+          if (length > codeLength - pc) {
+            store();
+            VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, codeLength);
+            truncated = true;
+            break;
+          }
+          const uint8_t* operand = code + pc + 4;
+          pc += length;
+          const VMHandler handler = handlers[index++];
+          if (uint8_t* done = RunInline(handler, word, sp, operand, vm)) {
+            sp = done;
+            continue;
+          }
+          if (RunInlineBranch(handler, word, current, sp, pc, index, vm)) continue;
+          store();
+          sp = handler(word, sp, operand, vm);
+          if (g_VMUnwind.unwinding) {
+            if (g_VMUnwind.target != vm) return sp;
+            sp = ResumeAfterUnwind(vm, false);
+          }
+          called = true;
+          break;
+        }
+        if (called) continue;
+        if (!truncated) store();
+        if (vm->callDepth <= 0) return sp;
+        sp = ReturnOffTheEnd(sp, vm);
+      }
+    } catch (DVKRSException& e) {
+      if (!CatchIntoRun(e, vm)) return sp;
+      sp = ResumeAfterUnwind(vm, true);
     }
   }
 }
@@ -158,17 +274,13 @@ void VM_Error(VMExec* vm, const char* format, ...) {
   std::exit(-1);
 }
 
-void VM_Jump(VMExec* vm, int32_t target) {
+// The rarer ends of VM_Jump: the code's end, or a bad target.
+void VM_JumpOutside(VMExec* vm, int32_t target) {
   if (target == vm->codeLength) {
     vm->programCounter = target;
     return;
   }
-  if (target < 0 || target > vm->codeLength || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) {
-    VM_Error(vm, "Branch target %d outside the code (length %d)", target, vm->codeLength);
-    return;
-  }
-  vm->programCounter = target;
-  vm->handlerIndex = vm->offsetMap[target / 4];
+  VM_Error(vm, "Branch target %d outside the code (length %d)", target, vm->codeLength);
 }
 
 int32_t VM_TotalCallDepth() {
@@ -292,7 +404,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
   try {
     EnterCode(&vm, code);
     const int32_t startCount = g_VMArgumentCount;
-    sp = Debug_IsConnected() ? RunLoop<true>(&vm, sp) : RunLoop<false>(&vm, sp);
+    sp = Debug_IsConnected() ? RunDebug(&vm, sp) : RunFast(&vm, sp);
     if (!g_VMUnwind.unwinding) {
       g_VMArgumentCount = startCount;
       if (result && sp < reinterpret_cast<uint8_t*>(vm.frame)) {

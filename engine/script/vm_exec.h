@@ -121,7 +121,18 @@ void VM_Error(VMExec* vm, const char* format, ...) KELVRIN_PRINTF(2, 3);
 // Moves the program counter (a byte offset into the current code) and the
 // handler index with it. A target outside the code, not on a word boundary
 // or inside an operand raises VM_Error; the code length itself ends the run.
-void VM_Jump(VMExec* vm, int32_t target);
+void VM_JumpOutside(VMExec* vm, int32_t target);
+inline void VM_Jump(VMExec* vm, int32_t target) {
+  if (uint32_t(target) < uint32_t(vm->codeLength) && (target & 3) == 0) {
+    const int32_t index = vm->offsetMap[target / 4];
+    if (index >= 0) {
+      vm->programCounter = target;
+      vm->handlerIndex = index;
+      return;
+    }
+  }
+  VM_JumpOutside(vm, target);
+}
 // Ends the current run after the running instruction.
 inline void VM_Stop(VMExec* vm) { vm->programCounter = vm->codeLength; }
 

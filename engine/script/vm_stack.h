@@ -6,7 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "net/rollback.h"
+#include "script/array.h"
+#include "script/builtin_variables.h"
+#include "script/hashmap.h"
+#include "script/object.h"
 #include "script/value.h"
+#include "script/variable_access.h"
+#include "script/variable_names.h"
 #include "script/vm_exec.h"
 
 // Raises "Stack underflow" (and answers false) unless bytes can be popped.
@@ -34,4 +41,152 @@ inline uint8_t* VM_PushI32(uint8_t* sp, int32_t v) {
   sp -= 4;
   std::memcpy(sp, &v, 4);
   return sp;
+}
+
+// An object's own member slot, or null. Most ids sit in their home bucket,
+// which is probed here; the rest take the map's full lookup.
+inline RValue* VM_OwnSlot(const DVObjectBase* object, int32_t slot) {
+  const CVarHashMap* map = object->members;
+  if (!map || !map->buckets) return nullptr;
+  const uint32_t hash = CVarHashMap::HashOf(uint32_t(slot));
+  const CVarHashMap::Bucket& home = map->buckets[hash & uint32_t(map->mask)];
+  if (home.hash == hash) return home.value;
+  return map->Find(uint32_t(slot));
+}
+
+// Kinds whose copies need no reference counting, no collector barrier and no
+// release: a store of one over another is a plain 16-byte copy.
+inline bool VM_IsPlainKind(uint32_t kindWord) {
+  constexpr uint32_t plain = (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL);
+  return kindWord < 32 && ((plain >> kindWord) & 1u) != 0;
+}
+
+// ---- Fast forms the run loop takes without a handler call ----------------------------
+// Each answers the new stack pointer, or null when the handler must run
+// (anything but a number in an existing slot): the handler then does all of it.
+
+// push.l of a local holding a number.
+inline uint8_t* VM_TryPushLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  if (!vm->locals) return nullptr;
+  const RValue* own = VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
+  if (!own || !VM_IsPlainKind(own->kind)) return nullptr;
+  sp -= 16;
+  std::memcpy(sp, static_cast<const void*>(own), 16);
+  return sp;
+}
+
+// The specialised pop.v.v to a local: a number over a number in an existing
+// slot, without an index, into a locals object that takes stores.
+inline uint8_t* VM_TryPopLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t ref = uint32_t(VM_ReadI32(operand));
+  if (!(ref & VarRef::NO_INDEX)) return nullptr;
+  uint8_t* p = (ref & VarRef::INSTANCE_IN_WORD) ? sp : sp + 4;
+  if (p + 16 > reinterpret_cast<uint8_t*>(vm->frame) || !VM_IsPlainKind(reinterpret_cast<RValue*>(p)->kind))
+    return nullptr;
+  DVObjectBase* locals = vm->locals;
+  if (!locals || locals->sizeHint == 0) return nullptr;
+  RValue* target = VM_OwnSlot(locals, VarRef::SlotId(ref));
+  if (!target || !VM_IsPlainKind(target->kind)) return nullptr;
+  g_ArrayIndexError.raised = false;
+  std::memcpy(static_cast<void*>(target), p, 16);
+  return p + 16;
+}
+
+// push of a number constant (double, float, int, long, bool or the immediate form).
+inline uint8_t* VM_TryPushConstant(uint32_t word, uint8_t* sp, const uint8_t* operand) {
+  switch (Instr::Type1(word)) {
+    case BT_DOUBLE:
+    case BT_LONG:
+      sp -= 8;
+      std::memcpy(sp, operand, 8);
+      return sp;
+    case BT_FLOAT:
+    case BT_INT:
+    case BT_BOOL:
+      sp -= 4;
+      std::memcpy(sp, operand, 4);
+      return sp;
+    case BT_IMMEDIATE:
+      return VM_PushI32(sp, Instr::Value16(word));
+    default:
+      return nullptr;
+  }
+}
+
+// ---- Variables holding numbers --------------------------------------------------------
+// A variable that holds a number is read and overwritten by a 16-byte copy:
+// the general paths do the same after their lookups, with nothing to count,
+// release, report or bar. Everything else takes the general path.
+
+inline bool VM_UsableLocals(const VMExec* vm) { return vm->locals && vm->locals->sizeHint != 0; }
+// The slot id of `argument`; argument N follows at N + 1.
+inline int32_t VM_ArgumentSlot() { return g_BuiltinVariableGlobalBoundary + 1; }
+
+// An operand naming one whole variable of a fixed place: no index, no
+// instance on the stack, no create or flag-clearing option.
+inline bool VM_IsSimpleRef(uint32_t word, const uint8_t* operand, uint32_t* ref) {
+  if (!Instr::HasOperand(word)) return false;
+  *ref = uint32_t(VM_ReadI32(operand));
+  constexpr uint32_t need = VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD;
+  return (*ref & (need | VarRef::OPTION | VarRef::INSTANCE_PLUS_ID)) == need;
+}
+
+// An own member of self or other holding a number, unless the slot is an
+// instance's builtin variable.
+inline RValue* VM_PlainMember(DVObjectBase* o, int32_t slot) {
+  if (!o || (o->kind == OBJECT_KIND_INSTANCE && slot <= SLOT_ID_BUILTIN_LIMIT && slot < g_BuiltinVariableGlobalBoundary))
+    return nullptr;
+  RValue* own = VM_OwnSlot(o, slot);
+  return own && VM_IsPlainKind(own->kind) ? own : nullptr;
+}
+
+// push.v of a local, an argument or a member of self or other holding a number.
+inline uint8_t* VM_TryPushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  uint32_t ref;
+  if (!VM_IsSimpleRef(word, operand, &ref)) return nullptr;
+  const int32_t slot = VarRef::SlotId(ref);
+  const RValue* v = nullptr;
+  switch (Instr::Value16(word)) {
+    case INSTANCE_SELF:
+      v = VM_PlainMember(vm->self, slot);
+      break;
+    case INSTANCE_OTHER:
+      v = VM_PlainMember(vm->other, slot);
+      break;
+    case INSTANCE_LOCAL:
+      if (VM_UsableLocals(vm)) v = VM_OwnSlot(vm->locals, slot);
+      break;
+    case INSTANCE_ARGUMENT: {
+      const int32_t n = slot - VM_ArgumentSlot() - 1;
+      if (n >= 0 && n < g_VMArgumentCount) v = &g_VMArguments[n];
+      break;
+    }
+    default:
+      break;
+  }
+  if (!v || !VM_IsPlainKind(v->kind)) return nullptr;
+  g_VariableNotFound = false;
+  g_ArrayIndexError.raised = false;
+  sp -= 16;
+  std::memcpy(sp, static_cast<const void*>(v), 16);
+  return sp;
+}
+
+// pop.v.v of a number over a member of self or other holding a number, when
+// no rollback game can make the member read-only.
+inline uint8_t* VM_TryPopMember(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  if (Instr::Types(word) != 0x55 || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame) ||
+      !VM_IsPlainKind(VM_Top(sp)->kind))
+    return nullptr;
+  uint32_t ref;
+  if (!VM_IsSimpleRef(word, operand, &ref)) return nullptr;
+  const int32_t instance = Instr::Value16(word);
+  if (instance != INSTANCE_SELF && instance != INSTANCE_OTHER) return nullptr;
+  DVObjectBase* o = instance == INSTANCE_SELF ? vm->self : vm->other;
+  if (!o || (o->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running)) return nullptr;
+  RValue* target = VM_PlainMember(o, VarRef::SlotId(ref));
+  if (!target) return nullptr;
+  g_ArrayIndexError.raised = false;
+  std::memcpy(static_cast<void*>(target), sp, 16);
+  return sp + 16;
 }

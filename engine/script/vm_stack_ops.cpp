@@ -58,9 +58,9 @@ const char* SlotName(int32_t slot) {
   return name ? name : "<unknown>";
 }
 
-bool UsableLocals(VMExec* vm) { return vm->locals && vm->locals->sizeHint != 0; }
+bool UsableLocals(VMExec* vm) { return VM_UsableLocals(vm); }
 
-int32_t ArgumentSlot() { return g_BuiltinVariableGlobalBoundary + 1; }
+int32_t ArgumentSlot() { return VM_ArgumentSlot(); }
 
 DVObjectBase* StaticObject(VMExec* vm) {
   if (!vm->code) return nullptr;
@@ -222,6 +222,7 @@ DVObjectBase* ContainerObject(VMExec* vm, const RValue* c, const VarTarget& t, b
   }
 }
 
+
 bool StoreValue(VMExec* vm, const VarTarget& t, RValue* value, uint8_t*& sp, bool deleteForm, bool* pushedBool,
                 bool* result);
 
@@ -324,23 +325,21 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }  // namespace
 
 VM_HANDLER(DoPush) {
+  // Numbers allocate nothing, so only strings and variables need the write context.
+  if (uint8_t* done = VM_TryPushConstant(word, sp, operand)) return done;
+  switch (Instr::Type1(word)) {
+    case BT_VARIABLE:
+      if (uint8_t* done = VM_TryPushVariable(word, sp, operand, vm)) return done;
+      break;
+    case BT_STRING:
+    case BT_DEBUG_STRING:
+      break;
+    default:
+      return sp;
+  }
   const int32_t depth = GC_GetWriteContextDepth();
   GC_PushWriteContext(nullptr);
   switch (Instr::Type1(word)) {
-    case BT_DOUBLE:
-    case BT_LONG:
-      sp -= 8;
-      std::memcpy(sp, operand, 8);
-      break;
-    case BT_FLOAT:
-    case BT_INT:
-    case BT_BOOL:
-      sp -= 4;
-      std::memcpy(sp, operand, 4);
-      break;
-    case BT_IMMEDIATE:
-      sp = VM_PushI32(sp, Instr::Value16(word));
-      break;
     case BT_STRING: {
       const int32_t i = VM_ReadI32(operand);
       if (i < 0 || size_t(i) >= g_GameData.strings.size()) {
@@ -360,10 +359,8 @@ VM_HANDLER(DoPush) {
       sp = PushString(sp, text, text != nullptr);
       break;
     }
-    case BT_VARIABLE:
-      sp = PushVariable(word, sp, operand, vm);
-      break;
     default:
+      sp = PushVariable(word, sp, operand, vm);
       break;
   }
   GC_RestoreWriteContextDepth(depth);
@@ -371,11 +368,12 @@ VM_HANDLER(DoPush) {
 }
 
 VM_HANDLER(DoPushLocal) {
+  if (uint8_t* done = VM_TryPushLocal(sp, operand, vm)) return done;
   const int32_t slot = VarRef::SlotId(uint32_t(VM_ReadI32(operand)));
   (void)word;
   sp -= 16;
   RValue* out = VM_Top(sp);
-  RValue* own = vm->locals ? vm->locals->FindOwnSlot(slot) : nullptr;
+  RValue* own = vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr;
   if (!own || own->Kind() == VALUE_UNSET) {
     RValue_InitUndefined(out);
     VM_Error(vm, "local variable %s(%d) not set before reading it.", SlotName(slot), slot);
@@ -665,6 +663,7 @@ VM_HANDLER(DoPop) {
     return sp;
   }
   const uint32_t type2 = Instr::Type2(word);
+  if (uint8_t* done = VM_TryPopMember(word, sp, operand, vm)) return done;
   const int32_t bytes = ValueBytes(type2);
   RValue value;
   bool deleteForm;
@@ -723,10 +722,11 @@ VM_HANDLER(DoPopLocal) {
   if (!(ref & VarRef::INSTANCE_IN_WORD)) p += 4;
   (void)word;
   if (!VM_StackHas(vm, p, 16)) return sp;
-  int32_t index = ARRAY_INDEX_NONE;
-  if (!(ref & VarRef::NO_INDEX)) index = VM_ReadI32(sp);
+  if (uint8_t* done = VM_TryPopLocal(sp, operand, vm)) return done;
   RValue* value = reinterpret_cast<RValue*>(p);
   g_ArrayIndexError.raised = false;
+  int32_t index = ARRAY_INDEX_NONE;
+  if (!(ref & VarRef::NO_INDEX)) index = VM_ReadI32(sp);
   if (!WriteLocal(vm, VarRef::SlotId(ref), index, value))
     VM_Error(vm, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
              g_ArrayIndexError.index, g_ArrayIndexError.length, INSTANCE_LOCAL, SlotName(VarRef::SlotId(ref)),

@@ -9,6 +9,7 @@
 
 #include "bytecode_assembler.h"
 #include "instances/instance.h"
+#include "net/extensions.h"
 #include "script/calls.h"
 #include "script/code.h"
 #include "script/method.h"
@@ -124,6 +125,38 @@ TEST_F(VMControl, ScriptCallsByIdAndByFirstArgument) {
   Asm badType;
   badType.Emit(OP_CALL, BT_DOUBLE).Exit();
   EXPECT_EQ(Error(badType), "DoCall :: Execution Engine type error");
+}
+
+int32_t g_bridgeFunction = -1;
+double g_bridgeArgument = -1;
+void Bridge(CInstance*, CInstance*, int32_t dllFunction, int32_t argc, RValue* args, RValue* result) {
+  g_bridgeFunction = dllFunction;
+  g_bridgeArgument = argc > 0 ? args[0].real : -1;
+  RValue_InitReal(result, 55);
+}
+
+TEST_F(VMControl, IdsFrom500000CallExtensionFunctions) {
+  static const ExtensionFunction table[] = {{"ext_first", 0, 7}, {"ext_second", 0, 8}};
+  Extension_SetFunctionTable(table, 2);
+  Extension_SetDLLBridge(Bridge);
+  for (int32_t id : {500000, 500001}) {
+    g_bridgeFunction = -1;
+    Asm a;
+    PushValue(a, 4);
+    a.Call(id, 1).Ret();
+    EXPECT_EQ(Run(a).real, 55) << id;
+    EXPECT_EQ(g_bridgeFunction, 7 + (id - 500000));
+    EXPECT_EQ(g_bridgeArgument, 4);
+  }
+  // callv of the id makes an unbound method of the extension function.
+  g_bridgeFunction = -1;
+  Asm byValue;
+  PushValue(byValue, 0);
+  byValue.PushInt(500000).Conv(BT_INT, BT_VARIABLE).CallValue(0).Ret();
+  EXPECT_EQ(Run(byValue).real, 55);
+  EXPECT_EQ(g_bridgeFunction, 7);
+  Extension_SetDLLBridge(nullptr);
+  Extension_SetFunctionTable(nullptr, 0);
 }
 
 // ---- callv -----------------------------------------------------------------------------
@@ -255,6 +288,13 @@ TEST_F(VMControl, WithOverSingleTargets) {
   }
   EXPECT_EQ(Error(WithLoop(INSTANCE_GLOBAL)), "Cannot use global in with statement");
   EXPECT_EQ(Error(WithLoop(INSTANCE_LOCAL)), "Cannot use local in with statement");
+  g_seen.clear();
+  {
+    ErrorProbeScope probe;  // the error only stops the run
+    Run(WithLoop(INSTANCE_GLOBAL));
+    EXPECT_TRUE(probe.Failed());
+  }
+  EXPECT_TRUE(g_seen.empty());
 }
 
 TEST_F(VMControl, WithOverAStructOnTheStack) {

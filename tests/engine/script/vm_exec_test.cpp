@@ -19,6 +19,7 @@
 #include "script/string.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
+#include "script/vm_control.h"
 #include "script/vm_exec.h"
 #include "script/vm_stack.h"
 #include "script/vm_unwind.h"
@@ -135,6 +136,58 @@ TEST_F(VMExecTest, ValuesRoundTripThroughLocalsGlobalsAndInstanceVariables) {
   RValue_InitUnset(&member);
   ASSERT_TRUE(self->GetVariable(slotB, ARRAY_INDEX_NONE, &member, false, false));
   EXPECT_EQ(member.real, 5.0);
+}
+
+TEST_F(VMExecTest, VariablesKeepReferencesAcrossChangesOfKind) {
+  // Number over number, string over number, number over string, int64 in between,
+  // in a local and in a member of self: the string's reference must be taken once
+  // and given back once.
+  for (const int16_t place : {int16_t(INSTANCE_LOCAL), int16_t(INSTANCE_SELF)}) {
+    SCOPED_TRACE(place);
+    RValue text;
+    RValue_InitStringCopy(&text, "held");
+    RValueString* holder = text.str;
+    Variable_SetGlobal(slotB, ARRAY_INDEX_NONE, &text);
+    RValue_FreeIfOwned(&text);
+    ASSERT_EQ(holder->refCount, 1);
+    RValue self;
+    RValue_InitNewStruct(&self);
+    const uint32_t ref = Asm::VarRef(slotA);
+    Asm a;
+    PushValue(a, 7).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    PushValue(a, 8).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    PushValue(a, 9).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    a.PushLong(int64_t(1) << 40).Pop(BT_VARIABLE, BT_LONG, place, ref);
+    a.PushVar(place, ref).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_GLOBAL, ref);
+    a.PushGlobal(slotB).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    PushValue(a, 10).Pop(BT_VARIABLE, BT_VARIABLE, place, ref);
+    a.PushVar(place, ref).Ret();
+    RValue r = Run(a, 4, self.obj);
+    ASSERT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_EQ(r.real, 10.0);
+    EXPECT_EQ(holder->refCount, 1);
+    RValue wide;
+    RValue_InitUnset(&wide);
+    ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &wide, false, false));
+    ASSERT_EQ(wide.Kind(), VALUE_INT64);
+    EXPECT_EQ(wide.i64, int64_t(1) << 40);
+  }
+}
+
+TEST_F(VMExecTest, LocalsWhoseIdsShareABucketStayApart) {
+  // Ids 8 apart meet in the member map's buckets; each must read back its own value.
+  Asm a;
+  for (int16_t k = 0; k < 6; ++k)
+    PushValue(a, int16_t(1 << k)).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA + 200 + 8 * k));
+  for (int16_t k = 0; k < 6; ++k)
+    PushValue(a, int16_t(1 << (k + 6))).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA + 200 + 8 * k));
+  a.PushLocal(slotA + 200);
+  for (int16_t k = 1; k < 6; ++k) a.PushLocal(slotA + 200 + 8 * k).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+  a.Ret();
+  RValue r = Run(a, 4);
+  ASSERT_EQ(r.Kind(), VALUE_REAL);
+  EXPECT_EQ(r.real, double(63 << 6));
 }
 
 TEST_F(VMExecTest, ConstantsOfEveryWidthStoreAsValues) {
@@ -255,6 +308,52 @@ TEST_F(VMExecTest, DeepCallChainsGrowTheStackAndKeepFrames) {
   RValue r = Run(a);
   EXPECT_EQ(r.real, 3.0);
   EXPECT_EQ(g_deepestDepth, 3001);
+}
+
+TEST_F(VMExecTest, StackGrowsUnderALongRunOfNumberPushes) {
+  // 3,000 pushes of a local outgrow the first 32 KB block between two handler calls.
+  constexpr int kCount = 3000;
+  Asm a;
+  PushValue(a, 1).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  for (int i = 0; i < kCount; ++i) a.PushLocal(slotA);
+  for (int i = 1; i < kCount; ++i) a.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+  a.Ret();
+  RValue r = Run(a, 4);
+  ASSERT_EQ(r.Kind(), VALUE_REAL);
+  EXPECT_EQ(r.real, double(kCount));
+}
+
+TEST_F(VMExecTest, AnOperandPastTheEndIsReported) {
+  Asm a;
+  PushValue(a, 1).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slotA));
+  a.PushLocal(slotA).PopZ(BT_VARIABLE);
+  a.Word(Instr::Make(OP_PUSH, BT_DOUBLE) | Instr::HAS_OPERAND);
+  EXPECT_EQ(Error(a, 4), "Instruction at 28 runs past the end of the code (32)");
+}
+
+int g_drains = 0;
+
+TEST_F(VMExecTest, ConditionalBranchesCountTakenOrNotTowardsTheMessageDrain) {
+  auto saved = g_VMMessageDrain;
+  g_VMMessageDrain = [] { ++g_drains; };
+  g_VMBranchCount = 0;
+  g_drains = 0;
+  Asm a;
+  for (int i = 0; i < 1000; ++i) {
+    const auto next = a.NewLabel();
+    a.PushImmediate(0).Branch(OP_BRANCH_TRUE, next);   // not taken
+    a.PushImmediate(1).Branch(OP_BRANCH_FALSE, next);  // not taken
+    a.PushImmediate(1).Branch(OP_BRANCH_TRUE, next);   // taken
+    a.Bind(next);
+  }
+  PushValue(a, 5).Ret();
+  RValue r = Run(a);
+  EXPECT_EQ(r.real, 5.0);
+  EXPECT_EQ(g_drains, 0);
+  Run(a);  // 6000 branches over both runs
+  EXPECT_EQ(g_drains, 1);
+  EXPECT_EQ(g_VMBranchCount, 6000u);
+  g_VMMessageDrain = saved;
 }
 
 TEST_F(VMExecTest, RunawayRecursionIsAScriptError) {
