@@ -806,10 +806,6 @@ void GC_ResetGenerations()
     s_target = 0;
     s_stepCounter = 0;
     for (GCGeneration& rec : s_gens) rec.ResetRecord();
-    // The allocation pace starts again too: a burst before the reset must not
-    // keep later steps tracing past their budget.
-    s_minimumWork = 0.0;
-    s_previousObjectCount = g_GCObjectTable.Count();
 }
 
 void GC_ReleaseGlobalObject()

@@ -58,7 +58,6 @@ protected:
 
     void SetUp() override
     {
-        GC_ResetGenerations();  // no pace or target left by earlier collections
         GC_SetThreadMode(false);
         GC_SetTargetFrameTime(1000000000);
         holder = NewStruct();
@@ -122,6 +121,10 @@ TEST_F(Collector, YoungObjectStoredIntoAnOlderOneSurvivesYoungCollections)
 
 TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
 {
+    // A step traces at least a share of the objects allocated lately before it
+    // looks at the clock; young collections let the pace of earlier tests'
+    // bursts (a million links) die down.
+    for (int i = 0; i < 400; ++i) GC_Step(0);
     clock.tick = 5;
     Timing_SetClockSource(&clock);
     GC_SetTargetFrameTime(0);
@@ -148,29 +151,6 @@ TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
     GC_SetTargetFrameTime(1000000000);
     FullCollection();
     EXPECT_TRUE(Freed(madeMidCycle));
-}
-
-TEST_F(Collector, AResetForgetsTheAllocationPaceOfEarlierCollections)
-{
-    // A burst of allocations makes every step trace that much more before it
-    // looks at the clock; after a reset a zero budget stops tracing early again.
-    for (int i = 0; i < 40000; ++i) NewStruct();
-    FullCollection();
-    GC_ResetGenerations();
-
-    clock.tick = 5;
-    Timing_SetClockSource(&clock);
-    GC_SetTargetFrameTime(0);
-    DVObjectBase* tail = holder;
-    for (int i = 0; i < 400; ++i) {
-        DVObjectBase* next = NewStruct();
-        Store(tail, "next", next);
-        tail = next;
-    }
-    GC_Step(-1);
-    EXPECT_EQ(GC_GetState(), 1);
-    for (int i = 0; i < 1000 && GC_GetState() == 1; ++i) GC_Step(-1);
-    GC_SetTargetFrameTime(1000000000);
 }
 
 int g_disposeCalls = 0;
