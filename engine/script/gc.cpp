@@ -360,7 +360,7 @@ void Collect(int g, bool forced)
         }
         for (int32_t i = 0; i < s_work.count; ++i) s_work.entries[i].object->flags &= ~OBJFLAG_QUEUED;
         s_work.count = 0;
-        std::memset(s_survivors, 0, sizeof(uint32_t) * s_survivorWords);
+        if (s_survivors) std::memset(s_survivors, 0, sizeof(uint32_t) * s_survivorWords);
         s_state = 1;
         s_tracedCount = 0;
         s_highestTraced = g;
@@ -813,6 +813,8 @@ void GC_ReleaseGlobalObject()
     GCThread_WaitIdle();
     GC_ReleasePending();
     if (g_GlobalObject && s_gens[0].remembered) ForgetUpTo(g_GlobalObject, g_GlobalObject->generation);
+    // A root container made before the global object is rooted by itself.
+    if (g_RootContainer && s_gens[0].remembered) ForgetUpTo(g_RootContainer, GC_NumGenerations - 1);
     // The runtime's own pointers to the roots of the object graph.
     g_GlobalObject = nullptr;
     g_RootContainer = nullptr;

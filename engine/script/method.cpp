@@ -261,18 +261,26 @@ bool GCObjectContainer::Contains(DVObjectBase* object) const { return objects.Co
 
 GCObjectContainer* GC_CreateRootContainer(DVObjectBase* globalObject)
 {
-    g_RootContainer = new GCObjectContainer();
+    // One made early by GC_AddToRootContainer is kept, with what it holds.
+    if (g_RootContainer == nullptr) g_RootContainer = new GCObjectContainer();
     if (globalObject != nullptr) globalObject->AddObjectByName("@@ObjectContainer@@", g_RootContainer, 0);
-    // Made with the global object, before there was a container to keep them:
-    // methods take other prototypes, so nothing else holds these.
-    GC_AddToRootContainer(g_MethodPrototype);
-    GC_AddToRootContainer(g_FunctionPrototype);
     return g_RootContainer;
 }
 
 void GC_AddToRootContainer(DVObjectBase* object)
 {
-    if (g_RootContainer != nullptr && object != nullptr) g_RootContainer->Add(object);
+    if (object == nullptr) return;
+    if (g_RootContainer == nullptr) {
+        // Runtime prototypes are made before any global object: a container
+        // of their own, born old and rooted like the global object, keeps
+        // them alive (the write barrier roots them for young collections).
+        const bool loading = GC_GetAllocationGeneration() != 0;
+        GC_SetLoadingGameData(true);
+        g_RootContainer = new GCObjectContainer();
+        GC_SetLoadingGameData(loading);
+        GC_RememberGlobalObject(g_RootContainer);
+    }
+    g_RootContainer->Add(object);
 }
 
 void DVObject_Unregister(DVObjectBase* object)

@@ -42,7 +42,7 @@ public:
 
 // The shared prototype "[[Method]]" every method takes, made on first use.
 DVObjectBase* Method_GetPrototype();
-// Drops the pointer to the method prototype (the root container that kept it is going away).
+// Drops the pointer to it once the runtime's roots are released.
 void Method_ForgetPrototype();
 
 // A weak reference: never keeps its target alive; the collector clears the

@@ -206,7 +206,7 @@ bool DVObjectBase_AcceptsMembers(DVObjectBase* object);
 
 // Makes the object of an object value a plain script struct.
 void Struct_InitGeneric(RValue* value);
-// Drops the pointer to the generic struct prototype (released with the root container).
+// Drops the pointer to the generic struct prototype once the roots are released.
 void Struct_ForgetGenericPrototype();
 // A shared prototype (class name "[[Method]]" until the caller renames it).
 DVObjectBase* Prototype_Create();

@@ -71,23 +71,18 @@ bool UTF8_IsWhitespace(const char* text)
 
 int32_t String_UTF8Length(const char* text)
 {
+    const size_t bytes = std::strlen(text);
     const char* p = text;
+    const char* const end = text + bytes;
     size_t continuation = 0;
-    while ((reinterpret_cast<uintptr_t>(p) & 3) != 0) {
-        if (*p == 0) return int32_t((p - text) - continuation);
-        continuation += UTF8_IsContinuation(uint8_t(*p));
-        ++p;
-    }
-    for (;;) {
+    for (; end - p >= 4; p += 4) {
         uint32_t w;
-        std::memcpy(&w, p, 4);  // aligned: cannot cross into another page
-        if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;
+        std::memcpy(&w, p, 4);
         // A continuation byte has bit 7 set and bit 6 clear.
         continuation += size_t(__builtin_popcount(w & ~(w << 1) & 0x80808080u));
-        p += 4;
     }
-    for (; *p; ++p) continuation += UTF8_IsContinuation(uint8_t(*p));
-    return int32_t((p - text) - continuation);
+    for (; p < end; ++p) continuation += UTF8_IsContinuation(uint8_t(*p));
+    return int32_t(bytes - continuation);
 }
 
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n)

@@ -87,24 +87,6 @@ uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
   return sp;
 }
 
-// The fast forms the run loop takes without a handler call: numbers in
-// locals, arguments and members of self or other, number constants, and the number forms of add, sub and set. Null
-// when the handler must run (it then does all of the instruction).
-[[gnu::always_inline]] inline uint8_t* RunInline(VMHandler handler, uint32_t word, uint8_t* sp, const uint8_t* operand,
-                                                 VMExec* vm) {
-  if (handler == DoPushLocal) return VM_TryPushLocal(sp, operand, vm);
-  if (handler == DoPush)
-    return Instr::Type1(word) == BT_VARIABLE ? VM_TryPushVariable(word, sp, operand, vm)
-                                             : VM_TryPushConstant(word, sp, operand);
-  if (handler == DoPopLocal) return VM_TryPopLocal(sp, operand, vm);
-  if (handler == DoPop) return VM_TryPopMember(word, sp, operand, vm);
-  if (handler == DoPushImmediate) return VM_PushI32(sp, Instr::Value16(word));
-  if (handler == DoAdd) return VM_TryAdd(word, sp, vm);
-  if (handler == DoSet) return VM_TrySet(word, sp, vm);
-  if (handler == DoSub) return VM_TrySub(word, sp, vm);
-  return nullptr;
-}
-
 // A function that runs off the end of its code returns a real 0.
 uint8_t* ReturnOffTheEnd(uint8_t* sp, VMExec* vm) {
   sp = VM_ReturnFromCall(sp, vm) - 16;
@@ -121,18 +103,18 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
   return g_VMUnwind.target == vm;
 }
 
-// b, bt and bf taken here unless the branch is due to drain the message
-// queue, the stack lacks the condition or the target is not an instruction:
-// then the handler does it all. Answers whether the branch ran.
-[[gnu::always_inline]] inline bool RunInlineBranch(VMHandler handler, uint32_t word, int32_t current, uint8_t*& sp,
-                                                  int32_t& pc, int32_t& index, const VMExec* vm) {
-  const bool always = handler == DoBranch;
-  if (!always && handler != DoBranchFalse && handler != DoBranchTrue) return false;
+// b, bt and bf (with the condition wanted, or always) taken here unless the
+// branch is due to drain the message queue, the stack lacks the condition or
+// the target is not an instruction: then the handler does it all. Answers
+// whether the branch ran.
+[[gnu::always_inline]] inline bool RunBranch(int wanted, uint32_t word, int32_t current, uint8_t*& sp, int32_t& pc,
+                                            int32_t& index, const VMExec* vm) {
+  constexpr int kAlways = -1;
   if (((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0) return false;
   bool take = true;
-  if (!always) {
+  if (wanted != kAlways) {
     if (sp + 4 > reinterpret_cast<const uint8_t*>(vm->frame)) return false;
-    take = (VM_ReadI32(sp) != 0) == (handler == DoBranchTrue);
+    take = int(VM_ReadI32(sp) != 0) == wanted;
   }
   if (take) {
     const int32_t target = current + Instr::BranchWords(word) * 4;
@@ -141,7 +123,57 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
     index = vm->offsetMap[target / 4];
   }
   ++g_VMBranchCount;
-  if (!always) sp += 4;
+  if (wanted != kAlways) sp += 4;
+  return true;
+}
+
+// The forms the fast loop runs without a handler call, when the list holds
+// the usual handler for them: numbers in locals, globals, arguments and
+// members of self or other, number constants, the number forms of add, sub
+// and set, and branches. Answers false when the handler must run (it then
+// does all of the instruction).
+[[gnu::always_inline]] inline bool RunInline(VMHandler handler, uint32_t word, const uint8_t* operand, int32_t current,
+                                            uint8_t*& sp, int32_t& pc, int32_t& index, VMExec* vm) {
+  uint8_t* done = nullptr;
+  switch (Instr::Opcode(word)) {
+    case OP_PUSH:
+      if (handler == DoPush)
+        done = Instr::Type1(word) == BT_VARIABLE ? VM_TryPushVariable(word, sp, operand, vm)
+                                                 : VM_TryPushConstant(word, sp, operand);
+      break;
+    case OP_PUSH_LOCAL:
+      if (handler == DoPushLocal) done = VM_TryPushLocal(sp, operand, vm);
+      break;
+    case OP_PUSH_GLOBAL:
+      if (handler == DoPushGlobal) done = VM_TryPushGlobal(sp, operand);
+      break;
+    case OP_PUSH_IMMEDIATE:
+      if (handler == DoPushImmediate) done = VM_PushI32(sp, Instr::Value16(word));
+      break;
+    case OP_POP:
+      if (handler == DoPopLocal) done = VM_TryPopLocal(sp, operand, vm);
+      else if (handler == DoPop) done = VM_TryPopMember(word, sp, operand, vm);
+      break;
+    case OP_ADD:
+      if (handler == DoAdd) done = VM_TryAdd(word, sp, vm);
+      break;
+    case OP_SUB:
+      if (handler == DoSub) done = VM_TrySub(word, sp, vm);
+      break;
+    case OP_SET:
+      if (handler == DoSet) done = VM_TrySet(word, sp, vm);
+      break;
+    case OP_BRANCH:
+      return handler == DoBranch && RunBranch(-1, word, current, sp, pc, index, vm);
+    case OP_BRANCH_TRUE:
+      return handler == DoBranchTrue && RunBranch(1, word, current, sp, pc, index, vm);
+    case OP_BRANCH_FALSE:
+      return handler == DoBranchFalse && RunBranch(0, word, current, sp, pc, index, vm);
+    default:
+      break;
+  }
+  if (!done) return false;
+  sp = done;
   return true;
 }
 
@@ -183,7 +215,7 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
 
 // The fast loop: the same steps through the handler list. Between handler
 // calls the program counter, handler index and current instruction live in
-// registers while RunInline's forms and branches run; they are written back to the
+// registers while RunInline's forms run; they are written back to the
 // executor before anything else can look at them (a handler, a stack growth,
 // an error, a frame return) and read again after a handler.
 uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
@@ -201,12 +233,14 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
           vm->handlerIndex = index;
           vm->currentInstruction = current;
         };
+        const uint8_t* low = vm->stackBase + VM_STACK_MARGIN;  // grow below this
         bool called = false;
         bool truncated = false;
         while (pc < codeLength) {
-          if (sp - vm->stackBase < VM_STACK_MARGIN) {
+          if (sp < low) {
             store();
             sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+            low = vm->stackBase + VM_STACK_MARGIN;
           }
           current = pc;
           uint32_t word;
@@ -221,11 +255,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
           const uint8_t* operand = code + pc + 4;
           pc += length;
           const VMHandler handler = handlers[index++];
-          if (uint8_t* done = RunInline(handler, word, sp, operand, vm)) {
-            sp = done;
-            continue;
-          }
-          if (RunInlineBranch(handler, word, current, sp, pc, index, vm)) continue;
+          if (RunInline(handler, word, operand, current, sp, pc, index, vm)) continue;
           store();
           sp = handler(word, sp, operand, vm);
           if (g_VMUnwind.unwinding) {

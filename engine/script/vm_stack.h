@@ -65,14 +65,20 @@ inline bool VM_IsPlainKind(uint32_t kindWord) {
 // Each answers the new stack pointer, or null when the handler must run
 // (anything but a number in an existing slot): the handler then does all of it.
 
-// push.l of a local holding a number.
-inline uint8_t* VM_TryPushLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
-  if (!vm->locals) return nullptr;
-  const RValue* own = VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
+// push.l or push.g of an own member of the locals or the global object holding a number.
+inline uint8_t* VM_TryPushOwnMember(const DVObjectBase* object, uint8_t* sp, const uint8_t* operand) {
+  if (!object) return nullptr;
+  const RValue* own = VM_OwnSlot(object, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
   if (!own || !VM_IsPlainKind(own->kind)) return nullptr;
   sp -= 16;
   std::memcpy(sp, static_cast<const void*>(own), 16);
   return sp;
+}
+inline uint8_t* VM_TryPushLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  return VM_TryPushOwnMember(vm->locals, sp, operand);
+}
+inline uint8_t* VM_TryPushGlobal(uint8_t* sp, const uint8_t* operand) {
+  return VM_TryPushOwnMember(g_GlobalObject, sp, operand);
 }
 
 // The specialised pop.v.v to a local: a number over a number in an existing

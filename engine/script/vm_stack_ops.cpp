@@ -384,6 +384,7 @@ VM_HANDLER(DoPushLocal) {
 }
 
 VM_HANDLER(DoPushGlobal) {
+  if (uint8_t* done = VM_TryPushGlobal(sp, operand)) return done;
   const int32_t slot = VarRef::SlotId(uint32_t(VM_ReadI32(operand)));
   (void)word;
   sp -= 16;

@@ -11,6 +11,7 @@
 #include "script/gc.h"
 #include "script/method.h"
 #include "script/object.h"
+#include "script/runtime_objects.h"
 #include "script/string.h"
 #include "script/value.h"
 #include "script/variable_names.h"
@@ -228,6 +229,23 @@ TEST_F(Collector, WeakReferencesAreClearedWhenTheirTargetDies)
     FullCollection();
     EXPECT_TRUE(Freed(target));
     for (CWeakRef* ref : refs) EXPECT_EQ(ref->target, nullptr);
+}
+
+TEST_F(Collector, RuntimePrototypesOutliveCollections)
+{
+    // Only the runtime's own pointers hold these: the method prototype is made
+    // with the global object, before the root container exists.
+    DVObjectBase* prototypes[] = {Struct_CreateRootPrototype(), Method_GetPrototype(), Function_CreatePrototype()};
+    const char* names[] = {"p0", "p1", "p2"};
+    CWeakRef* refs[3];
+    for (int i = 0; i < 3; ++i) {
+        refs[i] = new CWeakRef();
+        refs[i]->SetTarget(prototypes[i]);
+        Store(holder, names[i], refs[i]);
+    }
+    FullCollection();
+    FullCollection();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(refs[i]->target, prototypes[i]) << names[i];
 }
 
 TEST_F(Collector, MillionLinkChainIsTracedAndCollectedWithoutRecursion)

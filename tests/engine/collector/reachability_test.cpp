@@ -58,18 +58,6 @@ TEST_F(Reachability, ABoundMethodKeepsItsSelfAliveAndAnUnboundOneDoesNot)
     }
 }
 
-TEST_F(Reachability, PrototypesMadeWithTheGlobalObjectOutliveCollections)
-{
-    // The global object's chain makes the method prototype before the root
-    // container exists; methods take other prototypes, so only the container holds it.
-    DVObjectBase* methods = Method_GetPrototype();
-    GC_CollectAll();
-    FullCollection();
-    EXPECT_FALSE(Freed(methods));
-    EXPECT_EQ(Method_GetPrototype(), methods);
-    EXPECT_TRUE(g_RootContainer->Contains(methods));
-}
-
 TEST_F(Reachability, ArraysKeepTheirElementsAndDieWithTheirLastHolder)
 {
     DVObjectBase* element = NewStruct();

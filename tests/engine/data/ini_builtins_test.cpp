@@ -25,15 +25,22 @@ class IniBuiltinsTest : public ::testing::Test {
 protected:
     ~IniBuiltinsTest() override { Ini_DropCurrent(); }
 
+    // Takes the arguments over (they are made for the call) and frees them,
+    // also when the builtin raises an error.
     RValue Call(void (*f)(RValue&, CInstance*, CInstance*, int32_t, RValue*), std::initializer_list<RValue> in)
     {
-        RValue args[4];
-        int32_t n = 0;
-        for (const RValue& v : in) RValue_CopyConstruct(&args[n++], &v);
+        struct Args {
+            RValue values[4];
+            int32_t n = 0;
+            ~Args()
+            {
+                for (int32_t i = 0; i < n; ++i) RValue_Free(&values[i]);
+            }
+        } args;
+        for (const RValue& v : in) args.values[args.n++] = v;
         RValue result;
         RValue_InitUndefined(&result);
-        f(result, nullptr, nullptr, n, args);
-        for (int32_t i = 0; i < n; ++i) RValue_Free(&args[i]);
+        f(result, nullptr, nullptr, args.n, args.values);
         return result;
     }
     static RValue Str(const char* text)

@@ -457,8 +457,8 @@ TEST_F(VMExecTest, MalformedCodeGivesErrors) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes(c.words.size() * 4);
-    std::memcpy(bytes.data(), c.words.data(), bytes.size());
     if (c.words.empty()) bytes = {0x00, 0x00};
+    else std::memcpy(bytes.data(), c.words.data(), bytes.size());
     AssembledCode code(bytes);
     const std::string got = ScriptTest_RaisedBy([&] { VM_Exec(code.code, nullptr, nullptr, nullptr, nullptr, 0, nullptr); });
     EXPECT_NE(got.find(c.contains), std::string::npos) << c.name << ": " << got;
