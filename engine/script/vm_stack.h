@@ -61,42 +61,12 @@ inline bool VM_IsPlainKind(uint32_t kindWord) {
   return kindWord < 32 && ((plain >> kindWord) & 1u) != 0;
 }
 
-// ---- Fast forms the run loop takes without a handler call ----------------------------
-// Each answers the new stack pointer, or null when the handler must run
-// (anything but a number in an existing slot): the handler then does all of it.
-
-// push.l or push.g of an own member of the locals or the global object holding a number.
-inline uint8_t* VM_TryPushOwnMember(const DVObjectBase* object, uint8_t* sp, const uint8_t* operand) {
-  if (!object) return nullptr;
-  const RValue* own = VM_OwnSlot(object, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
-  if (!own || !VM_IsPlainKind(own->kind)) return nullptr;
-  sp -= 16;
-  std::memcpy(sp, static_cast<const void*>(own), 16);
-  return sp;
-}
-inline uint8_t* VM_TryPushLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
-  return VM_TryPushOwnMember(vm->locals, sp, operand);
-}
-inline uint8_t* VM_TryPushGlobal(uint8_t* sp, const uint8_t* operand) {
-  return VM_TryPushOwnMember(g_GlobalObject, sp, operand);
-}
-
-// The specialised pop.v.v to a local: a number over a number in an existing
-// slot, without an index, into a locals object that takes stores.
-inline uint8_t* VM_TryPopLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
-  const uint32_t ref = uint32_t(VM_ReadI32(operand));
-  if (!(ref & VarRef::NO_INDEX)) return nullptr;
-  uint8_t* p = (ref & VarRef::INSTANCE_IN_WORD) ? sp : sp + 4;
-  if (p + 16 > reinterpret_cast<uint8_t*>(vm->frame) || !VM_IsPlainKind(reinterpret_cast<RValue*>(p)->kind))
-    return nullptr;
-  DVObjectBase* locals = vm->locals;
-  if (!locals || locals->sizeHint == 0) return nullptr;
-  RValue* target = VM_OwnSlot(locals, VarRef::SlotId(ref));
-  if (!target || !VM_IsPlainKind(target->kind)) return nullptr;
-  g_ArrayIndexError.raised = false;
-  std::memcpy(static_cast<void*>(target), p, 16);
-  return p + 16;
-}
+// ---- Fast forms ---------------------------------------------------------------------------
+// Handlers try these first, and the fast run loop runs them without a handler
+// call. Each answers the new stack pointer, or null when the general path
+// must run (it then does all of the instruction). A variable holding a number
+// is read and overwritten by a 16-byte copy: the general paths do the same
+// after their lookups, with nothing to count, release, report or bar.
 
 // push of a number constant (double, float, int, long, bool or the immediate form).
 inline uint8_t* VM_TryPushConstant(uint32_t word, uint8_t* sp, const uint8_t* operand) {
@@ -119,14 +89,16 @@ inline uint8_t* VM_TryPushConstant(uint32_t word, uint8_t* sp, const uint8_t* op
   }
 }
 
-// ---- Variables holding numbers --------------------------------------------------------
-// A variable that holds a number is read and overwritten by a 16-byte copy:
-// the general paths do the same after their lookups, with nothing to count,
-// release, report or bar. Everything else takes the general path.
-
 inline bool VM_UsableLocals(const VMExec* vm) { return vm->locals && vm->locals->sizeHint != 0; }
 // The slot id of `argument`; argument N follows at N + 1.
 inline int32_t VM_ArgumentSlot() { return g_BuiltinVariableGlobalBoundary + 1; }
+
+// Pushes the 16 bytes of a value that needs no reference taken.
+inline uint8_t* VM_PushCopy(uint8_t* sp, const RValue* v) {
+  sp -= 16;
+  std::memcpy(sp, static_cast<const void*>(v), 16);
+  return sp;
+}
 
 // An operand naming one whole variable of a fixed place: no index, no
 // instance on the stack, no create or flag-clearing option.
@@ -144,6 +116,19 @@ inline RValue* VM_PlainMember(DVObjectBase* o, int32_t slot) {
     return nullptr;
   RValue* own = VM_OwnSlot(o, slot);
   return own && VM_IsPlainKind(own->kind) ? own : nullptr;
+}
+
+// push.l or push.g of an own member of the locals or the global object holding a number.
+inline uint8_t* VM_TryPushOwnMember(const DVObjectBase* object, uint8_t* sp, const uint8_t* operand) {
+  if (!object) return nullptr;
+  const RValue* own = VM_OwnSlot(object, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
+  return own && VM_IsPlainKind(own->kind) ? VM_PushCopy(sp, own) : nullptr;
+}
+inline uint8_t* VM_TryPushLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  return VM_TryPushOwnMember(vm->locals, sp, operand);
+}
+inline uint8_t* VM_TryPushGlobal(uint8_t* sp, const uint8_t* operand) {
+  return VM_TryPushOwnMember(g_GlobalObject, sp, operand);
 }
 
 // push.v of a local, an argument or a member of self or other holding a number.
@@ -173,9 +158,23 @@ inline uint8_t* VM_TryPushVariable(uint32_t word, uint8_t* sp, const uint8_t* op
   if (!v || !VM_IsPlainKind(v->kind)) return nullptr;
   g_VariableNotFound = false;
   g_ArrayIndexError.raised = false;
-  sp -= 16;
-  std::memcpy(sp, static_cast<const void*>(v), 16);
-  return sp;
+  return VM_PushCopy(sp, v);
+}
+
+// The specialised pop.v.v to a local: a number over a number in an existing
+// slot, without an index, into a locals object that takes stores.
+inline uint8_t* VM_TryPopLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t ref = uint32_t(VM_ReadI32(operand));
+  if (!(ref & VarRef::NO_INDEX)) return nullptr;
+  uint8_t* p = (ref & VarRef::INSTANCE_IN_WORD) ? sp : sp + 4;
+  if (p + 16 > reinterpret_cast<uint8_t*>(vm->frame) || !VM_IsPlainKind(reinterpret_cast<RValue*>(p)->kind))
+    return nullptr;
+  if (!VM_UsableLocals(vm)) return nullptr;
+  RValue* target = VM_OwnSlot(vm->locals, VarRef::SlotId(ref));
+  if (!target || !VM_IsPlainKind(target->kind)) return nullptr;
+  g_ArrayIndexError.raised = false;
+  std::memcpy(static_cast<void*>(target), p, 16);
+  return p + 16;
 }
 
 // pop.v.v of a number over a member of self or other holding a number, when
