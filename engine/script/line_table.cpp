@@ -17,8 +17,10 @@ struct SourceAddressKey {
 };
 using SourceLineCache = CHashMap<const char*, SourceLineTable*, SourceAddressKey>;
 
+// Lives as long as the process: a destructor at exit would drop the tables
+// it holds without freeing them.
 SourceLineCache& Cache() {
-  static SourceLineCache cache(8);
+  static SourceLineCache& cache = *new SourceLineCache(8);
   return cache;
 }
 

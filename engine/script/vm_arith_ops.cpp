@@ -584,13 +584,13 @@ VM_HANDLER(DoSub) {
 
 VM_HANDLER(DoMul) {
   (void)operand;
-  if (uint8_t* done = VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x * y; })) return done;
+  if (uint8_t* done = VM_TryMul(word, sp, vm)) return done;
   return Binary<MulOp>(word, sp, vm);
 }
 
 VM_HANDLER(DoDiv) {
   (void)operand;
-  if (uint8_t* done = VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x / y; })) return done;
+  if (uint8_t* done = VM_TryDiv(word, sp, vm)) return done;
   return Binary<DivOp>(word, sp, vm);
 }
 
@@ -667,10 +667,14 @@ struct NotOp {
 // A string operand's text parsed as a real; the reference is released.
 template <typename Op>
 double ParseAndRelease(RValueString* s, VMExec* vm) {
+  // Released also when the parse or the error raises: the slot no longer names it.
+  struct Release {
+    RValueString* s;
+    ~Release() { String_ReleaseRef(s); }
+  } release{s};
   bool failed = false;
   const double parsed = String_ToRealChecked(s ? s->Text() : "", true, &failed);
   if (failed) VM_Error(vm, "%s", Op::kStringError);
-  String_ReleaseRef(s);
   return parsed;
 }
 

@@ -190,6 +190,7 @@ TEST_F(ArgReaders, StructsAndInstances)
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Builtin_RequireInstanceSelf(instance); }), "");
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Builtin_RequireInstanceSelf(reinterpret_cast<CInstance*>(object)); }),
               "test_fn() must be called in an instance context");
+    delete instance;
 }
 
 TEST_F(ArgReaders, References)

@@ -177,7 +177,7 @@ class CompiledCode : public ::testing::Test {
     for (int i = 0; i < 4; ++i) Spawn(i == 0 ? base : enemy);
   }
   void TearDown() override {
-    for (CInstance* i : instances) Instance_Unregister(i);
+    for (CInstance* i : instances) delete i;  // leaves every table, its object's list too
     instances.clear();
     PendingInstanceLists.changed.clear();
     PendingInstanceLists.created.clear();

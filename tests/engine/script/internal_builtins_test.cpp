@@ -38,6 +38,7 @@ RValue* RecordingConstructor(CInstance* self, CInstance*, RValue* result, int32_
 int32_t AddScript(const char* name, uint32_t flags)
 {
     auto* script = new CScript();
+    script->owned = true;  // the table deletes it
     script->name = name;
     script->function = RecordingConstructor;
     script->flags = flags;
@@ -108,10 +109,12 @@ TEST(InternalBuiltins, StaticsOfBytecodeConstructors)
     parentCode.name = "gml_Script_Parent";
     childCode.name = "gml_Script_Child";
     auto* parent = new CScript();
+    parent->owned = true;  // the table deletes it (its code is the test's, taken back before)
     parent->name = "Parent";
     parent->code = &parentCode;
     const int32_t parentId = FUNCTION_ID_SCRIPT_BASE + Script_Add(parent);
     auto* child = new CScript();
+    child->owned = true;
     child->name = "Child";
     child->code = &childCode;
     Script_Add(child);

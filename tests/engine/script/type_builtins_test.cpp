@@ -39,7 +39,19 @@ void RegisterAll()
     Function_Add("test_record_args", RecordArgs, -1, true);
 }
 
-RValue Call(const char* name, std::vector<RValue> args) { return TestBuiltins_Call(RegisterAll, name, std::move(args)); }
+// The string arguments are made for the call: freed after it, also when it raises.
+RValue Call(const char* name, std::vector<RValue> args)
+{
+    struct FreeStrings {
+        std::vector<RValue>& args;
+        ~FreeStrings()
+        {
+            for (RValue& arg : args)
+                if (arg.Kind() == VALUE_STRING) RValue_Free(&arg);
+        }
+    } release{args};
+    return TestBuiltins_Call(RegisterAll, name, args);
+}
 
 bool Bool(const char* name, RValue arg)
 {
@@ -130,6 +142,7 @@ TEST(TypeBuiltins, TypeofAndInstanceof)
     // Bar inherits from Foo: the chain is walked from the prototype up.
     Script_FreeTable();
     auto* foo = new CScript();
+    foo->owned = true;  // the table deletes it
     foo->name = "krs_Script_Foo";
     int32_t fooId = FUNCTION_ID_SCRIPT_BASE + Script_Add(foo);
     DVObjectBase fooStatic, barStatic;
@@ -265,6 +278,7 @@ TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
 {
     Script_FreeTable();
     auto* compiled = new CScript();
+    compiled->owned = true;  // the table deletes it
     compiled->name = "krs_Script_Vec";
     compiled->function = [](CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; };
     compiled->flags = SCRIPT_FLAG_CONSTRUCTOR;

@@ -38,6 +38,7 @@ TEST(RValueToInstance, NamesObjectsAndInstancesByKind) {
   RValue_InitInt32(&v, 100902);
   EXPECT_THROW(RValue_ToInstance(&v), DVKRSException);
   Instance_Unregister(instance);
+  delete instance;
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ void CheckResult(const OperandStack& s, int32_t bytes, const Expect& w, const st
   }
 }
 
+// Frees what the run left: the result, or the operands after an error.
+void Release(OperandStack& s, const Expect& w) {
+  if (w.shape == Expect::ERROR) s.ReleasePushed();
+  else if (w.shape == Expect::STRING) s.ReleaseResult(BT_STRING);
+  else if (w.shape == Expect::VALUE) s.ReleaseResult(BT_VARIABLE);
+}
+
 std::string NameOf(const Case& c, size_t i) {
   return "case " + std::to_string(i) + " opcode " + std::to_string(c.opcode) + " pair " + std::to_string(c.left.type) +
          std::to_string(c.right.type);
@@ -93,11 +100,13 @@ void RunCases(const std::vector<Case>& cases) {
     const VMHandler handler = g_VMOpcodeTable[c.opcode];
     if (c.want.shape == Expect::ERROR) {
       EXPECT_EQ(ScriptTest_RaisedBy([&] { s.Run(handler, word); }), c.want.text) << name;
+      Release(s, c.want);
       continue;
     }
     int32_t bytes = 0;
     EXPECT_EQ(ScriptTest_RaisedBy([&] { bytes = s.Run(handler, word); }), "") << name;
     CheckResult(s, bytes, c.want, name);
+    Release(s, c.want);
   }
 }
 
@@ -276,6 +285,18 @@ TEST(VMArithOps, ConsumedStringsGiveUpTheirReference) {
     EXPECT_EQ(ScriptTest_RaisedBy([&] { s.Run(g_VMOpcodeTable[c.opcode], word); }), "");
     EXPECT_EQ(holder->refCount, 1) << "opcode " << c.opcode;
     String_ReleaseRef(holder);
+    if (c.opcode == OP_MUL || c.left.type == BT_STRING) s.ReleaseResult(BT_STRING);  // "33" and "a3"
+  }
+  // Negating an unparsable string raises after giving its holder up.
+  for (uint32_t opcode : {OP_NEG, OP_NOT}) {
+    StackOperand str = OpString("x");
+    RValueString* holder = str.value.str;
+    String_AddRef(holder);
+    OperandStack s;
+    s.Push(str);
+    EXPECT_NE(ScriptTest_RaisedBy([&] { s.Run(g_VMOpcodeTable[opcode], Instr::Make(opcode, BT_STRING)); }), "");
+    EXPECT_EQ(holder->refCount, 1) << "opcode " << opcode;
+    String_ReleaseRef(holder);
   }
 }
 
@@ -296,11 +317,13 @@ void RunUnary(const std::vector<UnaryCase>& cases) {
     const uint32_t word = Instr::Make(c.opcode, c.operand.type);
     if (c.want.shape == Expect::ERROR) {
       EXPECT_EQ(ScriptTest_RaisedBy([&] { s.Run(g_VMOpcodeTable[c.opcode], word); }), c.want.text) << name;
+      Release(s, c.want);
       continue;
     }
     int32_t bytes = 0;
     EXPECT_EQ(ScriptTest_RaisedBy([&] { bytes = s.Run(g_VMOpcodeTable[c.opcode], word); }), "") << name;
     CheckResult(s, bytes, c.want, name);
+    Release(s, c.want);
   }
 }
 
@@ -350,11 +373,13 @@ void RunConv(const std::vector<ConvCase>& cases) {
     const uint32_t word = Instr::Make(OP_CONV, c.source.type, c.target);
     if (c.want.shape == Expect::ERROR) {
       EXPECT_EQ(ScriptTest_RaisedBy([&] { s.Run(DoConv, word); }), c.want.text) << name;
+      Release(s, c.want);
       continue;
     }
     int32_t bytes = 0;
     EXPECT_EQ(ScriptTest_RaisedBy([&] { bytes = s.Run(DoConv, word); }), "") << name;
     CheckResult(s, bytes, c.want, name);
+    Release(s, c.want);
   }
 }
 
@@ -418,6 +443,7 @@ TEST(VMArithOps, ConvOfAPointerKeepsItsPayload) {
   toValue.Push(OpVar(ptr));
   EXPECT_EQ(toValue.Run(DoConv, Instr::Make(OP_CONV, BT_VARIABLE, BT_STRING)), 8);
   EXPECT_EQ(toValue.Text(), std::to_string(ptr.i64));
+  toValue.ReleaseResult(BT_STRING);
 }
 
 // The handlers sit in the opcode table: a program computes through them.

@@ -25,7 +25,10 @@ int32_t Set(uint32_t kind, const StackOperand& below, const StackOperand& top, s
   const std::string raised =
       ScriptTest_RaisedBy([&] { bytes = s.Run(DoSet, Instr::Make(OP_SET, top.type, below.type, kind << 8)); });
   if (error) *error = raised;
-  if (!raised.empty()) return -1;
+  if (!raised.empty()) {
+    s.ReleasePushed();
+    return -1;
+  }
   EXPECT_EQ(bytes, 4);
   return s.Int();
 }
@@ -101,6 +104,12 @@ TEST(VMCompareOps, KindsOverOperandForms) {
       if (want[i] == '?') want[i] = char('0' - 1);
     EXPECT_EQ(got, want) << c.name;
   }
+  // The runs took copies: the table's own strings are freed here.
+  for (const Case& c : cases)
+    for (const StackOperand* o : {&c.below, &c.top}) {
+      RValue v = o->value;
+      if (o->type == BT_STRING || (o->type == BT_VARIABLE && v.Kind() == VALUE_STRING)) RValue_FreeIfOwned(&v);
+    }
   RValue_FreeIfOwned(&array);
 }
 

@@ -71,10 +71,18 @@ class OperandStack {
       case BT_FLOAT: case BT_INT: case BT_BOOL: sp -= 4; std::memcpy(sp, &o.value.i32, 4); break;
       case BT_STRING: sp -= 8; std::memcpy(sp, &o.value.str, 8); break;
       case BT_VARIABLE: sp -= 16; std::memcpy(sp, &o.value, 16); break;
-      default: break;
+      default: return *this;
     }
+    m_pushed[m_pushedCount++] = {o.type, sp};
     return *this;
   }
+  // After an error: frees the operands, which the handler left in place.
+  void ReleasePushed() {
+    for (int32_t i = 0; i < m_pushedCount; ++i) Release(m_pushed[i].type, m_pushed[i].at);
+    m_pushedCount = 0;
+  }
+  // Frees the result on top: a string holder or a variable.
+  void ReleaseResult(uint32_t type) { Release(type, sp); }
   // Runs the handler on the word; answers the bytes between the new top and the end.
   int32_t Run(VMHandler handler, uint32_t word) {
     sp = handler(word, sp, nullptr, &m_vm);
@@ -94,6 +102,18 @@ class OperandStack {
   uint8_t* sp;
 
  private:
+  static void Release(uint32_t type, const uint8_t* at) {
+    RValue v;
+    if (type == BT_STRING) {
+      v = TestValue_Kind(VALUE_STRING);
+      std::memcpy(&v.str, at, 8);
+    } else if (type == BT_VARIABLE) {
+      std::memcpy(&v, at, 16);
+    } else {
+      return;
+    }
+    RValue_FreeIfOwned(&v);
+  }
   template <typename T>
   T Load() const {
     T v;
@@ -101,6 +121,11 @@ class OperandStack {
     return v;
   }
   alignas(16) uint8_t m_bytes[512] = {};
+  struct Pushed {
+    uint32_t type;
+    uint8_t* at;
+  } m_pushed[4] = {};
+  int32_t m_pushedCount = 0;
   VMExec m_vm{};
 };
 

@@ -86,7 +86,7 @@ class VMProgramTest : public ::testing::Test {
     g_gifts.clear();
   }
   void TearDown() override {
-    for (CInstance* i : instances) Instance_Unregister(i);
+    for (CInstance* i : instances) delete i;  // leaves every table, its object's list too
     PendingInstanceLists.changed.clear();
     ObjectTable_Clear(g_ObjectTable, 0);
     for (CObjectDef* d : objects) delete d;
