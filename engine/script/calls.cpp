@@ -293,16 +293,26 @@ int32_t Method_CallIfMethod(CInstance* self, RValue* result, const RValue* value
 
 // ---- Objects for compiled code -------------------------------------------------
 
+namespace {
+// Script index -> its static object (null when the script is missing).
+CHashMap<int32_t, DVObjectBase*>& StaticObjectCache() {
+  static CHashMap<int32_t, DVObjectBase*> cache(8);
+  return cache;
+}
+}  // namespace
+
 DVObjectBase* Script_GetStaticObject(int32_t functionId) {
   if (functionId < FUNCTION_ID_SCRIPT_BASE) return nullptr;
   const int32_t index = functionId - FUNCTION_ID_SCRIPT_BASE;
-  static CHashMap<int32_t, DVObjectBase*> cache(8);
+  CHashMap<int32_t, DVObjectBase*>& cache = StaticObjectCache();
   if (DVObjectBase** hit = cache.FindSlot(index)) return *hit;
   DVObjectBase* object = nullptr;
   if (CScript* script = Script_Get(index)) object = Script_GetStaticObjectOf(script);
   cache.Insert(index, object);
   return object;
 }
+
+void Script_ForgetStaticObjects() { StaticObjectCache().Clear(); }
 
 void Constructor_CountNew() { ++g_NewDepth; }
 

@@ -97,6 +97,8 @@ int32_t Method_CallIfMethod(CInstance* self, RValue* result, const RValue* value
 // ---- Objects for compiled code -----------------------------------------------
 
 DVObjectBase* Script_GetStaticObject(int32_t functionId);
+// Drops the cached answers of Script_GetStaticObject (the script table is going away).
+void Script_ForgetStaticObjects();
 void Constructor_CountNew();
 void Constructor_SetPrototype(DVObjectBase* object, DVObjectBase* staticObject);
 // The new-depth counter that `new` sets to 1 around a constructor call.

@@ -22,8 +22,8 @@ DVObjectBase* Method_CreateForBuiltin(BuiltinFunction native, int32_t argumentCo
 // The prototype Function objects take; null until the scripts are prepared.
 extern DVObjectBase* g_FunctionPrototype;
 DVObjectBase* Function_CreatePrototype();
-// Drops the pointers to the root and function prototypes when the global
-// object is released; the next struct makes a new root prototype.
+// Drops the pointers to the runtime's prototypes (root, function, method,
+// generic struct) when the global object is released; the next use makes new ones.
 void RuntimeObjects_ForgetPrototypes();
 // The native that gives a struct's default text.
 void Struct_DefaultText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -167,6 +167,7 @@ void Script_FreeTable() {
   FunctionCache().clear();
   CodeIndexCache().clear();
   Method_ClearCache();
+  Script_ForgetStaticObjects();
 }
 
 void Script_Init() {

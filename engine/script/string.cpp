@@ -262,7 +262,8 @@ void AppendArray(char*& pos, char*& start, size_t& cap, RValueArray* array) {
 
 // Runs the object's "toString" when it is a method; false when there is none.
 bool Object_CallToString(DVObjectBase* object, RValue* out) {
-    static const int32_t toStringId = Variable_FindSlotByName(nullptr, "toString");
+    // Looked up each time: ids change when a game load resets the name tables.
+    const int32_t toStringId = Variable_FindSlotByName(nullptr, "toString");
     RValue member;
     RValue_InitUnset(&member);
     object->GetVariable(toStringId, ARRAY_INDEX_NONE, &member, false, false);

@@ -584,13 +584,13 @@ VM_HANDLER(DoSub) {
 
 VM_HANDLER(DoMul) {
   (void)operand;
-  if (uint8_t* done = VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x * y; })) return done;
+  if (uint8_t* done = VM_TryMul(word, sp, vm)) return done;
   return Binary<MulOp>(word, sp, vm);
 }
 
 VM_HANDLER(DoDiv) {
   (void)operand;
-  if (uint8_t* done = VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x / y; })) return done;
+  if (uint8_t* done = VM_TryDiv(word, sp, vm)) return done;
   return Binary<DivOp>(word, sp, vm);
 }
 

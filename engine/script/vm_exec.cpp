@@ -129,9 +129,9 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
 
 // The forms the fast loop runs without a handler call, when the list holds
 // the usual handler for them: numbers in locals, globals, arguments and
-// members of self or other, number constants, the number forms of add, sub
-// and set, and branches. Answers false when the handler must run (it then
-// does all of the instruction).
+// members of self or other, number constants, conv.i.v, the number forms of
+// add, sub, mul, div and set, and branches. Answers false when the handler
+// must run (it then does all of the instruction).
 [[gnu::always_inline]] inline bool RunInline(VMHandler handler, uint32_t word, const uint8_t* operand, int32_t current,
                                             uint8_t*& sp, int32_t& pc, int32_t& index, VMExec* vm) {
   uint8_t* done = nullptr;
@@ -159,6 +159,15 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
       break;
     case OP_SUB:
       if (handler == DoSub) done = VM_TrySub(word, sp, vm);
+      break;
+    case OP_MUL:
+      if (handler == DoMul) done = VM_TryMul(word, sp, vm);
+      break;
+    case OP_DIV:
+      if (handler == DoDiv) done = VM_TryDiv(word, sp, vm);
+      break;
+    case OP_CONV:
+      if (handler == DoConvIntToValue) done = VM_TryConvIntToValue(sp, vm);
       break;
     case OP_SET:
       if (handler == DoSet) done = VM_TrySet(word, sp, vm);

@@ -65,6 +65,12 @@ inline uint8_t* VM_TryAdd(uint32_t word, uint8_t* sp, const VMExec* vm) {
 inline uint8_t* VM_TrySub(uint32_t word, uint8_t* sp, const VMExec* vm) {
   return VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x - y; });
 }
+inline uint8_t* VM_TryMul(uint32_t word, uint8_t* sp, const VMExec* vm) {
+  return VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x * y; });
+}
+inline uint8_t* VM_TryDiv(uint32_t word, uint8_t* sp, const VMExec* vm) {
+  return VM_TryRealOperator(word, sp, vm, [](double x, double y) { return x / y; });
+}
 
 // set of a variable real against an int32: the test of a counted loop.
 inline uint8_t* VM_TrySet(uint32_t word, uint8_t* sp, const VMExec* vm) {

@@ -89,6 +89,15 @@ inline uint8_t* VM_TryPushConstant(uint32_t word, uint8_t* sp, const uint8_t* op
   }
 }
 
+// The specialised conv.i.v: the int32 on top becomes a real value.
+inline uint8_t* VM_TryConvIntToValue(uint8_t* sp, const VMExec* vm) {
+  if (sp + 4 > reinterpret_cast<const uint8_t*>(vm->frame)) return nullptr;
+  const int32_t v = VM_ReadI32(sp);
+  sp -= 12;
+  RValue_InitReal(VM_Top(sp), double(v));
+  return sp;
+}
+
 inline bool VM_UsableLocals(const VMExec* vm) { return vm->locals && vm->locals->sizeHint != 0; }
 // The slot id of `argument`; argument N follows at N + 1.
 inline int32_t VM_ArgumentSlot() { return g_BuiltinVariableGlobalBoundary + 1; }

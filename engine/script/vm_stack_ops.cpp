@@ -740,10 +740,7 @@ VM_HANDLER(DoConvIntToValue) {
   (void)word;
   (void)operand;
   if (!VM_StackHas(vm, sp, 4)) return sp;
-  const int32_t v = VM_ReadI32(sp);
-  sp -= 12;
-  RValue_InitReal(VM_Top(sp), double(v));
-  return sp;
+  return VM_TryConvIntToValue(sp, vm);
 }
 
 // ---- dup and popz ---------------------------------------------------------------------------

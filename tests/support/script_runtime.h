@@ -14,6 +14,53 @@ inline void ScriptTest_ThrowErrors()
         Variable_ResetNames(0, 64);
 }
 
+#include "script/gc.h"
+#include "script/method.h"
+#include "script/object.h"
+
+// The global object as start-up makes it (once): in the oldest generation,
+// remembered, holding the root container.
+inline DVObjectBase* ScriptTest_StartGlobalObject()
+{
+    ScriptTest_ThrowErrors();
+    if (!g_GlobalObject) {
+        GC_SetLoadingGameData(true);
+        DVObjectBase* global = GlobalObject_Create(16);
+        GC_CreateRootContainer(global);
+        GC_RememberGlobalObject(global);
+        GC_SetLoadingGameData(false);
+    }
+    return g_GlobalObject;
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// Gives a test variable-name tables of its own and puts the runtime's back
+// afterwards: objects made before it (the prototypes, the global object) and
+// the ids the runtime has cached stay keyed by the names they were made with.
+class ScriptTest_NameTablesScope {
+public:
+    ScriptTest_NameTablesScope()
+    {
+        std::memcpy(static_cast<void*>(m_saved), static_cast<const void*>(&g_VariableNames), sizeof m_saved);
+        new (&g_VariableNames) VariableNameRegistry();
+    }
+    ~ScriptTest_NameTablesScope()
+    {
+        Variable_ResetNames(0, 0);  // frees the test's name texts
+        std::free(g_VariableNames.declaredGlobalFlags);
+        g_VariableNames.~VariableNameRegistry();
+        std::memcpy(static_cast<void*>(&g_VariableNames), static_cast<const void*>(m_saved), sizeof m_saved);
+    }
+    ScriptTest_NameTablesScope(const ScriptTest_NameTablesScope&) = delete;
+    ScriptTest_NameTablesScope& operator=(const ScriptTest_NameTablesScope&) = delete;
+
+private:
+    alignas(VariableNameRegistry) unsigned char m_saved[sizeof(VariableNameRegistry)];
+};
+
 #include <string>
 #include <utility>
 

@@ -15,6 +15,7 @@
 #include "script/string.h"
 #include "script/value.h"
 #include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -52,13 +53,7 @@ class Collector : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Thread_TagAsMain();
-        Variable_ResetNames(0, 64);
-        GC_SetLoadingGameData(true);
-        DVObjectBase* global = GlobalObject_Create(16);
-        GC_CreateRootContainer(global);
-        GC_RememberGlobalObject(global);
-        GC_SetLoadingGameData(false);
+        ScriptTest_StartGlobalObject();
         g_DisposeLookupEnabled = true;
     }
 
@@ -127,6 +122,10 @@ TEST_F(Collector, YoungObjectStoredIntoAnOlderOneSurvivesYoungCollections)
 
 TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
 {
+    // A step traces at least a share of the objects allocated lately before it
+    // looks at the clock; young collections let the pace of earlier tests'
+    // bursts (a million links) die down.
+    for (int i = 0; i < 400; ++i) GC_Step(0);
     clock.tick = 5;
     Timing_SetClockSource(&clock);
     GC_SetTargetFrameTime(0);

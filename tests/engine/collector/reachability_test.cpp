@@ -8,6 +8,7 @@
 #include "script/object.h"
 #include "script/value.h"
 #include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ class Reachability : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Thread_TagAsMain();
-        if (g_GlobalObject == nullptr) {
-            GC_SetLoadingGameData(true);
-            DVObjectBase* global = GlobalObject_Create(16);
-            GC_CreateRootContainer(global);
-            GC_RememberGlobalObject(global);
-            GC_SetLoadingGameData(false);
-        }
+        ScriptTest_StartGlobalObject();
         GC_SetThreadMode(false);
         GC_SetTargetFrameTime(1000000000);
         holder = NewStruct();

@@ -50,6 +50,10 @@ protected:
         g_Runner.mainThreadId = Process_CurrentThreadId();
         Runner_InitGameState();
         g_PendingRoomSwitch = -1;
+        // Start-up registers the builtins into an empty registry, as in a new
+        // process, whatever other tests registered.
+        Function_FreeTable();
+        Function_ClearNames();
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include "script/calls.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
 #include "script/method.h"
 #include "script/object.h"
 #include "script/object_table.h"
@@ -130,7 +131,11 @@ bool GetX(CInstance* self, int32_t, RValue* out) {
 
 class CompiledCode : public ::testing::Test {
  protected:
+  // The suite links like a game load: name tables, global object and
+  // prototypes of its own, and the runtime's names back afterwards.
   static void SetUpTestSuite() {
+    GC_ReleaseGlobalObject();
+    s_names = new ScriptTest_NameTablesScope;
     ScriptTest_ThrowErrors();
     Variable_BuiltIn_Free();
     Variable_BuiltIn_Add("x", GetX, nullptr);
@@ -154,7 +159,13 @@ class CompiledCode : public ::testing::Test {
     ObjectTable_Create();
   }
 
-  static void TearDownTestSuite() { Script_FreeTable(); }
+  static void TearDownTestSuite() {
+    Script_FreeTable();
+    GC_ReleaseGlobalObject();
+    delete s_names;
+    s_names = nullptr;
+  }
+  static inline ScriptTest_NameTablesScope* s_names = nullptr;
 
   void SetUp() override {
     base = new CObjectDef("obj_base", 0);

@@ -507,3 +507,47 @@ TEST(RuntimeObjects, NewRunsABytecodeConstructor)
 }
 
 }  // namespace
+
+namespace {
+
+// Resets that leave nothing pointing at what they let go.
+TEST(RuntimeResets, FreeingTheScriptTableForgetsTheStaticObjectsOfItsScripts)
+{
+    ScriptTest_ThrowErrors();
+    Script_FreeTable();
+    CScript first, second;
+    first.name = "first";
+    second.name = "second";
+    const int32_t id = FUNCTION_ID_SCRIPT_BASE + Script_Add(&first);
+    DVObjectBase* statics = Script_GetStaticObject(id);
+    ASSERT_NE(statics, nullptr);
+    EXPECT_EQ(statics, first.staticObject);
+    Script_FreeTable();
+
+    ASSERT_EQ(FUNCTION_ID_SCRIPT_BASE + Script_Add(&second), id);
+    EXPECT_EQ(Script_GetStaticObject(id), Script_GetStaticObjectOf(&second));
+    EXPECT_NE(Script_GetStaticObject(id), statics);
+    Script_FreeTable();
+}
+
+TEST(RuntimeResets, ReleasingTheGlobalObjectForgetsEveryPrototype)
+{
+    ScriptTest_StartGlobalObject();
+    RValue generic = TestValue_NewStruct();
+    Struct_InitGeneric(&generic);
+    DVObjectBase* const before[] = {Struct_CreateRootPrototype(), Function_CreatePrototype(), Method_GetPrototype(),
+                                    generic.obj->prototype};
+    GC_ReleaseGlobalObject();
+
+    RValue again = TestValue_NewStruct();
+    Struct_InitGeneric(&again);
+    DVObjectBase* const after[] = {Struct_CreateRootPrototype(), Function_CreatePrototype(), Method_GetPrototype(),
+                                   again.obj->prototype};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(after[i], nullptr) << i;
+        EXPECT_NE(after[i], before[i]) << i;
+    }
+    ScriptTest_StartGlobalObject();
+}
+
+}  // namespace

@@ -13,6 +13,8 @@
 #include "script/method.h"
 #include "script/object.h"
 #include "script/value.h"
+#include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -293,6 +295,25 @@ TEST(StringText, StructsWriteTheirToStringResult) {
     delete holder;
     delete s;
     delete method;
+}
+
+TEST(StringText, ToStringIsFoundUnderNewNameTables) {
+    // The first text of a struct is written under the runtime's names, the
+    // second after a game load gave "toString" another id.
+    for (int pass = 0; pass < 2; ++pass) {
+        ScriptTest_NameTablesScope names;
+        Variable_ResetNames(0, 16);
+        for (int i = 0; i < pass * 5; ++i) Variable_FindSlotByName(nullptr, ("loaded_" + std::to_string(i)).c_str());
+        DVObjectBase* s = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+        CScriptRef* method = new CScriptRef();
+        method->builtinNative = ToStringX;
+        s->AddObjectByName("toString", method);
+        RValue sv;
+        RValue_InitObject(&sv, s);
+        EXPECT_EQ(TextOf(&sv), "X") << pass;
+        delete s;
+        delete method;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "gamedata_writer_vari.h"
 #include "script/builtin_variables.h"
 #include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ class VariableChunk : public ::testing::TestWithParam<bool> {
     Variable_BuiltIn_Free();
     g_VariableNames.dynamicNames = false;
   }
+  ScriptTest_NameTablesScope names;
 };
 
 TEST_P(VariableChunk, LoadsNamesAndPatchesEveryOccurrence) {
@@ -139,6 +141,7 @@ TEST_P(VariableChunk, OffsetsOutsideTheFileFailCleanly) {
 }
 
 TEST(VariableChunkHeader, CorruptDeclaredCountAsksForNoMoreThanTheEntries) {
+  ScriptTest_NameTablesScope names;
   Variable_BuiltIn_Free();
   Variable_ResetNames(0, 0);
   g_VariableNames.dynamicNames = true;

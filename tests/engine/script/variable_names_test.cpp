@@ -7,6 +7,7 @@
 #include "script/function_registry.h"
 #include "script/strintmap.h"
 #include "script/variable_names.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ class VariableNames : public ::testing::Test {
     Variable_BuiltIn_Free();
   }
   static bool Getter(CInstance*, int32_t, RValue*) { return true; }
+  ScriptTest_NameTablesScope names;
 };
 
 TEST_F(VariableNames, FindSlotByNameAddsOnceAndKnowsBuiltins) {
