@@ -44,3 +44,19 @@ inline RValue TestBuiltins_Call(void (*registrar)(), const char* name, std::vect
         native(result, self, self, int32_t(args.size()), args.data());
     return result;
 }
+
+// As TestBuiltins_Call, for string arguments made for the call: they are
+// freed after it, also when it raises.
+inline RValue TestBuiltins_CallTakingStrings(void (*registrar)(), const char* name, std::vector<RValue> args,
+                                             CInstance* self = nullptr)
+{
+    struct FreeStrings {
+        std::vector<RValue>& args;
+        ~FreeStrings()
+        {
+            for (RValue& arg : args)
+                if (arg.Kind() == VALUE_STRING) RValue_Free(&arg);
+        }
+    } release{args};
+    return TestBuiltins_Call(registrar, name, args, self);
+}

@@ -28,18 +28,9 @@ RValue Str(const char* text) { return TestValue_String(text); }
 
 RValue NewStruct() { return TestValue_NewStruct(); }
 
-// The string arguments are made for the call: freed after it, also when it raises.
 RValue Call(const char* name, std::vector<RValue> args)
 {
-    struct FreeStrings {
-        std::vector<RValue>& args;
-        ~FreeStrings()
-        {
-            for (RValue& arg : args)
-                if (arg.Kind() == VALUE_STRING) RValue_Free(&arg);
-        }
-    } release{args};
-    return TestBuiltins_Call(Struct_AddFunctions, name, args);
+    return TestBuiltins_CallTakingStrings(Struct_AddFunctions, name, std::move(args));
 }
 
 RValue Member(const RValue& object, const char* name) { return Call("struct_get", {object, Str(name)}); }

@@ -39,18 +39,9 @@ void RegisterAll()
     Function_Add("test_record_args", RecordArgs, -1, true);
 }
 
-// The string arguments are made for the call: freed after it, also when it raises.
 RValue Call(const char* name, std::vector<RValue> args)
 {
-    struct FreeStrings {
-        std::vector<RValue>& args;
-        ~FreeStrings()
-        {
-            for (RValue& arg : args)
-                if (arg.Kind() == VALUE_STRING) RValue_Free(&arg);
-        }
-    } release{args};
-    return TestBuiltins_Call(RegisterAll, name, args);
+    return TestBuiltins_CallTakingStrings(RegisterAll, name, std::move(args));
 }
 
 bool Bool(const char* name, RValue arg)
