@@ -12,6 +12,8 @@ VariableNameRegistry g_VariableNames;
 
 static char* CopyName(const char* name) { return strdup(name); }
 
+constexpr int32_t kMaxPresizedNames = 1 << 16;
+
 // Grows a name array to hold at least `needed` entries, null-filling.
 static void GrowNames(char**& array, int32_t& capacity, int32_t needed) {
   if (needed <= capacity) return;
@@ -119,8 +121,10 @@ void Variable_ResetNames(int32_t declaredCapacity, int32_t nameCapacity, int32_t
   g.namesCapacity = g.namesUsed = 0;
   g.declaredCapacity = g.declaredUsed = 0;
   g.legacyCount = 0;
-  GrowNames(g.names, g.namesCapacity, nameCapacity > 0 ? nameCapacity : 0);
-  GrowNames(g.declaredNames, g.declaredCapacity, declaredCapacity > 0 ? declaredCapacity : 0);
+  // The capacities are hints read from the game file; the arrays grow on demand
+  // past them, so a corrupt count cannot ask for gigabytes up front.
+  GrowNames(g.names, g.namesCapacity, std::clamp(nameCapacity, 0, kMaxPresizedNames));
+  GrowNames(g.declaredNames, g.declaredCapacity, std::clamp(declaredCapacity, 0, kMaxPresizedNames));
   g.nameMap.capacity = 8;
   g.nameMap.Init();
 }
@@ -219,11 +223,7 @@ bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t ima
     const int32_t hint = int32_t(ReadU32(payload + 4));
     g.memberSlotHint = hint == 0 ? 2 : hint;
     g.localsCount = int32_t(ReadU32(payload + 8));
-    // The header's count is only a capacity hint: no more names can be declared
-    // than the chunk has entries, so a corrupt count cannot ask for gigabytes.
-    const int64_t entries = int64_t(size - 12) / entrySize;
-    const int64_t declared = std::clamp<int64_t>(g.declaredVariableCount, 0, entries);
-    Variable_ResetNames(int32_t(declared), int32_t((uint64_t(size) + 7) / 20));
+    Variable_ResetNames(g.declaredVariableCount, int32_t((uint64_t(size) + 7) / 20));
     at = 12;
   }
   for (uint32_t index = 0; size - at >= entrySize; at += entrySize, ++index) {

@@ -140,7 +140,9 @@ TEST_P(VariableChunk, OffsetsOutsideTheFileFailCleanly) {
   }
 }
 
-TEST(VariableChunkHeader, CorruptDeclaredCountAsksForNoMoreThanTheEntries) {
+// A corrupt declared count is kept (the save format checks it) but does not size
+// the name arrays, neither on the chunk's load nor on the next game load.
+TEST(VariableChunkHeader, CorruptDeclaredCountDoesNotSizeTheNameArrays) {
   ScriptTest_NameTablesScope names;
   Variable_BuiltIn_Free();
   Variable_ResetNames(0, 0);
@@ -148,8 +150,10 @@ TEST(VariableChunkHeader, CorruptDeclaredCountAsksForNoMoreThanTheEntries) {
   VariImage vi = BuildImage(true);
   vi.PutU32(vi.variOffset, 0x7FFFFFFFu);
   EXPECT_TRUE(vi.Load(nullptr));
-  EXPECT_LE(g_VariableNames.declaredCapacity, int32_t(vi.variSize / 20));
+  EXPECT_LE(g_VariableNames.declaredCapacity, 1 << 16);
   EXPECT_NE(Variable_FindSlot(nullptr, "beta"), -1);
+  Variable_RegisterLinkNames(nullptr, 0, 0);
+  EXPECT_LE(g_VariableNames.declaredCapacity, 1 << 16);
   Variable_ResetNames(0, 0);
   g_VariableNames.dynamicNames = false;
 }
