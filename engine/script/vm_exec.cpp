@@ -43,13 +43,13 @@ void ReleaseLocals(DVObjectBase* locals) {
 }
 
 // Takes the current buffer's handler list and offset map.
-void TakeHandlers(VMExec* vm) {
+[[gnu::always_inline]] inline void TakeHandlers(VMExec* vm) {
   if (!vm->buffer->handlers) vm->buffer->BuildHandlerTable();
   vm->handlers = vm->buffer->handlers;
   vm->offsetMap = vm->buffer->offsetMap;
 }
 
-void EnterCode(VMExec* vm, CCode* code) {
+[[gnu::always_inline]] inline void EnterCode(VMExec* vm, CCode* code) {
   vm->code = code;
   vm->buffer = code->bytecode;
   vm->codeBytes = code->bytecode->code;
@@ -62,9 +62,108 @@ void EnterCode(VMExec* vm, CCode* code) {
 }
 
 // A passed locals object is borrowed; otherwise one is made (owned) when the code has locals.
-void TakeLocals(VMExec* vm, DVObjectBase* passed, const CCode* code) {
+[[gnu::always_inline]] inline void TakeLocals(VMExec* vm, DVObjectBase* passed, const CCode* code) {
   vm->localsBorrowed = passed ? 1 : 0;
   vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
+}
+
+// Writes the caller's state into a frame below the n arguments at args and
+// switches the executor to code. Answers the frame: the callee pushes below it.
+[[gnu::always_inline]] inline uint8_t* PushFrame(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
+                                                DVObjectBase* locals) {
+  auto* frame = reinterpret_cast<VMFrame*>(args - kFrameSize);
+  frame->marker = VM_FRAME_MARKER;
+  frame->programCounter = vm->programCounter;
+  frame->argumentCount = g_VMArgumentCount;
+  frame->previousFrame = vm->frame ? FromTop(vm, vm->frame) : -1;
+  frame->localsBorrowed = vm->localsBorrowed;
+  frame->callerArguments = FromTop(vm, g_VMArguments);
+  frame->self = vm->self;
+  frame->other = vm->other;
+  frame->code = vm->code;
+  frame->buffer = vm->buffer;
+  frame->lineData = vm->lineData;
+  frame->source = vm->source;
+  frame->name = vm->name;
+  frame->tryRecord = nullptr;
+  frame->locals = vm->locals;
+
+  vm->frame = frame;
+  vm->arguments = reinterpret_cast<RValue*>(args);
+  vm->argumentCount = n;
+  g_VMArguments = vm->arguments;
+  g_VMArgumentCount = n;
+  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
+  if (code->flags & CODE_FLAG_NO_LOCALS) {
+    vm->locals = nullptr;
+    vm->localsBorrowed = 1;
+  } else {
+    TakeLocals(vm, locals, code);
+  }
+  ++vm->callDepth;
+  EnterCode(vm, code);
+  return reinterpret_cast<uint8_t*>(frame);
+}
+
+[[noreturn]] void StackCorrupt(const VMExec* vm) {
+  std::fprintf(stderr, "Interpreter stack corrupt in %s\n", vm->name ? vm->name : "<unknown>");
+  std::abort();
+}
+
+// Leaves the innermost frame: the caller's state back, the callee's locals,
+// try records and arguments released. Answers the caller's stack above the
+// callee's arguments.
+[[gnu::always_inline]] inline uint8_t* PopFrame(VMExec* vm) {
+  VMFrame* frame = vm->frame;
+  if (!frame || frame->marker != VM_FRAME_MARKER) StackCorrupt(vm);
+  --vm->callDepth;
+  const int32_t calleeCount = vm->argumentCount;
+  RValue* calleeArgs = vm->arguments;
+  if (!vm->localsBorrowed) ReleaseLocals(vm->locals);
+  vm->locals = frame->locals;
+  vm->localsBorrowed = frame->localsBorrowed;
+  vm->self = frame->self;
+  vm->other = frame->other;
+  vm->code = frame->code;
+  vm->buffer = frame->buffer;
+  vm->lineData = frame->lineData;
+  vm->source = frame->source;
+  vm->name = frame->name;
+  vm->codeBytes = vm->buffer->code;
+  vm->codeLength = vm->buffer->length;
+  vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
+  TakeHandlers(vm);
+  vm->programCounter = frame->programCounter;
+  vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
+  for (VMTryRecord* r = frame->tryRecord; r;) {
+    VMTryRecord* previous = r->previous;
+    MM_FREE(r);
+    r = previous;
+  }
+  frame->tryRecord = nullptr;
+  for (int32_t i = 0; i < calleeCount; ++i) {
+    RValue_FreeIfOwned(&calleeArgs[i]);
+    RValue_InitUndefined(&calleeArgs[i]);
+  }
+  g_VMArguments = reinterpret_cast<RValue*>(vm->StackTop() - frame->callerArguments);
+  g_VMArgumentCount = frame->argumentCount;
+  vm->arguments = g_VMArguments;
+  vm->argumentCount = frame->argumentCount;
+  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
+  return reinterpret_cast<uint8_t*>(frame) + kFrameSize + 16 * calleeCount;
+}
+
+// ret below the top level: the size bytes on top go to the slot of the
+// callee's deepest argument, which becomes the caller's top.
+[[gnu::always_inline]] inline uint8_t* ReturnValue(uint8_t* sp, VMExec* vm, int32_t size) {
+  uint8_t saved[16];
+  std::memcpy(saved, sp, size_t(size));
+  const int32_t count = vm->argumentCount;
+  uint8_t* frame = reinterpret_cast<uint8_t*>(vm->frame);
+  PopFrame(vm);
+  uint8_t* slot = frame + kFrameSize + 16 * count - 16;
+  std::memcpy(slot, saved, size_t(size));
+  return slot;
 }
 
 void ReleaseStackBlock(uint8_t* block) { MemoryManager::FreeStackPage(block); }
@@ -186,6 +285,33 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
   return true;
 }
 
+// The frame switches the fast loop makes without a handler call: call.i of a
+// bytecode script by id with at least its declared arguments, and ret.v below
+// the top level. Anything the handler would treat otherwise (a missing script,
+// no bytecode, a constructor, padding, tracing, a stack to grow, a short
+// stack) is left to it. The executor's fields must be current. Answers the
+// new stack pointer, or null when the handler must run.
+[[gnu::always_inline]] inline uint8_t* RunSwitch(VMHandler handler, uint32_t word, uint8_t* sp,
+                                                const uint8_t* operand, VMExec* vm) {
+  const auto* frame = reinterpret_cast<const uint8_t*>(vm->frame);
+  if (handler == DoCallScriptDirect) {
+    const int32_t argc = int32_t(word & 0xFFFFu);
+    const int32_t id = VM_ReadI32(operand);
+    if (sp + 16 * argc > frame || !FunctionId_IsScript(id) || g_RunnerOptions.trace ||
+        sp - vm->stackBase < VM_STACK_MARGIN)
+      return nullptr;
+    const CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+    CCode* code = script ? script->code : nullptr;
+    if (!code || !code->bytecode || code->IsConstructor() || argc < code->arguments) return nullptr;
+    return PushFrame(vm, code, sp, argc, nullptr);
+  }
+  if (handler == DoRet) {
+    if (vm->callDepth <= 0 || Instr::Types(word) != BT_VARIABLE || sp + 16 > frame) return nullptr;
+    return ReturnValue(sp, vm, 16);
+  }
+  return nullptr;
+}
+
 // The debug loop: every word through the opcode table, the executor's fields
 // kept current around each instruction. Answers the stack pointer when the
 // run ends or another executor is the unwinding's target.
@@ -266,12 +392,16 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
           const VMHandler handler = handlers[index++];
           if (RunInline(handler, word, operand, current, sp, pc, index, vm)) continue;
           store();
+          called = true;
+          if (uint8_t* done = RunSwitch(handler, word, sp, operand, vm)) {
+            sp = done;
+            break;
+          }
           sp = handler(word, sp, operand, vm);
           if (g_VMUnwind.unwinding) {
             if (g_VMUnwind.target != vm) return sp;
             sp = ResumeAfterUnwind(vm, false);
           }
-          called = true;
           break;
         }
         if (called) continue;
@@ -497,82 +627,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* vm, D
     n = code->arguments;
   }
 
-  auto* frame = reinterpret_cast<VMFrame*>(sp - kFrameSize);
-  frame->marker = VM_FRAME_MARKER;
-  frame->programCounter = vm->programCounter;
-  frame->argumentCount = g_VMArgumentCount;
-  frame->previousFrame = vm->frame ? FromTop(vm, vm->frame) : -1;
-  frame->localsBorrowed = vm->localsBorrowed;
-  frame->callerArguments = FromTop(vm, g_VMArguments);
-  frame->self = vm->self;
-  frame->other = vm->other;
-  frame->code = vm->code;
-  frame->buffer = vm->buffer;
-  frame->lineData = vm->lineData;
-  frame->source = vm->source;
-  frame->name = vm->name;
-  frame->tryRecord = nullptr;
-  frame->locals = vm->locals;
-
-  vm->frame = frame;
-  vm->arguments = args;
-  vm->argumentCount = n;
-  g_VMArguments = args;
-  g_VMArgumentCount = n;
-  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
-  if (code->flags & CODE_FLAG_NO_LOCALS) {
-    vm->locals = nullptr;
-    vm->localsBorrowed = 1;
-  } else {
-    TakeLocals(vm, locals, code);
-  }
-  ++vm->callDepth;
-  EnterCode(vm, code);
-  return reinterpret_cast<uint8_t*>(frame);
+  return PushFrame(vm, code, sp, n, locals);
 }
 
-uint8_t* VM_ReturnFromCall(uint8_t*, VMExec* vm) {
-  VMFrame* frame = vm->frame;
-  if (!frame || frame->marker != VM_FRAME_MARKER) {
-    std::fprintf(stderr, "Interpreter stack corrupt in %s\n", vm->name ? vm->name : "<unknown>");
-    std::abort();
-  }
-  --vm->callDepth;
-  const int32_t calleeCount = vm->argumentCount;
-  RValue* calleeArgs = vm->arguments;
-  if (!vm->localsBorrowed) ReleaseLocals(vm->locals);
-  vm->locals = frame->locals;
-  vm->localsBorrowed = frame->localsBorrowed;
-  vm->self = frame->self;
-  vm->other = frame->other;
-  vm->code = frame->code;
-  vm->buffer = frame->buffer;
-  vm->lineData = frame->lineData;
-  vm->source = frame->source;
-  vm->name = frame->name;
-  vm->codeBytes = vm->buffer->code;
-  vm->codeLength = vm->buffer->length;
-  vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
-  TakeHandlers(vm);
-  vm->programCounter = frame->programCounter;
-  vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
-  for (VMTryRecord* r = frame->tryRecord; r;) {
-    VMTryRecord* previous = r->previous;
-    MM_FREE(r);
-    r = previous;
-  }
-  frame->tryRecord = nullptr;
-  for (int32_t i = 0; i < calleeCount; ++i) {
-    RValue_FreeIfOwned(&calleeArgs[i]);
-    RValue_InitUndefined(&calleeArgs[i]);
-  }
-  g_VMArguments = reinterpret_cast<RValue*>(vm->StackTop() - frame->callerArguments);
-  g_VMArgumentCount = frame->argumentCount;
-  vm->arguments = g_VMArguments;
-  vm->argumentCount = frame->argumentCount;
-  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
-  return reinterpret_cast<uint8_t*>(frame) + kFrameSize + 16 * calleeCount;
-}
+uint8_t* VM_ReturnFromCall(uint8_t*, VMExec* vm) { return PopFrame(vm); }
 
 VM_HANDLER(DoRet) {
   (void)operand;
@@ -591,14 +649,7 @@ VM_HANDLER(DoRet) {
     return sp;
   }
   if (!VM_StackHas(vm, sp, size)) return sp;
-  uint8_t saved[16];
-  std::memcpy(saved, sp, size_t(size));
-  const int32_t count = vm->argumentCount;
-  uint8_t* frame = reinterpret_cast<uint8_t*>(vm->frame);
-  VM_ReturnFromCall(sp, vm);
-  uint8_t* slot = frame + kFrameSize + 16 * count - 16;
-  std::memcpy(slot, saved, size_t(size));
-  return slot;
+  return ReturnValue(sp, vm, size);
 }
 
 VM_HANDLER(DoExit) {

@@ -19,6 +19,9 @@
 #include "script/variable_access.h"
 #include "script/vm_control.h"
 #include "script/vm_exec.h"
+#include "script/builtin_variables.h"
+#include "script/vm_unwind.h"
+#include "script/gc.h"
 #include "support/script_runtime.h"
 #include "vm_program.h"
 
@@ -125,6 +128,79 @@ TEST_F(VMControl, ScriptCallsByIdAndByFirstArgument) {
   Asm badType;
   badType.Emit(OP_CALL, BT_DOUBLE).Exit();
   EXPECT_EQ(Error(badType), "DoCall :: Execution Engine type error");
+}
+
+// sum(n) = n < 1 ? 0 : n + sum(n - 1), declaring `declared` arguments and
+// called with one; at the bottom it reads an unset global instead when asked.
+Asm SumScript(int32_t id, int32_t bottomUnset = -1) {
+  const uint32_t n = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2);
+  Asm f;
+  const auto recurse = f.NewLabel();
+  f.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(1).Emit(OP_SET, BT_INT, BT_VARIABLE, 1 << 8);  // n < 1
+  f.Branch(OP_BRANCH_FALSE, recurse);
+  if (bottomUnset >= 0)
+    f.PushVar(INSTANCE_GLOBAL, Asm::VarRef(bottomUnset)).Ret();
+  else
+    PushValue(f, 0).Ret();
+  f.Bind(recurse);
+  f.PushVar(INSTANCE_ARGUMENT, n);
+  f.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(1).Emit(OP_SUB, BT_INT, BT_VARIABLE).Call(id, 1);
+  f.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+  return f;
+}
+
+TEST_F(VMControl, DeepScriptRecursionKeepsFramesAndArgumentsAcrossStackGrowth) {
+  // 3,000 levels outgrow the first stack block several times; a script that
+  // declares a second argument takes the padding path at every level.
+  for (int32_t declared : {1, 2}) {
+    const int32_t id = FUNCTION_ID_SCRIPT_BASE + Script_Count();
+    EXPECT_EQ(AddScript(SumScript(id), declared), id);
+    Asm a;
+    a.PushInt(3000).Conv(BT_INT, BT_VARIABLE).Call(id, 1).Ret();
+    RValue* const arguments = g_VMArguments;
+    const int32_t count = g_VMArgumentCount;
+    RValue r = Run(a);
+    EXPECT_EQ(r.real, 3000.0 * 3001 / 2) << declared;
+    EXPECT_EQ(g_VMArguments, arguments);
+    EXPECT_EQ(g_VMArgumentCount, count);
+    EXPECT_EQ(g_VMCurrent, nullptr);
+  }
+}
+
+TEST_F(VMControl, AScriptErrorUnwindsThroughRecursiveFramesToATry) {
+  if (BuiltinId("vm_test_try_hook") < 0) {
+    Function_Add("vm_test_try_hook", F_TryHook, 2, true);
+    Function_Add("vm_test_finish_catch", F_FinishCatch, 0, true);
+  }
+  const int32_t unset = Variable_FindSlotByName(nullptr, "vm_never_set");
+  const int32_t id = FUNCTION_ID_SCRIPT_BASE + Script_Count();
+  AddScript(SumScript(id, unset), 1);
+  auto build = [&](int16_t catchAt, Asm& a) {
+    const auto handler = a.NewLabel();
+    PushValue(a, -1);
+    PushValue(a, catchAt).Call(BuiltinId("vm_test_try_hook"), 2).PopZ(BT_VARIABLE);
+    PushValue(a, 50).Call(id, 1).Ret();
+    a.Bind(handler).PopZ(BT_VARIABLE);
+    a.Call(BuiltinId("vm_test_finish_catch"), 0).PopZ(BT_VARIABLE);
+    PushValue(a, 42).Ret();
+    return a.OffsetOf(handler);
+  };
+  Asm probe;
+  const int32_t handlerAt = build(0, probe);
+  const int32_t depth = GC_GetWriteContextDepth();
+  for (int round = 0; round < 2; ++round) {  // the second run reuses the released stack
+    Asm a;
+    build(int16_t(handlerAt), a);
+    RValue r = Run(a);
+    EXPECT_EQ(r.real, 42.0);
+    EXPECT_EQ(g_VMCurrent, nullptr);
+    EXPECT_EQ(GC_GetWriteContextDepth(), depth);
+  }
+  const int32_t sum = FUNCTION_ID_SCRIPT_BASE + Script_Count();
+  AddScript(SumScript(sum), 1);
+  Asm after;
+  PushValue(after, 50).Call(sum, 1).Ret();
+  EXPECT_EQ(Run(after).real, 1275.0);
 }
 
 int32_t g_bridgeFunction = -1;
