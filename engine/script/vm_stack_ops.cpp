@@ -322,6 +322,19 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
   return sp;
 }
 
+// Pushes an empty write context and puts the stack back to the depth it had
+// however the scope ends, a script error raised inside included.
+class PushContext {
+ public:
+  PushContext() : depth_(GC_GetWriteContextDepth()) { GC_PushWriteContext(nullptr); }
+  ~PushContext() { GC_RestoreWriteContextDepth(depth_); }
+  PushContext(const PushContext&) = delete;
+  PushContext& operator=(const PushContext&) = delete;
+
+ private:
+  int32_t depth_;
+};
+
 }  // namespace
 
 VM_HANDLER(DoPush) {
@@ -337,8 +350,7 @@ VM_HANDLER(DoPush) {
     default:
       return sp;
   }
-  const int32_t depth = GC_GetWriteContextDepth();
-  GC_PushWriteContext(nullptr);
+  PushContext context;
   switch (Instr::Type1(word)) {
     case BT_STRING: {
       const int32_t i = VM_ReadI32(operand);
@@ -363,7 +375,6 @@ VM_HANDLER(DoPush) {
       sp = PushVariable(word, sp, operand, vm);
       break;
   }
-  GC_RestoreWriteContextDepth(depth);
   return sp;
 }
 

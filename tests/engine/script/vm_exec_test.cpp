@@ -14,6 +14,7 @@
 #include "script/calls.h"
 #include "script/code.h"
 #include "script/errors.h"
+#include "script/gc.h"
 #include "script/object.h"
 #include "script/script.h"
 #include "script/string.h"
@@ -409,6 +410,36 @@ TEST_F(VMExecTest, ErrorsWithoutTryLeaveTheExecutor) {
   a.Call(kRaise, 0).Ret();
   EXPECT_EQ(Error(a), "boom");
   EXPECT_EQ(g_VMCurrent, nullptr);
+}
+
+TEST_F(VMExecTest, AnErrorInsideAPushLeavesTheWriteContextAsItWas) {
+  // push.v of an unset global and push.s of a string the table lacks raise
+  // while the push holds its write context; raised three frames down, at the
+  // top, and under the debug loop, the stack must be back at its depth.
+  const int32_t unset = Variable_FindSlotByName(nullptr, "vm_never_set");
+  Asm variable;
+  variable.PushVar(INSTANCE_GLOBAL, Asm::VarRef(unset)).Ret();
+  Asm string;
+  string.PushString(1 << 20).Ret();
+  for (const Asm* body : {&variable, &string}) {
+    const int32_t inner = AddScript(*body);
+    Asm middle;
+    middle.Call(inner, 0).Ret();
+    const int32_t middleId = AddScript(middle);
+    Asm nested;
+    nested.Call(middleId, 0).Ret();
+    for (bool debug : {false, true}) {
+      Debug_SetConnected(debug);
+      for (const Asm* program : {body, static_cast<const Asm*>(&nested)}) {
+        GCWriteContextScope outer(nullptr);  // a native caller's context
+        const int32_t depth = GC_GetWriteContextDepth();
+        EXPECT_NE(Error(*program), "");
+        EXPECT_EQ(GC_GetWriteContextDepth(), depth) << "debug " << debug;
+        EXPECT_EQ(g_VMCurrent, nullptr);
+      }
+      Debug_SetConnected(false);
+    }
+  }
 }
 
 TEST_F(VMExecTest, VariableErrorTexts) {
