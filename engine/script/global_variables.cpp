@@ -34,6 +34,7 @@
 #include "script/error_box.h"
 #include "script/errors.h"
 #include "script/string.h"
+#include "script/struct_builtins.h"
 #include "script/utf8.h"
 #include "script/variable_access.h"
 #include "script/vm_exec.h"
@@ -373,12 +374,10 @@ bool GetFps(CInstance*, int32_t, RValue* out) { return Real(out, g_FrameStats.fp
 bool GetFpsReal(CInstance*, int32_t, RValue* out) { return Real(out, double(g_FrameStats.fpsReal)); }
 bool GetCurrentTime(CInstance*, int32_t, RValue* out) { return Real(out, double(Timing_Time() / 1000)); }
 
+// Local calendar, or UTC when the date timezone setting asks for it.
 template <int (*Field)(const std::tm&)>
 bool GetCalendar(CInstance*, int32_t, RValue* out) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return Real(out, Field(local));
+  return Real(out, Field(Date_NowBrokenDown()));
 }
 int Year(const std::tm& t) { return t.tm_year + 1900; }
 int Month(const std::tm& t) { return t.tm_mon + 1; }

@@ -1,13 +1,16 @@
 // The builtin-variable table: its fixed order, registration limits, and the
 // global variables' getters and setters with their side effects.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/chunk_dispatch.h"
+#include "host/date_settings.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/gamedata.h"
@@ -335,7 +338,9 @@ TEST_F(BuiltinVariables, InstanceIdWalksTheRoomListAndGivesNoonePastIt)
 
 TEST_F(BuiltinVariables, RoomWriteRequestsTheNextRoom)
 {
-    g_RoomDefinitions = {{"rm_a"}, {"rm_b"}};
+    g_RoomDefinitions.assign(2, RoomDefinition{});
+    g_RoomDefinitions[0].name = "rm_a";
+    g_RoomDefinitions[1].name = "rm_b";
     g_RoomOrder = {1, 0};
     const int32_t savedPending = g_PendingRoomSwitch;
     g_PendingRoomSwitch = -1;
@@ -402,6 +407,33 @@ TEST_F(BuiltinVariables, TransitionKindAlwaysFallsBackToZero)
     EXPECT_EQ(Real("transition_kind"), 0.0);
     EXPECT_TRUE(SetReal("transition_steps", 5));
     EXPECT_EQ(Real("transition_steps"), 0.0);
+}
+
+TEST_F(BuiltinVariables, CalendarVariablesFollowTheDateTimezoneSetting)
+{
+    // Five hours behind UTC, so the two calendars give different hours.
+    const char* savedZone = std::getenv("TZ");
+    const std::string saved = savedZone ? savedZone : "";
+    setenv("TZ", "XST5", 1);
+    tzset();
+    for (int32_t setting : {DATE_TIMEZONE_UTC, DATE_TIMEZONE_LOCAL}) {
+        DateTimezone = setting;
+        double hour;
+        std::time_t before, after;
+        do {  // read again when the clock crossed a second meanwhile
+            before = std::time(nullptr);
+            hour = Real("current_hour");
+            after = std::time(nullptr);
+        } while (before != after);
+        std::tm want{};
+        if (setting == DATE_TIMEZONE_UTC) gmtime_r(&before, &want);
+        else localtime_r(&before, &want);
+        EXPECT_EQ(hour, double(want.tm_hour)) << setting;
+    }
+    DateTimezone = DATE_TIMEZONE_LOCAL;
+    if (savedZone) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(BuiltinVariables, TextVariablesIgnoreOtherKinds)
