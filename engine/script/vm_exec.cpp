@@ -351,8 +351,8 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
 // The fast loop: the same steps through the handler list. Between handler
 // calls the program counter, handler index and current instruction live in
 // registers while RunInline's forms run; they are written back to the
-// executor before anything else can look at them (a handler, a stack growth,
-// an error, a frame return) and read again after a handler.
+// executor before anything else can look at them (a handler, a frame switch,
+// a stack growth, an error, a frame return) and read again after it.
 uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
   for (;;) {
     try {
@@ -393,12 +393,11 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
           if (RunInline(handler, word, operand, current, sp, pc, index, vm)) continue;
           store();
           called = true;
-          if (uint8_t* done = RunSwitch(handler, word, sp, operand, vm)) {
-            sp = done;
-            break;
-          }
-          sp = handler(word, sp, operand, vm);
-          if (g_VMUnwind.unwinding) {
+          if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm))
+            sp = switched;
+          else
+            sp = handler(word, sp, operand, vm);
+          if (g_VMUnwind.unwinding) [[unlikely]] {
             if (g_VMUnwind.target != vm) return sp;
             sp = ResumeAfterUnwind(vm, false);
           }
