@@ -21,7 +21,7 @@ struct RoomDefinition {
     int32_t height = 768;
     bool persistent = false;
     int32_t creationCode = -1;        // code index, -1 for none
-    std::vector<int32_t> placedIds;   // placed instances, in creation order
+    std::vector<int32_t> placedIds{}; // placed instances, in creation order
 };
 // The stored room table (filled by the room chunk's reader).
 extern std::vector<RoomDefinition> g_RoomDefinitions;

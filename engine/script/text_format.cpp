@@ -1,5 +1,6 @@
 #include "script/text_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,8 +33,9 @@ void GrowTokens(int32_t count)
 {
     while (int32_t(g_PlaceholderTokens.size()) < count) {
         PlaceholderToken t{};
-        std::snprintf(t.text, sizeof t.text, "{%d}", int(g_PlaceholderTokens.size()));
-        t.length = uint8_t(std::strlen(t.text));
+        // From 1000 on a token is cut to the brace and its first four digits.
+        const int full = std::snprintf(t.text, sizeof t.text, "{%d}", int(g_PlaceholderTokens.size()));
+        t.length = uint8_t(std::min(full, int(sizeof t.text) - 1));
         g_PlaceholderTokens.push_back(t);
     }
 }

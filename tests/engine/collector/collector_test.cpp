@@ -328,8 +328,11 @@ TEST_F(Collector, PromotionAndCompactionLeaveEveryIndexTrue)
     }
     Store(holder, "last", kept.back());
     GC_Step(2);
-    for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot)
-        if (g_GCObjectTable.IsOccupied(slot)) ASSERT_EQ(g_GCObjectTable.At(slot)->tableIndex, slot);
+    for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot) {
+        if (g_GCObjectTable.IsOccupied(slot)) {
+            ASSERT_EQ(g_GCObjectTable.At(slot)->tableIndex, slot);
+        }
+    }
     EXPECT_EQ(kept.back()->generation, 1);
 }
 
