@@ -276,11 +276,18 @@ void ToStringX(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
     EXPECT_NE(self, nullptr);
 }
 
-TEST(StringText, StructsWriteTheirToStringResult) {
+// A struct whose own "toString" writes "X"; the caller deletes both.
+DVObjectBase* StructWritingX(CScriptRef*& method) {
     DVObjectBase* s = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
-    CScriptRef* method = new CScriptRef();
+    method = new CScriptRef();
     method->builtinNative = ToStringX;
     s->AddObjectByName("toString", method);
+    return s;
+}
+
+TEST(StringText, StructsWriteTheirToStringResult) {
+    CScriptRef* method;
+    DVObjectBase* s = StructWritingX(method);
     RValue sv;
     RValue_InitObject(&sv, s);
     EXPECT_EQ(TextOf(&sv), "X");
@@ -304,10 +311,8 @@ TEST(StringText, ToStringIsFoundUnderNewNameTables) {
         ScriptTest_NameTablesScope names;
         Variable_ResetNames(0, 16);
         for (int i = 0; i < pass * 5; ++i) Variable_FindSlotByName(nullptr, ("loaded_" + std::to_string(i)).c_str());
-        DVObjectBase* s = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
-        CScriptRef* method = new CScriptRef();
-        method->builtinNative = ToStringX;
-        s->AddObjectByName("toString", method);
+        CScriptRef* method;
+        DVObjectBase* s = StructWritingX(method);
         RValue sv;
         RValue_InitObject(&sv, s);
         EXPECT_EQ(TextOf(&sv), "X") << pass;
