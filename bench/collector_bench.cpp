@@ -61,7 +61,7 @@ void BM_AllocateStructsWithCollector(benchmark::State& state)
             if (previous) s->AddObject(link, previous);
             previous = s;
         }
-        holder->AddObject(link, previous);  // the last chain stays alive a frame
+        holder->AddObject(link, previous); // the last chain stays alive a frame
         GC_Step(-1);
     }
     state.SetItemsProcessed(state.iterations() * kStructsPerFrame);
@@ -120,7 +120,7 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
     std::vector<int64_t> durations, cpu;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 200; ++i) holder->AddObject(link, NewStruct());  // a frame's garbage
+        for (int i = 0; i < 200; ++i) holder->AddObject(link, NewStruct()); // a frame's garbage
         state.ResumeTiming();
         const int64_t t0 = Timing_Time(), c0 = ThreadCpuMicros();
         GC_Step(-1);
@@ -144,4 +144,4 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
 }
 BENCHMARK(BM_StepWithMillionLiveObjects)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

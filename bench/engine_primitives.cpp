@@ -29,14 +29,12 @@ BENCHMARK(BM_StdRecursiveMutexLockUnlock);
 
 static void BM_TimingTime(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Timing_Time());
+    for (auto _ : state) benchmark::DoNotOptimize(Timing_Time());
 }
 BENCHMARK(BM_TimingTime);
 
 static void BM_SteadyClockNow(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+    for (auto _ : state) benchmark::DoNotOptimize(std::chrono::steady_clock::now());
 }
 BENCHMARK(BM_SteadyClockNow);

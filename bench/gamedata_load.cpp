@@ -29,7 +29,8 @@ const std::string& DataFile()
         for (int i = 0; i < 64; ++i) options.constants.emplace_back("const_" + std::to_string(i), "value");
         WriteOptions(w, options);
         std::vector<CodeEntryDesc> code;
-        for (int i = 0; i < 2000; ++i) code.push_back({"gml_Script_s" + std::to_string(i), std::vector<uint32_t>(64, 0)});
+        for (int i = 0; i < 2000; ++i)
+            code.push_back({"gml_Script_s" + std::to_string(i), std::vector<uint32_t>(64, 0)});
         WriteCode(w, code, true);
         std::vector<std::string> features;
         for (int i = 0; i < 100000; ++i) features.push_back("name_" + std::to_string(i));
@@ -79,4 +80,4 @@ void BM_LoadGameData(benchmark::State& state)
 }
 BENCHMARK(BM_LoadGameData)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

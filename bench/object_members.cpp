@@ -13,7 +13,8 @@ namespace {
 
 constexpr int32_t kFirstId = 100000;
 
-void BM_StructMemberGetSet(benchmark::State& state) {
+void BM_StructMemberGetSet(benchmark::State& state)
+{
     MemoryManager::EnablePools();
     const int32_t members = static_cast<int32_t>(state.range(0));
     DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
@@ -31,7 +32,8 @@ void BM_StructMemberGetSet(benchmark::State& state) {
 }
 BENCHMARK(BM_StructMemberGetSet)->Arg(4)->Arg(16)->Arg(64);
 
-void BM_UnorderedMapGetSet(benchmark::State& state) {
+void BM_UnorderedMapGetSet(benchmark::State& state)
+{
     const int32_t members = static_cast<int32_t>(state.range(0));
     std::unordered_map<int, double> map;
     for (int32_t i = 0; i < members; ++i) map[kFirstId + i] = 0.0;
@@ -46,7 +48,8 @@ void BM_UnorderedMapGetSet(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapGetSet)->Arg(4)->Arg(16)->Arg(64);
 
-void BM_StringConcat(benchmark::State& state) {
+void BM_StringConcat(benchmark::State& state)
+{
     MemoryManager::EnablePools();
     RValue left, right;
     RValue_InitStringCopy(&left, "hello, ");
@@ -63,4 +66,4 @@ void BM_StringConcat(benchmark::State& state) {
 }
 BENCHMARK(BM_StringConcat);
 
-}  // namespace
+} // namespace

@@ -40,14 +40,15 @@ constexpr int32_t kMemberN = 1000000;
 
 constexpr uint32_t kLess = 1u << 8;
 
-void PrepareRuntime() {
-  static bool ready = false;
-  if (ready) return;
-  ready = true;
-  Thread_TagAsMain();
-  if (!g_VariableNames.nameMap.entries) Variable_ResetNames(0, 64);
-  if (!g_GlobalObject) GlobalObject_Create(8);
-  if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
+void PrepareRuntime()
+{
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    Thread_TagAsMain();
+    if (!g_VariableNames.nameMap.entries) Variable_ResetNames(0, 64);
+    if (!g_GlobalObject) GlobalObject_Create(8);
+    if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
 }
 
 int32_t Slot(const char* name) { return Variable_FindSlotByName(nullptr, name); }
@@ -56,147 +57,158 @@ int32_t Slot(const char* name) { return Variable_FindSlotByName(nullptr, name); 
 Asm& PopLocal(Asm& a, int32_t slot) { return a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, Asm::VarRef(slot)); }
 
 // A string constant of the game-data string table; answers its index.
-int32_t StringConstant(const char* text) {
-  g_GameData.strings.push_back(text);
-  return int32_t(g_GameData.strings.size() - 1);
+int32_t StringConstant(const char* text)
+{
+    g_GameData.strings.push_back(text);
+    return int32_t(g_GameData.strings.size() - 1);
 }
 
-RValue RunOnce(CCode* code, DVObjectBase* self = nullptr, int32_t argc = 0, RValue* args = nullptr) {
-  RValue result;
-  RValue_InitUndefined(&result);
-  VM_Exec(code, self, self, &result, nullptr, argc, args);
-  return result;
+RValue RunOnce(CCode* code, DVObjectBase* self = nullptr, int32_t argc = 0, RValue* args = nullptr)
+{
+    RValue result;
+    RValue_InitUndefined(&result);
+    VM_Exec(code, self, self, &result, nullptr, argc, args);
+    return result;
 }
 
 // ---- fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2) ---------------------------------------
 
 struct FibProgram {
-  FibProgram() {
-    PrepareRuntime();
-    script = new CScript;
-    script->name = "fib";
-    const int32_t id = 100000 + Script_Add(script);
-    const int32_t argument0 = g_BuiltinVariableGlobalBoundary + 2;
-    const uint32_t n = Asm::VarRef(argument0);
-    Asm a;
-    const Asm::Label recurse = a.NewLabel();
-    a.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(2).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(kLess));
-    a.Branch(OP_BRANCH_FALSE, recurse).PushVar(INSTANCE_ARGUMENT, n).Ret();
-    a.Bind(recurse);
-    a.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(1).Emit(OP_SUB, BT_INT, BT_VARIABLE).Call(id, 1);
-    a.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(2).Emit(OP_SUB, BT_INT, BT_VARIABLE).Call(id, 1);
-    a.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
-    body = std::make_unique<AssembledCode>(a, "fib", 0, 1);
-    script->code = body->code;
-    Asm main;
-    main.PushImmediate(kFibN).Conv(BT_INT, BT_VARIABLE).Call(id, 1).Ret();
-    entry = std::make_unique<AssembledCode>(main, "fib_main");
-  }
-  CScript* script;
-  std::unique_ptr<AssembledCode> body, entry;
+    FibProgram()
+    {
+        PrepareRuntime();
+        script = new CScript;
+        script->name = "fib";
+        const int32_t id = 100000 + Script_Add(script);
+        const int32_t argument0 = g_BuiltinVariableGlobalBoundary + 2;
+        const uint32_t n = Asm::VarRef(argument0);
+        Asm a;
+        const Asm::Label recurse = a.NewLabel();
+        a.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(2).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(kLess));
+        a.Branch(OP_BRANCH_FALSE, recurse).PushVar(INSTANCE_ARGUMENT, n).Ret();
+        a.Bind(recurse);
+        a.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(1).Emit(OP_SUB, BT_INT, BT_VARIABLE).Call(id, 1);
+        a.PushVar(INSTANCE_ARGUMENT, n).PushImmediate(2).Emit(OP_SUB, BT_INT, BT_VARIABLE).Call(id, 1);
+        a.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+        body = std::make_unique<AssembledCode>(a, "fib", 0, 1);
+        script->code = body->code;
+        Asm main;
+        main.PushImmediate(kFibN).Conv(BT_INT, BT_VARIABLE).Call(id, 1).Ret();
+        entry = std::make_unique<AssembledCode>(main, "fib_main");
+    }
+    CScript* script;
+    std::unique_ptr<AssembledCode> body, entry;
 };
 
 // for (i = 0; i < n; i++) body, with i a local.
-template <typename Body>
-void CountedLoop(Asm& a, int32_t n, Body body) {
-  const int32_t i = Slot("bench_i");
-  const Asm::Label loop = a.NewLabel(), done = a.NewLabel();
-  a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE);
-  PopLocal(a, i);
-  a.Bind(loop);
-  a.PushLocal(i).PushInt(n).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(kLess)).Branch(OP_BRANCH_FALSE, done);
-  body();
-  a.PushLocal(i).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
-  PopLocal(a, i);
-  a.Branch(OP_BRANCH, loop);
-  a.Bind(done);
+template <typename Body> void CountedLoop(Asm& a, int32_t n, Body body)
+{
+    const int32_t i = Slot("bench_i");
+    const Asm::Label loop = a.NewLabel(), done = a.NewLabel();
+    a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE);
+    PopLocal(a, i);
+    a.Bind(loop);
+    a.PushLocal(i).PushInt(n).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(kLess)).Branch(OP_BRANCH_FALSE, done);
+    body();
+    a.PushLocal(i).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
+    PopLocal(a, i);
+    a.Branch(OP_BRANCH, loop);
+    a.Bind(done);
 }
 
 // sum = 0; for (...) sum += i
-std::unique_ptr<AssembledCode> SumProgram() {
-  PrepareRuntime();
-  const int32_t sum = Slot("bench_sum"), i = Slot("bench_i");
-  Asm a;
-  a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE);
-  PopLocal(a, sum);
-  CountedLoop(a, kSumN, [&] {
-    a.PushLocal(sum).PushLocal(i).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+std::unique_ptr<AssembledCode> SumProgram()
+{
+    PrepareRuntime();
+    const int32_t sum = Slot("bench_sum"), i = Slot("bench_i");
+    Asm a;
+    a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE);
     PopLocal(a, sum);
-  });
-  a.PushLocal(sum).Ret();
-  return std::make_unique<AssembledCode>(a, "sum", 4);
+    CountedLoop(a, kSumN, [&] {
+        a.PushLocal(sum).PushLocal(i).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+        PopLocal(a, sum);
+    });
+    a.PushLocal(sum).Ret();
+    return std::make_unique<AssembledCode>(a, "sum", 4);
 }
 
 // s = ""; for (...) s += "ab"
-std::unique_ptr<AssembledCode> StringProgram() {
-  PrepareRuntime();
-  const int32_t s = Slot("bench_s");
-  const int32_t empty = StringConstant(""), ab = StringConstant("ab");
-  Asm a;
-  a.PushString(empty).Conv(BT_STRING, BT_VARIABLE);
-  PopLocal(a, s);
-  CountedLoop(a, kStringN, [&] {
-    a.PushLocal(s).PushString(ab).Emit(OP_ADD, BT_STRING, BT_VARIABLE);
+std::unique_ptr<AssembledCode> StringProgram()
+{
+    PrepareRuntime();
+    const int32_t s = Slot("bench_s");
+    const int32_t empty = StringConstant(""), ab = StringConstant("ab");
+    Asm a;
+    a.PushString(empty).Conv(BT_STRING, BT_VARIABLE);
     PopLocal(a, s);
-  });
-  a.PushLocal(s).Ret();
-  return std::make_unique<AssembledCode>(a, "strings", 4);
+    CountedLoop(a, kStringN, [&] {
+        a.PushLocal(s).PushString(ab).Emit(OP_ADD, BT_STRING, BT_VARIABLE);
+        PopLocal(a, s);
+    });
+    a.PushLocal(s).Ret();
+    return std::make_unique<AssembledCode>(a, "strings", 4);
 }
 
 // With self = {x: 0}: x = 0; for (...) x = x + 1
-std::unique_ptr<AssembledCode> MemberProgram() {
-  PrepareRuntime();
-  const uint32_t x = Asm::VarRef(Slot("bench_x"));
-  Asm a;
-  a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, x);
-  CountedLoop(a, kMemberN, [&] {
-    a.PushVar(INSTANCE_SELF, x).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
-    a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, x);
-  });
-  a.PushVar(INSTANCE_SELF, x).Ret();
-  return std::make_unique<AssembledCode>(a, "members", 4);
+std::unique_ptr<AssembledCode> MemberProgram()
+{
+    PrepareRuntime();
+    const uint32_t x = Asm::VarRef(Slot("bench_x"));
+    Asm a;
+    a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, x);
+    CountedLoop(a, kMemberN, [&] {
+        a.PushVar(INSTANCE_SELF, x).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
+        a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, x);
+    });
+    a.PushVar(INSTANCE_SELF, x).Ret();
+    return std::make_unique<AssembledCode>(a, "members", 4);
 }
 
-void Expect(bool ok, const char* what, benchmark::State& state) {
-  if (!ok) state.SkipWithError(what);
+void Expect(bool ok, const char* what, benchmark::State& state)
+{
+    if (!ok) state.SkipWithError(what);
 }
 
-void BM_Fib27_Bytecode(benchmark::State& state) {
-  FibProgram fib;
-  for (auto _ : state) {
-    RValue r = RunOnce(fib.entry->code);
-    Expect(r.Kind() == VALUE_REAL && r.real == 196418.0, "fib(27) != 196418", state);
-  }
+void BM_Fib27_Bytecode(benchmark::State& state)
+{
+    FibProgram fib;
+    for (auto _ : state) {
+        RValue r = RunOnce(fib.entry->code);
+        Expect(r.Kind() == VALUE_REAL && r.real == 196418.0, "fib(27) != 196418", state);
+    }
 }
 BENCHMARK(BM_Fib27_Bytecode)->Unit(benchmark::kMillisecond);
 
-void BM_SumLoop_Bytecode(benchmark::State& state) {
-  auto code = SumProgram();
-  for (auto _ : state) {
-    RValue r = RunOnce(code->code);
-    Expect(r.Kind() == VALUE_REAL && r.real == double(kSumN) * (kSumN - 1) / 2, "wrong sum", state);
-  }
+void BM_SumLoop_Bytecode(benchmark::State& state)
+{
+    auto code = SumProgram();
+    for (auto _ : state) {
+        RValue r = RunOnce(code->code);
+        Expect(r.Kind() == VALUE_REAL && r.real == double(kSumN) * (kSumN - 1) / 2, "wrong sum", state);
+    }
 }
 BENCHMARK(BM_SumLoop_Bytecode)->Unit(benchmark::kMillisecond);
 
-void BM_StringBuilding_Bytecode(benchmark::State& state) {
-  auto code = StringProgram();
-  for (auto _ : state) {
-    RValue r = RunOnce(code->code);
-    Expect(r.Kind() == VALUE_STRING && r.str->Length() == 2u * kStringN, "wrong string", state);
-    RValue_FreeIfOwned(&r);
-  }
+void BM_StringBuilding_Bytecode(benchmark::State& state)
+{
+    auto code = StringProgram();
+    for (auto _ : state) {
+        RValue r = RunOnce(code->code);
+        Expect(r.Kind() == VALUE_STRING && r.str->Length() == 2u * kStringN, "wrong string", state);
+        RValue_FreeIfOwned(&r);
+    }
 }
 BENCHMARK(BM_StringBuilding_Bytecode)->Unit(benchmark::kMillisecond);
 
-void BM_MemberUpdates_Bytecode(benchmark::State& state) {
-  auto code = MemberProgram();
-  RValue self;
-  RValue_InitNewStruct(&self);
-  for (auto _ : state) {
-    RValue r = RunOnce(code->code, self.obj);
-    Expect(r.Kind() == VALUE_REAL && r.real == kMemberN, "wrong member", state);
-  }
+void BM_MemberUpdates_Bytecode(benchmark::State& state)
+{
+    auto code = MemberProgram();
+    RValue self;
+    RValue_InitNewStruct(&self);
+    for (auto _ : state) {
+        RValue r = RunOnce(code->code, self.obj);
+        Expect(r.Kind() == VALUE_REAL && r.real == kMemberN, "wrong member", state);
+    }
 }
 BENCHMARK(BM_MemberUpdates_Bytecode)->Unit(benchmark::kMillisecond);
 
@@ -204,56 +216,61 @@ BENCHMARK(BM_MemberUpdates_Bytecode)->Unit(benchmark::kMillisecond);
 
 // A Lua state with the program loaded; each run calls its function "run".
 class LuaProgram {
- public:
-  explicit LuaProgram(const char* source) : m_state(luaL_newstate()) {
-    luaL_openlibs(m_state);
-    if (luaL_dostring(m_state, source) != LUA_OK) {
-      std::fprintf(stderr, "lua: %s\n", lua_tostring(m_state, -1));
-      std::abort();
+public:
+    explicit LuaProgram(const char* source) : m_state(luaL_newstate())
+    {
+        luaL_openlibs(m_state);
+        if (luaL_dostring(m_state, source) != LUA_OK) {
+            std::fprintf(stderr, "lua: %s\n", lua_tostring(m_state, -1));
+            std::abort();
+        }
     }
-  }
-  ~LuaProgram() { lua_close(m_state); }
-  // Runs "run" and answers its result as a number (or the string's length).
-  double Run() {
-    lua_getglobal(m_state, "run");
-    lua_call(m_state, 0, 1);
-    const double r = lua_type(m_state, -1) == LUA_TSTRING ? double(luaL_len(m_state, -1)) : lua_tonumber(m_state, -1);
-    lua_pop(m_state, 1);
-    return r;
-  }
+    ~LuaProgram() { lua_close(m_state); }
+    // Runs "run" and answers its result as a number (or the string's length).
+    double Run()
+    {
+        lua_getglobal(m_state, "run");
+        lua_call(m_state, 0, 1);
+        const double r =
+            lua_type(m_state, -1) == LUA_TSTRING ? double(luaL_len(m_state, -1)) : lua_tonumber(m_state, -1);
+        lua_pop(m_state, 1);
+        return r;
+    }
 
- private:
-  lua_State* m_state;
+private:
+    lua_State* m_state;
 };
 
-void BM_Fib27_Lua(benchmark::State& state) {
-  LuaProgram lua(
-      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-      "function run() return fib(27) end");
-  for (auto _ : state) Expect(lua.Run() == 196418.0, "fib(27) != 196418", state);
+void BM_Fib27_Lua(benchmark::State& state)
+{
+    LuaProgram lua("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+                   "function run() return fib(27) end");
+    for (auto _ : state) Expect(lua.Run() == 196418.0, "fib(27) != 196418", state);
 }
 BENCHMARK(BM_Fib27_Lua)->Unit(benchmark::kMillisecond);
 
-void BM_SumLoop_Lua(benchmark::State& state) {
-  LuaProgram lua("function run() local sum = 0 for i = 0, 10000000 - 1 do sum = sum + i end return sum end");
-  for (auto _ : state) Expect(lua.Run() == double(kSumN) * (kSumN - 1) / 2, "wrong sum", state);
+void BM_SumLoop_Lua(benchmark::State& state)
+{
+    LuaProgram lua("function run() local sum = 0 for i = 0, 10000000 - 1 do sum = sum + i end return sum end");
+    for (auto _ : state) Expect(lua.Run() == double(kSumN) * (kSumN - 1) / 2, "wrong sum", state);
 }
 BENCHMARK(BM_SumLoop_Lua)->Unit(benchmark::kMillisecond);
 
-void BM_StringBuilding_Lua(benchmark::State& state) {
-  LuaProgram lua("function run() local s = '' for i = 0, 20000 - 1 do s = s .. 'ab' end return s end");
-  for (auto _ : state) Expect(lua.Run() == 2.0 * kStringN, "wrong string", state);
+void BM_StringBuilding_Lua(benchmark::State& state)
+{
+    LuaProgram lua("function run() local s = '' for i = 0, 20000 - 1 do s = s .. 'ab' end return s end");
+    for (auto _ : state) Expect(lua.Run() == 2.0 * kStringN, "wrong string", state);
 }
 BENCHMARK(BM_StringBuilding_Lua)->Unit(benchmark::kMillisecond);
 
-void BM_MemberUpdates_Lua(benchmark::State& state) {
-  LuaProgram lua(
-      "local self = {x = 0}\n"
-      "function run() self.x = 0 for i = 0, 1000000 - 1 do self.x = self.x + 1 end return self.x end");
-  for (auto _ : state) Expect(lua.Run() == kMemberN, "wrong member", state);
+void BM_MemberUpdates_Lua(benchmark::State& state)
+{
+    LuaProgram lua("local self = {x = 0}\n"
+                   "function run() self.x = 0 for i = 0, 1000000 - 1 do self.x = self.x + 1 end return self.x end");
+    for (auto _ : state) Expect(lua.Run() == kMemberN, "wrong member", state);
 }
 BENCHMARK(BM_MemberUpdates_Lua)->Unit(benchmark::kMillisecond);
 
 #endif
 
-}  // namespace
+} // namespace

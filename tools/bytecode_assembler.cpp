@@ -115,10 +115,7 @@ BytecodeAssembler& BytecodeAssembler::DupSwap(uint32_t type, int32_t a, int32_t 
     return *this;
 }
 
-BytecodeAssembler& BytecodeAssembler::Conv(uint32_t from, uint32_t to)
-{
-    return Emit(OP_CONV, from, to);
-}
+BytecodeAssembler& BytecodeAssembler::Conv(uint32_t from, uint32_t to) { return Emit(OP_CONV, from, to); }
 
 BytecodeAssembler& BytecodeAssembler::Call(int32_t functionId, int16_t argc)
 {
@@ -201,8 +198,7 @@ CodeEntryDesc BytecodeAssembler::Entry(const std::string& name, uint16_t locals,
 
 AssembledCode::AssembledCode(const BytecodeAssembler& assembler, const char* name, int32_t locals, int32_t arguments)
     : AssembledCode(assembler.Bytes(), name, locals, arguments)
-{
-}
+{}
 
 AssembledCode::AssembledCode(const std::vector<uint8_t>& bytes, const char* name, int32_t locals, int32_t arguments)
     : code(new CCode)
@@ -222,5 +218,5 @@ AssembledCode::AssembledCode(const std::vector<uint8_t>& bytes, const char* name
 
 AssembledCode::~AssembledCode()
 {
-    delete code;  // with its buffer
+    delete code; // with its buffer
 }

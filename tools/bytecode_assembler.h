@@ -12,8 +12,7 @@
 
 struct CCode;
 
-class BytecodeAssembler
-{
+class BytecodeAssembler {
 public:
     using Label = int;
 
@@ -25,20 +24,20 @@ public:
     BytecodeAssembler& Word(uint32_t word);
 
     // Constants.
-    BytecodeAssembler& PushImmediate(int16_t value);  // push.i
-    BytecodeAssembler& PushDouble(double value);      // push.d
-    BytecodeAssembler& PushInt(int32_t value);        // push.i with an operand
-    BytecodeAssembler& PushLong(int64_t value);       // push.l
-    BytecodeAssembler& PushBool(bool value);          // push.b
-    BytecodeAssembler& PushString(int32_t index);     // push.s (game-data string table)
+    BytecodeAssembler& PushImmediate(int16_t value); // push.i
+    BytecodeAssembler& PushDouble(double value);     // push.d
+    BytecodeAssembler& PushInt(int32_t value);       // push.i with an operand
+    BytecodeAssembler& PushLong(int64_t value);      // push.l
+    BytecodeAssembler& PushBool(bool value);         // push.b
+    BytecodeAssembler& PushString(int32_t index);    // push.s (game-data string table)
 
     // Variables. A reference names its instance in the word unless popInstance;
     // indexed forms pop an array index first.
     static uint32_t VarRef(int32_t slot, bool indexed = false, bool popInstance = false, uint32_t extra = 0);
     BytecodeAssembler& PushVar(int16_t instance, uint32_t ref);
-    BytecodeAssembler& PushLocal(int32_t slot);    // push.l
-    BytecodeAssembler& PushGlobal(int32_t slot);   // push.g
-    BytecodeAssembler& PushBuiltin(int32_t slot);  // push.b
+    BytecodeAssembler& PushLocal(int32_t slot);   // push.l
+    BytecodeAssembler& PushGlobal(int32_t slot);  // push.g
+    BytecodeAssembler& PushBuiltin(int32_t slot); // push.b
     // pop.<type1>.<type2> into a variable.
     BytecodeAssembler& Pop(uint32_t type1, uint32_t type2, int16_t instance, uint32_t ref);
     BytecodeAssembler& PopZ(uint32_t type);
@@ -46,7 +45,7 @@ public:
     BytecodeAssembler& DupSwap(uint32_t type, int32_t a, int32_t b);
     BytecodeAssembler& Conv(uint32_t from, uint32_t to);
 
-    BytecodeAssembler& Call(int32_t functionId, int16_t argc);  // call.i
+    BytecodeAssembler& Call(int32_t functionId, int16_t argc); // call.i
     // callv: the callee on top, the self value below it, then the arguments.
     BytecodeAssembler& CallValue(int16_t argc);
     BytecodeAssembler& Ret(uint32_t type = BT_VARIABLE);
@@ -71,12 +70,11 @@ private:
     void Put(uint32_t word) { m_words.push_back(word); }
     std::vector<uint32_t> m_words;
     std::vector<int32_t> m_labels;                  // offset by label, -1 unbound
-    std::vector<std::pair<size_t, Label>> m_fixups;  // word index, target
+    std::vector<std::pair<size_t, Label>> m_fixups; // word index, target
 };
 
 // A code object over assembled code, owning its buffer (for tests and benchmarks).
-struct AssembledCode
-{
+struct AssembledCode {
     AssembledCode(const BytecodeAssembler& assembler, const char* name, int32_t locals = 0, int32_t arguments = 0);
     explicit AssembledCode(const std::vector<uint8_t>& bytes, const char* name = "fuzz", int32_t locals = 0,
                            int32_t arguments = 0);

@@ -19,7 +19,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-}  // namespace
+} // namespace
 
 // ---- ChunkWriter -------------------------------------------------------------
 
@@ -133,9 +133,9 @@ std::vector<uint8_t> GameDataWriter::Build()
             recordAt[i] = strg.Size();
             strg.U32(uint32_t(m_strings[i].size())).Bytes(m_strings[i].data(), m_strings[i].size()).U8(0);
         }
-        m_fixups.erase(std::remove_if(m_fixups.begin(), m_fixups.end(),
-                                      [&](const Fixup& f) { return f.chunk == m_stringsChunk; }),
-                       m_fixups.end());
+        m_fixups.erase(
+            std::remove_if(m_fixups.begin(), m_fixups.end(), [&](const Fixup& f) { return f.chunk == m_stringsChunk; }),
+            m_fixups.end());
         for (size_t i = 0; i < m_strings.size(); ++i)
             m_fixups.push_back({m_stringsChunk, uint32_t(table + 4 * i), false, 0, {m_stringsChunk, recordAt[i]}});
         m_stringRecords = std::move(recordAt);
@@ -150,8 +150,7 @@ std::vector<uint8_t> GameDataWriter::Build()
     if (offset > 0xFFFFFFFFull) throw std::length_error("game-data file over 4 GB");
 
     m_stringOffsets.assign(m_strings.size(), 0);
-    for (size_t i = 0; i < m_strings.size(); ++i)
-        m_stringOffsets[i] = Offset({m_stringsChunk, m_stringRecords[i]}) + 4;
+    for (size_t i = 0; i < m_strings.size(); ++i) m_stringOffsets[i] = Offset({m_stringsChunk, m_stringRecords[i]}) + 4;
     for (const Fixup& f : m_fixups)
         m_chunks[size_t(f.chunk)].PatchU32(f.at, f.isString ? m_stringOffsets[f.stringIndex] : Offset(f.target));
 
@@ -245,7 +244,7 @@ std::vector<FilePlace> WriteCode(GameDataWriter& writer, const std::vector<CodeE
         c.String(e.name).U32(uint32_t(4 * e.bytecode.size()));
         if (newLayout) {
             c.U16(e.locals).U16(e.arguments);
-            c.I32(8);  // counted from this field: the bytecode follows the entry offset
+            c.I32(8); // counted from this field: the bytecode follows the entry offset
             c.U32(0);
         }
         code.push_back(c.Here());
@@ -269,7 +268,7 @@ ChunkWriter& WriteFunctions(GameDataWriter& writer, const std::vector<FunctionRe
         c.Ref(f.occurrences.front());
         LinkOccurrences(writer, f.occurrences, newLayout ? 0 : 4);
     }
-    if (newLayout) c.U32(0);  // the locals block that follows is not read by the loader
+    if (newLayout) c.U32(0); // the locals block that follows is not read by the loader
     return c;
 }
 
@@ -294,7 +293,7 @@ std::vector<uint8_t> BuildDebugInfo(const DebugInfoDesc& d)
     dbgi.U32(uint32_t(d.lineTables.size()));
     const uint32_t tableRefs = dbgi.Size();
     dbgi.Zeros(4 * d.lineTables.size());
-    ChunkWriter& lines = w.Chunk("LINE");  // any other tag: walked past by the loader
+    ChunkWriter& lines = w.Chunk("LINE"); // any other tag: walked past by the loader
     std::vector<uint32_t> tableAt;
     for (const auto& table : d.lineTables) {
         tableAt.push_back(lines.Size());

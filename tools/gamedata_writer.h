@@ -14,16 +14,14 @@
 #include <vector>
 
 // A place in a chunk's payload; resolved to a file offset when the file is laid out.
-struct FilePlace
-{
+struct FilePlace {
     int chunk = -1;
     uint32_t offset = 0;
 };
 
 class GameDataWriter;
 
-class ChunkWriter
-{
+class ChunkWriter {
 public:
     ChunkWriter(GameDataWriter* owner, int index, uint32_t tag) : m_owner(owner), m_index(index), m_tag(tag) {}
 
@@ -62,8 +60,7 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-class GameDataWriter
-{
+class GameDataWriter {
 public:
     // Appends a chunk; the reference stays valid for the writer's life.
     ChunkWriter& Chunk(const char (&tag)[5]);
@@ -86,8 +83,7 @@ public:
 
 private:
     friend class ChunkWriter;
-    struct Fixup
-    {
+    struct Fixup {
         int chunk;
         uint32_t at;
         bool isString;
@@ -98,15 +94,14 @@ private:
     std::vector<std::string> m_strings;
     std::unordered_map<std::string, uint32_t> m_stringIndex;
     std::vector<uint32_t> m_stringOffsets;
-    std::vector<uint32_t> m_stringRecords;  // record places inside STRG
+    std::vector<uint32_t> m_stringRecords; // record places inside STRG
     std::vector<uint32_t> m_chunkOffsets;  // payload offsets after Build
     std::vector<Fixup> m_fixups;
     int m_stringsChunk = -1;
 };
 
 // The game header (GEN8 by default; GEN7 or GENL for older files).
-struct HeaderDesc
-{
+struct HeaderDesc {
     const char* tag = "GEN8";
     uint8_t debugOff = 1;
     uint8_t version = 17;
@@ -132,8 +127,7 @@ struct HeaderDesc
 ChunkWriter& WriteHeader(GameDataWriter& writer, const HeaderDesc& desc);
 
 // The options chunk (OPTN).
-struct OptionsDesc
-{
+struct OptionsDesc {
     int32_t layoutIndicator = -1;
     uint32_t layoutVersion = 2;
     uint64_t flags = (1ull << 4) | (1ull << 9) | (1ull << 29) | (1ull << 34) | (1ull << 35);
@@ -149,8 +143,7 @@ ChunkWriter& WriteFeatures(GameDataWriter& writer, const std::vector<std::string
 
 // CODE: one entry per function, each with its bytecode words. Returns the places of every
 // entry's first bytecode word, so occurrence chains can point into them.
-struct CodeEntryDesc
-{
+struct CodeEntryDesc {
     std::string name;
     std::vector<uint32_t> bytecode;
     uint16_t locals = 0;
@@ -160,8 +153,7 @@ std::vector<FilePlace> WriteCode(GameDataWriter& writer, const std::vector<CodeE
 
 // FUNC: one record per function name with its occurrences (places of the patched words for the
 // new layout; of the words 4 bytes before them for the old one). Writes the distance chain.
-struct FunctionRefDesc
-{
+struct FunctionRefDesc {
     std::string name;
     std::vector<FilePlace> occurrences;
 };
@@ -172,11 +164,10 @@ ChunkWriter& WriteFunctions(GameDataWriter& writer, const std::vector<FunctionRe
 void LinkOccurrences(GameDataWriter& writer, const std::vector<FilePlace>& occurrences, uint32_t wordOffset);
 
 // The debug-information file (".dvdebug") for a set of code entries.
-struct DebugInfoDesc
-{
-    std::vector<std::vector<uint32_t>> lineTables;  // each written as {u32 count; words}
-    std::vector<int32_t> codeToLineTable;           // per code entry; -1 for none
-    std::vector<std::string> sources;               // per code entry
-    std::vector<std::string> instances;             // per placed instance
+struct DebugInfoDesc {
+    std::vector<std::vector<uint32_t>> lineTables; // each written as {u32 count; words}
+    std::vector<int32_t> codeToLineTable;          // per code entry; -1 for none
+    std::vector<std::string> sources;              // per code entry
+    std::vector<std::string> instances;            // per placed instance
 };
 std::vector<uint8_t> BuildDebugInfo(const DebugInfoDesc& desc);

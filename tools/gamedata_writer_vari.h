@@ -9,22 +9,22 @@
 #include "gamedata_writer.h"
 
 struct VariableDesc {
-  std::string name;
-  int32_t first = -1;   // two fields the runtime reads and does not use
-  int32_t second = -1;
-  // Places of the instructions whose following word names the variable. They
-  // must lie in chunks written before this one; their words' top five bits
-  // are kept, the rest becomes the distance chain.
-  std::vector<FilePlace> occurrences;
+    std::string name;
+    int32_t first = -1; // two fields the runtime reads and does not use
+    int32_t second = -1;
+    // Places of the instructions whose following word names the variable. They
+    // must lie in chunks written before this one; their words' top five bits
+    // are kept, the rest becomes the distance chain.
+    std::vector<FilePlace> occurrences;
 };
 
 struct VariablesDesc {
-  bool newFormat = true;  // the 20-byte entries of bytecode version 15 and later
-  uint32_t declaredCount = 0;
-  uint32_t memberSlotHint = 0;
-  uint32_t localsCount = 0;
-  std::vector<VariableDesc> variables;
-  bool terminator = false;  // ends the list with a zero name offset
+    bool newFormat = true; // the 20-byte entries of bytecode version 15 and later
+    uint32_t declaredCount = 0;
+    uint32_t memberSlotHint = 0;
+    uint32_t localsCount = 0;
+    std::vector<VariableDesc> variables;
+    bool terminator = false; // ends the list with a zero name offset
 };
 
 // Writes the chunk and the distance chains into the code words.

@@ -8,94 +8,94 @@
 #include "script/value.h"
 
 enum BufferType : int32_t {
-  BUFFER_FIXED = 0,
-  BUFFER_GROW = 1,
-  BUFFER_WRAP = 2,
-  BUFFER_FAST = 3,
-  BUFFER_VBUFFER = 4,
+    BUFFER_FIXED = 0,
+    BUFFER_GROW = 1,
+    BUFFER_WRAP = 2,
+    BUFFER_FAST = 3,
+    BUFFER_VBUFFER = 4,
 };
 
 enum BufferDataType : int32_t {
-  BUFFER_U8 = 1,
-  BUFFER_S8 = 2,
-  BUFFER_U16 = 3,
-  BUFFER_S16 = 4,
-  BUFFER_U32 = 5,
-  BUFFER_S32 = 6,
-  BUFFER_F16 = 7,
-  BUFFER_F32 = 8,
-  BUFFER_F64 = 9,
-  BUFFER_BOOL = 10,
-  BUFFER_STRING = 11,
-  BUFFER_U64 = 12,
-  BUFFER_TEXT = 13,
+    BUFFER_U8 = 1,
+    BUFFER_S8 = 2,
+    BUFFER_U16 = 3,
+    BUFFER_S16 = 4,
+    BUFFER_U32 = 5,
+    BUFFER_S32 = 6,
+    BUFFER_F16 = 7,
+    BUFFER_F32 = 8,
+    BUFFER_F64 = 9,
+    BUFFER_BOOL = 10,
+    BUFFER_STRING = 11,
+    BUFFER_U64 = 12,
+    BUFFER_TEXT = 13,
 };
 
 // Result codes of typed access.
 inline constexpr int32_t BUFFER_OK = 0;
 inline constexpr int32_t BUFFER_INVALID = -1;
 inline constexpr int32_t BUFFER_NO_ROOM = -2;
-inline constexpr int32_t BUFFER_READ_PAST_END = -3;  // the number a failed read gives
+inline constexpr int32_t BUFFER_READ_PAST_END = -3; // the number a failed read gives
 inline constexpr int32_t BUFFER_TYPE_NOT_ALLOWED = -4;
 
 // Element size of a data type; 0 for strings and unknown codes.
 int32_t Buffer_SizeOf(int32_t dataType);
 
 class IBuffer {
- public:
-  // A zero-filled block of its own; the alignment is rounded up to a power of
-  // two, at most 1024. A failed allocation leaves no data and size 0.
-  IBuffer(int32_t size, int32_t type, int32_t alignment);
-  // Wraps an existing block without copying.
-  IBuffer(void* memory, int32_t size, int32_t type, int32_t alignment, bool ownsMemory);
-  // An empty grow buffer with no block.
-  IBuffer();
-  virtual ~IBuffer();
-  IBuffer(const IBuffer&) = delete;
-  IBuffer& operator=(const IBuffer&) = delete;
+public:
+    // A zero-filled block of its own; the alignment is rounded up to a power of
+    // two, at most 1024. A failed allocation leaves no data and size 0.
+    IBuffer(int32_t size, int32_t type, int32_t alignment);
+    // Wraps an existing block without copying.
+    IBuffer(void* memory, int32_t size, int32_t type, int32_t alignment, bool ownsMemory);
+    // An empty grow buffer with no block.
+    IBuffer();
+    virtual ~IBuffer();
+    IBuffer(const IBuffer&) = delete;
+    IBuffer& operator=(const IBuffer&) = delete;
 
-  // One typed value at the (aligned) cursor; 0 or a negative result code.
-  virtual int32_t Write(int32_t dataType, RValue* value);
-  // Past the end of a non-wrap buffer the value is the number -3 and the
-  // result -1.
-  virtual int32_t Read(int32_t dataType, RValue* out);
-  // base 0 from the start, 1 from the cursor, 2 back from the end.
-  virtual int32_t Seek(int32_t base, int32_t offset);
+    // One typed value at the (aligned) cursor; 0 or a negative result code.
+    virtual int32_t Write(int32_t dataType, RValue* value);
+    // Past the end of a non-wrap buffer the value is the number -3 and the
+    // result -1.
+    virtual int32_t Read(int32_t dataType, RValue* out);
+    // base 0 from the start, 1 from the cursor, 2 back from the end.
+    virtual int32_t Seek(int32_t base, int32_t offset);
 
-  // A string element (type 11); a null text is written as the text "\x04".
-  int32_t WriteString(const char* text);
-  // A memory-manager copy of the next string element, or null.
-  char* ReadString();
+    // A string element (type 11); a null text is written as the text "\x04".
+    int32_t WriteString(const char* text);
+    // A memory-manager copy of the next string element, or null.
+    char* ReadString();
 
-  // Bytes between the cursor and the end of the block.
-  int32_t Remaining() const { return cursor < size ? size - cursor : 0; }
+    // Bytes between the cursor and the end of the block.
+    int32_t Remaining() const { return cursor < size ? size - cursor : 0; }
 
-  uint8_t* block = nullptr;
-  int32_t blockSize = 0;
-  uint8_t* data = nullptr;
-  int32_t size = 0;
-  int32_t alignment = 1;
-  int32_t type = BUFFER_GROW;
-  int32_t cursor = 0;
-  int32_t usedSize = 0;
-  int32_t wrapOffset = 0;
-  RValue scratch{};
-  bool ownsMemory = false;
-  int32_t inUseCount = 0;
+    uint8_t* block = nullptr;
+    int32_t blockSize = 0;
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    int32_t alignment = 1;
+    int32_t type = BUFFER_GROW;
+    int32_t cursor = 0;
+    int32_t usedSize = 0;
+    int32_t wrapOffset = 0;
+    RValue scratch{};
+    bool ownsMemory = false;
+    int32_t inUseCount = 0;
 
- private:
-  // Aligns the cursor and wraps it; false when a non-wrap buffer is at its end.
-  bool AlignCursor();
-  bool GrowToHold(int64_t need);
-  void WriteBytes(const uint8_t* bytes, int32_t n);
-  // Makes room (growing or failing by kind) and writes at the cursor.
-  int32_t PutBytes(const uint8_t* bytes, int32_t n);
-  void NoteWritten();
+private:
+    // Aligns the cursor and wraps it; false when a non-wrap buffer is at its end.
+    bool AlignCursor();
+    bool GrowToHold(int64_t need);
+    void WriteBytes(const uint8_t* bytes, int32_t n);
+    // Makes room (growing or failing by kind) and writes at the cursor.
+    int32_t PutBytes(const uint8_t* bytes, int32_t n);
+    void NoteWritten();
 };
 
 // The kinds fixed, grow, wrap and vbuffer.
 class Buffer_Standard final : public IBuffer {
- public:
-  using IBuffer::IBuffer;
-  ~Buffer_Standard() override;
+public:
+    using IBuffer::IBuffer;
+    ~Buffer_Standard() override;
 };

@@ -24,7 +24,7 @@ int Base64Value(unsigned char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 void CRC32_InitTable()
 {
@@ -65,7 +65,10 @@ inline uint32_t LoadLE(const uint8_t* p)
 
 inline void StoreLE(uint8_t* p, uint32_t v)
 {
-    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
 }
 
 // The sine-derived constants and per-step shifts of the four rounds.
@@ -81,7 +84,7 @@ const uint32_t kMd5K[64] = {
 };
 const int kMd5Shift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-}  // namespace
+} // namespace
 
 void MD5_Init(MD5Context* ctx)
 {
@@ -102,15 +105,33 @@ void MD5_Transform(uint32_t state[4], const uint8_t block[64])
         uint32_t f;
         int g;
         switch (round) {
-        case 0: f = (b & c) | (~b & d); g = i; break;
-        case 1: f = (d & b) | (~d & c); g = (5 * i + 1) & 15; break;
-        case 2: f = b ^ c ^ d; g = (3 * i + 5) & 15; break;
-        default: f = c ^ (b | ~d); g = (7 * i) & 15; break;
+        case 0:
+            f = (b & c) | (~b & d);
+            g = i;
+            break;
+        case 1:
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) & 15;
+            break;
+        case 2:
+            f = b ^ c ^ d;
+            g = (3 * i + 5) & 15;
+            break;
+        default:
+            f = c ^ (b | ~d);
+            g = (7 * i) & 15;
+            break;
         }
         const uint32_t next = b + Rotl(a + f + kMd5K[i] + x[g], kMd5Shift[round][i & 3]);
-        a = d; d = c; c = b; b = next;
+        a = d;
+        d = c;
+        c = b;
+        b = next;
     }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
 }
 
 void MD5_Update(MD5Context* ctx, const void* data, uint32_t length)
@@ -152,8 +173,9 @@ int Base64_Encode(const void* data, int length, char* dest, int destSize)
     if (length < 0) length = 0;
     const int encoded = (length + 2) / 3 * 4;
     if (encoded > destSize) {
-        Code_RaiseError("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
-                        encoded, destSize);
+        Code_RaiseError(
+            "base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
+            encoded, destSize);
         return -1;
     }
     const uint8_t* in = static_cast<const uint8_t*>(data);

@@ -6,14 +6,13 @@
 // returned as it stands: the value is zlib's CRC XOR 0xFFFFFFFF.
 void CRC32_InitTable();
 uint32_t CRC32_Compute(const void* data, int64_t length);
-uint32_t CRC32_String(const char* text);  // null gives 0xFFFFFFFF
+uint32_t CRC32_String(const char* text); // null gives 0xFFFFFFFF
 
-struct MD5Context
-{
-    uint32_t bitCount[2];   // low word, then high word
-    uint32_t state[4];      // A, B, C, D
-    uint8_t buffer[64];     // pending block
-    uint8_t digest[16];     // filled by MD5_Final
+struct MD5Context {
+    uint32_t bitCount[2]; // low word, then high word
+    uint32_t state[4];    // A, B, C, D
+    uint8_t buffer[64];   // pending block
+    uint8_t digest[16];   // filled by MD5_Final
 };
 
 void MD5_Init(MD5Context* ctx);

@@ -45,7 +45,7 @@ void CloseCurrent()
     g_current = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 IniFile* Ini_Current() { return g_current; }
 
@@ -61,7 +61,7 @@ void F_IniOpen(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     if (name.empty()) return;
     CloseCurrent();
     g_current = new IniFile(name.c_str(), false, false);
-    g_current->Parse();  // a missing file leaves it empty
+    g_current->Parse(); // a missing file leaves it empty
 }
 
 void F_IniOpenFromString(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

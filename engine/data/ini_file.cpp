@@ -14,7 +14,7 @@ namespace {
 
 bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == ';'; }
 
-}  // namespace
+} // namespace
 
 IniFile::IniFile(const char* name, bool loadNow, bool bundleOnly)
 {
@@ -59,7 +59,7 @@ bool IniFile::Parse()
     if (m_text == nullptr && m_hasName) {
         int size = 0;
         uint8_t* block = LoadSave_SaveFileExists(Name()) ? LoadSave_ReadSaveFile(Name(), &size)
-                                                          : LoadSave_ReadBundleFile(Name(), &size);
+                                                         : LoadSave_ReadBundleFile(Name(), &size);
         m_text = reinterpret_cast<char*>(block);
         m_size = block != nullptr ? size : 0;
     }
@@ -134,7 +134,7 @@ bool IniFile::ReadPair(std::string& key, std::string& value)
     m_pos = (equals - m_text) + 1;
     const int32_t line = m_line;
     SkipBlanks();
-    if (m_line != line) return false;  // nothing on the line of the '='
+    if (m_line != line) return false; // nothing on the line of the '='
 
     if (!AtEnd() && (m_text[m_pos] == '"' || m_text[m_pos] == '\'')) {
         const char quote = m_text[m_pos++];
@@ -146,8 +146,7 @@ bool IniFile::ReadPair(std::string& key, std::string& value)
         return true;
     }
     const int64_t start = m_pos;
-    while (!AtEnd() && m_text[m_pos] != '\r' && m_text[m_pos] != '\n' && m_text[m_pos] != '#' &&
-           m_text[m_pos] != ';')
+    while (!AtEnd() && m_text[m_pos] != '\r' && m_text[m_pos] != '\n' && m_text[m_pos] != '#' && m_text[m_pos] != ';')
         ++m_pos;
     int64_t end = m_pos;
     while (end > start && (m_text[end - 1] == ' ' || m_text[end - 1] == '\t')) --end;
@@ -160,8 +159,7 @@ void IniFile::ParseText()
     m_pos = 0;
     m_line = 0;
     m_dropPairs = false;
-    if (m_size > 2 && uint8_t(m_text[0]) == 0xEF && uint8_t(m_text[1]) == 0xBB && uint8_t(m_text[2]) == 0xBF)
-        m_pos = 3;
+    if (m_size > 2 && uint8_t(m_text[0]) == 0xEF && uint8_t(m_text[1]) == 0xBB && uint8_t(m_text[2]) == 0xBF) m_pos = 3;
     IniSection* current = ReadSection();
     std::string key, value;
     while (!AtEnd()) {
@@ -195,7 +193,8 @@ bool IniFile::WriteKey(const char* section, const char* key, const char* value)
 {
     m_dirty = true;
     if (section != nullptr && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
-        if (key != nullptr && std::strcmp(key, "INI_FILE_FLUSH") == 0 && value != nullptr && std::strcmp(value, "NOW") == 0)
+        if (key != nullptr && std::strcmp(key, "INI_FILE_FLUSH") == 0 && value != nullptr &&
+            std::strcmp(value, "NOW") == 0)
             delete[] Serialise();
         return true;
     }

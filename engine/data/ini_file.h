@@ -5,23 +5,20 @@
 #include <map>
 #include <string>
 
-struct IniPair
-{
+struct IniPair {
     std::string key;
     std::string value;
     int32_t index = 0;
 };
 
-struct IniSection
-{
+struct IniSection {
     std::string name;
-    int32_t keyCount = 0;  // also the next key index
+    int32_t keyCount = 0; // also the next key index
     int32_t id = 0;
     std::map<std::string, IniPair> pairs;
 };
 
-class IniFile
-{
+class IniFile {
 public:
     // `loadNow` reads and parses at once: from the bundle when `bundleOnly`, else as Parse does.
     IniFile(const char* name, bool loadNow, bool bundleOnly);

@@ -22,12 +22,12 @@ AllowedPath* g_pWriteAllowedPaths = nullptr;
 
 namespace {
 
-std::string g_programFolder;   // normalised, no trailing separator
-std::string g_workingFolder;   // normalised, no trailing separator
+std::string g_programFolder; // normalised, no trailing separator
+std::string g_workingFolder; // normalised, no trailing separator
 bool g_workingFolderSet = false;
 std::string g_projectName;
 bool g_sandboxOff = false;
-std::string g_savePrePend;     // cached, ends in '/'
+std::string g_savePrePend; // cached, ends in '/'
 
 std::string CurrentDirectory()
 {
@@ -78,8 +78,7 @@ bool IsAbsolute(const char* name) { return name[0] == '/' || name[0] == '\\'; }
 bool Within(const std::string& path, const std::string& folder)
 {
     if (folder == "/") return true;
-    return path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 // What follows `folder` in `path`, beginning with its separator (empty for the folder itself).
@@ -89,10 +88,7 @@ std::string_view After(const std::string& path, const std::string& folder)
     return std::string_view(path).substr(folder.size());
 }
 
-std::string ProgramFolder()
-{
-    return g_programFolder.empty() ? Normalise("", CurrentDirectory()) : g_programFolder;
-}
+std::string ProgramFolder() { return g_programFolder.empty() ? Normalise("", CurrentDirectory()) : g_programFolder; }
 
 int Emit(char* out, int outSize, const std::string& result, int success)
 {
@@ -136,7 +132,7 @@ bool MatchFileEntry(const AllowedPath* entry, std::string_view path)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void LoadSave_SetProgramFolder(const char* folder)
 {
@@ -254,7 +250,8 @@ int LoadSave_ResolveWritePath(char* out, int outSize, const char* name)
         }
     }
     if (!path.empty() && (g_sandboxOff || listed)) return Emit(out, outSize, path, 0);
-    g_MainConsole->Output("Error! not allowing file operation with filename '%s'.\n", path.empty() ? name : path.c_str());
+    g_MainConsole->Output("Error! not allowing file operation with filename '%s'.\n",
+                          path.empty() ? name : path.c_str());
     Emit(out, outSize, std::string(), -1);
     return -1;
 }
@@ -312,8 +309,7 @@ void LoadSave_FreeBlock(void* block) { MM_FREE(block); }
 
 namespace {
 
-struct AsyncRead
-{
+struct AsyncRead {
     char* path;
     LoadSaveReadCallback callback;
     void* user;
@@ -329,7 +325,7 @@ void RunAsyncRead(void* argument)
     delete job;
 }
 
-}  // namespace
+} // namespace
 
 bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user)
 {

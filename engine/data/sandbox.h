@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
-struct AllowedPath
-{
+struct AllowedPath {
     AllowedPath* next;
-    char* text;   // owned UTF-8 copy, separators as '/'
-    bool prefix;  // folder entry (case-sensitive, whole components) or one file (any case)
+    char* text;  // owned UTF-8 copy, separators as '/'
+    bool prefix; // folder entry (case-sensitive, whole components) or one file (any case)
 };
 
 extern AllowedPath* g_pReadAllowedPaths;

@@ -18,8 +18,7 @@ CStream::CStream(int64_t size)
 
 CStream::CStream(void* borrowed, int64_t size)
     : m_borrowed(true), m_size(borrowed != nullptr && size > 0 ? size : 0), m_buffer(static_cast<uint8_t*>(borrowed))
-{
-}
+{}
 
 CStream::~CStream()
 {
@@ -76,18 +75,16 @@ int64_t CStream::Write(const void* src, int64_t n)
     return n;
 }
 
-template <typename T>
-void CStream::WriteValue(T value)
+template <typename T> void CStream::WriteValue(T value)
 {
     if (m_position < 0 || !Reserve(sizeof(T))) return;
-    std::memcpy(m_buffer + m_position, &value, sizeof(T));  // little-endian host
+    std::memcpy(m_buffer + m_position, &value, sizeof(T)); // little-endian host
     m_position += sizeof(T);
 }
 
 // A value that starts inside the stream but runs past its end takes the bytes that are
 // there and zeros for the rest; the position still moves past the value.
-template <typename T>
-T CStream::ReadValue()
+template <typename T> T CStream::ReadValue()
 {
     if (m_position < 0 || m_position >= m_size) return T(0);
     uint8_t bytes[sizeof(T)] = {};
@@ -132,7 +129,7 @@ int HexDigit(char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 void CStream::FromHex(const char* text)
 {
@@ -167,7 +164,7 @@ namespace {
 voidpf ZAlloc(voidpf, uInt items, uInt size) { return MM_ALLOC(size_t(items) * size); }
 void ZFree(voidpf, voidpf block) { MM_FREE(block); }
 
-}  // namespace
+} // namespace
 
 int CStream::Inflate(CStream* output)
 {
@@ -178,7 +175,7 @@ int CStream::Inflate(CStream* output)
     int result = inflateInit(&z);
     if (result != Z_OK) return result;
     uint8_t window[kWindow];
-    result = Z_DATA_ERROR;  // input that runs out before the end of the stream
+    result = Z_DATA_ERROR; // input that runs out before the end of the stream
     while (m_position >= 0 && m_position < m_size) {
         const int64_t chunk = m_size - m_position < kWindow ? m_size - m_position : kWindow;
         z.next_in = m_buffer + m_position;

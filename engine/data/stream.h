@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 
-class CStream
-{
+class CStream {
 public:
     explicit CStream(int64_t size = 0);
     // Wraps someone else's bytes; the stream never frees them (and never grows them:
@@ -31,10 +30,10 @@ public:
     int32_t ReadInt32();
     int64_t ReadInt64();
     double ReadDouble();
-    char* ReadString();  // owned (delete[]), or null for length 0
+    char* ReadString(); // owned (delete[]), or null for length 0
 
     void FromHex(const char* text);
-    char* ToHex() const;  // owned (delete[]), or null when nothing was written
+    char* ToHex() const; // owned (delete[]), or null when nothing was written
 
     int Inflate(CStream* output);
 

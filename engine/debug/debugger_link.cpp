@@ -12,24 +12,17 @@ std::mutex s_logLock;
 std::string s_logText;
 // Text that would pass this is dropped until the next packet takes the log.
 constexpr size_t kMaxLogText = 32766;
-}
+} // namespace
 
-bool Debug_IsConnected()
-{
-    return s_connected.load(std::memory_order_acquire);
-}
+bool Debug_IsConnected() { return s_connected.load(std::memory_order_acquire); }
 
-void Debug_SetConnected(bool connected)
-{
-    s_connected.store(connected, std::memory_order_release);
-}
+void Debug_SetConnected(bool connected) { s_connected.store(connected, std::memory_order_release); }
 
 void Debug_AppendLogText(const char* text)
 {
     const size_t length = std::strlen(text);
     std::lock_guard<std::mutex> hold(s_logLock);
-    if (s_logText.size() + length > kMaxLogText)
-        return;
+    if (s_logText.size() + length > kMaxLogText) return;
     s_logText.append(text, length);
 }
 

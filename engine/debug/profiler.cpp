@@ -12,7 +12,7 @@ void Push(int32_t, int32_t) {}
 void Pop() {}
 void DumpIfRequested() {}
 void Shutdown() {}
-}  // namespace Profiler
+} // namespace Profiler
 
 void DebugTiming_Begin(uint32_t, const char*) {}
 void DebugTiming_End() {}

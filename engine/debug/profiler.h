@@ -17,7 +17,7 @@ void Push(int32_t kind, int32_t id);
 void Pop();
 void DumpIfRequested();
 void Shutdown();
-}  // namespace Profiler
+} // namespace Profiler
 
 void DebugTiming_Begin(uint32_t colour, const char* name);
 void DebugTiming_End();

@@ -27,7 +27,7 @@ struct TexturePageEntry {
     int16_t sourceX, sourceY, sourceWidth, sourceHeight;
     int16_t targetX, targetY, targetWidth, targetHeight;
     int16_t boundingWidth, boundingHeight;
-    int16_t texture;  // index in the texture table
+    int16_t texture; // index in the texture table
 };
 static_assert(sizeof(TexturePageEntry) == 22);
 

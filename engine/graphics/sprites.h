@@ -5,20 +5,30 @@
 #include <cstdint>
 #include <vector>
 
-enum SpriteKind : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2, SPRITE_KIND_VECTOR2 = 3 };
-enum CollisionKind : int32_t { COLLISION_BOX = 0, COLLISION_PRECISE = 1, COLLISION_ROTATED_RECT = 2, COLLISION_SKELETON = 3 };
+enum SpriteKind : int32_t {
+    SPRITE_KIND_BITMAP = 0,
+    SPRITE_KIND_VECTOR = 1,
+    SPRITE_KIND_SKELETON = 2,
+    SPRITE_KIND_VECTOR2 = 3
+};
+enum CollisionKind : int32_t {
+    COLLISION_BOX = 0,
+    COLLISION_PRECISE = 1,
+    COLLISION_ROTATED_RECT = 2,
+    COLLISION_SKELETON = 3
+};
 
 class CSprite {
- public:
-  const char* name = nullptr;
-  // Bounding box in frame pixels, inclusive.
-  float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
-  int32_t frameCount = 0;
-  int32_t width = 1, height = 1;
-  int32_t xOrigin = 0, yOrigin = 0;
-  int32_t index = -1;
-  int32_t kind = SPRITE_KIND_BITMAP;
-  int32_t collisionKind = COLLISION_PRECISE;
+public:
+    const char* name = nullptr;
+    // Bounding box in frame pixels, inclusive.
+    float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t frameCount = 0;
+    int32_t width = 1, height = 1;
+    int32_t xOrigin = 0, yOrigin = 0;
+    int32_t index = -1;
+    int32_t kind = SPRITE_KIND_BITMAP;
+    int32_t collisionKind = COLLISION_PRECISE;
 };
 
 // The table: a slot per index, null for an empty one.

@@ -5,11 +5,10 @@
 #include "host/gamedata.h"
 
 // The file being walked and the fault state of the walk.
-struct ChunkLoadState
-{
+struct ChunkLoadState {
     uint8_t* base = nullptr;
     uint32_t size = 0;
-    uint32_t chunk = 0;  // tag of the chunk being read
+    uint32_t chunk = 0; // tag of the chunk being read
     bool refused = false;
 };
 

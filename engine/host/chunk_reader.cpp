@@ -10,8 +10,7 @@
 
 namespace {
 
-struct ReaderSlot
-{
+struct ReaderSlot {
     uint32_t tag;
     ChunkReader first;
     ChunkReader second;
@@ -26,7 +25,7 @@ std::vector<ReaderSlot>& Readers()
 
 ChunkLoadState g_load;
 
-}  // namespace
+} // namespace
 
 ChunkLoadState& ChunkLoad() { return g_load; }
 
@@ -64,16 +63,12 @@ uint32_t GameData_Size() { return g_load.size; }
 uint32_t GameData_CurrentChunk() { return g_load.chunk; }
 bool GameData_Refused() { return g_load.refused; }
 
-bool GameData_InFile(uint64_t offset, uint64_t bytes)
-{
-    return offset <= g_load.size && bytes <= g_load.size - offset;
-}
+bool GameData_InFile(uint64_t offset, uint64_t bytes) { return offset <= g_load.size && bytes <= g_load.size - offset; }
 
 const char* GameData_String(uint32_t offset)
 {
     if (offset == 0) return nullptr;
-    if (offset >= g_load.size ||
-        std::memchr(g_load.base + offset, 0, g_load.size - offset) == nullptr) {
+    if (offset >= g_load.size || std::memchr(g_load.base + offset, 0, g_load.size - offset) == nullptr) {
         GameData_RefuseChunk("string offset %u outside the file", offset);
         return nullptr;
     }
@@ -82,7 +77,7 @@ const char* GameData_String(uint32_t offset)
 
 void GameData_RefuseChunk(const char* format, ...)
 {
-    if (g_load.refused) return;  // the first fault is the one worth reading
+    if (g_load.refused) return; // the first fault is the one worth reading
     g_load.refused = true;
     char detail[512];
     va_list args;
@@ -127,7 +122,9 @@ float ChunkCursor::F32()
 bool ChunkCursor::Has(uint64_t count, uint32_t width)
 {
     if (m_ok && count * width <= m_length - m_offset) return true;
-    if (m_ok) GameData_RefuseChunk("%llu entries of %u bytes do not fit its %u bytes", (unsigned long long)count, width, m_length);
+    if (m_ok)
+        GameData_RefuseChunk("%llu entries of %u bytes do not fit its %u bytes", (unsigned long long)count, width,
+                             m_length);
     m_ok = false;
     return false;
 }

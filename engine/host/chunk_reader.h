@@ -10,13 +10,12 @@
 // The four tag letters as the little-endian word that the file holds.
 constexpr uint32_t ChunkTag(const char (&letters)[5])
 {
-    return uint32_t(uint8_t(letters[0])) | uint32_t(uint8_t(letters[1])) << 8 |
-           uint32_t(uint8_t(letters[2])) << 16 | uint32_t(uint8_t(letters[3])) << 24;
+    return uint32_t(uint8_t(letters[0])) | uint32_t(uint8_t(letters[1])) << 8 | uint32_t(uint8_t(letters[2])) << 16 |
+           uint32_t(uint8_t(letters[3])) << 24;
 }
 
 // The tag as text ("GEN8"), for messages; non-printable letters show as '?'.
-struct ChunkName
-{
+struct ChunkName {
     explicit ChunkName(uint32_t tag);
     const char* c_str() const { return text; }
     char text[5];
@@ -27,10 +26,9 @@ struct ChunkName
 // the chunk broken calls GameData_RefuseChunk.
 using ChunkReader = bool (*)(uint8_t* payload, uint32_t length, uint8_t* base);
 
-enum class ChunkPass : uint8_t
-{
-    First,   // before the builtins are registered and the window exists
-    Second,  // the asset pass, after graphics, input and the interpreter are up
+enum class ChunkPass : uint8_t {
+    First,  // before the builtins are registered and the window exists
+    Second, // the asset pass, after graphics, input and the interpreter are up
 };
 
 // Registers (or replaces) the reader of `tag` for one pass. A tag with no reader is known
@@ -42,27 +40,33 @@ ChunkReader GameData_FindChunkReader(uint32_t tag, ChunkPass pass);
 // the asset managers' resets (the game options are reset between rooms and cameras), the
 // default camera, the collector's load-time birth generation, the global object; after the
 // walk the texture fallbacks, then the birth generation goes back to normal.
-enum class LoadStep : uint8_t
-{
-    ResetSprites, ResetBackgrounds, ResetPaths, ResetScripts, ResetFonts, ResetTimeLines,
-    ResetObjects, ResetRooms, ResetCameras, LoadingGeneration, CreateGlobalObject,
-    AfterChunks, NormalGeneration, Count
+enum class LoadStep : uint8_t {
+    ResetSprites,
+    ResetBackgrounds,
+    ResetPaths,
+    ResetScripts,
+    ResetFonts,
+    ResetTimeLines,
+    ResetObjects,
+    ResetRooms,
+    ResetCameras,
+    LoadingGeneration,
+    CreateGlobalObject,
+    AfterChunks,
+    NormalGeneration,
+    Count
 };
 void GameData_RegisterLoadStep(LoadStep step, void (*run)());
 
 // The preparation steps after the global variables are set up, each logged and, on failure,
 // ended with its message in a box.
-enum class PrepareStep : uint8_t
-{
-    Audio, Game, Scripts, TimeLines, Objects, Rooms, Sequences, RenderState, Count
-};
+enum class PrepareStep : uint8_t { Audio, Game, Scripts, TimeLines, Objects, Rooms, Sequences, RenderState, Count };
 void GameData_RegisterPrepareStep(PrepareStep step, bool (*run)());
 
 // Registers every builtin table; called by the first pass right after the header is read.
 void GameData_SetBuiltinRegistration(void (*registerAll)());
 
-struct ChunkReaderRegistrar
-{
+struct ChunkReaderRegistrar {
     ChunkReaderRegistrar(uint32_t tag, ChunkPass pass, ChunkReader reader)
     {
         GameData_RegisterChunkReader(tag, pass, reader);
@@ -85,8 +89,7 @@ void GameData_RefuseChunk(const char* format, ...) __attribute__((format(printf,
 
 // Sequential, bounds-checked reads of a payload. A read past the end refuses the chunk and
 // gives 0; `Ok` tells whether every read so far was inside.
-class ChunkCursor
-{
+class ChunkCursor {
 public:
     ChunkCursor(const uint8_t* payload, uint32_t length) : m_data(payload), m_length(length) {}
 
@@ -118,5 +121,8 @@ inline uint32_t LoadU32(const uint8_t* p)
 }
 inline void StoreU32(uint8_t* p, uint32_t v)
 {
-    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
 }

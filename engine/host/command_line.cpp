@@ -20,15 +20,11 @@ std::vector<std::string> s_parameters;
 
 // Separators are spaces and control characters. Bytes of 0x80 and up are text,
 // so an unquoted UTF-8 path stays one token.
-inline bool IsSeparator(unsigned char c)
-{
-    return c != 0 && c <= 32;
-}
+inline bool IsSeparator(unsigned char c) { return c != 0 && c <= 32; }
 
 void AddParameter(const std::string& token)
 {
-    if (s_parameters.size() < kCommandLineMaxParameters)
-        s_parameters.push_back(token);
+    if (s_parameters.size() < kCommandLineMaxParameters) s_parameters.push_back(token);
 }
 
 class TokenCursor {
@@ -108,8 +104,7 @@ bool ApplyTableOption(const std::string& option, TokenCursor& cursor)
     for (const PathOption& p : kPathOptions) {
         if (option == p.name) {
             o.*p.path = cursor.Value();
-            if (p.flag)
-                o.*p.flag = true;
+            if (p.flag) o.*p.flag = true;
             return true;
         }
     }
@@ -121,11 +116,9 @@ void ApplyOptions(TokenCursor& cursor)
     RunnerOptions& o = g_RunnerOptions;
     while (cursor.More()) {
         const std::string& option = cursor.Next();
-        if (ApplyTableOption(option, cursor))
-            continue;
+        if (ApplyTableOption(option, cursor)) continue;
         if (option == "-debug") {
-            if (Runner_GameDataPath().empty())
-                DebugOverlay_Flags[0] = DebugOverlay_Flags[1] = kDebugOverlayOpenMain;
+            if (Runner_GameDataPath().empty()) DebugOverlay_Flags[0] = DebugOverlay_Flags[1] = kDebugOverlayOpenMain;
         } else if (option == "-outputdebugstring") {
             Console_SetOutputDebugString(true);
         } else if (option == "-game") {
@@ -161,8 +154,7 @@ void BeginPass()
 {
     g_OutputConsole->Output("\n***************************************\n *     Kelvrin v%d.%d.%d.%d    *\n"
                             "***************************************\n",
-                            kKelvrinVersionMajor, kKelvrinVersionMinor, kKelvrinVersionPatch,
-                            kKelvrinVersionBuild);
+                            kKelvrinVersionMajor, kKelvrinVersionMinor, kKelvrinVersionPatch, kKelvrinVersionBuild);
     RunnerOptions& o = g_RunnerOptions;
     o.codeExecution = true;
     DebugOverlay_Flags[0] = 0;
@@ -178,19 +170,16 @@ void BeginPass()
 size_t CommandLine_NextToken(size_t position, const char* line, std::string* token)
 {
     token->clear();
-    while (IsSeparator(static_cast<unsigned char>(line[position])))
-        ++position;
+    while (IsSeparator(static_cast<unsigned char>(line[position]))) ++position;
     bool quoted = false;
     for (char c; (c = line[position]) != 0; ++position) {
         if (c == '"') {
             quoted = !quoted;
             continue;
         }
-        if (!quoted && IsSeparator(static_cast<unsigned char>(c)))
-            break;
+        if (!quoted && IsSeparator(static_cast<unsigned char>(c))) break;
         // Bytes past the token buffer are dropped; the token still ends where the line says.
-        if (token->size() < kCommandLineMaxToken)
-            token->push_back(c);
+        if (token->size() < kCommandLineMaxToken) token->push_back(c);
     }
     AddParameter(*token);
     return position;
@@ -199,8 +188,7 @@ size_t CommandLine_NextToken(size_t position, const char* line, std::string* tok
 void CommandLine_Parse(const char* line)
 {
     BeginPass();
-    if (!line || !*line)
-        return;
+    if (!line || !*line) return;
     s_parameters.clear();
     std::vector<std::string> tokens;
     std::string token;
@@ -215,11 +203,9 @@ void CommandLine_Parse(const char* line)
 void CommandLine_ParseTokens(const std::vector<std::string>& tokens)
 {
     BeginPass();
-    if (tokens.empty())
-        return;
+    if (tokens.empty()) return;
     s_parameters.clear();
-    for (const std::string& token : tokens)
-        AddParameter(token.substr(0, kCommandLineMaxToken));
+    for (const std::string& token : tokens) AddParameter(token.substr(0, kCommandLineMaxToken));
     TokenCursor cursor(tokens);
     ApplyOptions(cursor);
 }
@@ -228,42 +214,32 @@ std::string CommandLine_Join(int argc, const char* const* argv)
 {
     std::string line;
     for (int i = 0; i < argc; ++i) {
-        if (i)
-            line += ' ';
+        if (i) line += ' ';
         const char* arg = argv[i];
         bool needsQuotes = *arg == 0;
-        for (const char* p = arg; *p && !needsQuotes; ++p)
-            needsQuotes = IsSeparator(static_cast<unsigned char>(*p));
-        if (needsQuotes)
-            line += '"';
+        for (const char* p = arg; *p && !needsQuotes; ++p) needsQuotes = IsSeparator(static_cast<unsigned char>(*p));
+        if (needsQuotes) line += '"';
         // A double quote cannot be carried inside a token; it is dropped.
         for (const char* p = arg; *p; ++p) {
-            if (*p != '"')
-                line += *p;
+            if (*p != '"') line += *p;
         }
-        if (needsQuotes)
-            line += '"';
+        if (needsQuotes) line += '"';
     }
     return line;
 }
 
-int32_t CommandLine_ParameterCount()
-{
-    return static_cast<int32_t>(s_parameters.size());
-}
+int32_t CommandLine_ParameterCount() { return static_cast<int32_t>(s_parameters.size()); }
 
 const char* CommandLine_Parameter(int32_t index)
 {
-    if (index < 0 || index >= CommandLine_ParameterCount())
-        return nullptr;
+    if (index < 0 || index >= CommandLine_ParameterCount()) return nullptr;
     return s_parameters[index].c_str();
 }
 
 void Runner_Relaunch()
 {
     RunnerOptions& o = g_RunnerOptions;
-    if (o.exitPath.empty())
-        return;
+    if (o.exitPath.empty()) return;
     // The next line is built as tokens, so no text in the path can add options.
     g_Runner.relaunchTokens = {"-game", o.exitPath};
     // The next game finds its own folders.
@@ -274,7 +250,4 @@ void Runner_Relaunch()
     LoadSave_SetProjectName("", false);
 }
 
-void Runner_SetReleaseMode(bool release)
-{
-    g_RunnerOptions.releaseMode = release;
-}
+void Runner_SetReleaseMode(bool release) { g_RunnerOptions.releaseMode = release; }

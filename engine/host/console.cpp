@@ -71,12 +71,9 @@ void TConsole::OutputV(const char* format, va_list args)
         vsnprintf(text, sizeof text, format, args);
     }
 
-    if (Debug_IsConnected())
-        Debug_AppendLogText(text);
-    if (ConsoleCallback callback = s_callback.load(std::memory_order_acquire))
-        callback(text);
-    if (s_outputDebugString.load(std::memory_order_relaxed))
-        OutputDebugStringA(text);
+    if (Debug_IsConnected()) Debug_AppendLogText(text);
+    if (ConsoleCallback callback = s_callback.load(std::memory_order_acquire)) callback(text);
+    if (s_outputDebugString.load(std::memory_order_relaxed)) OutputDebugStringA(text);
 
     // Opened per message so concurrent writers append whole messages.
     const LogFileSetting& log = s_logFiles[static_cast<int>(m_logFile)];
@@ -106,25 +103,13 @@ void Console_SetTraceEnabled(bool enabled)
     g_TraceConsole = enabled ? static_cast<tagIConsole*>(&s_mainConsole) : &s_silentConsole;
 }
 
-void Console_SetOutputDebugString(bool enabled)
-{
-    s_outputDebugString.store(enabled, std::memory_order_relaxed);
-}
+void Console_SetOutputDebugString(bool enabled) { s_outputDebugString.store(enabled, std::memory_order_relaxed); }
 
-bool Console_GetOutputDebugString()
-{
-    return s_outputDebugString.load(std::memory_order_relaxed);
-}
+bool Console_GetOutputDebugString() { return s_outputDebugString.load(std::memory_order_relaxed); }
 
-void Console_SetCallback(ConsoleCallback callback)
-{
-    s_callback.store(callback, std::memory_order_release);
-}
+void Console_SetCallback(ConsoleCallback callback) { s_callback.store(callback, std::memory_order_release); }
 
-void Console_SetStdOut(FILE* stream)
-{
-    s_stdOut.store(stream, std::memory_order_release);
-}
+void Console_SetStdOut(FILE* stream) { s_stdOut.store(stream, std::memory_order_release); }
 
 void StdOut_Printf(const char* format, ...)
 {
@@ -144,8 +129,7 @@ void StdOut_WPrintf(const wchar_t* format, ...)
     const int length = std::vswprintf(wide, kConsoleMaxText + 1, format, args);
     va_end(args);
     // vswprintf fails outright on overflow; keep what fits.
-    if (length < 0)
-        wide[kConsoleMaxText] = 0;
+    if (length < 0) wide[kConsoleMaxText] = 0;
 
     std::string utf8;
     for (const wchar_t* p = wide; *p; ++p) {

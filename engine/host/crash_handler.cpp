@@ -33,19 +33,18 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 uint32_t ExceptionCodeOf(int signal)
 {
     switch (signal) {
-    case SIGSEGV: return 0xC0000005;  // access violation
-    case SIGBUS: return 0x80000002;   // misaligned data
-    case SIGILL: return 0xC000001D;   // illegal instruction
-    case SIGFPE: return 0xC0000094;   // integer divide by zero
-    default: return 0x40000015;       // fatal application exit
+    case SIGSEGV: return 0xC0000005; // access violation
+    case SIGBUS: return 0x80000002;  // misaligned data
+    case SIGILL: return 0xC000001D;  // illegal instruction
+    case SIGFPE: return 0xC0000094;  // integer divide by zero
+    default: return 0x40000015;      // fatal application exit
     }
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void*)
 {
     // A second fault inside the filter takes the default way out.
-    for (int s : kFatalSignals)
-        std::signal(s, SIG_DFL);
+    for (int s : kFatalSignals) std::signal(s, SIG_DFL);
     CrashHandler_Filter(CrashInfo{ExceptionCodeOf(signal), info ? info->si_addr : nullptr, signal});
 }
 
@@ -70,17 +69,14 @@ void OnTerminate()
 void PrintScriptCallStack()
 {
     int32_t id = FUNCTION_ID_NONE;
-    if (!Function_Find("debug_get_callstack", &id) || !FunctionId_IsBuiltin(id) || id >= g_BuiltinCount)
-        return;
+    if (!Function_Find("debug_get_callstack", &id) || !FunctionId_IsBuiltin(id) || id >= g_BuiltinCount) return;
     RValue stack;
     RValue_InitUndefined(&stack);
     g_BuiltinTable[id].function(stack, nullptr, nullptr, 0, nullptr);
-    if (stack.Kind() != VALUE_ARRAY || !stack.arr)
-        return;
+    if (stack.Kind() != VALUE_ARRAY || !stack.arr) return;
     for (int32_t i = 0; i < stack.arr->Length(); ++i) {
         const RValue* entry = stack.arr->ElementAt(i);
-        if (entry->Kind() == VALUE_STRING)
-            StdOut_Printf("%s\n", RValue_StringText(entry));
+        if (entry->Kind() == VALUE_STRING) StdOut_Printf("%s\n", RValue_StringText(entry));
     }
 }
 
@@ -99,8 +95,7 @@ void CrashHandler_Install()
     action.sa_sigaction = &OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int s : kFatalSignals)
-        sigaction(s, &action, nullptr);
+    for (int s : kFatalSignals) sigaction(s, &action, nullptr);
     std::set_terminate(&OnTerminate);
 }
 
@@ -110,11 +105,9 @@ void CrashHandler_Filter(const CrashInfo& info)
     StdOut_Printf("Exception detected during headless!\n");
     StdOut_Printf("KRS stack frame is!\n");
     PrintScriptCallStack();
-    if (g_RunningBuiltin)
-        StdOut_Printf("Failing function is\n%s\n", g_RunningBuiltin->name);
+    if (g_RunningBuiltin) StdOut_Printf("Failing function is\n%s\n", g_RunningBuiltin->name);
     const RunnerOptions& o = g_RunnerOptions;
-    if (o.miniDump || o.fullMiniDump || o.headless)
-        CrashHandler_WriteMiniDump(&info);
+    if (o.miniDump || o.fullMiniDump || o.headless) CrashHandler_WriteMiniDump(&info);
     char text[128];
     std::snprintf(text, sizeof text, "Exception happened code=%08x address=%p", info.code, info.address);
     Error_Report(text, true, true);
@@ -125,8 +118,7 @@ void CrashHandler_Filter(const CrashInfo& info)
 std::string CrashHandler_DumpPath(const std::string& folder, const std::string& id)
 {
     std::string path = folder;
-    if (path.empty() || (path.back() != '/' && path.back() != '\\'))
-        path += '/';
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
     return path + id + ".dmp";
 }
 
@@ -135,17 +127,15 @@ std::string CrashHandler_NewUuid()
     unsigned char bytes[16] = {};
     const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
-        if (read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes))
-            std::memset(bytes, 0, sizeof bytes);
+        if (read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) std::memset(bytes, 0, sizeof bytes);
         close(fd);
     }
     bytes[6] = (bytes[6] & 0x0F) | 0x40;
     bytes[8] = (bytes[8] & 0x3F) | 0x80;
     char text[37];
-    std::snprintf(text, sizeof text,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
-                  bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 
@@ -157,10 +147,8 @@ void CrashHandler_WriteMiniDump(const CrashInfo* info)
 
     const RunnerOptions& o = g_RunnerOptions;
     std::string folder = o.miniDumpDir;
-    if (folder.empty())
-        folder = GetSavePrePend();
-    if (folder.empty())
-        folder = ".";
+    if (folder.empty()) folder = GetSavePrePend();
+    if (folder.empty()) folder = ".";
     const std::string path = CrashHandler_DumpPath(folder, id);
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -172,7 +160,8 @@ void CrashHandler_WriteMiniDump(const CrashInfo* info)
     }
     bool written = dprintf(fd, "Kelvrin crash dump\n") > 0;
     if (info)
-        written = written && dprintf(fd, "signal %d code %08x address %p\n", info->signal, info->code, info->address) > 0;
+        written =
+            written && dprintf(fd, "signal %d code %08x address %p\n", info->signal, info->code, info->address) > 0;
     void* frames[128];
     backtrace_symbols_fd(frames, backtrace(frames, 128), fd);
     if (o.fullMiniDump) {

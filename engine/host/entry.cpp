@@ -43,15 +43,9 @@ std::string FullPath(const std::string& path)
 
 } // namespace
 
-const std::string& Runner_GameDataPath()
-{
-    return g_Runner.gameDataPath;
-}
+const std::string& Runner_GameDataPath() { return g_Runner.gameDataPath; }
 
-void Runner_SetGameDataPath(std::string path)
-{
-    g_Runner.gameDataPath = std::move(path);
-}
+void Runner_SetGameDataPath(std::string path) { g_Runner.gameDataPath = std::move(path); }
 
 void RunnerLifecycle::InstallCrashHandlers() { CrashHandler_Install(); }
 bool RunnerLifecycle::ProcessInit() { return Runner_ProcessInit(); }
@@ -90,18 +84,13 @@ int Runner_Run(const std::string& commandLine, RunnerLifecycle& life)
         else
             CommandLine_ParseTokens(g_Runner.relaunchTokens);
 
-        if (options.miniDump || options.fullMiniDump || options.headless)
-            life.InstallCrashHandlers();
-        if (!Runner_GameDataPath().empty())
-            Runner_SetGameDataPath(FullPath(Runner_GameDataPath()));
-        if (!life.ProcessInit())
-            return 0;
+        if (options.miniDump || options.fullMiniDump || options.headless) life.InstallCrashHandlers();
+        if (!Runner_GameDataPath().empty()) Runner_SetGameDataPath(FullPath(Runner_GameDataPath()));
+        if (!life.ProcessInit()) return 0;
 
         TIMECAPS caps;
-        if (timeGetDevCaps(&caps))
-            Timing_SetSchedulerResolution(caps.wPeriodMin);
-        if (!options.normalProcessPriority)
-            Runner_RaisePriorities();
+        if (timeGetDevCaps(&caps)) Timing_SetSchedulerResolution(caps.wPeriodMin);
+        if (!options.normalProcessPriority) Runner_RaisePriorities();
 
         life.StartUp();
         if (!options.headless) {
@@ -112,8 +101,7 @@ int Runner_Run(const std::string& commandLine, RunnerLifecycle& life)
         }
 
         // In headless mode the running flag is still set, so the game end is skipped.
-        if (!g_Runner.running)
-            life.EndGame();
+        if (!g_Runner.running) life.EndGame();
         life.StopInput();
         life.AudioQuit();
         PostMessage(s_mainWindow, WM_QUIT, 0, 0);
@@ -130,8 +118,7 @@ std::string Runner_FindDataBesideProgram()
 {
     const std::string path = FolderOf(Runner_ProgramPath()) + "/data.win";
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::string();
+    if (!file) return std::string();
     std::fclose(file);
     return path;
 }
@@ -150,16 +137,12 @@ bool Runner_ProcessInit()
     return true;
 }
 
-void Runner_PlatformInit()
-{
-    MemoryManager::EnablePools();
-}
+void Runner_PlatformInit() { MemoryManager::EnablePools(); }
 
 void ProcessMessages()
 {
     // Only the thread that entered the process pumps, also before start-up tags it.
-    if (Process_CurrentThreadId() != g_Runner.mainThreadId)
-        return;
+    if (Process_CurrentThreadId() != g_Runner.mainThreadId) return;
     Window_PumpEvents();
     MSG msg;
     while (PeekMessage(&msg)) {
@@ -189,7 +172,8 @@ void Runner_RaisePriorities()
         log->Output("Set process priority to HIGH_PRIORITY_CLASS\n");
     } else {
         log->Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), "
-                    "trying ABOVE_NORMAL_PRIORITY_CLASS\n", error);
+                    "trying ABOVE_NORMAL_PRIORITY_CLASS\n",
+                    error);
         if (control.SetPriorityClass(PriorityClass::AboveNormal, &error))
             log->Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
         else
@@ -202,8 +186,7 @@ void Runner_RaisePriorities()
     else
         log->Output("!!! Couldn't set thread priority to HIGHEST (error: 0x%08x)\n", error);
 
-    if (!control.DisableTimerThrottling())
-        log->Output("!!! Couldn't set process power settings\n");
+    if (!control.DisableTimerThrottling()) log->Output("!!! Couldn't set process power settings\n");
 
     if (control.RegisterGamesTask(&error)) {
         log->Output("Registered with MMCSS 'Games' task\n");
@@ -219,8 +202,7 @@ void Runner_RaisePriorities()
 
 void Timing_ClearSchedulerResolution()
 {
-    if (!g_Runner.schedulerActive)
-        return;
+    if (!g_Runner.schedulerActive) return;
     timeEndPeriod(g_Runner.schedulerPeriod);
     g_Runner.schedulerActive = false;
     g_MainConsole->Output("Unsetting previous scheduler resolution of %d\n", g_Runner.schedulerPeriod);
@@ -230,34 +212,23 @@ void Timing_ClearSchedulerResolution()
 void Timing_SetSchedulerResolution(int32_t period)
 {
     Timing_ClearSchedulerResolution();
-    if (period <= 0)
-        return;
+    if (period <= 0) return;
     TIMECAPS caps;
     if (timeGetDevCaps(&caps)) {
-        if (period < caps.wPeriodMin)
-            period = caps.wPeriodMin;
-        if (period > caps.wPeriodMax)
-            period = caps.wPeriodMax;
+        if (period < caps.wPeriodMin) period = caps.wPeriodMin;
+        if (period > caps.wPeriodMax) period = caps.wPeriodMax;
     }
-    if (!timeBeginPeriod(period))
-        return;
+    if (!timeBeginPeriod(period)) return;
     g_Runner.schedulerActive = true;
     g_Runner.schedulerPeriod = period;
     g_MainConsole->Output("Setting scheduler resolution to %d\n", period);
     g_Runner.savedSleepMargin = Timing_GetSleepMargin();
-    if (Timing_GetSleepMargin() > period)
-        Timing_SetSleepMargin(period);
+    if (Timing_GetSleepMargin() > period) Timing_SetSleepMargin(period);
 }
 
-int32_t Timing_GetSchedulerResolution()
-{
-    return g_Runner.schedulerActive ? g_Runner.schedulerPeriod : -1;
-}
+int32_t Timing_GetSchedulerResolution() { return g_Runner.schedulerActive ? g_Runner.schedulerPeriod : -1; }
 
-const char* Runner_ProgramPath()
-{
-    return Process_ExecutablePath();
-}
+const char* Runner_ProgramPath() { return Process_ExecutablePath(); }
 
 const char* Runner_GameFolder()
 {
@@ -268,8 +239,7 @@ const char* Runner_GameFolder()
     if (folder.empty() || forPath != path) {
         forPath = path;
         size_t cut = path.find_last_of('/');
-        if (cut == std::string::npos)
-            cut = path.find_last_of('\\');
+        if (cut == std::string::npos) cut = path.find_last_of('\\');
         folder = (cut == std::string::npos ? std::string() : path.substr(0, cut)) + '/';
     }
     return folder.c_str();

@@ -10,11 +10,11 @@
 // except the running flag, which other threads may clear.
 struct RunnerState {
     uint64_t mainThreadId = 0;
-    std::string commandLine;                  // UTF-8, as the process was started
-    std::vector<std::string> relaunchTokens;  // replaces commandLine once a relaunch set it
-    std::string gameDataPath;                 // empty while unknown
-    bool restart = false;                     // run the outer loop again
-    std::atomic<bool> running{false};         // the main loop runs
+    std::string commandLine;                 // UTF-8, as the process was started
+    std::vector<std::string> relaunchTokens; // replaces commandLine once a relaunch set it
+    std::string gameDataPath;                // empty while unknown
+    bool restart = false;                    // run the outer loop again
+    std::atomic<bool> running{false};        // the main loop runs
     bool quitReceived = false;
     // Scheduler resolution in force, and the sleep margin from before it was set.
     bool schedulerActive = false;

@@ -58,8 +58,8 @@ void FrameClock_Tick(FrameClock* clock)
 {
     const double speed = clock->speed.load();
     const int64_t reference = clock->reference.load();
-    const int64_t now = speed > 0 && clock->fixedRate.load() != 0 ? reference + int64_t(1000000.0 / speed)
-                                                                   : Timing_Time();
+    const int64_t now =
+        speed > 0 && clock->fixedRate.load() != 0 ? reference + int64_t(1000000.0 / speed) : Timing_Time();
     const int64_t delta = now - reference;
     clock->lastDelta.exchange(delta);
     if (clock->paused.load() == 0) clock->accumulated.fetch_add(delta);
@@ -81,8 +81,7 @@ int64_t GC_ReleasePendingWithin(int64_t budgetMicros)
     GC_ReleasePending();
     // The clock is read only after every 8 objects.
     constexpr int32_t kBatch = 8;
-    while (DVObjectBase_DeleteRecycled(kBatch) == kBatch && Timing_Time() - start < budgetMicros) {
-    }
+    while (DVObjectBase_DeleteRecycled(kBatch) == kBatch && Timing_Time() - start < budgetMicros) {}
     return std::max<int64_t>(0, budgetMicros - (Timing_Time() - start));
 }
 
@@ -215,7 +214,7 @@ int RunFrame()
     return int(Timing_GetGameSpeed(&g_FrameClock));
 }
 
-}  // namespace
+} // namespace
 
 int Run_DoFrame()
 {

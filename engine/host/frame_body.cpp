@@ -54,7 +54,7 @@ void StepEvent(int32_t subtype, RunStage stage)
     Event_DispatchStep(subtype);
 }
 
-}  // namespace
+} // namespace
 
 void Run_SetStageObserver(RunStageObserver observer) { g_observer = observer; }
 void Run_NoteStage(RunStage stage) { Note(stage); }
@@ -95,7 +95,7 @@ void Run_FrameBody()
         return;
     }
     Run_ResetRenderState();
-    Note(RunStage::ApplyQueuedLoad);  // no save queue yet: nothing to apply
+    Note(RunStage::ApplyQueuedLoad); // no save queue yet: nothing to apply
     Run_UpdateInput();
     if (g_GameOptions.Flag(kOptPauseWhenInactive) && !Window_IsActive()) return;
     Run_Update();

@@ -12,16 +12,41 @@ class CInstance;
 // The frame body's steps and update stages, in the order they run. The frame
 // reports each one to an observer (tests record the order through it).
 enum class RunStage : uint8_t {
-    FrameHook, ResetRenderState, ApplyQueuedLoad, UpdateInput,
+    FrameHook,
+    ResetRenderState,
+    ApplyQueuedLoad,
+    UpdateInput,
     // Run_Update
-    PrepareInstances, ScrollLayers, BeginStep, NetworkPoll, TimeLines, TimeSources, Alarms,
-    KeyboardEvents, JoystickEvents, MouseEvents, Step, Broadcasts, Motion, Boundaries, AsyncEvents,
-    Collisions, EndStep, Particles,
+    PrepareInstances,
+    ScrollLayers,
+    BeginStep,
+    NetworkPoll,
+    TimeLines,
+    TimeSources,
+    Alarms,
+    KeyboardEvents,
+    JoystickEvents,
+    MouseEvents,
+    Step,
+    Broadcasts,
+    Motion,
+    Boundaries,
+    AsyncEvents,
+    Collisions,
+    EndStep,
+    Particles,
     // after the update
-    Draw, CollectGarbage,
+    Draw,
+    CollectGarbage,
     // room switch and game flow
-    RoomEnd, RoomStartNew, RoomStartRevisit, InstanceCreate, GameStartEvent, RoomCreationCode,
-    RoomStartEvent, GameEndEvent,
+    RoomEnd,
+    RoomStartNew,
+    RoomStartRevisit,
+    InstanceCreate,
+    GameStartEvent,
+    RoomCreationCode,
+    RoomStartEvent,
+    GameEndEvent,
 };
 using RunStageObserver = void (*)(RunStage stage);
 // Null removes the observer.
@@ -33,10 +58,10 @@ void Run_NoteStage(RunStage stage);
 struct RunPendingLists {
     int32_t depthChangeCount = 0;
     std::unordered_set<CInstance*> depthChanged;
-    std::vector<CInstance*> collisionUpdates;  // each carries the queued flag
+    std::vector<CInstance*> collisionUpdates; // each carries the queued flag
     std::vector<CInstance*> layerMoves;
-    std::vector<int32_t> particleLayerMoves;   // particle-system indices
-    std::vector<void*> elementResorts;         // layer elements; queued flag on each
+    std::vector<int32_t> particleLayerMoves; // particle-system indices
+    std::vector<void*> elementResorts;       // layer elements; queued flag on each
 };
 extern RunPendingLists g_RunPending;
 

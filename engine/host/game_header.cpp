@@ -54,7 +54,7 @@ bool IniBool(const std::string& value)
     return std::strtol(value.c_str(), nullptr, 10) != 0;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t GameHeader::RoomOrderOffset(uint8_t version)
 {
@@ -162,8 +162,7 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t* base)
     const uint32_t count = in.U32();
     if (!in.Has(count, 8)) return false;
 
-    struct Constant
-    {
+    struct Constant {
         const char* name;
         const char* value;
     };
@@ -240,7 +239,8 @@ void Options_ReadStartupIni(IniFile* ini)
     static const char* const kOrientation[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait",
                                                 "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i)
-        if (IniPair* pair = ini->FindKey("DEFAULT", kOrientation[i])) g_GameOptions.orientation[i] = IniBool(pair->value);
+        if (IniPair* pair = ini->FindKey("DEFAULT", kOrientation[i]))
+            g_GameOptions.orientation[i] = IniBool(pair->value);
 
     bool present = false;
     const int32_t debug = IniInt(ini, "DEFAULT", "Debug", &present);

@@ -9,8 +9,7 @@
 class IniFile;
 
 // Window-flag bits of the header.
-enum : uint32_t
-{
+enum : uint32_t {
     kWindowFullScreen = 0x1,
     kWindowKeepAspect = 0x10,
     kWindowArrowCursor = 0x20,
@@ -22,8 +21,7 @@ enum : uint32_t
 
 // The header payload, kept in place in the data block. Fields are read through the accessors
 // because the payload has no alignment in the file.
-struct GameHeader
-{
+struct GameHeader {
     const uint8_t* data = nullptr;
     uint32_t length = 0;
 
@@ -36,14 +34,13 @@ struct GameHeader
 };
 
 // The values taken from the header (copies made once per load).
-struct GameHeaderInfo
-{
+struct GameHeaderInfo {
     GameHeader header;
-    bool read = false;           // a header chunk was met by the first pass
+    bool read = false; // a header chunk was met by the first pass
     uint8_t debugOff = 0;
     uint8_t version = 0;
     bool hasProjectName = false;
-    std::string projectName;     // `game_project_name`; names the save area
+    std::string projectName; // `game_project_name`; names the save area
     std::string displayName = "Made with Kelvrin";
     uint32_t gameId = 0;
     uint32_t gameIdentifier[4] = {};
@@ -56,15 +53,14 @@ struct GameHeaderInfo
     uint32_t windowWidth = 800;
     uint32_t windowHeight = 480;
     uint32_t windowFlags = 2;
-    double gameSpeed = 0;        // V >= 14 only
-    bool newBytecode = false;    // V >= 15
+    double gameSpeed = 0;     // V >= 14 only
+    bool newBytecode = false; // V >= 15
 };
 
 extern GameHeaderInfo g_GameHeader;
 
 // Option-flag bits of the options chunk.
-enum : uint32_t
-{
+enum : uint32_t {
     kOptShowCursor = 4,
     kOptAltEnterFullScreen = 9,
     kOptPauseWhenInactive = 15,
@@ -84,20 +80,18 @@ enum : uint32_t
 // The settings of the options chunk and "options.ini". Those that the command line also sets
 // live with it (g_RunnerOptions: "-inawindow", "-steam", "-noerrors", "-trace", ...), the sleep
 // margin with the clock and the debug switch with the debug overlay.
-struct GameOptions
-{
-    uint64_t flags = (1ull << kOptShowCursor) | (1ull << kOptAltEnterFullScreen) |
-                     (1ull << kOptArrayCopyOnWrite) | (1ull << kOptDeprecatedBuiltins) |
-                     (1ull << kOptPrimitiveOffset);
-    uint32_t windowColour = 0xFF000000;  // 0xAABBGGRR, black
-    std::vector<std::pair<std::string, std::string>> constants;  // kept named constants
+struct GameOptions {
+    uint64_t flags = (1ull << kOptShowCursor) | (1ull << kOptAltEnterFullScreen) | (1ull << kOptArrayCopyOnWrite) |
+                     (1ull << kOptDeprecatedBuiltins) | (1ull << kOptPrimitiveOffset);
+    uint32_t windowColour = 0xFF000000;                         // 0xAABBGGRR, black
+    std::vector<std::pair<std::string, std::string>> constants; // kept named constants
 
     bool drawColourSet = false;
     uint32_t drawColour = 0;
-    int32_t version[4] = {};        // major, minor, build, revision
+    int32_t version[4] = {}; // major, minor, build, revision
 
-    int32_t vertexBufferMethod = 0; // 0 one vertex buffer, 1 none, 2 several
-    bool orientation[4] = {true, true, true, true};  // landscape, flipped, portrait, flipped
+    int32_t vertexBufferMethod = 0;                 // 0 one vertex buffer, 1 none, 2 several
+    bool orientation[4] = {true, true, true, true}; // landscape, flipped, portrait, flipped
 
     // Pre-graphics initialisations asked for by "options.ini": {extension file, argument}. The
     // extension layer runs one only for an extension the data file declares, from the

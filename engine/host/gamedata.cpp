@@ -42,13 +42,46 @@ constexpr uint32_t kTXTR = ChunkTag("TXTR"), kFEAT = ChunkTag("FEAT"), kNINE = C
 // Tags the second pass knows. Those without a reader of their own are handed to the reader
 // their subsystem registered, or skipped while it has none.
 constexpr uint32_t kKnownChunks[] = {
-    kGEN8, kOPTN, kSTRG, kVARI, kCODE, kFUNC, kEXTN, kGLOB, kKVEN, kTPAG, kTXTR, kFEAT, kNINE,
-    ChunkTag("DAFL"), ChunkTag("HELP"), ChunkTag("RASP"), ChunkTag("PSPS"), ChunkTag("STAT"),
-    ChunkTag("SOND"), ChunkTag("AUDO"), ChunkTag("AGRP"), ChunkTag("SHDR"), ChunkTag("SPRT"),
-    ChunkTag("BGND"), ChunkTag("FONT"), ChunkTag("EMBI"), ChunkTag("TGIN"), ChunkTag("PATH"),
-    ChunkTag("TMLN"), ChunkTag("OBJT"), ChunkTag("ROOM"), ChunkTag("LANG"), ChunkTag("TAGS"),
-    ChunkTag("UILR"), ChunkTag("SCPT"), ChunkTag("SEQN"), ChunkTag("ACRV"), ChunkTag("FEDS"),
-    ChunkTag("PSEM"), ChunkTag("PSYS"),
+    kGEN8,
+    kOPTN,
+    kSTRG,
+    kVARI,
+    kCODE,
+    kFUNC,
+    kEXTN,
+    kGLOB,
+    kKVEN,
+    kTPAG,
+    kTXTR,
+    kFEAT,
+    kNINE,
+    ChunkTag("DAFL"),
+    ChunkTag("HELP"),
+    ChunkTag("RASP"),
+    ChunkTag("PSPS"),
+    ChunkTag("STAT"),
+    ChunkTag("SOND"),
+    ChunkTag("AUDO"),
+    ChunkTag("AGRP"),
+    ChunkTag("SHDR"),
+    ChunkTag("SPRT"),
+    ChunkTag("BGND"),
+    ChunkTag("FONT"),
+    ChunkTag("EMBI"),
+    ChunkTag("TGIN"),
+    ChunkTag("PATH"),
+    ChunkTag("TMLN"),
+    ChunkTag("OBJT"),
+    ChunkTag("ROOM"),
+    ChunkTag("LANG"),
+    ChunkTag("TAGS"),
+    ChunkTag("UILR"),
+    ChunkTag("SCPT"),
+    ChunkTag("SEQN"),
+    ChunkTag("ACRV"),
+    ChunkTag("FEDS"),
+    ChunkTag("PSEM"),
+    ChunkTag("PSYS"),
 };
 
 void RunLoadStep(LoadStep step)
@@ -77,9 +110,10 @@ bool ChunksInsideFile(const uint8_t* data, uint32_t size)
     for (uint32_t offset = 8; offset < size;) {
         if (size - offset < 8) {
             char text[160];
-            std::snprintf(text, sizeof text,
-                          "Error: game data file: chunk header at offset %u is cut off by the end of the file (%u bytes)\n",
-                          offset, size);
+            std::snprintf(
+                text, sizeof text,
+                "Error: game data file: chunk header at offset %u is cut off by the end of the file (%u bytes)\n",
+                offset, size);
             GameData_ReportError(text);
             load.refused = true;
             return false;
@@ -87,7 +121,8 @@ bool ChunksInsideFile(const uint8_t* data, uint32_t size)
         load.chunk = LoadU32(data + offset);
         const uint32_t length = LoadU32(data + offset + 4);
         if (length > size - offset - 8) {
-            GameData_RefuseChunk("length %u at offset %u runs past the end of the file (%u bytes)", length, offset, size);
+            GameData_RefuseChunk("length %u at offset %u runs past the end of the file (%u bytes)", length, offset,
+                                 size);
             return false;
         }
         offset += 8 + length;
@@ -96,8 +131,7 @@ bool ChunksInsideFile(const uint8_t* data, uint32_t size)
     return true;
 }
 
-template <typename Visit>
-void WalkChunks(uint8_t* data, uint32_t size, Visit visit)
+template <typename Visit> void WalkChunks(uint8_t* data, uint32_t size, Visit visit)
 {
     ChunkLoadState& load = ChunkLoad();
     for (uint32_t offset = 8; offset < size && !load.refused;) {
@@ -336,7 +370,7 @@ void ReadDebugInfo(const std::string& gamePath)
     ChunkLoad() = saved;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Registration and logging ------------------------------------------------
 
@@ -511,9 +545,9 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
     GameDataState& g = g_GameData;
     GameData_Log(LoaderConsole::Trace, "initialise everything! %p, %u\n", static_cast<void*>(data), size);
 
-    for (LoadStep step : {LoadStep::ResetSprites, LoadStep::ResetBackgrounds, LoadStep::ResetPaths,
-                          LoadStep::ResetScripts, LoadStep::ResetFonts, LoadStep::ResetTimeLines,
-                          LoadStep::ResetObjects, LoadStep::ResetRooms})
+    for (LoadStep step :
+         {LoadStep::ResetSprites, LoadStep::ResetBackgrounds, LoadStep::ResetPaths, LoadStep::ResetScripts,
+          LoadStep::ResetFonts, LoadStep::ResetTimeLines, LoadStep::ResetObjects, LoadStep::ResetRooms})
         RunLoadStep(step);
     Options_ResetDefaults();
     RunLoadStep(LoadStep::ResetCameras);
@@ -573,8 +607,7 @@ bool GameData_InitGraphics()
 
 bool PrepareGame()
 {
-    struct Step
-    {
+    struct Step {
         PrepareStep step;
         const char* label;
         const char* failure;

@@ -5,16 +5,16 @@
 #include <string>
 
 struct KeyboardState {
-    int32_t key = 0;        // the key held now
+    int32_t key = 0; // the key held now
     int32_t lastKey = 0;
-    uint8_t lastChar = 0;   // the last character typed
-    std::string typed;      // the typed-text buffer
+    uint8_t lastChar = 0; // the last character typed
+    std::string typed;    // the typed-text buffer
 };
 extern KeyboardState g_Keyboard;
 
 inline constexpr int32_t MOUSE_DEVICE_COUNT = 10;
 struct MouseState {
-    int32_t button = 0;      // device 0's button held now
+    int32_t button = 0; // device 0's button held now
     int32_t lastButton = 0;
     int32_t windowX[MOUSE_DEVICE_COUNT] = {};
     int32_t windowY[MOUSE_DEVICE_COUNT] = {};

@@ -53,7 +53,7 @@ void PendingWorkAndRemoveDead()
     RemoveDead();
 }
 
-}  // namespace
+} // namespace
 
 void LiveRoomTable::SetLength(size_t length)
 {

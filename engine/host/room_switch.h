@@ -12,8 +12,11 @@ class CRoom;
 // One slot per room index with that room's live copy, or null. Slots own their rooms.
 struct LiveRoomTable {
     std::vector<CRoom*> rooms;
-    void SetLength(size_t length);  // deletes (after clearing) the rooms past a shorter length
-    CRoom* At(int32_t index) const { return index >= 0 && size_t(index) < rooms.size() ? rooms[size_t(index)] : nullptr; }
+    void SetLength(size_t length); // deletes (after clearing) the rooms past a shorter length
+    CRoom* At(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < rooms.size() ? rooms[size_t(index)] : nullptr;
+    }
 };
 extern LiveRoomTable g_LiveRooms;
 extern CRoom* g_CurrentRoom;
@@ -21,7 +24,7 @@ extern CRoom* g_CurrentRoom;
 // Instances travelling to the next room, with their layers' names (empty for none).
 struct CarriedInstances {
     std::vector<CInstance*> instances;
-    std::vector<const char*> layerNames;  // owned copies, null for none
+    std::vector<const char*> layerNames; // owned copies, null for none
     int32_t count = 0;
 };
 extern CarriedInstances g_Carried;

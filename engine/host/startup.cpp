@@ -211,7 +211,7 @@ void Shutdown()
     Variable_BuiltIn_Free();
 }
 
-}  // namespace
+} // namespace
 
 void InitKRSFunctions()
 {
@@ -296,7 +296,7 @@ void Captions_Init()
     for (const auto& caption : captions) {
         RValue value;
         RValue_InitStringCopy(&value, caption.text);
-        *caption.holder = value.str;  // the value's reference becomes the holder's
+        *caption.holder = value.str; // the value's reference becomes the holder's
     }
 }
 

@@ -25,7 +25,7 @@ struct LegacyGameState {
     int64_t framesDrawn = 0;
     bool drawingEnabled = true;
     uint32_t gameId = 0;
-    uint32_t applicationSurface = 0xFEEEDEAD;  // not yet created
+    uint32_t applicationSurface = 0xFEEEDEAD; // not yet created
 };
 extern LegacyGameState g_GameState;
 

@@ -15,4 +15,3 @@ struct EventContext {
     int32_t actionNumber = 0;
 };
 extern EventContext g_EventContext;
-

@@ -13,19 +13,19 @@
 class CObjectDef;
 
 // CInstance::flags
-inline constexpr uint32_t INSTANCE_MARKED = 0x1;            // marked for deletion
+inline constexpr uint32_t INSTANCE_MARKED = 0x1; // marked for deletion
 inline constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
-inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;            // a with-statement takes it
-inline constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8;         // bounding box to be recomputed
+inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;     // a with-statement takes it
+inline constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8; // bounding box to be recomputed
 inline constexpr uint32_t INSTANCE_VISIBLE = 0x10;
 inline constexpr uint32_t INSTANCE_SOLID = 0x20;
 inline constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
-inline constexpr uint32_t INSTANCE_CARRIED = 0x100;          // came with the room change
-inline constexpr uint32_t INSTANCE_PRECISE_BBOX = 0x200;     // per-pixel mask behind the box
-inline constexpr uint32_t INSTANCE_MANAGED_LAYER = 0x400;    // on a layer: the layer id is valid
+inline constexpr uint32_t INSTANCE_CARRIED = 0x100;       // came with the room change
+inline constexpr uint32_t INSTANCE_PRECISE_BBOX = 0x200;  // per-pixel mask behind the box
+inline constexpr uint32_t INSTANCE_MANAGED_LAYER = 0x400; // on a layer: the layer id is valid
 inline constexpr uint32_t INSTANCE_TIMELINE_RUNNING = 0x800;
 inline constexpr uint32_t INSTANCE_TIMELINE_LOOP = 0x1000;
-inline constexpr uint32_t INSTANCE_IDENTITY = 0x4000;        // scale 1, angle 0, white, opaque
+inline constexpr uint32_t INSTANCE_IDENTITY = 0x4000; // scale 1, angle 0, white, opaque
 inline constexpr uint32_t INSTANCE_NOT_PLACED = 0x8000;
 inline constexpr uint32_t INSTANCE_IN_COLLISION_TREE = 0x8000;
 inline constexpr uint32_t INSTANCE_IN_SEQUENCE = 0x20000;
@@ -34,11 +34,11 @@ inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY = 0x100000;
 inline constexpr uint32_t INSTANCE_ROLLBACK_MANAGED = 0x200000;
 inline constexpr uint32_t INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000;
 inline constexpr uint32_t INSTANCE_UI_LAYER = 0x2000000;
-inline constexpr uint32_t INSTANCE_UI_LAYER_GUI = 0x4000000;  // on a kind-4 UI layer
+inline constexpr uint32_t INSTANCE_UI_LAYER_GUI = 0x4000000; // on a kind-4 UI layer
 
 // CObjectDef::flags
 inline constexpr uint32_t OBJECTDEF_ROLLBACK_MANAGED = 0x80;
-inline constexpr uint32_t OBJECTDEF_COLLIDES = 0x28;  // takes part in collisions
+inline constexpr uint32_t OBJECTDEF_COLLIDES = 0x28; // takes part in collisions
 
 inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
@@ -46,122 +46,126 @@ class CPhysicsObject;
 
 // An instance's path and time-line fields, made by the first setter that needs one.
 struct PathTimelineState {
-  int32_t pathIndex = -1;
-  float pathPosition = 0;
-  float pathPositionPrevious = 0;
-  float pathSpeed = 0;
-  float pathScale = 0;
-  float pathOrientation = 0;  // degrees
-  int32_t pathEndAction = 0;
-  float pathStartX = 0, pathStartY = 0;
-  int32_t timelineIndex = -1;
-  float timelinePositionPrevious = 0;
-  float timelinePosition = 0;
-  float timelineSpeed = 1.0f;
+    int32_t pathIndex = -1;
+    float pathPosition = 0;
+    float pathPositionPrevious = 0;
+    float pathSpeed = 0;
+    float pathScale = 0;
+    float pathOrientation = 0; // degrees
+    int32_t pathEndAction = 0;
+    float pathStartX = 0, pathStartY = 0;
+    int32_t timelineIndex = -1;
+    float timelinePositionPrevious = 0;
+    float timelinePosition = 0;
+    float timelineSpeed = 1.0f;
 };
 
 // Instance ids start here; target numbers below it name object indices.
 inline constexpr int32_t INSTANCE_ID_FIRST = 100000;
 
 class CInstance : public DVObjectBase {
- public:
-  CObjectDef* object;
-  CPhysicsObject* physicsObject = nullptr;
-  void* skeletonAnimation = nullptr;
-  void* skeletonState = nullptr;             // the mask's skeleton
-  DVObjectBase* sequenceInstance = nullptr;  // the owning sequence instance
-  uint32_t instanceFlags = INSTANCE_ACTIVE | INSTANCE_IDENTITY;  // apart from the object flags
-  int32_t id;
-  int32_t objectIndex;
-  int32_t spriteIndex = -1;
-  float imageIndex = 0;
-  float imageWrapCarry = 0;  // frames added by wrap-around; cleared whenever imageIndex is written
-  float imageSpeed = 1;
-  float imageXScale = 1, imageYScale = 1, imageAngle = 0, imageAlpha = 1;
-  uint32_t imageBlend = 0xFFFFFF;
-  float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;
-  float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hspeed = 0, vspeed = 0;
-  float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
-  int32_t alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  PathTimelineState* pathTimeline = nullptr;
-  int32_t layerId = -1;
-  int32_t maskIndex = -1;  // -1: the sprite is the mask
-  CInstance* roomNext = nullptr;  // the next newer instance of the room
-  bool movedQueued = false;       // waiting in the collision-update list
-  float depth = 0;
-  float lastFrameCount = -1;      // the frame count the last GetImageIndex saw
-  // Links of the with-list (withList is &g_WithList while linked, else null).
-  CInstance* withNext = nullptr;
-  CInstance* withPrev = nullptr;
-  struct WithListState* withList = nullptr;
+public:
+    CObjectDef* object;
+    CPhysicsObject* physicsObject = nullptr;
+    void* skeletonAnimation = nullptr;
+    void* skeletonState = nullptr;                                // the mask's skeleton
+    DVObjectBase* sequenceInstance = nullptr;                     // the owning sequence instance
+    uint32_t instanceFlags = INSTANCE_ACTIVE | INSTANCE_IDENTITY; // apart from the object flags
+    int32_t id;
+    int32_t objectIndex;
+    int32_t spriteIndex = -1;
+    float imageIndex = 0;
+    float imageWrapCarry = 0; // frames added by wrap-around; cleared whenever imageIndex is written
+    float imageSpeed = 1;
+    float imageXScale = 1, imageYScale = 1, imageAngle = 0, imageAlpha = 1;
+    uint32_t imageBlend = 0xFFFFFF;
+    float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;
+    float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hspeed = 0, vspeed = 0;
+    float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    PathTimelineState* pathTimeline = nullptr;
+    int32_t layerId = -1;
+    int32_t maskIndex = -1;        // -1: the sprite is the mask
+    CInstance* roomNext = nullptr; // the next newer instance of the room
+    bool movedQueued = false;      // waiting in the collision-update list
+    float depth = 0;
+    float lastFrameCount = -1; // the frame count the last GetImageIndex saw
+    // Links of the with-list (withList is &g_WithList while linked, else null).
+    CInstance* withNext = nullptr;
+    CInstance* withPrev = nullptr;
+    struct WithListState* withList = nullptr;
 
-  CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint = 0);
-  // Leaves the engine's tables, then the collector's.
-  ~CInstance() override;
+    CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint = 0);
+    // Leaves the engine's tables, then the collector's.
+    ~CInstance() override;
 
-  bool Trace(uint32_t* survivorBits, int32_t bitCount) override;
-  void Free(bool keepMap) override;
-  void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
-  void ClearWeakRefs() override;
+    bool Trace(uint32_t* survivorBits, int32_t bitCount) override;
+    void Free(bool keepMap) override;
+    void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
+    void ClearWeakRefs() override;
 
-  // The motion stage: friction slows towards 0 without reversing, then gravity.
-  void ApplyFrictionAndGravity();
-  // motion_add: adds a vector (degrees, speed) to the motion.
-  void AddMotion(float directionDegrees, float addedSpeed);
-  // hspeed and vspeed from direction and speed, and back; each flags the box
-  // and queues the instance.
-  void ComputeHVSpeed();
-  void ComputeDirectionSpeed();
+    // The motion stage: friction slows towards 0 without reversing, then gravity.
+    void ApplyFrictionAndGravity();
+    // motion_add: adds a vector (degrees, speed) to the motion.
+    void AddMotion(float directionDegrees, float addedSpeed);
+    // hspeed and vspeed from direction and speed, and back; each flags the box
+    // and queues the instance.
+    void ComputeHVSpeed();
+    void ComputeDirectionSpeed();
 
-  // Position, motion and image setters: an unchanged value does nothing unless
-  // said otherwise; a change flags the box and queues the instance.
-  void SetPosition(float newX, float newY);
-  void SetHSpeed(float value);
-  void SetVSpeed(float value);
-  void SetSpeed(float value);
-  // Wraps into 0..360, then recomputes hspeed and vspeed (always).
-  void SetDirection(float degrees);
-  void SetImageXScale(float value);
-  void SetImageYScale(float value);
-  // A NaN raises an error and is stored all the same.
-  void SetImageAngle(float value);
-  void UpdateIdentityFlag();
-  // Drops the skeleton animation, restarts the image when the new sprite has
-  // fewer frames.
-  void SetSprite(int32_t sprite);
-  void SetMaskIndex(int32_t mask);
-  float GetImageIndex();
-  int32_t GetImageNumber() const;
-  // Alarm n for n in 0..11, else -1; SetAlarm ignores other n.
-  int32_t GetAlarm(int32_t n) const { return n >= 0 && n < INSTANCE_ALARM_COUNT ? alarms[n] : -1; }
-  void SetAlarm(int32_t n, int32_t value) {
-    if (n >= 0 && n < INSTANCE_ALARM_COUNT) alarms[n] = value;
-  }
-  // Recomputes the box from the mask sprite, scale, angle and position.
-  void ComputeBoundingBox(bool moveTreeEntry);
-  // The record of the path and time-line fields, made when missing.
-  PathTimelineState* PathState();
-  // Both clamp to 0..1.
-  void SetPathPosition(float position);
-  void SetPathPositionPrevious(float position);
-  // Queues the instance for the collision update.
-  void MarkMoved();
-  void RemoveFromCollision();
+    // Position, motion and image setters: an unchanged value does nothing unless
+    // said otherwise; a change flags the box and queues the instance.
+    void SetPosition(float newX, float newY);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    void SetSpeed(float value);
+    // Wraps into 0..360, then recomputes hspeed and vspeed (always).
+    void SetDirection(float degrees);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    // A NaN raises an error and is stored all the same.
+    void SetImageAngle(float value);
+    void UpdateIdentityFlag();
+    // Drops the skeleton animation, restarts the image when the new sprite has
+    // fewer frames.
+    void SetSprite(int32_t sprite);
+    void SetMaskIndex(int32_t mask);
+    float GetImageIndex();
+    int32_t GetImageNumber() const;
+    // Alarm n for n in 0..11, else -1; SetAlarm ignores other n.
+    int32_t GetAlarm(int32_t n) const { return n >= 0 && n < INSTANCE_ALARM_COUNT ? alarms[n] : -1; }
+    void SetAlarm(int32_t n, int32_t value)
+    {
+        if (n >= 0 && n < INSTANCE_ALARM_COUNT) alarms[n] = value;
+    }
+    // Recomputes the box from the mask sprite, scale, angle and position.
+    void ComputeBoundingBox(bool moveTreeEntry);
+    // The record of the path and time-line fields, made when missing.
+    PathTimelineState* PathState();
+    // Both clamp to 0..1.
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+    // Queues the instance for the collision update.
+    void MarkMoved();
+    void RemoveFromCollision();
 
-  // Not marked for deletion, not deactivated, not pending destruction.
-  bool IsLive() const { return (instanceFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_DEFERRED_DESTROY)) == 0; }
-  // What a lookup by id accepts: a deactivated instance is still reachable.
-  bool IsReachableById() const { return (instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) == 0; }
-  // What a with-statement takes.
-  bool IsActive() const { return (instanceFlags & INSTANCE_ACTIVE) != 0 && IsLive(); }
-  // Whether the instance's object is `objectIndex` or descends from it.
-  bool DescendsFrom(int32_t objectIndex) const;
+    // Not marked for deletion, not deactivated, not pending destruction.
+    bool IsLive() const
+    {
+        return (instanceFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_DEFERRED_DESTROY)) == 0;
+    }
+    // What a lookup by id accepts: a deactivated instance is still reachable.
+    bool IsReachableById() const { return (instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) == 0; }
+    // What a with-statement takes.
+    bool IsActive() const { return (instanceFlags & INSTANCE_ACTIVE) != 0 && IsLive(); }
+    // Whether the instance's object is `objectIndex` or descends from it.
+    bool DescendsFrom(int32_t objectIndex) const;
 
-  // Moves the instance to the tail of the with-list (unlinking it first).
-  void LinkToWithList();
-  // The same; answers whether the instance was already in the with-list.
-  bool RelinkToWithList();
-  void UnlinkFromWithList();
+    // Moves the instance to the tail of the with-list (unlinking it first).
+    void LinkToWithList();
+    // The same; answers whether the instance was already in the with-list.
+    bool RelinkToWithList();
+    void UnlinkFromWithList();
 };
 
 // The instances whose depth changed since the last re-sort; each once.
@@ -169,8 +173,8 @@ void DepthChangeList_Add(CInstance* instance);
 // The instances a with-statement is collecting, each taken once, in the
 // order they were last found.
 struct WithListState {
-  CInstance* first = nullptr;
-  CInstance* last = nullptr;
+    CInstance* first = nullptr;
+    CInstance* last = nullptr;
 };
 extern WithListState g_WithList;
 // Unlinks every instance.
@@ -194,54 +198,56 @@ extern float Instance_DefaultDepth;
 // Shut-down: deletes every instance the instance-id map still holds.
 void InstanceMap_DeleteAll();
 
-inline CInstance* AsInstance(DVObjectBase* p) {
-  return p && p->kind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(p) : nullptr;
+inline CInstance* AsInstance(DVObjectBase* p)
+{
+    return p && p->kind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(p) : nullptr;
 }
 
 // A node of an object's instance list.
 struct CObjectInstanceNode {
-  CObjectInstanceNode* next;
-  CObjectInstanceNode* prev;
-  CInstance* instance;
+    CObjectInstanceNode* next;
+    CObjectInstanceNode* prev;
+    CInstance* instance;
 };
 
 class CObjectDef {
- public:
-  const char* name = nullptr;
-  CObjectDef* parent = nullptr;
-  int32_t index = -1;
-  // Its own and its descendants' instances, oldest first.
-  CObjectInstanceNode* instancesFirst = nullptr;
-  CObjectInstanceNode* instancesLast = nullptr;
-  int32_t instanceCount = 0;
-  uint32_t flags = 0;
+public:
+    const char* name = nullptr;
+    CObjectDef* parent = nullptr;
+    int32_t index = -1;
+    // Its own and its descendants' instances, oldest first.
+    CObjectInstanceNode* instancesFirst = nullptr;
+    CObjectInstanceNode* instancesLast = nullptr;
+    int32_t instanceCount = 0;
+    uint32_t flags = 0;
 
-  CObjectDef(const char* objectName, int32_t objectIndex, CObjectDef* parentDef = nullptr)
-      : name(objectName), parent(parentDef), index(objectIndex) {}
-  ~CObjectDef();
+    CObjectDef(const char* objectName, int32_t objectIndex, CObjectDef* parentDef = nullptr)
+        : name(objectName), parent(parentDef), index(objectIndex)
+    {}
+    ~CObjectDef();
 
-  // Files the instance under this object and every ancestor.
-  void AddInstance(CInstance* instance);
-  // Removes the instance from the lists of the object and each ancestor.
-  static void RemoveInstance(CObjectDef* object, CInstance* instance);
-  bool DescendsFrom(int32_t objectIndex) const;
+    // Files the instance under this object and every ancestor.
+    void AddInstance(CInstance* instance);
+    // Removes the instance from the lists of the object and each ancestor.
+    static void RemoveInstance(CObjectDef* object, CInstance* instance);
+    bool DescendsFrom(int32_t objectIndex) const;
 };
 
 // The instance-id map: every instance not yet freed, by id.
 struct InstanceIdEntry {
-  InstanceIdEntry* prev;
-  InstanceIdEntry* next;
-  int32_t id;
-  CInstance* instance;
+    InstanceIdEntry* prev;
+    InstanceIdEntry* next;
+    int32_t id;
+    CInstance* instance;
 };
 struct InstanceIdBucket {
-  InstanceIdEntry* first;
-  InstanceIdEntry* last;
+    InstanceIdEntry* first;
+    InstanceIdEntry* last;
 };
 struct InstanceIdMapState {
-  InstanceIdBucket* buckets = nullptr;
-  int32_t mask = 0;
-  int32_t count = 0;
+    InstanceIdBucket* buckets = nullptr;
+    int32_t mask = 0;
+    int32_t count = 0;
 };
 extern InstanceIdMapState InstanceIdMap;
 
@@ -257,9 +263,9 @@ extern int32_t Instance_HighestId;
 
 // The current room's instances from oldest to newest; null between rooms.
 struct RoomInstanceListState {
-  CInstance* first = nullptr;
-  CInstance* last = nullptr;
-  int32_t count = 0;
+    CInstance* first = nullptr;
+    CInstance* last = nullptr;
+    int32_t count = 0;
 };
 extern RoomInstanceListState* RoomInstanceList;
 void RoomInstanceList_Append(RoomInstanceListState* list, CInstance* instance);
@@ -267,8 +273,8 @@ void RoomInstanceList_Append(RoomInstanceListState* list, CInstance* instance);
 // Instances whose object changed during the current step, and instances made
 // during the current stage that are not yet in the room's lists.
 struct PendingInstanceListsState {
-  std::vector<CInstance*> changed;
-  std::vector<CInstance*> created;
+    std::vector<CInstance*> changed;
+    std::vector<CInstance*> created;
 };
 extern PendingInstanceListsState PendingInstanceLists;
 
@@ -283,12 +289,13 @@ const char* Object_GetName(int32_t index);
 // instances (then the pending lists), an instance id. Callers test the flags
 // they care about.
 struct CInstanceIterator {
-  std::vector<DVObjectBase*> found;
-  size_t position = 0;
+    std::vector<DVObjectBase*> found;
+    size_t position = 0;
 
-  static void Init(CInstanceIterator* it, int32_t target, DVObjectBase* self, DVObjectBase* other, uint32_t flags);
-  static DVObjectBase* Current(CInstanceIterator* it) {
-    return it->position < it->found.size() ? it->found[it->position] : nullptr;
-  }
-  static void Next(CInstanceIterator* it) { ++it->position; }
+    static void Init(CInstanceIterator* it, int32_t target, DVObjectBase* self, DVObjectBase* other, uint32_t flags);
+    static DVObjectBase* Current(CInstanceIterator* it)
+    {
+        return it->position < it->found.size() ? it->found[it->position] : nullptr;
+    }
+    static void Next(CInstanceIterator* it) { ++it->position; }
 };

@@ -96,8 +96,8 @@ void CInstance::SetDirection(float degrees)
 
 void CInstance::UpdateIdentityFlag()
 {
-    const bool identity =
-        imageXScale == 1.0f && imageYScale == 1.0f && imageAngle == 0.0f && imageBlend == 0xFFFFFF && imageAlpha == 1.0f;
+    const bool identity = imageXScale == 1.0f && imageYScale == 1.0f && imageAngle == 0.0f && imageBlend == 0xFFFFFF &&
+                          imageAlpha == 1.0f;
     instanceFlags = identity ? instanceFlags | INSTANCE_IDENTITY : instanceFlags & ~INSTANCE_IDENTITY;
 }
 
@@ -204,16 +204,17 @@ void CInstance::ComputeBoundingBox(bool)
             }
         }
         instanceFlags = mask->collisionKind == COLLISION_PRECISE ? instanceFlags | INSTANCE_PRECISE_BBOX
-                                                                  : instanceFlags & ~INSTANCE_PRECISE_BBOX;
+                                                                 : instanceFlags & ~INSTANCE_PRECISE_BBOX;
     }
     bboxLeft = left, bboxTop = top, bboxRight = right, bboxBottom = bottom;
     instanceFlags &= ~INSTANCE_BBOX_DIRTY;
     if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
         if (object != nullptr)
-            Code_RaiseError("Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
-                            "left %f right %f\n",
-                            id, objectIndex, object->name ? object->name : "", double(top), double(bottom), double(left),
-                            double(right));
+            Code_RaiseError(
+                "Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
+                "left %f right %f\n",
+                id, objectIndex, object->name ? object->name : "", double(top), double(bottom), double(left),
+                double(right));
         else
             Code_RaiseError("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f "
                             "left %f right %f\n",

@@ -48,49 +48,41 @@ inline void SetBit(CInstance* self, uint32_t bit, bool on)
 }
 
 // Only instances reach these accessors; a missing self reads nothing.
-template <BuiltinVariableGetter Get>
-bool Getter(CInstance* self, int32_t index, RValue* out)
+template <BuiltinVariableGetter Get> bool Getter(CInstance* self, int32_t index, RValue* out)
 {
     return self != nullptr && Get(self, index, out);
 }
-template <BuiltinVariableSetter Set>
-bool Setter(CInstance* self, int32_t index, RValue* value)
+template <BuiltinVariableSetter Set> bool Setter(CInstance* self, int32_t index, RValue* value)
 {
     return self != nullptr && Set(self, index, value);
 }
 
-template <int32_t CInstance::*Field, int32_t Type>
-bool GetRefField(CInstance* self, int32_t, RValue* out)
+template <int32_t CInstance::*Field, int32_t Type> bool GetRefField(CInstance* self, int32_t, RValue* out)
 {
     RValue_InitRef(out, Type, uint32_t(self->*Field));
     return true;
 }
-template <float CInstance::*Field>
-bool GetField(CInstance* self, int32_t, RValue* out)
+template <float CInstance::*Field> bool GetField(CInstance* self, int32_t, RValue* out)
 {
     return Real(out, self->*Field);
 }
-template <float CInstance::*Field>
-bool SetField(CInstance* self, int32_t, RValue* value)
+template <float CInstance::*Field> bool SetField(CInstance* self, int32_t, RValue* value)
 {
     self->*Field = Float(value);
     return true;
 }
-template <uint32_t Flag>
-bool GetFlag(CInstance* self, int32_t, RValue* out)
+template <uint32_t Flag> bool GetFlag(CInstance* self, int32_t, RValue* out)
 {
     return Bit(out, self->instanceFlags, Flag);
 }
 // Set when the nearest integer is not 0.
-template <uint32_t Flag>
-bool SetFlagNonZero(CInstance* self, int32_t, RValue* value)
+template <uint32_t Flag> bool SetFlagNonZero(CInstance* self, int32_t, RValue* value)
 {
     SetBit(self, Flag, Nearest(value) != 0);
     return true;
 }
 // Set when the nearest integer is above 0.5.
-template <uint32_t Flag>
-bool SetFlagAboveHalf(CInstance* self, int32_t, RValue* value)
+template <uint32_t Flag> bool SetFlagAboveHalf(CInstance* self, int32_t, RValue* value)
 {
     SetBit(self, Flag, Nearest(value) > 0.5);
     return true;
@@ -109,8 +101,7 @@ bool SetY(CInstance* self, int32_t, RValue* value)
     return true;
 }
 
-template <void (CInstance::*Apply)(float)>
-bool SetThrough(CInstance* self, int32_t, RValue* value)
+template <void (CInstance::*Apply)(float)> bool SetThrough(CInstance* self, int32_t, RValue* value)
 {
     (self->*Apply)(Float(value));
     return true;
@@ -164,8 +155,7 @@ bool SetDepth(CInstance* self, int32_t, RValue* value)
     return true;
 }
 
-template <float CInstance::*Bound>
-bool GetBound(CInstance* self, int32_t, RValue* out)
+template <float CInstance::*Bound> bool GetBound(CInstance* self, int32_t, RValue* out)
 {
     if ((self->instanceFlags & INSTANCE_BBOX_DIRTY) != 0) self->ComputeBoundingBox(true);
     return Real(out, self->*Bound);
@@ -176,12 +166,12 @@ bool GetBound(CInstance* self, int32_t, RValue* out)
 // A sprite reference index, taken without a validity check.
 int32_t SpriteArgument(const RValue* value)
 {
-    return Arg_GetRefIndex(value, 0, REFTYPE_SPRITE, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteItems), true);
+    return Arg_GetRefIndex(value, 0, REFTYPE_SPRITE, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteItems),
+                           true);
 }
 
 // Applies a sprite reference written to the variable.
-template <void (CInstance::*Apply)(int32_t)>
-bool SetSpriteThrough(CInstance* self, int32_t, RValue* value)
+template <void (CInstance::*Apply)(int32_t)> bool SetSpriteThrough(CInstance* self, int32_t, RValue* value)
 {
     (self->*Apply)(SpriteArgument(value));
     return true;
@@ -238,13 +228,11 @@ bool SetImageBlend(CInstance* self, int32_t, RValue* value)
 
 // ---- Paths and time lines -------------------------------------------------------------------
 
-template <float PathTimelineState::*Field, int Missing>
-bool GetPathField(CInstance* self, int32_t, RValue* out)
+template <float PathTimelineState::*Field, int Missing> bool GetPathField(CInstance* self, int32_t, RValue* out)
 {
     return Real(out, self->pathTimeline != nullptr ? double(self->pathTimeline->*Field) : double(Missing));
 }
-template <float PathTimelineState::*Field>
-bool SetPathField(CInstance* self, int32_t, RValue* value)
+template <float PathTimelineState::*Field> bool SetPathField(CInstance* self, int32_t, RValue* value)
 {
     self->PathState()->*Field = Float(value);
     return true;
@@ -276,7 +264,8 @@ bool SetPathEndAction(CInstance* self, int32_t, RValue* value)
 }
 bool GetTimelineIndex(CInstance* self, int32_t, RValue* out)
 {
-    RValue_InitRef(out, REFTYPE_TIMELINE, uint32_t(self->pathTimeline != nullptr ? self->pathTimeline->timelineIndex : -1));
+    RValue_InitRef(out, REFTYPE_TIMELINE,
+                   uint32_t(self->pathTimeline != nullptr ? self->pathTimeline->timelineIndex : -1));
     return true;
 }
 bool SetTimelineIndex(CInstance* self, int32_t, RValue* value)
@@ -327,7 +316,8 @@ bool SetLayer(CInstance* self, int32_t, RValue* value)
 bool GetOnUILayer(CInstance* self, int32_t, RValue* out)
 {
     const CLayer* layer = LayerOf(self);
-    return Real(out, layer != nullptr && (layer->kind == LAYER_KIND_UI_VIEW || layer->kind == LAYER_KIND_UI_GUI) ? 1 : 0);
+    return Real(out,
+                layer != nullptr && (layer->kind == LAYER_KIND_UI_VIEW || layer->kind == LAYER_KIND_UI_GUI) ? 1 : 0);
 }
 
 bool GetSequenceInstance(CInstance* self, int32_t, RValue* out)
@@ -370,7 +360,8 @@ bool PhysicsForRead(CInstance* self, RValue* out, PhysicsTarget* target)
 
 const char* ObjectName(const CInstance* self)
 {
-    return self->object != nullptr && self->object->name != nullptr ? self->object->name : Object_GetName(self->objectIndex);
+    return self->object != nullptr && self->object->name != nullptr ? self->object->name
+                                                                    : Object_GetName(self->objectIndex);
 }
 
 // The body link of a physics write, or null with *result the write's answer.
@@ -403,8 +394,7 @@ inline double GameSpeed() { return Timing_GetGameSpeed(&g_FrameClock); }
 // Reads of the body in script units.
 using PhysicsRead = double (*)(const PhysicsTarget& t);
 
-template <PhysicsRead Read>
-bool GetPhysics(CInstance* self, int32_t, RValue* out)
+template <PhysicsRead Read> bool GetPhysics(CInstance* self, int32_t, RValue* out)
 {
     PhysicsTarget t;
     if (!PhysicsForRead(self, out, &t)) return true;
@@ -443,8 +433,7 @@ bool GetCollisionPoints(CInstance* self, int32_t, RValue* out)
 }
 
 // Contact point n's coordinate or normal; out keeps its value when there is none.
-template <bool Normal, bool Y>
-bool GetContact(CInstance* self, int32_t index, RValue* out)
+template <bool Normal, bool Y> bool GetContact(CInstance* self, int32_t index, RValue* out)
 {
     static constexpr const char* kNames[2][2] = {{"phy_collision_x", "phy_collision_y"},
                                                  {"phy_col_normal_x", "phy_col_normal_y"}};
@@ -455,8 +444,8 @@ bool GetContact(CInstance* self, int32_t index, RValue* out)
         return false;
     }
     float x, y;
-    const bool found = Normal ? t.world->GetCollisionNormal(self, index, &x, &y)
-                              : t.world->GetCollisionPoint(self, index, &x, &y);
+    const bool found =
+        Normal ? t.world->GetCollisionNormal(self, index, &x, &y) : t.world->GetCollisionPoint(self, index, &x, &y);
     if (found) Real(out, Y ? y : x);
     return true;
 }
@@ -464,8 +453,7 @@ bool GetContact(CInstance* self, int32_t index, RValue* out)
 // Writes that move the body or change its velocity, in script units.
 using PhysicsMove = void (*)(CPhysicsObject* object, float value, float scale);
 
-template <PhysicsMove Move>
-bool SetPhysicsMotion(CInstance* self, int32_t, RValue* value)
+template <PhysicsMove Move> bool SetPhysicsMotion(CInstance* self, int32_t, RValue* value)
 {
     bool result;
     CPhysicsObject* object = PhysicsForWrite(self, true, &result);
@@ -476,8 +464,14 @@ bool SetPhysicsMotion(CInstance* self, int32_t, RValue* value)
 
 void MoveX(CPhysicsObject* o, float v, float scale) { o->MoveTo(v * scale, o->body->GetPosition().y); }
 void MoveY(CPhysicsObject* o, float v, float scale) { o->MoveTo(o->body->GetPosition().x, v * scale); }
-void VelocityToX(CPhysicsObject* o, float v, float scale) { o->SetLinearVelocity(v * scale, o->body->GetLinearVelocity().y); }
-void VelocityToY(CPhysicsObject* o, float v, float scale) { o->SetLinearVelocity(o->body->GetLinearVelocity().x, v * scale); }
+void VelocityToX(CPhysicsObject* o, float v, float scale)
+{
+    o->SetLinearVelocity(v * scale, o->body->GetLinearVelocity().y);
+}
+void VelocityToY(CPhysicsObject* o, float v, float scale)
+{
+    o->SetLinearVelocity(o->body->GetLinearVelocity().x, v * scale);
+}
 void SpeedToX(CPhysicsObject* o, float v, float scale) { VelocityToX(o, float(v * GameSpeed()), scale); }
 void SpeedToY(CPhysicsObject* o, float v, float scale) { VelocityToY(o, float(v * GameSpeed()), scale); }
 void SpinTo(CPhysicsObject* o, float v, float) { o->SetAngularVelocity(v); }
@@ -485,8 +479,7 @@ void SpinTo(CPhysicsObject* o, float v, float) { o->SetAngularVelocity(v); }
 // Writes of the body's own settings; no world needed.
 using PhysicsStore = void (*)(CPhysicsObject* object, float value);
 
-template <PhysicsStore Store>
-bool SetPhysicsBody(CInstance* self, int32_t, RValue* value)
+template <PhysicsStore Store> bool SetPhysicsBody(CInstance* self, int32_t, RValue* value)
 {
     bool result;
     CPhysicsObject* object = PhysicsForWrite(self, false, &result);
@@ -504,21 +497,15 @@ void StoreActive(CPhysicsObject* o, float v) { o->body->SetEnabled(v > 0.5f); }
 
 // ---- Registration ----------------------------------------------------------------------------
 
-template <BuiltinVariableGetter Get>
-void AddReadOnly(const char* name)
+template <BuiltinVariableGetter Get> void AddReadOnly(const char* name)
 {
     Variable_BuiltIn_Add(name, Getter<Get>, nullptr);
 }
-template <BuiltinVariableGetter Get, BuiltinVariableSetter Set>
-void Add(const char* name)
+template <BuiltinVariableGetter Get, BuiltinVariableSetter Set> void Add(const char* name)
 {
     Variable_BuiltIn_Add(name, Getter<Get>, Setter<Set>);
 }
-template <float CInstance::*Field>
-void AddField(const char* name)
-{
-    Add<GetField<Field>, SetField<Field>>(name);
-}
+template <float CInstance::*Field> void AddField(const char* name) { Add<GetField<Field>, SetField<Field>>(name); }
 
 using I = CInstance;
 using P = PathTimelineState;

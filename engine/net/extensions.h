@@ -8,9 +8,9 @@ struct RValue;
 class CInstance;
 
 struct ExtensionFunction {
-  const char* name;
-  int32_t kind;        // 0 native library function, 2 script function
-  int32_t dllFunction; // the library function's number
+    const char* name;
+    int32_t kind;        // 0 native library function, 2 script function
+    int32_t dllFunction; // the library function's number
 };
 
 // Installs the declared functions in id order (the table is not copied).
@@ -24,8 +24,8 @@ const char* Extension_GetFunctionName(int32_t id);
 // Calling extension functions. Native library functions go through a bridge
 // that the platform's extension loader installs; with none installed nothing
 // is called.
-using ExtensionDLLBridge = void (*)(CInstance* self, CInstance* other, int32_t dllFunction, int32_t argc,
-                                    RValue* args, RValue* result);
+using ExtensionDLLBridge = void (*)(CInstance* self, CInstance* other, int32_t dllFunction, int32_t argc, RValue* args,
+                                    RValue* result);
 void Extension_SetDLLBridge(ExtensionDLLBridge bridge);
 // False, with nothing called, for an index outside the table or an unsupported kind.
 bool Extension_CallFunction(CInstance* self, CInstance* other, int32_t index, int32_t argc, RValue* args,

@@ -8,9 +8,10 @@ namespace {
 bool GetConfig(CInstance*, int32_t, RValue*) { return false; }
 bool GetSubscriptionData(CInstance*, int32_t, RValue*) { return false; }
 
-}  // namespace
+} // namespace
 
-void Wallpaper_AddVariables() {
-  Variable_BuiltIn_Add("wallpaper_config", GetConfig, nullptr);
-  Variable_BuiltIn_Add("wallpaper_subscription_data", GetSubscriptionData, nullptr);
+void Wallpaper_AddVariables()
+{
+    Variable_BuiltIn_Add("wallpaper_config", GetConfig, nullptr);
+    Variable_BuiltIn_Add("wallpaper_subscription_data", GetSubscriptionData, nullptr);
 }

@@ -20,8 +20,7 @@ public:
     void WaitMicros(int64_t micros) override
     {
         timespec left{time_t(micros / 1000000), long(micros % 1000000) * 1000};
-        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-        }
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
     }
 };
 
@@ -57,56 +56,33 @@ ClockSource* Timing_GetClockSource()
     return source ? source : &s_systemClock;
 }
 
-void Timing_Init()
-{
-    s_origin.store(Now(), std::memory_order_release);
-}
+void Timing_Init() { s_origin.store(Now(), std::memory_order_release); }
 
-int64_t Timing_Time()
-{
-    return Now() - s_origin.load(std::memory_order_acquire);
-}
+int64_t Timing_Time() { return Now() - s_origin.load(std::memory_order_acquire); }
 
-int64_t Timing_StartCount()
-{
-    return s_origin.load(std::memory_order_acquire);
-}
+int64_t Timing_StartCount() { return s_origin.load(std::memory_order_acquire); }
 
 void Timing_SleepPrecise(int64_t micros, bool precise)
 {
-    if (micros <= 0)
-        return;
-    if (micros > kTimingMaxSleepMicros)
-        micros = kTimingMaxSleepMicros;
+    if (micros <= 0) return;
+    if (micros > kTimingMaxSleepMicros) micros = kTimingMaxSleepMicros;
     if (!precise) {
         Wait(micros);
         return;
     }
     const int64_t start = Timing_Time();
     const int64_t end = start + micros;
-    const int64_t coarseMillis =
-        (micros - int64_t(s_sleepMargin.load(std::memory_order_relaxed)) * 1000) / 1000;
-    if (coarseMillis > 0)
-        Wait(coarseMillis * 1000);
+    const int64_t coarseMillis = (micros - int64_t(s_sleepMargin.load(std::memory_order_relaxed)) * 1000) / 1000;
+    if (coarseMillis > 0) Wait(coarseMillis * 1000);
     // Spin out the rest; a clock that went backwards ends the wait.
     for (;;) {
         const int64_t now = Timing_Time();
-        if (now >= end || now < start)
-            break;
+        if (now >= end || now < start) break;
     }
 }
 
-void Timing_Sleep(int64_t micros, bool precise)
-{
-    Timing_SleepPrecise(micros, precise);
-}
+void Timing_Sleep(int64_t micros, bool precise) { Timing_SleepPrecise(micros, precise); }
 
-int32_t Timing_GetSleepMargin()
-{
-    return s_sleepMargin.load(std::memory_order_relaxed);
-}
+int32_t Timing_GetSleepMargin() { return s_sleepMargin.load(std::memory_order_relaxed); }
 
-void Timing_SetSleepMargin(int32_t milliseconds)
-{
-    s_sleepMargin.store(milliseconds, std::memory_order_relaxed);
-}
+void Timing_SetSleepMargin(int32_t milliseconds) { s_sleepMargin.store(milliseconds, std::memory_order_relaxed); }

@@ -3,7 +3,4 @@
 
 #include <cstdio>
 
-void OutputDebugStringA(const char* text)
-{
-    std::fputs(text, stderr);
-}
+void OutputDebugStringA(const char* text) { std::fputs(text, stderr); }

@@ -9,17 +9,11 @@ namespace {
 
 DialogBackend* g_Backend = nullptr;
 
-}  // namespace
+} // namespace
 
-DialogBackend& Dialog_GetBackend()
-{
-    return g_Backend ? *g_Backend : Dialog_Headless();
-}
+DialogBackend& Dialog_GetBackend() { return g_Backend ? *g_Backend : Dialog_Headless(); }
 
-void Dialog_SetBackend(DialogBackend* backend)
-{
-    g_Backend = backend;
-}
+void Dialog_SetBackend(DialogBackend* backend) { g_Backend = backend; }
 
 void DialogBackend::ShowMessage(const char* text)
 {
@@ -27,10 +21,7 @@ void DialogBackend::ShowMessage(const char* text)
     std::fflush(stdout);
 }
 
-void Dialog_ShowMessage(const char* text)
-{
-    Dialog_GetBackend().ShowMessage(text);
-}
+void Dialog_ShowMessage(const char* text) { Dialog_GetBackend().ShowMessage(text); }
 
 HeadlessDialogBackend& Dialog_Headless()
 {
@@ -42,14 +33,12 @@ int HeadlessDialogBackend::RunErrorDialog(ErrorDialogRecord& record)
 {
     if (record.text) {
         for (const char* p = record.text; *p; ++p) {
-            if (*p != '\r')
-                fputc(*p, stdout);
+            if (*p != '\r') fputc(*p, stdout);
         }
         fputc('\n', stdout);
         fflush(stdout);
     }
-    if (m_count == 0)
-        return kErrorDialogAbort;
+    if (m_count == 0) return kErrorDialogAbort;
     int answer = m_answers[m_head];
     m_head = (m_head + 1) % kMaxQueued;
     --m_count;
@@ -59,8 +48,7 @@ int HeadlessDialogBackend::RunErrorDialog(ErrorDialogRecord& record)
 
 void HeadlessDialogBackend::QueueAnswer(int answer)
 {
-    if (m_count == kMaxQueued)
-        return;
+    if (m_count == kMaxQueued) return;
     m_answers[(m_head + m_count) % kMaxQueued] = answer;
     ++m_count;
 }
@@ -72,8 +60,5 @@ void HeadlessDialogBackend::ClearAnswers()
 }
 
 #if !defined(KELVRIN_HAVE_SDL2)
-DialogBackend* Dialog_Sdl2()
-{
-    return nullptr;
-}
+DialogBackend* Dialog_Sdl2() { return nullptr; }
 #endif

@@ -27,8 +27,7 @@ public:
             SDL_MessageBoxButtonData buttons[4];
             int count = 0;
             buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kErrorDialogAbort, "Abort"};
-            if (record.canIgnore)
-                buttons[count++] = {0, kErrorDialogIgnore, "Ignore"};
+            if (record.canIgnore) buttons[count++] = {0, kErrorDialogIgnore, "Ignore"};
             buttons[count++] = {0, kButtonCopy, "Copy"};
             buttons[count++] = {0, kButtonClear, "Clear"};
 
@@ -47,24 +46,20 @@ public:
             switch (pressed) {
             case kButtonCopy:
                 if (record.text) {
-                    if (!SDL_WasInit(SDL_INIT_VIDEO))
-                        SDL_InitSubSystem(SDL_INIT_VIDEO);
+                    if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_InitSubSystem(SDL_INIT_VIDEO);
                     SDL_SetClipboardText(record.text);
                 }
                 break;
-            case kButtonClear:
-                record.text = nullptr;
-                break;
-            case kErrorDialogIgnore:
-                return kErrorDialogIgnore;
-            default:  // Abort, or the box closed
+            case kButtonClear: record.text = nullptr; break;
+            case kErrorDialogIgnore: return kErrorDialogIgnore;
+            default: // Abort, or the box closed
                 return kErrorDialogAbort;
             }
         }
     }
 };
 
-}  // namespace
+} // namespace
 
 DialogBackend* Dialog_Sdl2()
 {

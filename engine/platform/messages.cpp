@@ -9,7 +9,7 @@ namespace {
 std::mutex s_lock;
 std::deque<MSG> s_queue;
 std::atomic<MessageDispatcher> s_dispatcher{nullptr};
-}
+} // namespace
 
 bool PostMessage(HWND hwnd, uint32_t message, uint64_t wParam, int64_t lParam)
 {
@@ -21,8 +21,7 @@ bool PostMessage(HWND hwnd, uint32_t message, uint64_t wParam, int64_t lParam)
 bool PeekMessage(MSG* msg)
 {
     std::lock_guard<std::mutex> hold(s_lock);
-    if (s_queue.empty())
-        return false;
+    if (s_queue.empty()) return false;
     *msg = s_queue.front();
     s_queue.pop_front();
     return true;
@@ -34,13 +33,9 @@ void Messages_Clear()
     s_queue.clear();
 }
 
-void Messages_SetDispatcher(MessageDispatcher dispatcher)
-{
-    s_dispatcher.store(dispatcher, std::memory_order_release);
-}
+void Messages_SetDispatcher(MessageDispatcher dispatcher) { s_dispatcher.store(dispatcher, std::memory_order_release); }
 
 void DispatchMessage(const MSG& msg)
 {
-    if (MessageDispatcher dispatcher = s_dispatcher.load(std::memory_order_acquire))
-        dispatcher(msg);
+    if (MessageDispatcher dispatcher = s_dispatcher.load(std::memory_order_acquire)) dispatcher(msg);
 }

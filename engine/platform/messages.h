@@ -8,7 +8,7 @@ using HWND = void*;
 inline constexpr uint32_t WM_QUIT = 0x0012;
 
 struct MSG {
-    HWND hwnd = nullptr;  // null: a thread message
+    HWND hwnd = nullptr; // null: a thread message
     uint32_t message = 0;
     uint64_t wParam = 0;
     int64_t lParam = 0;

@@ -18,8 +18,7 @@ namespace {
 
 bool SetNice(id_t who, int nice, uint32_t* error)
 {
-    if (setpriority(PRIO_PROCESS, who, nice) == 0)
-        return true;
+    if (setpriority(PRIO_PROCESS, who, nice) == 0) return true;
     *error = static_cast<uint32_t>(errno);
     return false;
 }
@@ -58,15 +57,9 @@ ProcessControl* s_control = &s_linuxControl;
 
 } // namespace
 
-ProcessControl& Process_GetControl()
-{
-    return *s_control;
-}
+ProcessControl& Process_GetControl() { return *s_control; }
 
-void Process_SetControl(ProcessControl* control)
-{
-    s_control = control ? control : &s_linuxControl;
-}
+void Process_SetControl(ProcessControl* control) { s_control = control ? control : &s_linuxControl; }
 
 bool timeGetDevCaps(TIMECAPS* caps)
 {
@@ -75,14 +68,9 @@ bool timeGetDevCaps(TIMECAPS* caps)
     return true;
 }
 
-bool timeBeginPeriod(int32_t period)
-{
-    return period > 0;
-}
+bool timeBeginPeriod(int32_t period) { return period > 0; }
 
-void timeEndPeriod(int32_t)
-{
-}
+void timeEndPeriod(int32_t) {}
 
 const char* Process_ExecutablePath()
 {

@@ -11,10 +11,7 @@ namespace {
 thread_local uint32_t t_threadTag = 0;
 }
 
-Mutex::Mutex(const char* name)
-{
-    Init(name);
-}
+Mutex::Mutex(const char* name) { Init(name); }
 
 Mutex::~Mutex()
 {
@@ -38,15 +35,9 @@ void Mutex::Init(const char* /*name*/)
     pthread_mutexattr_destroy(&attr);
 }
 
-void SRWLock_AcquireExclusive(SRWLock* lock)
-{
-    pthread_rwlock_wrlock(&lock->lock);
-}
+void SRWLock_AcquireExclusive(SRWLock* lock) { pthread_rwlock_wrlock(&lock->lock); }
 
-void SRWLock_ReleaseExclusive(SRWLock* lock)
-{
-    pthread_rwlock_unlock(&lock->lock);
-}
+void SRWLock_ReleaseExclusive(SRWLock* lock) { pthread_rwlock_unlock(&lock->lock); }
 
 namespace {
 std::atomic<bool> s_mainTagged{false};
@@ -58,20 +49,11 @@ void Thread_TagAsMain()
     s_mainTagged.store(true, std::memory_order_release);
 }
 
-bool Thread_HasMain()
-{
-    return s_mainTagged.load(std::memory_order_acquire);
-}
+bool Thread_HasMain() { return s_mainTagged.load(std::memory_order_acquire); }
 
-void Thread_ClearTag()
-{
-    t_threadTag = 0;
-}
+void Thread_ClearTag() { t_threadTag = 0; }
 
-bool Thread_IsMain()
-{
-    return t_threadTag == kMainThreadTag;
-}
+bool Thread_IsMain() { return t_threadTag == kMainThreadTag; }
 
 void Thread_CheckMain(const char* message)
 {
@@ -117,8 +99,7 @@ bool Event::Wait(int64_t timeoutMicros)
 {
     pthread_mutex_lock(&m_lock);
     if (timeoutMicros < 0) {
-        while (!m_set)
-            pthread_cond_wait(&m_cond, &m_lock);
+        while (!m_set) pthread_cond_wait(&m_cond, &m_lock);
     } else if (!m_set) {
         timespec deadline;
         clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -128,30 +109,23 @@ bool Event::Wait(int64_t timeoutMicros)
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000;
         }
-        while (!m_set && pthread_cond_timedwait(&m_cond, &m_lock, &deadline) != ETIMEDOUT) {
-        }
+        while (!m_set && pthread_cond_timedwait(&m_cond, &m_lock, &deadline) != ETIMEDOUT) {}
     }
     const bool wasSet = m_set;
-    if (wasSet && !m_manualReset)
-        m_set = false;
+    if (wasSet && !m_manualReset) m_set = false;
     pthread_mutex_unlock(&m_lock);
     return wasSet;
 }
 
-Thread::~Thread()
-{
-    Join();
-}
+Thread::~Thread() { Join(); }
 
 bool Thread::Start(const char* name, Function fn, void* arg)
 {
-    if (m_started)
-        return false;
+    if (m_started) return false;
     m_fn = fn;
     m_arg = arg;
     m_finished.store(false, std::memory_order_relaxed);
-    if (pthread_create(&m_thread, nullptr, &Thread::Trampoline, this) != 0)
-        return false;
+    if (pthread_create(&m_thread, nullptr, &Thread::Trampoline, this) != 0) return false;
     m_started = true;
     if (name) {
         // Linux caps thread names at 15 bytes.
@@ -165,8 +139,7 @@ bool Thread::Start(const char* name, Function fn, void* arg)
 
 void Thread::Join()
 {
-    if (!m_started)
-        return;
+    if (!m_started) return;
     pthread_join(m_thread, nullptr);
     m_started = false;
 }

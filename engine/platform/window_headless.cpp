@@ -15,7 +15,7 @@ volatile std::sig_atomic_t g_closeRequested = 0;
 
 extern "C" void OnInterrupt(int) { g_closeRequested = 1; }
 
-}  // namespace
+} // namespace
 
 bool Window_CreateMain(int32_t width, int32_t height)
 {

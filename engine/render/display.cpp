@@ -14,7 +14,7 @@ int64_t Display_PresentEnd = 0;
 namespace {
 bool g_vsync = false;
 int64_t g_presented = 0;
-}  // namespace
+} // namespace
 
 bool GR_StartFrame() { return true; }
 

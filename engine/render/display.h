@@ -9,8 +9,8 @@ extern int32_t DisplayAA;
 
 // Display timing the frame pacing reads and writes.
 extern int32_t Display_SwapInterval;
-extern double Display_RefreshRate;          // from the compositor; 60 until known
-extern bool Display_SwapIntervalOverride;   // the display layer chose the interval itself
+extern double Display_RefreshRate;        // from the compositor; 60 until known
+extern bool Display_SwapIntervalOverride; // the display layer chose the interval itself
 // Published by the frame for the display layer.
 extern bool Display_FixedRateCopy;
 extern int32_t Display_SpeedCopy;

@@ -10,16 +10,16 @@ enum LayerKind : int32_t { LAYER_KIND_ROOM = 1, LAYER_KIND_UI_VIEW = 2, LAYER_KI
 
 // One layer of a room's layer list.
 class CLayer {
- public:
-  int32_t id = -1;
-  int32_t depth = 0;
-  float xoffset = 0, yoffset = 0;
-  float hspeed = 0, vspeed = 0;
-  uint8_t visible = 1;
-  uint8_t destroyGuard = 0;  // set while the layer is being emptied
-  int32_t kind = LAYER_KIND_ROOM;
-  CLayer* next = nullptr;
-  CLayer* previous = nullptr;
+public:
+    int32_t id = -1;
+    int32_t depth = 0;
+    float xoffset = 0, yoffset = 0;
+    float hspeed = 0, vspeed = 0;
+    uint8_t visible = 1;
+    uint8_t destroyGuard = 0; // set while the layer is being emptied
+    int32_t kind = LAYER_KIND_ROOM;
+    CLayer* next = nullptr;
+    CLayer* previous = nullptr;
 };
 
 // The room's layer with that id, or null (a null room gives null).

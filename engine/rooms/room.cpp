@@ -96,7 +96,7 @@ void DeleteWhere(RoomInstanceListState& list, bool (*doomed)(const CInstance*))
     }
 }
 
-}  // namespace
+} // namespace
 
 void CRoom::Clear()
 {

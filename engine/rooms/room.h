@@ -83,10 +83,10 @@ public:
     bool viewsEnabled = false;
     CView views[ROOM_VIEW_COUNT];
     int32_t creationCode = -1;
-    std::vector<int32_t> placedIds;  // freed once the placed instances were created
+    std::vector<int32_t> placedIds; // freed once the placed instances were created
     RoomInstanceListState active;
     RoomInstanceListState deactivated;
-    CPhysicsWorld* physicsWorld = nullptr;  // null without physics
-    CLayer* firstLayer = nullptr;           // the layer list, in drawing order
+    CPhysicsWorld* physicsWorld = nullptr; // null without physics
+    CLayer* firstLayer = nullptr;          // the layer list, in drawing order
     bool started = false;
 };

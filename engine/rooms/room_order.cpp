@@ -12,7 +12,7 @@ uint32_t Load32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-}  // namespace
+} // namespace
 
 void RoomOrder_Load(const uint8_t* list)
 {

@@ -16,10 +16,7 @@
 
 namespace {
 
-const char* RunningName()
-{
-    return BuiltinEntry_GetName(g_RunningBuiltin);
-}
+const char* RunningName() { return BuiltinEntry_GetName(g_RunningBuiltin); }
 
 // "<builtin> argument <n> incorrect type (<kind>) expecting a <what>"
 void RaiseType(const RValue* args, int index, const char* expecting)
@@ -28,31 +25,21 @@ void RaiseType(const RValue* args, int index, const char* expecting)
                     RValue_KindName(&args[index]), expecting);
 }
 
-inline int32_t Low32(uint64_t bits)
-{
-    return int32_t(uint32_t(bits));
-}
+inline int32_t Low32(uint64_t bits) { return int32_t(uint32_t(bits)); }
 
-const char* StringText(const RValue* value)
-{
-    return value->str ? value->str->Text() : "";
-}
+const char* StringText(const RValue* value) { return value->str ? value->str->Text() : ""; }
 
-bool StartsWithDigit(const char* text)
-{
-    return *text >= '0' && *text <= '9';
-}
+bool StartsWithDigit(const char* text) { return *text >= '0' && *text <= '9'; }
 
 // A numeric string read through the JS-style conversion, then by the same reader.
-template <typename Reader>
-auto ReadNumericString(const RValue* value, bool hexAsInt64, Reader reader)
+template <typename Reader> auto ReadNumericString(const RValue* value, bool hexAsInt64, Reader reader)
 {
     RValue number;
     JS_ToNumber(&number, value, hexAsInt64);
     return reader(&number, 0);
 }
 
-}  // namespace
+} // namespace
 
 const char* BuiltinEntry_GetName(const BuiltinEntry* entry)
 {
@@ -70,16 +57,14 @@ bool Arg_GetBool(const RValue* args, int index)
     const RValue* value = &args[index];
     switch (value->Kind()) {
     case VALUE_REAL: return value->real > 0.5;
-    case VALUE_BOOL: return value->real != 0.0;  // NaN counts as true
+    case VALUE_BOOL: return value->real != 0.0; // NaN counts as true
     case VALUE_INT32:
     case VALUE_REF: return Low32(value->bits) > 0;
     case VALUE_INT64: return value->i64 > 0;
     case VALUE_PTR:
     case VALUE_OBJECT: return value->ptr != nullptr;
     case VALUE_UNDEFINED: return false;
-    default:
-        RaiseType(args, index, "Boolean (DVGB)");
-        return false;
+    default: RaiseType(args, index, "Boolean (DVGB)"); return false;
     }
 }
 
@@ -93,8 +78,7 @@ double Arg_GetReal(const RValue* args, int index)
     case VALUE_REF: return double(Low32(value->bits));
     case VALUE_INT64: return double(value->i64);
     case VALUE_STRING:
-        if (StartsWithDigit(StringText(value)))
-            return ReadNumericString(value, false, Arg_GetReal);
+        if (StartsWithDigit(StringText(value))) return ReadNumericString(value, false, Arg_GetReal);
         break;
     default: break;
     }
@@ -113,8 +97,7 @@ float Arg_GetFloat(const RValue* args, int index)
     case VALUE_REF: return float(Low32(value->bits));
     case VALUE_INT64: return float(value->i64);
     case VALUE_OBJECT:
-        if (RValue_InstanceId(value, &id))
-            return float(id);
+        if (RValue_InstanceId(value, &id)) return float(id);
         break;
     case VALUE_STRING: {
         const char* text = StringText(value);
@@ -139,12 +122,10 @@ int32_t Arg_GetInt32(const RValue* args, int index)
     case VALUE_INT64:
     case VALUE_REF: return Low32(value->bits);
     case VALUE_OBJECT:
-        if (RValue_InstanceId(value, &id))
-            return int32_t(id);
+        if (RValue_InstanceId(value, &id)) return int32_t(id);
         break;
     case VALUE_STRING:
-        if (StartsWithDigit(StringText(value)))
-            return ReadNumericString(value, false, Arg_GetInt32);
+        if (StartsWithDigit(StringText(value))) return ReadNumericString(value, false, Arg_GetInt32);
         break;
     default: break;
     }
@@ -159,19 +140,16 @@ uint32_t Arg_GetUInt32(const RValue* args, int index)
     switch (value->Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        if (value->real < 0)
-            return uint32_t(Real_TruncateToInt32(value->real));
+        if (value->real < 0) return uint32_t(Real_TruncateToInt32(value->real));
         return uint32_t(Real_TruncateToInt64(value->real));
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_REF: return uint32_t(value->bits);
     case VALUE_OBJECT:
-        if (RValue_InstanceId(value, &id))
-            return uint32_t(id);
+        if (RValue_InstanceId(value, &id)) return uint32_t(id);
         break;
     case VALUE_STRING:
-        if (StartsWithDigit(StringText(value)))
-            return ReadNumericString(value, false, Arg_GetUInt32);
+        if (StartsWithDigit(StringText(value))) return ReadNumericString(value, false, Arg_GetUInt32);
         break;
     default: break;
     }
@@ -190,12 +168,10 @@ int64_t Arg_GetInt64(const RValue* args, int index)
     case VALUE_REF: return Low32(value->bits);
     case VALUE_INT64: return value->i64;
     case VALUE_OBJECT:
-        if (RValue_InstanceId(value, &id))
-            return id;
+        if (RValue_InstanceId(value, &id)) return id;
         break;
     case VALUE_STRING:
-        if (StartsWithDigit(StringText(value)))
-            return ReadNumericString(value, true, Arg_GetInt64);
+        if (StartsWithDigit(StringText(value))) return ReadNumericString(value, true, Arg_GetInt64);
         break;
     default: break;
     }
@@ -212,16 +188,13 @@ int64_t Arg_GetNumberOrPtr(const RValue* args, int index)
     case VALUE_INT64: return value->i64;
     case VALUE_INT32:
     case VALUE_REF: return Low32(value->bits);
-    default:
-        RaiseType(args, index, "Number or Pointer");
-        return -1;
+    default: RaiseType(args, index, "Number or Pointer"); return -1;
     }
 }
 
 void* Arg_GetPtr(const RValue* args, int index)
 {
-    if (args[index].Kind() == VALUE_PTR)
-        return args[index].ptr;
+    if (args[index].Kind() == VALUE_PTR) return args[index].ptr;
     RaiseType(args, index, "Pointer");
     return nullptr;
 }
@@ -230,8 +203,7 @@ const char* Arg_GetString(const RValue* args, int index)
 {
     const RValue* value = &args[index];
     switch (value->Kind()) {
-    case VALUE_STRING:
-        return StringText(value);
+    case VALUE_STRING: return StringText(value);
     case VALUE_REAL:
     case VALUE_ARRAY:
     case VALUE_PTR:
@@ -253,9 +225,7 @@ const char* Arg_GetString(const RValue* args, int index)
         Code_Free(start);
         return text;
     }
-    default:
-        RaiseType(args, index, "String (DVGS)");
-        return "";
+    default: RaiseType(args, index, "String (DVGS)"); return "";
     }
 }
 
@@ -263,8 +233,7 @@ DVObjectBase* Arg_GetStruct(const RValue* args, int index)
 {
     const RValue* value = &args[index];
     if (value->kind == VALUE_OBJECT && value->obj) {
-        if (value->obj->kind != OBJECT_KIND_INSTANCE)
-            return value->obj;
+        if (value->obj->kind != OBJECT_KIND_INSTANCE) return value->obj;
         Code_RaiseError("%s argument %d cannot be an instance", RunningName(), index + 1);
         return nullptr;
     }
@@ -290,8 +259,7 @@ RValueArray* Arg_GetArray(const RValue* args, int index, bool forWrite)
 RValue* Arg_GetMethod(RValue* args, int index, CInstance* self, CInstance* other)
 {
     RValue* value = &args[index];
-    if (value->Kind() == VALUE_OBJECT && value->obj && value->obj->kind == OBJECT_KIND_METHOD)
-        return value;
+    if (value->Kind() == VALUE_OBJECT && value->obj && value->obj->kind == OBJECT_KIND_METHOD) return value;
     bool numeric = value->kind == VALUE_REAL || value->kind == VALUE_INT32 || value->kind == VALUE_INT64 ||
                    value->kind == VALUE_BOOL;
     bool scriptRef = value->kind == VALUE_REF && RefPayload_Type(value->bits) == REFTYPE_SCRIPT;
@@ -312,18 +280,15 @@ int64_t Arg_GetRefOfType(const RValue* args, int index, int32_t expected, bool q
     switch (value->Kind()) {
     case VALUE_UNDEFINED:
     case VALUE_OBJECT:
-        if (!quiet)
-            RaiseType(args, index, RefType_GetName(expected));
+        if (!quiet) RaiseType(args, index, RefType_GetName(expected));
         return kNone;
     case VALUE_REF:
-        if (RefPayload_Type(value->bits) == expected)
-            return int64_t(value->bits);
+        if (RefPayload_Type(value->bits) == expected) return int64_t(value->bits);
         if (!quiet)
             Code_RaiseError("%s argument %d incorrect type (%s) expecting a %s", RunningName(), index + 1,
                             RefType_GetName(RefPayload_Type(value->bits)), RefType_GetName(expected));
         return kNone;
-    default:
-        return uint32_t(Arg_GetInt32(args, index));
+    default: return uint32_t(Arg_GetInt32(args, index));
     }
 }
 
@@ -332,8 +297,8 @@ int32_t Arg_GetRefIndex(const RValue* args, int index, int32_t expected, int32_t
 {
     int32_t idx = Low32(uint64_t(Arg_GetRefOfType(args, index, expected, quiet)));
     if (!unchecked && (idx < 0 || idx >= limit || (table && !table[idx])))
-        Code_RaiseError("%s argument %d invalid reference to (%s) - requested %d max is %d", RunningName(),
-                        index + 1, RefType_GetName(expected), idx, limit);
+        Code_RaiseError("%s argument %d invalid reference to (%s) - requested %d max is %d", RunningName(), index + 1,
+                        RefType_GetName(expected), idx, limit);
     return idx;
 }
 

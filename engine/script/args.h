@@ -33,8 +33,8 @@ RValue* Arg_GetMethod(RValue* args, int index, CInstance* self, CInstance* other
 // Arg_GetInt32. Failures give 0xFFFFFFFF (callers read the low 32 bits).
 int64_t Arg_GetRefOfType(const RValue* args, int index, int32_t expected, bool quiet = false);
 // A reference index checked against [0, limit) and, with a table, a non-null entry.
-int32_t Arg_GetRefIndex(const RValue* args, int index, int32_t expected, int32_t limit,
-                        void* const* table = nullptr, bool unchecked = false, bool quiet = false);
+int32_t Arg_GetRefIndex(const RValue* args, int index, int32_t expected, int32_t limit, void* const* table = nullptr,
+                        bool unchecked = false, bool quiet = false);
 // A reference index checked by a validity test.
 int32_t Arg_GetRefChecked(const RValue* args, int index, int32_t expected, bool (*test)(int32_t),
                           bool unchecked = false, bool quiet = false);

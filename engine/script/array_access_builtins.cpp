@@ -48,7 +48,7 @@ void Get(RValue& result, int32_t argc, RValue* args, bool follow)
     if (!ReadInto(result, array, index, asReference)) ReportGetRange(index, array);
 }
 
-}  // namespace
+} // namespace
 
 void F_ArrayGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { Get(result, argc, args, false); }
 void F_ArrayGetInternal(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -77,8 +77,10 @@ void Set(RValue& result, int32_t argc, RValue* args, const char* name, bool pre)
 {
     RValue* array = pre ? Followed(&args[0]) : &args[0];
     if (argc != 3 || !HoldsArray(Followed(array))) {
-        if (HoldsArray(array)) Code_RaiseError("%s :: takes 3 arguments", name);
-        else Code_RaiseError("%s :: argument 0 is not an array", name);
+        if (HoldsArray(array))
+            Code_RaiseError("%s :: takes 3 arguments", name);
+        else
+            Code_RaiseError("%s :: argument 0 is not an array", name);
         return;
     }
     array = Followed(array);
@@ -92,7 +94,7 @@ void Set(RValue& result, int32_t argc, RValue* args, const char* name, bool pre)
     }
 }
 
-}  // namespace
+} // namespace
 
 void F_ArraySet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -126,8 +128,10 @@ void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 {
     RValue* array = Followed(&args[0]);
     if (argc != 3 || !HoldsArray(array)) {
-        if (array->kind == VALUE_ARRAY) Code_RaiseError("array_get_2D :: takes 3 arguments");
-        else Code_RaiseError("array_get_2D :: argument 0 is not an array");
+        if (array->kind == VALUE_ARRAY)
+            Code_RaiseError("array_get_2D :: takes 3 arguments");
+        else
+            Code_RaiseError("array_get_2D :: argument 0 is not an array");
         return;
     }
     const int32_t i = Arg_GetInt32(args, 1), j = Arg_GetInt32(args, 2);
@@ -170,8 +174,10 @@ void Set2D(RValue& result, int32_t argc, RValue* args, Set2DMode mode, const cha
     }
     if (mode == SET_2D && array->kind == VALUE_ARRAY && !array->arr) return;
     if (argc != 4 || !HoldsArray(array)) {
-        if (array->kind == VALUE_ARRAY) Code_RaiseError("%s :: takes 4 arguments", lower);
-        else Code_RaiseError("%s :: argument 0 is not an array", lower);
+        if (array->kind == VALUE_ARRAY)
+            Code_RaiseError("%s :: takes 4 arguments", lower);
+        else
+            Code_RaiseError("%s :: argument 0 is not an array", lower);
         return;
     }
     const int32_t i = Arg_GetInt32(args, 1), j = Arg_GetInt32(args, 2);
@@ -213,7 +219,7 @@ void Set2D(RValue& result, int32_t argc, RValue* args, Set2DMode mode, const cha
     }
 }
 
-}  // namespace
+} // namespace
 
 void F_ArraySet2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {

@@ -42,8 +42,10 @@ void F_ArrayCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     Array_Resize(a, size);
     for (int32_t i = 0; i < size; ++i) {
         RValue_FreeIfOwned(&a->elements[i]);
-        if (argc > 1) RValue_CopyConstruct(&a->elements[i], &args[1]);
-        else RValue_InitReal(&a->elements[i], 0);
+        if (argc > 1)
+            RValue_CopyConstruct(&a->elements[i], &args[1]);
+        else
+            RValue_InitReal(&a->elements[i], 0);
     }
 }
 
@@ -74,13 +76,14 @@ void F_ArrayCopy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     // Copies of the source range as it is now: an overlapping copy within
     // one array reads the old values.
     std::vector<RValue> copies(size_t(range.count));
-    for (int32_t k = 0; k < range.count; ++k) RValue_CopyConstruct(&copies[size_t(k)], &src->elements[range.IndexAt(k)]);
+    for (int32_t k = 0; k < range.count; ++k)
+        RValue_CopyConstruct(&copies[size_t(k)], &src->elements[range.IndexAt(k)]);
     const int64_t needed = int64_t(d) + range.count;
     if (needed > dst->length) Array_Resize(dst, int32_t(needed));
     for (int32_t k = range.count - 1; k >= 0; --k) {
         RValue* slot = &dst->elements[d + k];
         RValue_FreeIfOwned(slot);
-        *slot = copies[size_t(k)];  // takes over the reference
+        *slot = copies[size_t(k)]; // takes over the reference
     }
 }
 
@@ -183,7 +186,7 @@ void F_ArrayPush(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     RValueArray* a = Arg_GetArray(args, 0, true);
     if (!a || argc < 2) return;
-    a->flags |= 2;  // grow by half from now on
+    a->flags |= 2; // grow by half from now on
     const int32_t at = a->length;
     const int64_t needed = int64_t(at) + argc - 1;
     if (needed > a->capacity) {
@@ -200,7 +203,7 @@ void F_ArrayPop(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     if (!a || a->length == 0) return;
     RValue* last = &a->elements[a->length - 1];
     RValue_Free(&result);
-    result = *last;  // the reference moves to the result
+    result = *last; // the reference moves to the result
     RValue_InitUndefined(last);
     --a->length;
 }
@@ -359,8 +362,10 @@ void F_ArrayIntersection(RValue& result, CInstance*, CInstance*, int32_t argc, R
         for (int32_t j = 0; j < arrays[size_t(i)]->length; ++j) {
             const uint64_t key = RValue_Hash(&arrays[size_t(i)]->elements[j]);
             auto it = counters.find(key);
-            if (i == 1) counters[key] = 1;
-            else if (it != counters.end() && it->second == i - 1) it->second = i;
+            if (i == 1)
+                counters[key] = 1;
+            else if (it != counters.end() && it->second == i - 1)
+                it->second = i;
         }
     }
     std::vector<const RValue*> values;
@@ -558,8 +563,8 @@ void SortPositions(std::vector<int32_t>& order, const std::vector<RValue>& value
             const size_t mid = std::min(low + width, order.size()), high = std::min(low + 2 * width, order.size());
             size_t i = low, j = mid, o = low;
             while (i < mid && j < high)
-                scratch[o++] = c.compare(c, &values[size_t(order[j])], &values[size_t(order[i])]) < 0 ? order[j++]
-                                                                                                       : order[i++];
+                scratch[o++] =
+                    c.compare(c, &values[size_t(order[j])], &values[size_t(order[i])]) < 0 ? order[j++] : order[i++];
             while (i < mid) scratch[o++] = order[i++];
             while (j < high) scratch[o++] = order[j++];
         }
@@ -609,7 +614,7 @@ void F_ArraySort(RValue&, CInstance* self, CInstance* other, int32_t, RValue* ar
     }
 }
 
-}  // namespace
+} // namespace
 
 void ArrayBuiltins_Register()
 {

@@ -15,8 +15,7 @@
 namespace {
 
 // Values released at the end of the scope, also when a callback throws.
-template <int N>
-struct ScopedValues {
+template <int N> struct ScopedValues {
     RValue v[N];
     ScopedValues()
     {
@@ -80,7 +79,7 @@ void AppendElement(RValue& result, const RValueArray* a, int32_t index)
     }
 }
 
-}  // namespace
+} // namespace
 
 void F_ArrayAll(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
@@ -189,7 +188,7 @@ void F_ArrayMap(RValue& result, CInstance* self, CInstance* other, int32_t argc,
         CallForElement(visit, visit.range.IndexAt(k), self, other, &answer.v[0]);
         RValue* slot = &out->elements[k];
         RValue_FreeIfOwned(slot);
-        *slot = answer.v[0];  // the reference moves into the result
+        *slot = answer.v[0]; // the reference moves into the result
         RValue_InitUndefined(&answer.v[0]);
     }
 }
@@ -218,7 +217,7 @@ void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int32_t ar
     if (!array) return;
     RValue* function = Arg_GetMethod(args, 1, self, other);
     if (!function) return;
-    ScopedValues<2> held;  // the function and the accumulator
+    ScopedValues<2> held; // the function and the accumulator
     RValue_CopyConstruct(&held.v[0], function);
     RValue* accumulator = &held.v[1];
 
@@ -243,7 +242,7 @@ void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int32_t ar
     }
     for (; k < range.count; ++k) {
         const int32_t index = range.IndexAt(k);
-        ScopedValues<4> call;  // accumulator, element, index, answer
+        ScopedValues<4> call; // accumulator, element, index, answer
         RValue_CopyConstruct(&call.v[0], accumulator);
         if (index < array->length) RValue_CopyConstruct(&call.v[1], &array->elements[index]);
         RValue_InitReal(&call.v[2], index);
@@ -267,7 +266,7 @@ void F_ArrayCreateExt(RValue& result, CInstance* self, CInstance* other, int32_t
     if (size <= 0) return;
     Array_Resize(out, size);
     for (int32_t i = 0; i < size; ++i) {
-        ScopedValues<2> call;  // index, answer
+        ScopedValues<2> call; // index, answer
         RValue_InitReal(&call.v[0], i);
         Method_CallWithSelfOther(self, other, &call.v[1], &callee.v[0], 1, call.v);
         if (i >= out->length) continue;

@@ -7,9 +7,9 @@
 #include "script/value.h"
 
 struct ArrayRange {
-    int32_t start;  // first index visited
-    int32_t step;   // +1 or -1
-    int32_t count;  // elements visited; 0 for an empty range
+    int32_t start; // first index visited
+    int32_t step;  // +1 or -1
+    int32_t count; // elements visited; 0 for an empty range
     int32_t IndexAt(int32_t k) const { return start + k * step; }
     int32_t Lowest() const { return step > 0 ? start : start - count + 1; }
 };

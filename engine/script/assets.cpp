@@ -30,7 +30,7 @@ namespace {
 struct AssetTable {
     int32_t kind;
     int32_t (*find)(const char* name);
-    const char* (*name)(int32_t index);  // null when absent
+    const char* (*name)(int32_t index); // null when absent
     void (*list)(std::vector<int32_t>& out);
 };
 
@@ -55,9 +55,9 @@ const AssetTable* const kSearchedLast[] = {&kRooms, &kShaders, &kSequences, &kAn
 
 const AssetTable* TableOf(int32_t kind)
 {
-    static const AssetTable* const byKind[] = {&kObjects, &kSprites,   &kSounds,     &kRooms, &kPaths,
-                                               nullptr,   &kFonts,     &kTimeLines,  &kShaders, &kSequences,
-                                               &kAnimCurves, nullptr,  nullptr,      &kTileSets};
+    static const AssetTable* const byKind[] = {&kObjects,    &kSprites, &kSounds,    &kRooms,   &kPaths,
+                                               nullptr,      &kFonts,   &kTimeLines, &kShaders, &kSequences,
+                                               &kAnimCurves, nullptr,   nullptr,     &kTileSets};
     return kind >= 0 && kind < int32_t(std::size(byKind)) ? byKind[kind] : nullptr;
 }
 
@@ -74,7 +74,7 @@ int32_t Found(int32_t index, int32_t kindFound, int32_t* kind)
     return index;
 }
 
-}  // namespace
+} // namespace
 
 int32_t Asset_FindIndexByName(const char* name, int32_t* kind)
 {
@@ -117,9 +117,9 @@ const char* Asset_GetName(int32_t index, int32_t kind)
 
 const char* AssetKind_GetName(int32_t kind)
 {
-    static const char* const kNames[] = {"object", "sprite",          "sound",           "room",    "path",
-                                         "script", "font",            "timeline",        "shader",  "sequence",
-                                         "animation curve", "particle system", nullptr, "tile set"};
+    static const char* const kNames[] = {
+        "object",   "sprite",          "sound",           "room",  "path",    "script", "font", "timeline", "shader",
+        "sequence", "animation curve", "particle system", nullptr, "tile set"};
     const char* name = kind >= 0 && kind < int32_t(std::size(kNames)) ? kNames[kind] : nullptr;
     return name != nullptr ? name : "unknown";
 }

@@ -20,7 +20,7 @@ enum AssetKind : int32_t {
     ASSET_SEQUENCE = 9,
     ASSET_ANIMCURVE = 10,
     ASSET_PARTICLE_SYSTEM = 11,
-    ASSET_TILEMAP = 12,  // a reference type only: no table
+    ASSET_TILEMAP = 12, // a reference type only: no table
     ASSET_TILESET = 13,
 };
 

@@ -17,13 +17,13 @@ inline constexpr uint32_t VM_BREAK_WORD = 0xFFFF0000u;
 inline constexpr uint32_t VM_STEP_WORD = 0xFF0F0000u;
 
 struct BreakpointSlot {
-  uint32_t savedWord;
-  uint64_t address;  // of the instruction; VM_BREAKPOINT_FREE when free
-  int32_t conditionLength;
-  uint8_t* conditionCode;  // a memory-manager block the table owns, or null
+    uint32_t savedWord;
+    uint64_t address; // of the instruction; VM_BREAKPOINT_FREE when free
+    int32_t conditionLength;
+    uint8_t* conditionCode; // a memory-manager block the table owns, or null
 };
 struct BreakpointTable {
-  BreakpointSlot slots[VM_BREAKPOINT_SLOTS];
+    BreakpointSlot slots[VM_BREAKPOINT_SLOTS];
 };
 extern BreakpointTable g_BreakpointTable;
 // While set, a breakpoint that was hit is not re-armed.

@@ -14,10 +14,10 @@ using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t arrayIndex, RVal
 using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
 
 struct BuiltinVariable {
-  char* name;
-  BuiltinVariableGetter getter;
-  BuiltinVariableSetter setter;
-  bool writable;
+    char* name;
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;
+    bool writable;
 };
 
 inline constexpr int32_t BUILTIN_VARIABLE_MAX = 500;

@@ -9,73 +9,73 @@ struct VMExec;
 
 // Data types carried in the type fields of a word.
 enum BytecodeType : uint32_t {
-  BT_DOUBLE = 0,
-  BT_FLOAT = 1,
-  BT_INT = 2,
-  BT_LONG = 3,
-  BT_BOOL = 4,
-  BT_VARIABLE = 5,
-  BT_STRING = 6,
-  BT_DEBUG_STRING = 7,
-  BT_DELETE = 8,
-  BT_UNSET = 9,
-  BT_IMMEDIATE = 15,
+    BT_DOUBLE = 0,
+    BT_FLOAT = 1,
+    BT_INT = 2,
+    BT_LONG = 3,
+    BT_BOOL = 4,
+    BT_VARIABLE = 5,
+    BT_STRING = 6,
+    BT_DEBUG_STRING = 7,
+    BT_DELETE = 8,
+    BT_UNSET = 9,
+    BT_IMMEDIATE = 15,
 };
 
 enum VMOpcode : uint32_t {
-  OP_PUSH = 0,
-  OP_PUSH_LOCAL = 1,
-  OP_PUSH_GLOBAL = 2,
-  OP_PUSH_BUILTIN = 3,
-  OP_PUSH_IMMEDIATE = 4,
-  OP_POP = 5,
-  OP_DUP = 6,
-  OP_CONV = 7,
-  OP_MUL = 8,
-  OP_DIV = 9,
-  OP_REM = 10,
-  OP_MOD = 11,
-  OP_ADD = 12,
-  OP_SUB = 13,
-  OP_AND = 14,
-  OP_OR = 15,
-  OP_XOR = 16,
-  OP_NEG = 17,
-  OP_NOT = 18,
-  OP_SHL = 19,
-  OP_SHR = 20,
-  OP_SET = 21,
-  OP_BRANCH = 22,
-  OP_BRANCH_TRUE = 23,
-  OP_BRANCH_FALSE = 24,
-  OP_CALL = 25,
-  OP_PUSHENV = 26,
-  OP_POPENV = 27,
-  OP_RET = 28,
-  OP_EXIT = 29,
-  OP_POPZ = 30,
-  OP_BREAK = 31,
+    OP_PUSH = 0,
+    OP_PUSH_LOCAL = 1,
+    OP_PUSH_GLOBAL = 2,
+    OP_PUSH_BUILTIN = 3,
+    OP_PUSH_IMMEDIATE = 4,
+    OP_POP = 5,
+    OP_DUP = 6,
+    OP_CONV = 7,
+    OP_MUL = 8,
+    OP_DIV = 9,
+    OP_REM = 10,
+    OP_MOD = 11,
+    OP_ADD = 12,
+    OP_SUB = 13,
+    OP_AND = 14,
+    OP_OR = 15,
+    OP_XOR = 16,
+    OP_NEG = 17,
+    OP_NOT = 18,
+    OP_SHL = 19,
+    OP_SHR = 20,
+    OP_SET = 21,
+    OP_BRANCH = 22,
+    OP_BRANCH_TRUE = 23,
+    OP_BRANCH_FALSE = 24,
+    OP_CALL = 25,
+    OP_PUSHENV = 26,
+    OP_POPENV = 27,
+    OP_RET = 28,
+    OP_EXIT = 29,
+    OP_POPZ = 30,
+    OP_BREAK = 31,
 };
 inline constexpr int VM_OPCODE_COUNT = 32;
 
 // Where a variable lives: target numbers extended by the interpreter's own codes.
 enum InstanceCode : int32_t {
-  INSTANCE_SELF = -1,
-  INSTANCE_OTHER = -2,
-  INSTANCE_ALL = -3,
-  INSTANCE_NOONE = -4,
-  INSTANCE_GLOBAL = -5,
-  INSTANCE_BUILTIN = -6,
-  INSTANCE_LOCAL = -7,
-  INSTANCE_LOCAL_OR_SELF = -8,
-  INSTANCE_STACKTOP = -9,
-  INSTANCE_CONTAINER = -10,
-  INSTANCE_UNUSED_11 = -11,
-  INSTANCE_UNUSED_12 = -12,
-  INSTANCE_OUTER_ARGUMENT = -13,
-  INSTANCE_RESERVED = -14,
-  INSTANCE_ARGUMENT = -15,
-  INSTANCE_STATIC = -16,
+    INSTANCE_SELF = -1,
+    INSTANCE_OTHER = -2,
+    INSTANCE_ALL = -3,
+    INSTANCE_NOONE = -4,
+    INSTANCE_GLOBAL = -5,
+    INSTANCE_BUILTIN = -6,
+    INSTANCE_LOCAL = -7,
+    INSTANCE_LOCAL_OR_SELF = -8,
+    INSTANCE_STACKTOP = -9,
+    INSTANCE_CONTAINER = -10,
+    INSTANCE_UNUSED_11 = -11,
+    INSTANCE_UNUSED_12 = -12,
+    INSTANCE_OUTER_ARGUMENT = -13,
+    INSTANCE_RESERVED = -14,
+    INSTANCE_ARGUMENT = -15,
+    INSTANCE_STATIC = -16,
 };
 
 // ---- The instruction word ---------------------------------------------------
@@ -99,39 +99,45 @@ constexpr bool HasOperand(uint32_t w) { return (w & HAS_OPERAND) != 0; }
 constexpr int32_t BranchWords(uint32_t w) { return int32_t(w << 9) >> 9; }
 
 // Operand bytes by type: 8, 4, 4, 8, 4, 4, 4, 4, then 0.
-constexpr int32_t OperandSize(uint32_t type) {
-  return type == BT_DOUBLE || type == BT_LONG ? 8 : type < 8 ? 4 : 0;
-}
+constexpr int32_t OperandSize(uint32_t type) { return type == BT_DOUBLE || type == BT_LONG ? 8 : type < 8 ? 4 : 0; }
 // Bytes a value of the type takes on the value stack (0: none).
-constexpr int32_t StackSize(uint32_t type) {
-  switch (type) {
-    case BT_DOUBLE: case BT_LONG: case BT_STRING: case BT_DEBUG_STRING: return 8;
-    case BT_FLOAT: case BT_INT: case BT_BOOL: case BT_IMMEDIATE: return 4;
+constexpr int32_t StackSize(uint32_t type)
+{
+    switch (type) {
+    case BT_DOUBLE:
+    case BT_LONG:
+    case BT_STRING:
+    case BT_DEBUG_STRING: return 8;
+    case BT_FLOAT:
+    case BT_INT:
+    case BT_BOOL:
+    case BT_IMMEDIATE: return 4;
     case BT_VARIABLE: return 16;
     default: return 0;
-  }
+    }
 }
 constexpr int32_t Length(uint32_t w) { return 4 + (HasOperand(w) ? OperandSize(Type1(w)) : 0); }
 
-constexpr uint32_t Make(uint32_t opcode, uint32_t type1 = 0, uint32_t type2 = 0, uint32_t low16 = 0) {
-  return (opcode << 24) | ((type2 & 15u) << 20) | ((type1 & 15u) << 16) | (low16 & 0xFFFFu);
+constexpr uint32_t Make(uint32_t opcode, uint32_t type1 = 0, uint32_t type2 = 0, uint32_t low16 = 0)
+{
+    return (opcode << 24) | ((type2 & 15u) << 20) | ((type1 & 15u) << 16) | (low16 & 0xFFFFu);
 }
 
-}  // namespace Instr
+} // namespace Instr
 
 // ---- The variable-reference operand -------------------------------------------
 
 namespace VarRef {
 
 inline constexpr uint32_t SLOT_MASK = 0x07FFFFFFu;
-inline constexpr uint32_t OPTION = 1u << 28;          // push: create; pop: clear flags bit 1
-inline constexpr uint32_t INSTANCE_IN_WORD = 1u << 29;  // else popped as an i32
-inline constexpr uint32_t INSTANCE_PLUS_ID = 1u << 30;  // 100000 added to the instance code
-inline constexpr uint32_t NO_INDEX = 1u << 31;          // else an i32 index is popped first
+inline constexpr uint32_t OPTION = 1u << 28;           // push: create; pop: clear flags bit 1
+inline constexpr uint32_t INSTANCE_IN_WORD = 1u << 29; // else popped as an i32
+inline constexpr uint32_t INSTANCE_PLUS_ID = 1u << 30; // 100000 added to the instance code
+inline constexpr uint32_t NO_INDEX = 1u << 31;         // else an i32 index is popped first
 
 constexpr int32_t SlotId(uint32_t ref) { return int32_t(ref & SLOT_MASK); }
 
-}  // namespace VarRef
+} // namespace VarRef
 
 // ---- Handlers -------------------------------------------------------------------
 
@@ -149,10 +155,10 @@ uint8_t* VM_DoUnsupported(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 // Handlers the handler list installs in place of the general one for four
 // frequent forms. A null call form keeps the general call handler.
 struct VMSpecialisedHandlers {
-  VMHandler popLocal;        // pop.v.v to a local, with an operand
-  VMHandler convIntToValue;  // conv.i.v
-  VMHandler callScript;      // call.i of a script id (100000..499998)
-  VMHandler callBuiltin;     // call.i of a builtin id (below 100000)
+    VMHandler popLocal;       // pop.v.v to a local, with an operand
+    VMHandler convIntToValue; // conv.i.v
+    VMHandler callScript;     // call.i of a script id (100000..499998)
+    VMHandler callBuiltin;    // call.i of a builtin id (below 100000)
 };
 extern VMSpecialisedHandlers g_VMSpecialised;
 
@@ -162,25 +168,25 @@ VMHandler VM_SelectHandler(uint32_t word, const uint8_t* operand, const uint8_t*
 // ---- Code buffers ---------------------------------------------------------------
 
 class VMBuffer {
- public:
-  VMBuffer() = default;
-  VMBuffer(const VMBuffer&) = delete;
-  VMBuffer& operator=(const VMBuffer&) = delete;
-  virtual ~VMBuffer();
+public:
+    VMBuffer() = default;
+    VMBuffer(const VMBuffer&) = delete;
+    VMBuffer& operator=(const VMBuffer&) = delete;
+    virtual ~VMBuffer();
 
-  int32_t length = 0;        // bytes of code
-  int32_t localsCount = 0;   // the entry's; the interpreter takes the code object's
-  int32_t argumentWord = 0;  // the entry's; not read by the interpreter
-  uint8_t* code = nullptr;   // in the loaded file, or owned when ownsCode
-  VMHandler* handlers = nullptr;  // one per instruction plus a spare; null until built
-  int32_t* offsetMap = nullptr;   // per 4-byte word: instruction index or -1
-  bool ownsCode = false;          // code is a MemoryManager block freed with the buffer
+    int32_t length = 0;            // bytes of code
+    int32_t localsCount = 0;       // the entry's; the interpreter takes the code object's
+    int32_t argumentWord = 0;      // the entry's; not read by the interpreter
+    uint8_t* code = nullptr;       // in the loaded file, or owned when ownsCode
+    VMHandler* handlers = nullptr; // one per instruction plus a spare; null until built
+    int32_t* offsetMap = nullptr;  // per 4-byte word: instruction index or -1
+    bool ownsCode = false;         // code is a MemoryManager block freed with the buffer
 
-  // Makes the handler list and offset map available (shared through the cache).
-  void BuildHandlerTable();
-  // Frees both when this buffer is the one the cache holds for its code.
-  void ReleaseHandlerTable();
-  int32_t InstructionCount() const;
+    // Makes the handler list and offset map available (shared through the cache).
+    void BuildHandlerTable();
+    // Frees both when this buffer is the one the cache holds for its code.
+    void ReleaseHandlerTable();
+    int32_t InstructionCount() const;
 };
 
 // Entries in the handler-list cache (for tests and the debugger).

@@ -15,19 +15,20 @@ class CInstance;
 // ---- Stack trace -----------------------------------------------------------
 
 struct StackTraceFrame {
-  StackTraceFrame* next;
-  const char* name;
-  int32_t line;  // 0-based line of the running statement; negative: none
+    StackTraceFrame* next;
+    const char* name;
+    int32_t line; // 0-based line of the running statement; negative: none
 };
 // The innermost frame; its address goes to the runtime through the link.
 extern StackTraceFrame* g_StackTraceHead;
 
-inline StackTraceFrame* StackTrace_Push(StackTraceFrame* frame, const char* name, int32_t line) {
-  frame->next = g_StackTraceHead;
-  frame->name = name;
-  frame->line = line;
-  g_StackTraceHead = frame;
-  return frame;
+inline StackTraceFrame* StackTrace_Push(StackTraceFrame* frame, const char* name, int32_t line)
+{
+    frame->next = g_StackTraceHead;
+    frame->name = name;
+    frame->line = line;
+    g_StackTraceHead = frame;
+    return frame;
 }
 // Does not check that the frame is the head.
 inline void StackTrace_Pop(StackTraceFrame* frame) { g_StackTraceHead = frame->next; }
@@ -35,32 +36,33 @@ inline void StackTrace_Pop(StackTraceFrame* frame) { g_StackTraceHead = frame->n
 // A compiled function's frame: pushed on entry, popped on every exit,
 // exceptions included.
 class StackTraceScope {
- public:
-  explicit StackTraceScope(const char* name, int32_t line = -1) { StackTrace_Push(&m_frame, name, line); }
-  ~StackTraceScope() { StackTrace_Pop(&m_frame); }
-  StackTraceScope(const StackTraceScope&) = delete;
-  StackTraceScope& operator=(const StackTraceScope&) = delete;
-  void Line(int32_t line) { m_frame.line = line; }
-  const StackTraceFrame& Frame() const { return m_frame; }
+public:
+    explicit StackTraceScope(const char* name, int32_t line = -1) { StackTrace_Push(&m_frame, name, line); }
+    ~StackTraceScope() { StackTrace_Pop(&m_frame); }
+    StackTraceScope(const StackTraceScope&) = delete;
+    StackTraceScope& operator=(const StackTraceScope&) = delete;
+    void Line(int32_t line) { m_frame.line = line; }
+    const StackTraceFrame& Frame() const { return m_frame; }
 
- private:
-  StackTraceFrame m_frame;
+private:
+    StackTraceFrame m_frame;
 };
 
 // ---- Arguments ---------------------------------------------------------------
 
 // A compiled function's own copy of its arguments: count = max(argc, declared).
 struct ArgArray {
-  int32_t count;
-  RValue** items;
+    int32_t count;
+    RValue** items;
 };
 ArgArray* ArgArray_Init(ArgArray* array, int32_t argc, int32_t declaredCount, RValue** argv);
 void ArgArray_Free(ArgArray* array);
 
 // The never-written undefined value that an argument past argc reads.
 extern const RValue g_UndefinedArgument;
-inline const RValue* Arg_OrUndefined(int32_t argc, RValue** argv, int32_t i) {
-  return i < argc ? argv[i] : &g_UndefinedArgument;
+inline const RValue* Arg_OrUndefined(int32_t argc, RValue** argv, int32_t i)
+{
+    return i < argc ? argv[i] : &g_UndefinedArgument;
 }
 
 // ---- Calls -------------------------------------------------------------------
@@ -90,8 +92,8 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
 int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, DVObjectBase* method, int32_t argc,
                     RValue* args);
 // Callbacks of the array builtins and of engine code; 1 when the value is no method.
-int32_t Method_CallWithSelfOther(CInstance* self, CInstance* other, RValue* result, const RValue* value,
-                                 int32_t argc, RValue* args);
+int32_t Method_CallWithSelfOther(CInstance* self, CInstance* other, RValue* result, const RValue* value, int32_t argc,
+                                 RValue* args);
 int32_t Method_CallIfMethod(CInstance* self, RValue* result, const RValue* value, int32_t argc, RValue* args);
 
 // ---- Objects for compiled code -----------------------------------------------
@@ -115,10 +117,10 @@ DVObjectBase* Locals_Create(int32_t size);
 // ---- with --------------------------------------------------------------------
 
 struct WithIterator {
-  CInstance* savedSelf;
-  CInstance* savedOther;
-  CInstance** list;
-  CInstance** cursor;
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    CInstance** list;
+    CInstance** cursor;
 };
 // The number of instances to visit (-1 or 0: none); self and other are set
 // for the first visit.

@@ -11,40 +11,40 @@ class VMBuffer;
 struct CompiledFunctionEntry;
 
 // Flag bits of CCode::flags.
-inline constexpr int32_t CODE_FLAG_KEEP_LOCALS = 1 << 1;  // a method call's locals are left to the collector
-inline constexpr int32_t CODE_FLAG_NO_LOCALS = 1 << 2;  // a call runs without a locals object
+inline constexpr int32_t CODE_FLAG_KEEP_LOCALS = 1 << 1; // a method call's locals are left to the collector
+inline constexpr int32_t CODE_FLAG_NO_LOCALS = 1 << 2;   // a call runs without a locals object
 inline constexpr uint32_t CODE_FLAG_CONSTRUCTOR = 0x80000000u;
 
 struct CCode {
-  // A bare code object, not linked in the global list; its owner fills it.
-  CCode() { RValue_InitUnset(&constant); }
-  // The code object of a code index (bit 31: constructor) from the compiled
-  // code or the code chunk, linked at the head of the global list.
-  CCode(int32_t codeIndex, uint8_t kindArgument);
-  // Leaves the global list (unless keepInList) and deletes its buffers.
-  virtual ~CCode();
-  CCode(const CCode&) = delete;
-  CCode& operator=(const CCode&) = delete;
+    // A bare code object, not linked in the global list; its owner fills it.
+    CCode() { RValue_InitUnset(&constant); }
+    // The code object of a code index (bit 31: constructor) from the compiled
+    // code or the code chunk, linked at the head of the global list.
+    CCode(int32_t codeIndex, uint8_t kindArgument);
+    // Leaves the global list (unless keepInList) and deletes its buffers.
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
 
-  CCode* next = nullptr;
-  int32_t kind = 1;  // 1 and 2 code, 3 a stored constant
-  uint8_t made = 0;
-  const char* source = nullptr;
-  RValue constant;
-  VMBuffer* bytecode = nullptr;
-  VMBuffer* lineData = nullptr;
-  const char* sourceCopy = nullptr;
-  const char* name = nullptr;
-  int32_t index = 0;
-  CompiledFunctionEntry* function = nullptr;
-  uint8_t keepInList = 0;
-  int32_t entryOffset = 0;  // bytecode: where the interpreter starts
-  int32_t locals = 0;
-  int32_t arguments = 0;
-  uint32_t flags = 0;
-  DVObjectBase* staticObject = nullptr;  // made on first static access
+    CCode* next = nullptr;
+    int32_t kind = 1; // 1 and 2 code, 3 a stored constant
+    uint8_t made = 0;
+    const char* source = nullptr;
+    RValue constant;
+    VMBuffer* bytecode = nullptr;
+    VMBuffer* lineData = nullptr;
+    const char* sourceCopy = nullptr;
+    const char* name = nullptr;
+    int32_t index = 0;
+    CompiledFunctionEntry* function = nullptr;
+    uint8_t keepInList = 0;
+    int32_t entryOffset = 0; // bytecode: where the interpreter starts
+    int32_t locals = 0;
+    int32_t arguments = 0;
+    uint32_t flags = 0;
+    DVObjectBase* staticObject = nullptr; // made on first static access
 
-  bool IsConstructor() const { return (flags & CODE_FLAG_CONSTRUCTOR) != 0; }
+    bool IsConstructor() const { return (flags & CODE_FLAG_CONSTRUCTOR) != 0; }
 };
 
 // The global list of code objects, newest first.

@@ -13,32 +13,18 @@
 namespace {
 
 // The text of a string value; null for a missing holder or text.
-const char* StringTextOrNull(const RValue* value)
-{
-    return value->str ? value->str->text : nullptr;
-}
+const char* StringTextOrNull(const RValue* value) { return value->str ? value->str->text : nullptr; }
 
-inline int32_t Low32(uint64_t bits)
-{
-    return int32_t(uint32_t(bits));
-}
+inline int32_t Low32(uint64_t bits) { return int32_t(uint32_t(bits)); }
 
-bool IsBinaryDigit(char c)
-{
-    return c == '0' || c == '1';
-}
+bool IsBinaryDigit(char c) { return c == '0' || c == '1'; }
 
-bool IsGroupHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
+bool IsGroupHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
 }
 
@@ -49,21 +35,17 @@ const char* ParsePrefixed(const char* digits, int base, bool (*groupDigit)(char)
 {
     char* end = nullptr;
     *value = strtoull(digits, &end, base);
-    if (end == digits)
-        return nullptr;
+    if (end == digits) return nullptr;
     const char* p = end;
     while (*p == '_') {
-        while (*p == '_')
-            ++p;
-        if (!groupDigit(*p))
-            break;
-        for (; groupDigit(*p); ++p)
-            *value = *value * uint64_t(base) + uint64_t(HexValue(*p));
+        while (*p == '_') ++p;
+        if (!groupDigit(*p)) break;
+        for (; groupDigit(*p); ++p) *value = *value * uint64_t(base) + uint64_t(HexValue(*p));
     }
     return p;
 }
 
-}  // namespace
+} // namespace
 
 bool Real_IsNonFinite(double value)
 {
@@ -74,8 +56,7 @@ bool Real_IsNonFinite(double value)
 
 bool RValue_InstanceId(const RValue* value, int64_t* id)
 {
-    if (value->Kind() != VALUE_OBJECT || !value->obj || value->obj->kind != OBJECT_KIND_INSTANCE)
-        return false;
+    if (value->Kind() != VALUE_OBJECT || !value->obj || value->obj->kind != OBJECT_KIND_INSTANCE) return false;
     *id = static_cast<CInstance*>(value->obj)->id;
     return true;
 }
@@ -85,25 +66,21 @@ bool RValue_InstanceId(const RValue* value, int64_t* id)
 bool String_ToReal(const char* text, double* out)
 {
     *out = 0.0;
-    if (!text)
-        return false;
+    if (!text) return false;
     const char* rest = nullptr;
     if (text[0] == '0' && (text[1] == 'b' || text[1] == 'x')) {
         uint64_t value = 0;
         rest = text[1] == 'b' ? ParsePrefixed(text + 2, 2, IsBinaryDigit, &value)
                               : ParsePrefixed(text + 2, 16, IsGroupHexDigit, &value);
         *out = double(value);
-        if (!rest)
-            return false;
+        if (!rest) return false;
     } else {
         char* end = nullptr;
         *out = strtod(text, &end);
         if (end == text) {
-            if (strncmp(text, "ref ", 4) != 0)
-                return false;
+            if (strncmp(text, "ref ", 4) != 0) return false;
             *out = strtod(text + 4, &end);
-            if (end == text + 4)
-                return false;
+            if (end == text + 4) return false;
         }
         rest = end;
     }
@@ -130,8 +107,7 @@ double String_ToRealChecked(const char* text, bool report, bool* failed)
     double value;
     if (!String_ToReal(text, &value)) {
         *failed = true;
-        if (report)
-            Code_RaiseError("unable to convert string \"%s\" to float", text ? text : "");
+        if (report) Code_RaiseError("unable to convert string \"%s\" to float", text ? text : "");
     }
     return value;
 }
@@ -141,8 +117,7 @@ int64_t String_ToInt64Checked(const char* text, bool report, bool* failed)
     int64_t value = 0;
     if (!String_ParseInt64(text ? text : "", &value)) {
         *failed = true;
-        if (report)
-            Code_RaiseError("unable to convert string \"%s\" to int64", text ? text : "");
+        if (report) Code_RaiseError("unable to convert string \"%s\" to int64", text ? text : "");
     }
     return value;
 }
@@ -152,8 +127,7 @@ bool String_ToBoolChecked(const char* text, bool report, bool* failed)
     bool value;
     if (!String_ToBool(text, &value)) {
         *failed = true;
-        if (report)
-            Code_RaiseError("unable to convert string \"%s\" to bool", text ? text : "");
+        if (report) Code_RaiseError("unable to convert string \"%s\" to bool", text ? text : "");
     }
     return value;
 }
@@ -169,8 +143,7 @@ const char* RValue_KindName(const RValue* value)
     case VALUE_PTR: return "ptr";
     case VALUE_VEC3: return "vec3";
     case VALUE_UNDEFINED: return "undefined";
-    case VALUE_OBJECT:
-        return value->obj && value->obj->kind == OBJECT_KIND_METHOD ? "method" : "struct";
+    case VALUE_OBJECT: return value->obj && value->obj->kind == OBJECT_KIND_METHOD ? "method" : "struct";
     case VALUE_INT32: return "int32";
     case VALUE_VEC4: return "vec4";
     case VALUE_VEC44: return "vec44";
@@ -188,12 +161,10 @@ bool RValue_ToBool(const RValue* value)
 {
     switch (value->Kind()) {
     case VALUE_REAL:
-    case VALUE_BOOL:
-        return value->real > 0.5;
+    case VALUE_BOOL: return value->real > 0.5;
     case VALUE_STRING: {
         const char* text = StringTextOrNull(value);
-        if (!text)
-            return false;
+        if (!text) return false;
         bool result;
         if (!String_ToBool(text, &result)) {
             Code_RaiseError("unable to convert string \"%s\" to bool", text);
@@ -201,25 +172,15 @@ bool RValue_ToBool(const RValue* value)
         }
         return result;
     }
-    case VALUE_UNDEFINED:
-        return false;
-    case VALUE_ARRAY:
-        Code_RaiseError("bool argument is array");
-        return false;
+    case VALUE_UNDEFINED: return false;
+    case VALUE_ARRAY: Code_RaiseError("bool argument is array"); return false;
     case VALUE_PTR:
-    case VALUE_OBJECT:
-        return value->ptr != nullptr;
+    case VALUE_OBJECT: return value->ptr != nullptr;
     case VALUE_INT32:
-    case VALUE_REF:
-        return Low32(value->bits) > 0;
-    case VALUE_INT64:
-        return value->i64 > 0;
-    case VALUE_UNSET:
-        Code_RaiseError("bool argument is unset");
-        return false;
-    default:
-        Code_RaiseError("bool argument incorrect type %d", int(value->Kind()));
-        return false;
+    case VALUE_REF: return Low32(value->bits) > 0;
+    case VALUE_INT64: return value->i64 > 0;
+    case VALUE_UNSET: Code_RaiseError("bool argument is unset"); return false;
+    default: Code_RaiseError("bool argument incorrect type %d", int(value->Kind())); return false;
     }
 }
 
@@ -228,32 +189,22 @@ double RValue_ToReal(const RValue* value)
     int64_t id;
     switch (value->Kind()) {
     case VALUE_REAL:
-    case VALUE_BOOL:
-        return value->real;
+    case VALUE_BOOL: return value->real;
     case VALUE_STRING: {
         const char* text = StringTextOrNull(value);
-        if (!text)
-            return 0.0;
+        if (!text) return 0.0;
         double result;
-        if (!String_ToReal(text, &result))
-            Code_RaiseError("unable to convert string \"%s\" to number", text);
+        if (!String_ToReal(text, &result)) Code_RaiseError("unable to convert string \"%s\" to number", text);
         return result;
     }
     case VALUE_INT32:
-    case VALUE_REF:
-        return double(Low32(value->bits));
-    case VALUE_INT64:
-        return double(value->i64);
-    case VALUE_UNSET:
-        Code_RaiseError("REAL argument is unset");
-        return 0.0;
+    case VALUE_REF: return double(Low32(value->bits));
+    case VALUE_INT64: return double(value->i64);
+    case VALUE_UNSET: Code_RaiseError("REAL argument is unset"); return 0.0;
     case VALUE_OBJECT:
-        if (RValue_InstanceId(value, &id))
-            return double(id);
+        if (RValue_InstanceId(value, &id)) return double(id);
         [[fallthrough]];
-    default:
-        Code_RaiseError("REAL argument incorrect type %s", RValue_KindName(value));
-        return 0.0;
+    default: Code_RaiseError("REAL argument incorrect type %s", RValue_KindName(value)); return 0.0;
     }
 }
 
@@ -262,38 +213,25 @@ int32_t RValue_ToInt32(const RValue* value)
     int64_t id;
     switch (value->Kind()) {
     case VALUE_REAL:
-    case VALUE_BOOL:
-        return Real_TruncateToInt32(value->real);
+    case VALUE_BOOL: return Real_TruncateToInt32(value->real);
     case VALUE_STRING: {
         const char* text = StringTextOrNull(value);
-        if (!text)
-            return 0;
+        if (!text) return 0;
         int32_t result = 0;
-        if (!String_ParseInt32(text, &result))
-            Code_RaiseError("unable to convert string \"%s\" to integer", text);
+        if (!String_ParseInt32(text, &result)) Code_RaiseError("unable to convert string \"%s\" to integer", text);
         return result;
     }
     case VALUE_PTR:
     case VALUE_INT32:
     case VALUE_INT64:
-    case VALUE_REF:
-        return Low32(value->bits);
-    case VALUE_UNDEFINED:
-        Code_RaiseError("I32 argument is undefined");
-        return 0;
-    case VALUE_ARRAY:
-        Code_RaiseError("I32 argument is array");
-        return 0;
-    case VALUE_UNSET:
-        Code_RaiseError("I32 argument is unset");
-        return 0;
+    case VALUE_REF: return Low32(value->bits);
+    case VALUE_UNDEFINED: Code_RaiseError("I32 argument is undefined"); return 0;
+    case VALUE_ARRAY: Code_RaiseError("I32 argument is array"); return 0;
+    case VALUE_UNSET: Code_RaiseError("I32 argument is unset"); return 0;
     case VALUE_OBJECT:
-        if (RValue_InstanceId(value, &id))
-            return int32_t(id);
+        if (RValue_InstanceId(value, &id)) return int32_t(id);
         [[fallthrough]];
-    default:
-        Code_RaiseError("I32 argument incorrect type %d", int(value->Kind()));
-        return 0;
+    default: Code_RaiseError("I32 argument incorrect type %d", int(value->Kind())); return 0;
     }
 }
 
@@ -304,43 +242,28 @@ int64_t RValue_ToInt64(const RValue* value)
     case VALUE_REAL:
     case VALUE_BOOL: {
         double real = value->real;
-        if (std::isnan(real))
-            return 0;
-        if (Real_IsNonFinite(real))
-            return real > 0 ? INT64_MAX : INT64_MIN;
+        if (std::isnan(real)) return 0;
+        if (Real_IsNonFinite(real)) return real > 0 ? INT64_MAX : INT64_MIN;
         return Real_TruncateToInt64(real);
     }
     case VALUE_STRING: {
         const char* text = StringTextOrNull(value);
-        if (!text)
-            return 0;
+        if (!text) return 0;
         int64_t result = 0;
-        if (!String_ParseInt64(text, &result))
-            Code_RaiseError("unable to convert string \"%s\" to int64", text);
+        if (!String_ParseInt64(text, &result)) Code_RaiseError("unable to convert string \"%s\" to int64", text);
         return result;
     }
-    case VALUE_ARRAY:
-        Code_RaiseError("INT64 argument is array");
-        return 0;
+    case VALUE_ARRAY: Code_RaiseError("INT64 argument is array"); return 0;
     case VALUE_PTR:
-    case VALUE_INT64:
-        return value->i64;
-    case VALUE_UNDEFINED:
-        Code_RaiseError("I64 argument is undefined");
-        return 0;
+    case VALUE_INT64: return value->i64;
+    case VALUE_UNDEFINED: Code_RaiseError("I64 argument is undefined"); return 0;
     case VALUE_INT32:
-    case VALUE_REF:
-        return Low32(value->bits);
-    case VALUE_UNSET:
-        Code_RaiseError("I64 argument is unset");
-        return 0;
+    case VALUE_REF: return Low32(value->bits);
+    case VALUE_UNSET: Code_RaiseError("I64 argument is unset"); return 0;
     case VALUE_OBJECT:
-        if (RValue_InstanceId(value, &id))
-            return id;
+        if (RValue_InstanceId(value, &id)) return id;
         [[fallthrough]];
-    default:
-        Code_RaiseError("I64 argument incorrect type %d", int(value->Kind()));
-        return 0;
+    default: Code_RaiseError("I64 argument incorrect type %d", int(value->Kind())); return 0;
     }
 }
 
@@ -348,8 +271,7 @@ int64_t RValue_ToPtr(const RValue* value)
 {
     switch (value->Kind()) {
     case VALUE_REAL:
-    case VALUE_BOOL:
-        return Real_TruncateToInt64(value->real);
+    case VALUE_BOOL: return Real_TruncateToInt64(value->real);
     case VALUE_STRING: {
         const char* text = StringTextOrNull(value);
         return text ? int64_t(strtoull(text, nullptr, 16)) : 0;
@@ -357,34 +279,17 @@ int64_t RValue_ToPtr(const RValue* value)
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_OBJECT:
-    case VALUE_INT64:
-        return value->i64;
+    case VALUE_INT64: return value->i64;
     case VALUE_INT32:
-    case VALUE_REF:
-        return Low32(value->bits);
-    case VALUE_UNDEFINED:
-        Code_RaiseError("PTR argument is undefined");
-        return 0;
-    case VALUE_UNSET:
-        Code_RaiseError("PTR argument is unset");
-        return 0;
-    default:
-        Code_RaiseError("PTR argument incorrect type %d", int(value->Kind()));
-        return 0;
+    case VALUE_REF: return Low32(value->bits);
+    case VALUE_UNDEFINED: Code_RaiseError("PTR argument is undefined"); return 0;
+    case VALUE_UNSET: Code_RaiseError("PTR argument is unset"); return 0;
+    default: Code_RaiseError("PTR argument incorrect type %d", int(value->Kind())); return 0;
     }
 }
 
-bool RValue_ToBoolThunk(const RValue* value)
-{
-    return RValue_ToBool(value);
-}
+bool RValue_ToBoolThunk(const RValue* value) { return RValue_ToBool(value); }
 
-int32_t RValue_ToInt32Thunk(const RValue* value)
-{
-    return RValue_ToInt32(value);
-}
+int32_t RValue_ToInt32Thunk(const RValue* value) { return RValue_ToInt32(value); }
 
-int64_t RValue_ToInt64Thunk(const RValue* value)
-{
-    return RValue_ToInt64(value);
-}
+int64_t RValue_ToInt64Thunk(const RValue* value) { return RValue_ToInt64(value); }

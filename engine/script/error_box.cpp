@@ -34,17 +34,13 @@ constexpr size_t kRuleLength = 43;
 
 ErrorDialogRecord g_ErrorDialogRecord;
 
-const char* NameOrUndefined(const char* name)
-{
-    return name ? name : "<undefined>";
-}
+const char* NameOrUndefined(const char* name) { return name ? name : "<undefined>"; }
 
 // Whether a native debugger is attached to the process.
 bool NativeDebuggerAttached()
 {
     FILE* status = fopen("/proc/self/status", "r");
-    if (!status)
-        return false;
+    if (!status) return false;
     char line[256];
     bool attached = false;
     while (fgets(line, sizeof line, status)) {
@@ -60,17 +56,15 @@ bool NativeDebuggerAttached()
 // Appends to a text that may not grow past limit bytes.
 void AppendCut(std::string& to, const char* text, size_t length, size_t limit)
 {
-    if (to.size() >= limit)
-        return;
+    if (to.size() >= limit) return;
     to.append(text, std::min(length, limit - to.size()));
 }
 
-}  // namespace
+} // namespace
 
 void Error_BuildText(TErrStreamConsole& out, const char* message)
 {
-    if (!message)
-        message = "";
+    if (!message) message = "";
     const EventContext& context = g_EventContext;
     int actionNumber = context.actionNumber + 1;
 
@@ -102,10 +96,8 @@ void Error_BuildText(TErrStreamConsole& out, const char* message)
 void Error_ShowText(const char* text, bool abort)
 {
     ErrorShowState& show = g_ErrorShow;
-    if (show.gameEnding)
-        return;
-    if (!text)
-        text = "";
+    if (show.gameEnding) return;
+    if (!text) text = "";
     abort = abort || g_GameOptions.Flag(kOptErrorsEndGame);
 
     // Before a modal box the window would be prepared; nothing to do on this platform.
@@ -118,8 +110,7 @@ void Error_ShowText(const char* text, bool abort)
     IO_Clear();
 
     RValue_SetStringCopy(&g_ErrorLast, text);
-    if (!g_ErrorProbe)
-        g_MainConsole->Output("ERROR!!! :: %s\n", text);
+    if (!g_ErrorProbe) g_MainConsole->Output("ERROR!!! :: %s\n", text);
     g_ErrorOccurred = true;
 
     if (abort) {
@@ -131,8 +122,7 @@ void Error_ShowText(const char* text, bool abort)
 
 std::string ErrorBox_FormatText(const char* text)
 {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     size_t length = strlen(text);
     // Every buffer of the box holds 2 * length + 256 bytes, terminator included.
     size_t limit = 2 * length + 256 - 1;
@@ -156,8 +146,7 @@ std::string ErrorBox_FormatText(const char* text)
             AppendCut(box, "\r\n", 2, limit);
             line.clear();
             // A pair of line-end characters makes one line end.
-            if (p[1] == '\n' || p[1] == '\r')
-                ++p;
+            if (p[1] == '\n' || p[1] == '\r') ++p;
         } else {
             AppendCut(line, &c, 1, limit);
         }
@@ -179,12 +168,8 @@ bool ErrorBox_Show(const char* text, bool canIgnore)
 
 int ErrorDialog_Run(ErrorDialogRecord* record)
 {
-    if (g_ErrorShow.breakOnError && NativeDebuggerAttached())
-        raise(SIGTRAP);
+    if (g_ErrorShow.breakOnError && NativeDebuggerAttached()) raise(SIGTRAP);
     return Dialog_GetBackend().RunErrorDialog(*record);
 }
 
-ErrorDialogRecord* ErrorDialog_GetRecord()
-{
-    return &g_ErrorDialogRecord;
-}
+ErrorDialogRecord* ErrorDialog_GetRecord() { return &g_ErrorDialogRecord; }

@@ -13,8 +13,8 @@ class TErrStreamConsole;
 // How shown errors behave. The command line ("-noerrors", "-headless") and the game
 // option that makes every error end the game are read where they live.
 struct ErrorShowState {
-    bool gameEnding = false;    // set by the first fatal error; no box after it
-    bool breakOnError = false;  // debug_event "BreakOnError"
+    bool gameEnding = false;   // set by the first fatal error; no box after it
+    bool breakOnError = false; // debug_event "BreakOnError"
 };
 extern ErrorShowState g_ErrorShow;
 

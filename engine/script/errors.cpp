@@ -56,8 +56,7 @@ const char* InnermostScriptName()
 int32_t CollectStackTrace(char*** out)
 {
     int32_t count = 0;
-    for (StackTraceFrame* frame = g_StackTraceHead; frame; frame = frame->next)
-        ++count;
+    for (StackTraceFrame* frame = g_StackTraceHead; frame; frame = frame->next) ++count;
     char** lines = count ? static_cast<char**>(Code_Alloc(sizeof(char*) * size_t(count))) : nullptr;
     int32_t i = 0;
     for (StackTraceFrame* frame = g_StackTraceHead; frame; frame = frame->next, ++i) {
@@ -106,29 +105,19 @@ void UnhandledText(TErrStreamConsole& out, const RValue* value)
     TextBuffer_Free(&text);
 }
 
-}  // namespace
+} // namespace
 
 // ---- DVKRSException ---------------------------------------------------------
 
-DVKRSException::DVKRSException(const RValue* thrown)
-{
-    RValue_CopyConstruct(&m_value, thrown);
-}
+DVKRSException::DVKRSException(const RValue* thrown) { RValue_CopyConstruct(&m_value, thrown); }
 
-DVKRSException::DVKRSException(const DVKRSException& other)
-{
-    RValue_CopyConstruct(&m_value, &other.m_value);
-}
+DVKRSException::DVKRSException(const DVKRSException& other) { RValue_CopyConstruct(&m_value, &other.m_value); }
 
-DVKRSException::~DVKRSException()
-{
-    RValue_FreeIfOwned(&m_value);
-}
+DVKRSException::~DVKRSException() { RValue_FreeIfOwned(&m_value); }
 
 const char* DVKRSException::Message() const
 {
-    if (!DVKRSException_IsStruct(&m_value))
-        return "";
+    if (!DVKRSException_IsStruct(&m_value)) return "";
     const char* text = MemberText(m_value.obj, "message");
     return text ? text : "";
 }
@@ -174,8 +163,7 @@ void DVKRSException_Create(RValue* out, DVObjectBase* self, DVObjectBase* other,
         RValue_InitStringCopy(element, stackTrace[i]);
         Code_Free(stackTrace[i]);
     }
-    if (stackTrace)
-        Code_Free(stackTrace);
+    if (stackTrace) Code_Free(stackTrace);
     exception->AddValueByName("stacktrace", &trace);
     RValue_Free(&trace);
 
@@ -239,15 +227,11 @@ void Extension_ConsolePrint(const char* format, ...)
     g_MainConsole->Output("%s", text);
 }
 
-bool Error_CanThrow()
-{
-    return g_VariableNames.nameMap.entries != nullptr && Thread_IsMain();
-}
+bool Error_CanThrow() { return g_VariableNames.nameMap.entries != nullptr && Thread_IsMain(); }
 
 void Error_Report(const char* text, bool abort, bool noThrow)
 {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     TErrStreamConsole longText;
     Error_BuildText(longText, text);
 
@@ -266,10 +250,7 @@ void Error_Report(const char* text, bool abort, bool noThrow)
 
 // ---- The unhandled path ---------------------------------------------------------
 
-void Exception_SetShutdown(void (*shutdown)())
-{
-    g_UnhandledShutdown = shutdown;
-}
+void Exception_SetShutdown(void (*shutdown)()) { g_UnhandledShutdown = shutdown; }
 
 void Exception_HandleUnhandled(DVKRSException& exception)
 {
@@ -300,8 +281,7 @@ void Exception_HandleUnhandled(DVKRSException& exception)
     if (g_UnhandledShutdown) {
         try {
             g_UnhandledShutdown();
-        } catch (DVKRSException&) {
-        }
+        } catch (DVKRSException&) {}
     }
     fflush(stdout);
     fflush(stderr);
@@ -316,8 +296,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
     RValue handler;
     RValue_InitUndefined(&handler);
     switch (fn->Kind()) {
-    case VALUE_UNDEFINED:
-        break;
+    case VALUE_UNDEFINED: break;
     case VALUE_OBJECT:
         if (fn->obj && fn->obj->kind == OBJECT_KIND_METHOD) {
             RValue_CopyConstruct(&handler, fn);
@@ -342,15 +321,12 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
         Method_InitForFunction(&handler, RValue_ToInt32(fn));
         break;
     }
-    default:
-        Code_RaiseError("argument needs to be callable");
-        return;
+    default: Code_RaiseError("argument needs to be callable"); return;
     }
 
     if (g_UnhandledHandler.Kind() == VALUE_OBJECT && g_UnhandledHandler.obj && g_RootContainer)
         g_RootContainer->Remove(g_UnhandledHandler.obj);
-    if (handler.Kind() == VALUE_OBJECT && handler.obj)
-        GC_AddToRootContainer(handler.obj);
+    if (handler.Kind() == VALUE_OBJECT && handler.obj) GC_AddToRootContainer(handler.obj);
 
     // The previous handler moves into the result; the new one takes its place.
     RValue_FreeIfOwned(&result);
@@ -371,10 +347,7 @@ TErrStreamConsole::TErrStreamConsole()
     m_text[0] = '\0';
 }
 
-TErrStreamConsole::~TErrStreamConsole()
-{
-    Code_Free(m_text);
-}
+TErrStreamConsole::~TErrStreamConsole() { Code_Free(m_text); }
 
 void TErrStreamConsole::Output(const char* format, ...)
 {

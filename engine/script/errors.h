@@ -35,10 +35,10 @@ private:
 
 // ---- Main-thread flags of the error path ------------------------------------
 
-extern bool g_ErrorProbe;      // while set, errors are only recorded
-extern bool g_ErrorRecorded;   // set by every error raised while probing
-extern bool g_ErrorOnWarning;  // debug_event "ErrorOnWarning": warnings become errors
-extern int32_t g_ExitCode;     // set once, by the unhandled path
+extern bool g_ErrorProbe;     // while set, errors are only recorded
+extern bool g_ErrorRecorded;  // set by every error raised while probing
+extern bool g_ErrorOnWarning; // debug_event "ErrorOnWarning": warnings become errors
+extern int32_t g_ExitCode;    // set once, by the unhandled path
 // The game's unhandled-exception handler (undefined when none).
 extern RValue g_UnhandledHandler;
 

@@ -8,20 +8,38 @@ namespace {
 
 const char* MouseName(int subtype)
 {
-    static const char* const kButtons[] = {
-        "Left Button", "Right Button", "Middle Button", "No Button", "Left Pressed", "Right Pressed",
-        "Middle Pressed", "Left Released", "Right Released", "Middle Released", "Mouse Enter", "Mouse Leave"};
-    static const char* const kJoystick1[] = {
-        "Joystick 1 Left", "Joystick 1 Right", "Joystick 1 Up", "Joystick 1 Down", nullptr,
-        "Joystick 1 Button 1", "Joystick 1 Button 2", "Joystick 1 Button 3", "Joystick 1 Button 4",
-        "Joystick 1 Button 5", "Joystick 1 Button 6", "Joystick 1 Button 7", "Joystick 1 Button 8"};
-    static const char* const kJoystick2[] = {
-        "Joystick 2 Left", "Joystick 2 Right", "Joystick 2 Up", "Joystick 2 Down", nullptr,
-        "Joystick 2 Button 1", "Joystick 2 Button 2", "Joystick 2 Button 3", "Joystick 2 Button 4",
-        "Joystick 2 Button 5", "Joystick 2 Button 6", "Joystick 2 Button 7", "Joystick 2 Button 8"};
-    static const char* const kGlobal[] = {
-        "Glob Left Button", "Glob Right Button", "Glob Middle Button", "Glob Left Pressed", "Glob Right Pressed",
-        "Glob Middle Pressed", "Glob Left Released", "Glob Right Released", "Glob Middle Released"};
+    static const char* const kButtons[] = {"Left Button",    "Right Button",    "Middle Button",  "No Button",
+                                           "Left Pressed",   "Right Pressed",   "Middle Pressed", "Left Released",
+                                           "Right Released", "Middle Released", "Mouse Enter",    "Mouse Leave"};
+    static const char* const kJoystick1[] = {"Joystick 1 Left",
+                                             "Joystick 1 Right",
+                                             "Joystick 1 Up",
+                                             "Joystick 1 Down",
+                                             nullptr,
+                                             "Joystick 1 Button 1",
+                                             "Joystick 1 Button 2",
+                                             "Joystick 1 Button 3",
+                                             "Joystick 1 Button 4",
+                                             "Joystick 1 Button 5",
+                                             "Joystick 1 Button 6",
+                                             "Joystick 1 Button 7",
+                                             "Joystick 1 Button 8"};
+    static const char* const kJoystick2[] = {"Joystick 2 Left",
+                                             "Joystick 2 Right",
+                                             "Joystick 2 Up",
+                                             "Joystick 2 Down",
+                                             nullptr,
+                                             "Joystick 2 Button 1",
+                                             "Joystick 2 Button 2",
+                                             "Joystick 2 Button 3",
+                                             "Joystick 2 Button 4",
+                                             "Joystick 2 Button 5",
+                                             "Joystick 2 Button 6",
+                                             "Joystick 2 Button 7",
+                                             "Joystick 2 Button 8"};
+    static const char* const kGlobal[] = {"Glob Left Button",   "Glob Right Button",   "Glob Middle Button",
+                                          "Glob Left Pressed",  "Glob Right Pressed",  "Glob Middle Pressed",
+                                          "Glob Left Released", "Glob Right Released", "Glob Middle Released"};
 
     const char* name = nullptr;
     if (subtype >= 0 && subtype <= 11)
@@ -42,17 +60,15 @@ const char* MouseName(int subtype)
 // Names of the "other" subtypes up to 59; the caller formats the numbered ones.
 const char* OtherName(int subtype, char (&scratch)[32])
 {
-    static const char* const kFixed[] = {
-        "Outside Room", "Intersect Boundary", "Game Start", "Game End", "Room Start", "Room End",
-        "No More Lives", "Animation End", "End Of Path", "No More Health"};
-    if (subtype >= 0 && subtype <= 9)
-        return kFixed[subtype];
+    static const char* const kFixed[] = {"Outside Room", "Intersect Boundary", "Game Start",    "Game End",
+                                         "Room Start",   "Room End",           "No More Lives", "Animation End",
+                                         "End Of Path",  "No More Health"};
+    if (subtype >= 0 && subtype <= 9) return kFixed[subtype];
     if (subtype >= 10 && subtype <= 25) {
         snprintf(scratch, sizeof scratch, "User Defined %d", subtype - 10);
         return scratch;
     }
-    if (subtype == 30)
-        return "Close Button";
+    if (subtype == 30) return "Close Button";
     if (subtype >= 40 && subtype <= 47) {
         snprintf(scratch, sizeof scratch, "Outside View %d", subtype - 40);
         return scratch;
@@ -61,8 +77,7 @@ const char* OtherName(int subtype, char (&scratch)[32])
         snprintf(scratch, sizeof scratch, "Boundary View %d", subtype - 50);
         return scratch;
     }
-    if (subtype == 58)
-        return "Animation Update";
+    if (subtype == 58) return "Animation Update";
     return "<unknown>";
 }
 
@@ -87,7 +102,7 @@ const char* AsyncName(int subtype)
     }
 }
 
-}  // namespace
+} // namespace
 
 const char* Event_GetName(int type, int subtype)
 {
@@ -100,7 +115,9 @@ const char* Event_GetName(int type, int subtype)
     case 3: snprintf(buffer, sizeof buffer, " Step Event%d", subtype); return buffer;
     // Collision events name the other object; they are not steps.
     case 4: snprintf(buffer, sizeof buffer, "Collision Event with %s", Object_GetName(subtype)); return buffer;
-    case 5: snprintf(buffer, sizeof buffer, "%s%s%s", "Keyboard Event for ", Key_GetName(subtype), " Key"); return buffer;
+    case 5:
+        snprintf(buffer, sizeof buffer, "%s%s%s", "Keyboard Event for ", Key_GetName(subtype), " Key");
+        return buffer;
     case 6: snprintf(buffer, sizeof buffer, "%s%s", "Mouse Event for ", MouseName(subtype)); return buffer;
     case 7:
         if (subtype > 59)
@@ -109,8 +126,12 @@ const char* Event_GetName(int type, int subtype)
             snprintf(buffer, sizeof buffer, "%s%s", "Other Event: ", OtherName(subtype, scratch));
         return buffer;
     case 8: return "Draw Event";
-    case 9: snprintf(buffer, sizeof buffer, "%s%s%s", "Key Press Event for ", Key_GetName(subtype), " Key"); return buffer;
-    case 10: snprintf(buffer, sizeof buffer, "%s%s%s", "Key Release Event for ", Key_GetName(subtype), " Key"); return buffer;
+    case 9:
+        snprintf(buffer, sizeof buffer, "%s%s%s", "Key Press Event for ", Key_GetName(subtype), " Key");
+        return buffer;
+    case 10:
+        snprintf(buffer, sizeof buffer, "%s%s%s", "Key Release Event for ", Key_GetName(subtype), " Key");
+        return buffer;
     case 14: return "PreCreate Event";
     default: return "<Unknown Event>";
     }

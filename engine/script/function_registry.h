@@ -15,9 +15,9 @@ using ScriptFunction = RValue* (*)(CInstance* self, CInstance* other, RValue* re
 using ObjectEventFunction = void (*)(CInstance* self, CInstance* other);
 
 struct BuiltinEntry {
-  const char* name;  // the registrant's constant text, never copied
-  BuiltinFunction function;
-  int32_t argumentCount;  // -1: any number
+    const char* name; // the registrant's constant text, never copied
+    BuiltinFunction function;
+    int32_t argumentCount; // -1: any number
 };
 
 // Function identifiers: one signed 32-bit number names any callable.
@@ -25,8 +25,9 @@ inline constexpr int32_t FUNCTION_ID_NONE = -1;
 inline constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
 inline constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 inline constexpr bool FunctionId_IsBuiltin(int32_t id) { return id >= 0 && id < FUNCTION_ID_SCRIPT_BASE; }
-inline constexpr bool FunctionId_IsScript(int32_t id) {
-  return id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE;
+inline constexpr bool FunctionId_IsScript(int32_t id)
+{
+    return id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE;
 }
 inline constexpr bool FunctionId_IsExtension(int32_t id) { return id >= FUNCTION_ID_EXTENSION_BASE; }
 
@@ -61,31 +62,31 @@ const BuiltinEntry* Function_EntryForCall(int32_t index, const char* name);
 // ---- The compiled-code link ---------------------------------------------
 
 struct VariableRef {
-  const char* name;
-  int32_t id;  // -1 in the compiled code, set at load
+    const char* name;
+    int32_t id; // -1 in the compiled code, set at load
 };
 
 struct BuiltinRef {
-  const char* name;
-  int32_t index;  // 0 in the compiled code, set at load to a function id
+    const char* name;
+    int32_t index; // 0 in the compiled code, set at load to a function id
 };
 
 struct CompiledFunctionEntry {
-  const char* name;  // "krs_Script_...", "krs_GlobalScript_...", "krs_Object_...", ...
-  void* function;    // ScriptFunction or ObjectEventFunction, by the name's form
-  VariableRef* idRecord;  // null for the trailing global scripts
+    const char* name;      // "krs_Script_...", "krs_GlobalScript_...", "krs_Object_...", ...
+    void* function;        // ScriptFunction or ObjectEventFunction, by the name's form
+    VariableRef* idRecord; // null for the trailing global scripts
 };
 
 struct CompiledCodeLink {
-  const void* embeddedGameData;
-  uint32_t embeddedGameDataSize;
-  int32_t declaredVariableCount;
-  int32_t variableTableSize;
-  int32_t compiledFunctionCount;
-  VariableRef** variableRefs;  // null-terminated
-  BuiltinRef** builtinRefs;    // null-terminated
-  CompiledFunctionEntry* compiledFunctions;
-  StackTraceFrame** stackTraceHead;
+    const void* embeddedGameData;
+    uint32_t embeddedGameDataSize;
+    int32_t declaredVariableCount;
+    int32_t variableTableSize;
+    int32_t compiledFunctionCount;
+    VariableRef** variableRefs; // null-terminated
+    BuiltinRef** builtinRefs;   // null-terminated
+    CompiledFunctionEntry* compiledFunctions;
+    StackTraceFrame** stackTraceHead;
 };
 
 // The compiled code's entry that fills a link record. The game installs its

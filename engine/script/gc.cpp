@@ -188,13 +188,10 @@ inline bool ReachedThisCycle(const DVObjectBase* o) { return o->reachedStamp == 
 inline DVObjectBase* CollectedObjectOf(const RValue* v)
 {
     switch (v->Kind()) {
-    case VALUE_ARRAY:
-        return v->arr ? reinterpret_cast<DVObjectBase*>(v->arr->wrapper) : nullptr;
+    case VALUE_ARRAY: return v->arr ? reinterpret_cast<DVObjectBase*>(v->arr->wrapper) : nullptr;
     case VALUE_OBJECT:
-    case VALUE_ACCESSOR:
-        return v->obj;
-    default:
-        return nullptr;
+    case VALUE_ACCESSOR: return v->obj;
+    default: return nullptr;
     }
 }
 
@@ -245,8 +242,10 @@ int64_t StepBudget()
 void SweepObject(DVObjectBase* object, bool handOff)
 {
     if (object->flags & OBJFLAG_REMEMBERED) {
-        if (object->flags & OBJFLAG_OLD_CONTAINER) ForgetUpTo(object, object->generation);
-        else s_gens[object->generation].remembered->Remove(object);
+        if (object->flags & OBJFLAG_OLD_CONTAINER)
+            ForgetUpTo(object, object->generation);
+        else
+            s_gens[object->generation].remembered->Remove(object);
         object->flags &= ~(OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER);
     }
     if (!handOff) {
@@ -512,7 +511,7 @@ void ChooseNextTarget(int g)
     s_target = escalate ? std::min(g + 1, 3) : 0;
 }
 
-}  // namespace
+} // namespace
 
 void GC_Enable(bool enabled) { GC_Enabled = enabled; }
 bool GC_IsEnabled() { return GC_Enabled; }
@@ -563,8 +562,10 @@ int GCObjectTable::AddObject(DVObjectBase* object)
     while (m_rangeCount > 0) {
         Range& top = m_ranges[m_rangeCount - 1];
         const int candidate = top.first;
-        if (top.first >= top.last) --m_rangeCount;
-        else ++top.first;
+        if (top.first >= top.last)
+            --m_rangeCount;
+        else
+            ++top.first;
         if (candidate < m_size && !IsOccupied(candidate)) {
             slot = candidate;
             break;
@@ -618,7 +619,6 @@ void GCObjectTable::Reset()
     std::free(m_ranges);
     *this = GCObjectTable();
 }
-
 
 void GC_RegisterObject(DVObjectBase* object)
 {
@@ -675,8 +675,8 @@ void GC_WriteBarrier(DVObjectBase* container, DVObjectBase* stored)
     if (!container || !stored) return;
 
     bool queued = false;
-    const bool storedFresh = s_state == 1 && !MadeThisCycle(stored) && !ReachedThisCycle(stored) &&
-                             stored->generation <= s_highestTraced;
+    const bool storedFresh =
+        s_state == 1 && !MadeThisCycle(stored) && !ReachedThisCycle(stored) && stored->generation <= s_highestTraced;
     if (storedFresh && (ReachedThisCycle(container) || MadeThisCycle(container))) {
         GC_QueueObject(stored, false);
         queued = true;
@@ -860,10 +860,7 @@ void GC_ReleaseObject(DVObjectBase* object, bool keepMap)
     if (plain) delete object;
 }
 
-void GC_FreeAllRecycled()
-{
-    DVObjectBase_DeleteRecycled(-1);
-}
+void GC_FreeAllRecycled() { DVObjectBase_DeleteRecycled(-1); }
 
 // ---- statistics ---------------------------------------------------------------
 
@@ -916,4 +913,3 @@ void GC_GetStats(RValue* result)
     object->AddValueByName("num_objects_in_generation", &counts);
     RValue_FreeIfOwned(&counts);
 }
-

@@ -57,7 +57,9 @@ public:
     void SetSingleFreeRange(int first);
 
 private:
-    struct Range { int first, last; };
+    struct Range {
+        int first, last;
+    };
     void Grow();
     void PushRange(int first, int last);
 

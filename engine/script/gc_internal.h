@@ -13,9 +13,9 @@
 // its done + 1.
 struct GCHandOff {
     DVObjectBase** handed = nullptr;
-    int32_t handedCount = 0;      // written by the sweep
+    int32_t handedCount = 0; // written by the sweep
     int32_t handedCapacity = 0;
-    int32_t publishedCount = 0;   // what the thread releases
+    int32_t publishedCount = 0; // what the thread releases
     GCArrayThing** pendingArrays = nullptr;
     int32_t pendingArrayCount = 0;
     int32_t pendingArrayCapacity = 0;

@@ -22,8 +22,7 @@ constexpr int64_t kLongestPassInterval = 40000;
 CThread* s_thread = nullptr;
 std::atomic<bool> s_threadRunning{false};
 
-template <typename T>
-void GrowArray(T*& items, int32_t count, int32_t& capacity)
+template <typename T> void GrowArray(T*& items, int32_t count, int32_t& capacity)
 {
     if (count < capacity) return;
     capacity = capacity ? capacity * 2 : 1;
@@ -87,16 +86,20 @@ void GC_ThreadMain(void* self)
             first = false;
         } else {
             const int64_t left = deadline - now;
-            if (left * 7 / 10 < sleep) sleep = left * 7 / 10;
-            else sleep += (left - sleep) / 50;
+            if (left * 7 / 10 < sleep)
+                sleep = left * 7 / 10;
+            else
+                sleep += (left - sleep) / 50;
             sleep = std::max<int64_t>(sleep, 0);
         }
-        if (sleep > 0) Timing_Sleep(sleep, false);
-        else Thread_Sleep(0);
+        if (sleep > 0)
+            Timing_Sleep(sleep, false);
+        else
+            Thread_Sleep(0);
     }
 }
 
-}  // namespace
+} // namespace
 
 void GCThread_ReleaseObject(DVObjectBase* object, GCReleaseList* list)
 {
@@ -114,8 +117,10 @@ void GCThread_ReleaseObject(DVObjectBase* object, GCReleaseList* list)
     GCHandOff::Chain& chain = g_GCHandOff.recycled[kind];
     object->recyclePrev = nullptr;
     object->recycleNext = chain.head;
-    if (chain.head) chain.head->recyclePrev = object;
-    else chain.tail = object;
+    if (chain.head)
+        chain.head->recyclePrev = object;
+    else
+        chain.tail = object;
     chain.head = object;
     ++chain.count;
 }
@@ -177,8 +182,10 @@ void GC_ReleasePending()
     for (int32_t i = rl.pendingCount - 1; i >= 0; --i) {
         RValue* value = rl.pendingValues[i];
         const RValueKind kind = value->Kind();
-        if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(value);
-        else g_MainConsole->Output("Invalid rval found in decref list\n");
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY)
+            RValue_Free(value);
+        else
+            g_MainConsole->Output("Invalid rval found in decref list\n");
         value->i64 = 0;
         value->flags = 0;
         value->kind = VALUE_UNSET;
@@ -226,4 +233,3 @@ void GCReleaseList::PushSlot(RValue* slot, GCReleaseList* list)
     list->slotHead = slot;
     ++list->slotCount;
 }
-

@@ -17,7 +17,8 @@ void* HashMap_AllocBuckets(size_t bytes);
 void HashMap_FreeBuckets(void* buckets);
 
 inline uint32_t Hash_Int32(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u; }
-inline uint32_t Hash_Pointer(const void* p) {
+inline uint32_t Hash_Pointer(const void* p)
+{
     return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) >> 6) * 7u + 1u);
 }
 inline bool Hash_Int32Equal(int32_t a, int32_t b) { return a == b; }
@@ -26,8 +27,7 @@ inline bool Hash_Int32Equal(int32_t a, int32_t b) { return a == b; }
 // threshold and the bucket array, in that order. Derived supplies
 //   static uint32_t HashOf(K), static bool SameKey(K, K),
 //   void OnReplace(Bucket&), void NoteProbe(int32_t steps) and void OnResize().
-template <typename Derived, typename K, typename V>
-class RobinHoodTable {
+template <typename Derived, typename K, typename V> class RobinHoodTable {
 public:
     struct Bucket {
         V value;
@@ -47,14 +47,15 @@ public:
     RobinHoodTable& operator=(const RobinHoodTable&) = delete;
 
     // Visits (key, value) of every entry in bucket order.
-    template <typename F>
-    void ForEach(F&& f) const {
+    template <typename F> void ForEach(F&& f) const
+    {
         for (int32_t i = 0; i < capacity; ++i)
             if (static_cast<int32_t>(buckets[i].hash) > 0) f(buckets[i].key, buckets[i].value);
     }
 
     // Forgets every entry (no callbacks), keeping the bucket array.
-    void Clear() {
+    void Clear()
+    {
         if (buckets) std::memset(static_cast<void*>(buckets), 0, sizeof(Bucket) * capacity);
         count = 0;
         Self().OnResize();
@@ -63,12 +64,15 @@ public:
 protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
 
-    uint32_t Distance(uint32_t b, uint32_t hash) const {
-        return (static_cast<uint32_t>(capacity) + b - (hash & static_cast<uint32_t>(mask))) & static_cast<uint32_t>(mask);
+    uint32_t Distance(uint32_t b, uint32_t hash) const
+    {
+        return (static_cast<uint32_t>(capacity) + b - (hash & static_cast<uint32_t>(mask))) &
+               static_cast<uint32_t>(mask);
     }
 
     // The bucket holding the key, or -1.
-    int32_t IndexOf(K key) const {
+    int32_t IndexOf(K key) const
+    {
         if (!buckets) return -1;
         const uint32_t h = Derived::HashOf(key);
         uint32_t b = h & static_cast<uint32_t>(mask);
@@ -82,7 +86,8 @@ protected:
         }
     }
 
-    void Allocate(int32_t cap) {
+    void Allocate(int32_t cap)
+    {
         buckets = static_cast<Bucket*>(HashMap_AllocBuckets(sizeof(Bucket) * cap));
         capacity = cap;
         mask = cap - 1;
@@ -91,14 +96,16 @@ protected:
         Self().OnResize();
     }
 
-    void FreeBuckets() {
+    void FreeBuckets()
+    {
         if (buckets) HashMap_FreeBuckets(buckets);
         buckets = nullptr;
         capacity = count = mask = growThreshold = 0;
     }
 
     // Re-inserts every entry into a fresh array of cap buckets.
-    void Resize(int32_t cap) {
+    void Resize(int32_t cap)
+    {
         Bucket* old = buckets;
         const int32_t oldCap = capacity;
         Allocate(cap);
@@ -112,7 +119,8 @@ protected:
 
     // Robin Hood insertion of an entry already counted; a present key is
     // overwritten and the count given back.
-    void Place(K key, V value, uint32_t hash) {
+    void Place(K key, V value, uint32_t hash)
+    {
         Bucket carried{value, key, hash};
         uint32_t b = hash & static_cast<uint32_t>(mask);
         uint32_t dist = 0;
@@ -143,7 +151,8 @@ protected:
     }
 
     // Backward-shift deletion of the entry in bucket b.
-    void RemoveAt(int32_t at) {
+    void RemoveAt(int32_t at)
+    {
         uint32_t b = static_cast<uint32_t>(at);
         for (;;) {
             const uint32_t next = (b + 1) & static_cast<uint32_t>(mask);
@@ -174,28 +183,32 @@ struct CVarHashMap : RobinHoodTable<CVarHashMap, uint32_t, RValue*> {
     explicit CVarHashMap(int32_t initialCapacity) { Init(initialCapacity); }
 
     // capacity must be a power of two.
-    void Init(int32_t initialCapacity = DefaultCapacity) {
+    void Init(int32_t initialCapacity = DefaultCapacity)
+    {
         FreeBuckets();
         Allocate(initialCapacity);
     }
     // Frees the bucket array; the map is empty and unusable until Init.
     void Release() { FreeBuckets(); }
 
-    RValue* Find(uint32_t key) const {
+    RValue* Find(uint32_t key) const
+    {
         const int32_t b = IndexOf(key);
         return b < 0 ? nullptr : buckets[b].value;
     }
 
     // Replaces the value when the id is present. Grows when the count before
     // the insertion exceeds the threshold.
-    void Insert(uint32_t key, RValue* value) {
+    void Insert(uint32_t key, RValue* value)
+    {
         if (count > growThreshold) Resize(capacity * 2);
         ++count;
         Place(key, value, HashOf(key));
     }
 
     // Removes the id; answers the value it held, or null when absent.
-    RValue* Delete(uint32_t key) {
+    RValue* Delete(uint32_t key)
+    {
         const int32_t b = IndexOf(key);
         if (b < 0) return nullptr;
         RValue* removed = buckets[b].value;
@@ -208,17 +221,14 @@ static_assert(sizeof(CVarHashMap::Bucket) == 16);
 // ---------------------------------------------------------------------------
 // Generic map. Keys are hashed and compared through CHashMapKey<K>; a later
 // subsystem with its own key type adds a specialisation.
-template <typename K, typename Enable = void>
-struct CHashMapKey;
+template <typename K, typename Enable = void> struct CHashMapKey;
 
-template <typename K>
-struct CHashMapKey<K, std::enable_if_t<std::is_integral_v<K> && sizeof(K) == 4>> {
+template <typename K> struct CHashMapKey<K, std::enable_if_t<std::is_integral_v<K> && sizeof(K) == 4>> {
     static uint32_t Hash(K k) { return Hash_Int32(static_cast<int32_t>(k)) & 0x7fffffffu; }
     static bool Equal(K a, K b) { return a == b; }
 };
 
-template <typename K>
-struct CHashMapKey<K, std::enable_if_t<std::is_pointer_v<K>>> {
+template <typename K> struct CHashMapKey<K, std::enable_if_t<std::is_pointer_v<K>>> {
     static uint32_t Hash(K p) { return Hash_Pointer(p) & 0x7fffffffu; }
     static bool Equal(K a, K b) { return a == b; }
 };
@@ -240,29 +250,34 @@ public:
     static constexpr int32_t MaxProbeBeforeGrowth = 16;
 
     CHashMap() = default;
-    explicit CHashMap(int32_t initialCapacity, ReplaceCallback callback = nullptr) {
+    explicit CHashMap(int32_t initialCapacity, ReplaceCallback callback = nullptr)
+    {
         Init(initialCapacity);
         onReplace = callback;
     }
 
     // capacity must be a power of two.
-    void Init(int32_t initialCapacity) {
+    void Init(int32_t initialCapacity)
+    {
         Release();
         this->Allocate(initialCapacity);
     }
 
-    void Release() {
+    void Release()
+    {
         this->FreeBuckets();
         fortyPercent = longestProbe = 0;
     }
 
-    V* FindSlot(K key) const {
+    V* FindSlot(K key) const
+    {
         const int32_t b = this->IndexOf(key);
         return b < 0 ? nullptr : &this->buckets[b].value;
     }
 
     // The value stored under key, or a value-initialised V (null) when absent.
-    V Find(K key) const {
+    V Find(K key) const
+    {
         V* slot = FindSlot(key);
         return slot ? *slot : V{};
     }
@@ -271,7 +286,8 @@ public:
 
     // Grows first when the count exceeds the threshold, or when a long probe
     // was seen and the map is over 40 percent full.
-    void Insert(K key, V value) {
+    void Insert(K key, V value)
+    {
         if (this->count > this->growThreshold || (longestProbe > MaxProbeBeforeGrowth && this->count > fortyPercent))
             this->Resize(this->capacity * 2);
         ++this->count;
@@ -279,7 +295,8 @@ public:
     }
 
     // Removes the key; answers whether it was present.
-    bool Remove(K key) {
+    bool Remove(K key)
+    {
         const int32_t b = this->IndexOf(key);
         if (b < 0) return false;
         if (onReplace) onReplace(&this->buckets[b].key, &this->buckets[b]);
@@ -289,7 +306,8 @@ public:
 
     // Shrinks to the next power of two not below max(minimum, count * 5/3),
     // only when that does not exceed the current capacity.
-    void Rebuild(int32_t minimum) {
+    void Rebuild(int32_t minimum)
+    {
         int32_t want = static_cast<int32_t>(this->count * 1.6666666);
         if (want < minimum) want = minimum;
         int32_t cap = 1;
@@ -300,14 +318,17 @@ public:
 private:
     static uint32_t HashOf(K key) { return Traits::Hash(key); }
     static bool SameKey(K a, K b) { return Traits::Equal(a, b); }
-    void OnReplace(Bucket& e) {
+    void OnReplace(Bucket& e)
+    {
         if (onReplace) onReplace(&e.key, &e);
     }
-    void NoteProbe(int32_t steps) {
+    void NoteProbe(int32_t steps)
+    {
         if (steps > longestProbe) longestProbe = steps;
     }
     // A fresh or emptied array measures its probes anew.
-    void OnResize() {
+    void OnResize()
+    {
         fortyPercent = static_cast<int32_t>(this->capacity * 0.4);
         longestProbe = 0;
     }

@@ -46,11 +46,9 @@ void ConstructorForScript(int32_t id, RValue* holder)
         return;
     }
     DVObjectBase* method = Method_FromFunctionId(id, nullptr);
-    if (!method)
-        return;
+    if (!method) return;
     RValue_InitObject(holder, method);
-    if (g_GlobalObject)
-        g_GlobalObject->AddObjectByName(name, method);
+    if (g_GlobalObject) g_GlobalObject->AddObjectByName(name, method);
 }
 
 // The constructor new calls: an object value, or the method a script id names.
@@ -65,8 +63,7 @@ CScriptRef* FindConstructor(const RValue& target, RValue* holder)
         RValue_CopyConstruct(holder, &target);
     } else {
         int32_t id = RValue_ToInt32(&target);
-        if (FunctionId_IsScript(id) && Script_Exists(id - FUNCTION_ID_SCRIPT_BASE))
-            ConstructorForScript(id, holder);
+        if (FunctionId_IsScript(id) && Script_Exists(id - FUNCTION_ID_SCRIPT_BASE)) ConstructorForScript(id, holder);
     }
     if (!HoldsMethod(*holder)) {
         Code_RaiseError("Trying to construct something that isn't a function");
@@ -79,8 +76,7 @@ NATIVE(F_NewKRSObject)
 {
     RValue_FreeIfOwned(&result);
     Struct_Create(&result);
-    if (argc <= 0)
-        return;
+    if (argc <= 0) return;
     RValue holder;
     CScriptRef* constructor = FindConstructor(args[0], &holder);
     if (!constructor) {
@@ -97,8 +93,7 @@ NATIVE(F_NewKRSObject)
     GC_WriteBarrier(object, constructor->staticObject);
     if (CScript* script = constructor->scriptRecord; script && script->code) {
         object->className = script->code->name;
-        if (constructor->staticObject)
-            constructor->staticObject->className = script->code->name;
+        if (constructor->staticObject) constructor->staticObject->className = script->code->name;
     }
     GCWriteContextScope context(object);
     CInstance* callOther = constructor->IsBound() ? reinterpret_cast<CInstance*>(constructor->BoundSelf()) : self;
@@ -111,16 +106,13 @@ NATIVE(F_NewKRSObject)
     try {
         if (constructor->compiledFunction) {
             std::vector<RValue*> pointers;
-            for (int32_t i = 1; i < argc; ++i)
-                pointers.push_back(&args[i]);
+            for (int32_t i = 1; i < argc; ++i) pointers.push_back(&args[i]);
             constructor->compiledFunction(newSelf, callOther, &dropped, count, pointers.data());
         } else {
             std::vector<RValue> copies(static_cast<size_t>(count));
-            for (int32_t i = 0; i < count; ++i)
-                RValue_CopyConstruct(&copies[size_t(i)], &args[i + 1]);
+            for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(&copies[size_t(i)], &args[i + 1]);
             Method_Call(newSelf, callOther, &dropped, constructor, count, copies.data());
-            for (RValue& copy : copies)
-                RValue_FreeIfOwned(&copy);
+            for (RValue& copy : copies) RValue_FreeIfOwned(&copy);
         }
     } catch (...) {
         g_NewDepth = savedDepth;
@@ -172,8 +164,7 @@ NATIVE(F_InstanceOfInternal)
         Code_RaiseError("Trying to look for instances of something which isn't an object");
         return;
     }
-    if (!rhs.obj)
-        return;
+    if (!rhs.obj) return;
     if (rhs.obj->kind != OBJECT_KIND_METHOD) {
         Code_RaiseError("Trying to find instances of something which isn't a function (2)");
         return;
@@ -202,8 +193,7 @@ NATIVE(F_NewProperty)
 CScript* ScriptOfCode(const CCode* code)
 {
     for (int32_t i = 0; i < Script_Count(); ++i)
-        if (CScript* script = Script_Get(i); script && script->code == code)
-            return script;
+        if (CScript* script = Script_Get(i); script && script->code == code) return script;
     return nullptr;
 }
 
@@ -211,13 +201,11 @@ CScript* ScriptOfCode(const CCode* code)
 DVObjectBase* RunningStaticObject()
 {
     CCode* code = g_VMCurrent ? g_VMCurrent->code : nullptr;
-    if (!code)
-        return nullptr;
+    if (!code) return nullptr;
     if (!code->staticObject) {
         code->staticObject = Prototype_Create();
         code->staticObject->className = code->name;
-        if (CScript* script = ScriptOfCode(code))
-            script->staticObject = code->staticObject;
+        if (CScript* script = ScriptOfCode(code)) script->staticObject = code->staticObject;
     }
     return code->staticObject;
 }
@@ -226,8 +214,7 @@ NATIVE(F_CopyStatic)
 {
     (void)self, (void)other, (void)result;
     DVObjectBase* running = RunningStaticObject();
-    if (argc < 1)
-        return;
+    if (argc < 1) return;
     const int32_t id = RValue_ToInt32(&args[0]);
     const CScript* parent = Script_Get(id >= FUNCTION_ID_SCRIPT_BASE ? id - FUNCTION_ID_SCRIPT_BASE : id);
     DVObjectBase* parentStatic = parent && parent->code ? parent->code->staticObject : nullptr;
@@ -242,8 +229,7 @@ NATIVE(F_SetStatic)
     (void)other, (void)argc, (void)args, (void)result;
     DVObjectBase* object = reinterpret_cast<DVObjectBase*>(self);
     DVObjectBase* statics = RunningStaticObject();
-    if (!object || !statics)
-        return;
+    if (!object || !statics) return;
     object->prototype = statics;
     GC_WriteBarrier(object, statics);
 }
@@ -252,15 +238,26 @@ NATIVE(F_NewKRSArray)
 {
     (void)other;
     std::vector<RValue*> pointers;
-    for (int32_t i = 0; i < argc; ++i)
-        pointers.push_back(&args[i]);
+    for (int32_t i = 0; i < argc; ++i) pointers.push_back(&args[i]);
     RValue_FreeIfOwned(&result);
     Array_FromValues(&result, reinterpret_cast<DVObjectBase*>(self), argc, pointers.data());
 }
 
-NATIVE(F_This) { (void)other, (void)argc, (void)args; SetObject(result, reinterpret_cast<DVObjectBase*>(self)); }
-NATIVE(F_Other) { (void)self, (void)argc, (void)args; SetObject(result, reinterpret_cast<DVObjectBase*>(other)); }
-NATIVE(F_Global) { (void)self, (void)other, (void)argc, (void)args; SetObject(result, g_GlobalObject); }
+NATIVE(F_This)
+{
+    (void)other, (void)argc, (void)args;
+    SetObject(result, reinterpret_cast<DVObjectBase*>(self));
+}
+NATIVE(F_Other)
+{
+    (void)self, (void)argc, (void)args;
+    SetObject(result, reinterpret_cast<DVObjectBase*>(other));
+}
+NATIVE(F_Global)
+{
+    (void)self, (void)other, (void)argc, (void)args;
+    SetObject(result, g_GlobalObject);
+}
 
 NATIVE(F_Null)
 {
@@ -271,7 +268,11 @@ NATIVE(F_Null)
     result.kind = VALUE_NULL;
 }
 
-NATIVE(F_NullObject) { (void)self, (void)other, (void)argc, (void)args; SetObject(result, nullptr); }
+NATIVE(F_NullObject)
+{
+    (void)self, (void)other, (void)argc, (void)args;
+    SetObject(result, nullptr);
+}
 
 NATIVE(F_Print)
 {
@@ -284,12 +285,14 @@ NATIVE(F_TypeOfInternal)
     (void)self, (void)other, (void)argc;
     const char* name;
     switch (args[0].Kind()) {
-    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_REF: name = "number"; break;
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF: name = "number"; break;
     case VALUE_STRING: name = "string"; break;
-    case VALUE_UNDEFINED: case VALUE_UNSET: name = "undefined"; break;
-    case VALUE_OBJECT:
-        name = args[0].obj && args[0].obj->kind == OBJECT_KIND_METHOD ? "function" : "object";
-        break;
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET: name = "undefined"; break;
+    case VALUE_OBJECT: name = args[0].obj && args[0].obj->kind == OBJECT_KIND_METHOD ? "function" : "object"; break;
     case VALUE_NULL: name = "object"; break;
     case VALUE_BOOL: name = "boolean"; break;
     default: name = "[[unknown]]"; break;
@@ -331,7 +334,7 @@ NATIVE(F_NewObject)
     }
 }
 
-}  // namespace
+} // namespace
 
 void InternalBuiltins_Register()
 {

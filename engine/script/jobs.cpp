@@ -26,7 +26,7 @@ void DeleteJob(Job* job)
     delete job;
 }
 
-}  // namespace
+} // namespace
 
 // ---- worker ---------------------------------------------------------------
 
@@ -99,8 +99,8 @@ int64_t JobWorker::AddJob(JobFunction function, uint64_t reserved, void* argumen
 {
     if (!function) return -1;
 
-    Job* job = new Job{s_nextJobId.fetch_add(1, std::memory_order_relaxed), function, reserved, argument, -1,
-                       nullptr, 0};
+    Job* job =
+        new Job{s_nextJobId.fetch_add(1, std::memory_order_relaxed), function, reserved, argument, -1, nullptr, 0};
     // A missing token is reported once the job is queued: the report may throw.
     bool tokenMissing = false;
     if (token >= 0) {
@@ -312,14 +312,17 @@ void JobManager::ReleaseTaskToken(int32_t token)
     m_lock.Lock();
     int32_t* slot = m_tokens.FindSlot(token);
     const int32_t count = slot ? *slot : 0;
-    if (slot && count == 1) m_tokens.Remove(token);
-    else if (slot && count > 1) --*slot;
+    if (slot && count == 1)
+        m_tokens.Remove(token);
+    else if (slot && count > 1)
+        --*slot;
     m_lock.Unlock();
     if (!slot)
         Code_RaiseError("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
     else if (count <= 0)
-        Code_RaiseError("JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n",
-                        token, count - 1);
+        Code_RaiseError(
+            "JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n", token,
+            count - 1);
 }
 
 bool JobManager::TokenExists(int32_t token)

@@ -19,8 +19,8 @@ struct Job {
     JobFunction function;
     uint64_t reserved;
     void* argument;
-    int32_t token;          // -1 for none
-    int32_t* dependencies;  // copied, or null
+    int32_t token;         // -1 for none
+    int32_t* dependencies; // copied, or null
     int32_t dependencyCount;
 };
 
@@ -34,8 +34,8 @@ public:
     JobWorker& operator=(const JobWorker&) = delete;
 
     // The job id, or -1 for a null function.
-    int64_t AddJob(JobFunction function, uint64_t reserved, void* argument, int32_t token,
-                   const int32_t* dependencies, int32_t dependencyCount);
+    int64_t AddJob(JobFunction function, uint64_t reserved, void* argument, int32_t token, const int32_t* dependencies,
+                   int32_t dependencyCount);
     void RunOnce();
     // False when jobs are queued but none can run yet.
     bool TryRunNext();

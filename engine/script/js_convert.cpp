@@ -38,8 +38,7 @@ const char* SkipWhiteSpace(const char* p)
     for (;;) {
         uint32_t cp;
         int length = DecodeUtf8(reinterpret_cast<const unsigned char*>(p), &cp);
-        if (cp == 0 || !Char_IsWhiteSpace(cp))
-            return p;
+        if (cp == 0 || !Char_IsWhiteSpace(cp)) return p;
         p += length;
     }
 }
@@ -81,36 +80,23 @@ void StringToNumber(RValue* dst, const char* text, bool hexAsInt64)
         number = strtod(p, &stop);
         end = stop == p ? nullptr : stop;
     }
-    if (!end || *SkipWhiteSpace(end) != '\0')
-        number = NAN;
+    if (!end || *SkipWhiteSpace(end) != '\0') number = NAN;
     RValue_InitReal(dst, number);
 }
 
-}  // namespace
+} // namespace
 
 int JS_ToNumber(RValue* dst, const RValue* value, bool hexAsInt64)
 {
     switch (value->Kind()) {
     case VALUE_REAL:
-    case VALUE_BOOL:
-        RValue_InitReal(dst, value->real);
-        return JS_STATUS_DONE;
+    case VALUE_BOOL: RValue_InitReal(dst, value->real); return JS_STATUS_DONE;
     case VALUE_INT32:
-    case VALUE_REF:
-        RValue_InitReal(dst, double(int32_t(uint32_t(value->bits))));
-        return JS_STATUS_DONE;
-    case VALUE_INT64:
-        RValue_InitReal(dst, double(value->i64));
-        return JS_STATUS_DONE;
-    case VALUE_NULL:
-        RValue_InitReal(dst, 0.0);
-        return JS_STATUS_DONE;
-    case VALUE_UNDEFINED:
-        RValue_InitReal(dst, NAN);
-        return JS_STATUS_DONE;
-    case VALUE_STRING:
-        StringToNumber(dst, value->str ? value->str->Text() : "", hexAsInt64);
-        return JS_STATUS_DONE;
+    case VALUE_REF: RValue_InitReal(dst, double(int32_t(uint32_t(value->bits)))); return JS_STATUS_DONE;
+    case VALUE_INT64: RValue_InitReal(dst, double(value->i64)); return JS_STATUS_DONE;
+    case VALUE_NULL: RValue_InitReal(dst, 0.0); return JS_STATUS_DONE;
+    case VALUE_UNDEFINED: RValue_InitReal(dst, NAN); return JS_STATUS_DONE;
+    case VALUE_STRING: StringToNumber(dst, value->str ? value->str->Text() : "", hexAsInt64); return JS_STATUS_DONE;
     case VALUE_OBJECT: {
         int64_t id;
         if (RValue_InstanceId(value, &id)) {
@@ -123,14 +109,13 @@ int JS_ToNumber(RValue* dst, const RValue* value, bool hexAsInt64)
             RValue_InitReal(dst, NAN);
             return status;
         }
-        const int converted = primitive.Kind() == VALUE_OBJECT ? JS_STATUS_FAILED
-                                                                : JS_ToNumber(dst, &primitive, hexAsInt64);
+        const int converted =
+            primitive.Kind() == VALUE_OBJECT ? JS_STATUS_FAILED : JS_ToNumber(dst, &primitive, hexAsInt64);
         if (converted != JS_STATUS_DONE) RValue_InitReal(dst, NAN);
         RValue_FreeIfOwned(&primitive);
         return converted;
     }
-    default:
-        break;
+    default: break;
     }
     RValue_InitReal(dst, NAN);
     return JS_STATUS_FAILED;
@@ -141,11 +126,15 @@ namespace {
 bool IsPrimitiveKind(uint32_t kind)
 {
     switch (kind) {
-    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32: case VALUE_INT64:
-    case VALUE_NULL: case VALUE_BOOL: case VALUE_REF:
-        return true;
-    default:
-        return false;
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_UNDEFINED:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_NULL:
+    case VALUE_BOOL:
+    case VALUE_REF: return true;
+    default: return false;
     }
 }
 
@@ -189,7 +178,7 @@ int TryConversion(RValue* dst, const RValue* value, const char* name)
     return status;
 }
 
-}  // namespace
+} // namespace
 
 int JS_ToPrimitive(RValue* dst, const RValue* value, int hint)
 {
@@ -239,18 +228,10 @@ int JS_ToString(RValue* dst, const RValue* value)
         RValue_InitStringCopy(dst, out);
         return JS_STATUS_DONE;
     }
-    case VALUE_STRING:
-        RValue_CopyConstruct(dst, value);
-        return JS_STATUS_DONE;
-    case VALUE_UNDEFINED:
-        RValue_InitStringCopy(dst, "undefined");
-        return JS_STATUS_DONE;
-    case VALUE_NULL:
-        RValue_InitStringCopy(dst, "null");
-        return JS_STATUS_DONE;
-    case VALUE_BOOL:
-        RValue_InitStringCopy(dst, value->real != 0 ? "true" : "false");
-        return JS_STATUS_DONE;
+    case VALUE_STRING: RValue_CopyConstruct(dst, value); return JS_STATUS_DONE;
+    case VALUE_UNDEFINED: RValue_InitStringCopy(dst, "undefined"); return JS_STATUS_DONE;
+    case VALUE_NULL: RValue_InitStringCopy(dst, "null"); return JS_STATUS_DONE;
+    case VALUE_BOOL: RValue_InitStringCopy(dst, value->real != 0 ? "true" : "false"); return JS_STATUS_DONE;
     case VALUE_OBJECT: {
         RValue primitive;
         const int status = JS_ToPrimitive(&primitive, value, JS_HINT_STRING);
@@ -262,8 +243,6 @@ int JS_ToString(RValue* dst, const RValue* value)
         RValue_FreeIfOwned(&primitive);
         return converted;
     }
-    default:
-        RValue_InitStringCopy(dst, "[[unknown]]");
-        return JS_STATUS_DONE;
+    default: RValue_InitStringCopy(dst, "[[unknown]]"); return JS_STATUS_DONE;
     }
 }

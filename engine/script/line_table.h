@@ -10,21 +10,21 @@ class VMBuffer;
 
 // One pair of a line-data buffer.
 struct LineDataPair {
-  int32_t codeOffset;
-  int32_t sourceOffset;
+    int32_t codeOffset;
+    int32_t sourceOffset;
 };
 
 struct SourceLineEntry {
-  int32_t start;     // code-point index of the newline that opens the line (0 for the first)
-  int32_t line;
-  const char* file;  // from "#line", or null
+    int32_t start; // code-point index of the newline that opens the line (0 for the first)
+    int32_t line;
+    const char* file; // from "#line", or null
 };
 
 struct SourceLineTable {
-  int32_t lineCount;
-  int64_t textLength;  // bytes
-  int32_t entryCount;  // newlines + 2; the last entry closes the table
-  SourceLineEntry* entries;
+    int32_t lineCount;
+    int64_t textLength; // bytes
+    int32_t entryCount; // newlines + 2; the last entry closes the table
+    SourceLineEntry* entries;
 };
 
 // The last pair whose code offset is not above codeOffset; null without line

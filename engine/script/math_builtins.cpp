@@ -23,15 +23,13 @@ constexpr float kPiF = 3.1415927f;
 void SetReal(RValue& result, double value) { RValue_AssignReal(&result, value); }
 
 // Natives of one double argument mapped through a function.
-template <double (*F)(double)>
-MATH_NATIVE(Unary)
+template <double (*F)(double)> MATH_NATIVE(Unary)
 {
     (void)argc;
     SetReal(result, F(Arg_GetReal(args, 0)));
 }
 
-template <double (*F)(double, double)>
-MATH_NATIVE(Binary)
+template <double (*F)(double, double)> MATH_NATIVE(Binary)
 {
     (void)argc;
     double a = Arg_GetReal(args, 0);
@@ -64,11 +62,9 @@ double LogN(double n, double x) { return std::log(x) / std::log(n); }
 
 double Round(double x)
 {
-    if (!std::isfinite(x))
-        return x;
-    double r = std::nearbyint(x);  // ties to even under the default rounding mode
-    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
-        return 0.0;
+    if (!std::isfinite(x)) return x;
+    double r = std::nearbyint(x); // ties to even under the default rounding mode
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return 0.0;
     return double(int64_t(r));
 }
 
@@ -77,8 +73,7 @@ double Round(double x)
 bool ArcArgument(double x, double* clamped)
 {
     double e = ComparisonEpsilon;
-    if (!(x >= -1.0 - e && x <= 1.0 + e))
-        return false;
+    if (!(x >= -1.0 - e && x <= 1.0 + e)) return false;
     *clamped = x < -1.0 ? -1.0 : x > 1.0 ? 1.0 : x;
     return true;
 }
@@ -109,10 +104,26 @@ void ArcSin(RValue& result, double x, bool degrees)
     result.real = degrees ? ToDegrees(r) : r;
 }
 
-MATH_NATIVE(F_ArcSin) { (void)argc; ArcSin(result, double(Arg_GetFloat(args, 0)), false); }
-MATH_NATIVE(F_ArcCos) { (void)argc; ArcCos(result, Arg_GetReal(args, 0), false); }
-MATH_NATIVE(F_DArcSin) { (void)argc; ArcSin(result, Arg_GetReal(args, 0), true); }
-MATH_NATIVE(F_DArcCos) { (void)argc; ArcCos(result, Arg_GetReal(args, 0), true); }
+MATH_NATIVE(F_ArcSin)
+{
+    (void)argc;
+    ArcSin(result, double(Arg_GetFloat(args, 0)), false);
+}
+MATH_NATIVE(F_ArcCos)
+{
+    (void)argc;
+    ArcCos(result, Arg_GetReal(args, 0), false);
+}
+MATH_NATIVE(F_DArcSin)
+{
+    (void)argc;
+    ArcSin(result, Arg_GetReal(args, 0), true);
+}
+MATH_NATIVE(F_DArcCos)
+{
+    (void)argc;
+    ArcCos(result, Arg_GetReal(args, 0), true);
+}
 
 MATH_NATIVE(F_Sqrt)
 {
@@ -130,8 +141,16 @@ MATH_NATIVE(F_Sqrt)
     result.real = std::sqrt(x < 0.0 ? 0.0 : x);
 }
 
-MATH_NATIVE(F_Sign) { (void)argc; SetReal(result, Math_Sign(Arg_GetReal(args, 0))); }
-MATH_NATIVE(F_Round) { (void)argc; SetReal(result, Round(Arg_GetReal(args, 0))); }
+MATH_NATIVE(F_Sign)
+{
+    (void)argc;
+    SetReal(result, Math_Sign(Arg_GetReal(args, 0)));
+}
+MATH_NATIVE(F_Round)
+{
+    (void)argc;
+    SetReal(result, Round(Arg_GetReal(args, 0)));
+}
 
 MATH_NATIVE(F_Clamp)
 {
@@ -151,8 +170,7 @@ MATH_NATIVE(F_Lerp)
 
 // min and max: a copy of the first argument with the best number, the
 // earlier one winning ties.
-template <bool Greater>
-RValue* PickExtreme(RValue* out, int32_t count, RValue* const* values)
+template <bool Greater> RValue* PickExtreme(RValue* out, int32_t count, RValue* const* values)
 {
     if (count <= 0) {
         RValue_AssignReal(out, 0.0);
@@ -170,20 +188,17 @@ RValue* PickExtreme(RValue* out, int32_t count, RValue* const* values)
     return RValue_Assign(out, values[best]);
 }
 
-template <bool Greater>
-MATH_NATIVE(F_Extreme)
+template <bool Greater> MATH_NATIVE(F_Extreme)
 {
     std::vector<RValue*> values(size_t(argc > 0 ? argc : 0));
-    for (int32_t i = 0; i < argc; ++i)
-        values[size_t(i)] = &args[i];
+    for (int32_t i = 0; i < argc; ++i) values[size_t(i)] = &args[i];
     PickExtreme<Greater>(&result, argc, values.data());
 }
 
 MATH_NATIVE(F_Mean)
 {
     double sum = 0.0;
-    for (int32_t i = 0; i < argc; ++i)
-        sum += Arg_GetReal(args, i);
+    for (int32_t i = 0; i < argc; ++i) sum += Arg_GetReal(args, i);
     SetReal(result, argc > 0 ? sum / argc : 0.0);
 }
 
@@ -194,8 +209,7 @@ MATH_NATIVE(F_Median)
         return;
     }
     std::vector<double> values(static_cast<size_t>(argc));
-    for (int32_t i = 0; i < argc; ++i)
-        values[size_t(i)] = Arg_GetReal(args, i);
+    for (int32_t i = 0; i < argc; ++i) values[size_t(i)] = Arg_GetReal(args, i);
     qsort(values.data(), values.size(), sizeof(double), Sort_CompareDoubles);
     SetReal(result, values[size_t(argc / 2)]);
 }
@@ -298,8 +312,7 @@ MATH_NATIVE(F_MathSetEpsilon)
     (void)argc;
     (void)result;
     double e = Arg_GetReal(args, 0);
-    if (!(e >= 0.0 && e < 1.0))
-        return;
+    if (!(e >= 0.0 && e < 1.0)) return;
     ComparisonEpsilon = e == 0.0 ? 0.00000000001 : e;
 }
 
@@ -311,7 +324,7 @@ float SnapLength(float product)
     return std::fabs(fraction) < 0.0001f ? whole : product;
 }
 
-}  // namespace
+} // namespace
 
 int Sort_CompareDoubles(const void* a, const void* b)
 {
@@ -345,8 +358,7 @@ float Math_PointDirection(float x1, float y1, float x2, float y2)
 {
     float dx = x2 - x1;
     float dy = y2 - y1;
-    if (dx == 0.0f)
-        return dy > 0.0f ? 270.0f : dy < 0.0f ? 90.0f : 0.0f;
+    if (dx == 0.0f) return dy > 0.0f ? 270.0f : dy < 0.0f ? 90.0f : 0.0f;
     float a = std::atan2(dy, dx) * 180.0f / kPiF;
     return a <= 0.0f ? -a : 360.0f - a;
 }

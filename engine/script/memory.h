@@ -58,7 +58,7 @@ int GetStats(StatsCallback callback, void* user, bool quiet);
 void* AllocStackPage();
 void FreeStackPage(void* page);
 
-}  // namespace MemoryManager
+} // namespace MemoryManager
 
 // Tags an allocation with the caller's file and line.
 #define MM_ALLOC(size) MemoryManager::Alloc((size), __FILE__, __LINE__, true)
@@ -93,7 +93,6 @@ void Nursery_Free(void* block);
 void Nursery_Reset();
 // The arena's figures: base capacity, target size and bytes left.
 void Nursery_GetState(size_t* capacity, size_t* target, size_t* left);
-
 
 // The last frame's work time (presentation end minus work start, µs); the
 // collector sizes its budget from it.

@@ -45,10 +45,7 @@ CScriptRef::CScriptRef(uint32_t sizeHint, uint32_t defaultMemberKind) : DVObject
     GC_WriteBarrier(this, prototype);
 }
 
-CScriptRef::~CScriptRef()
-{
-    RValue_FreeIfOwned(&extraValue);
-}
+CScriptRef::~CScriptRef() { RValue_FreeIfOwned(&extraValue); }
 
 void CScriptRef::Free(bool keepMap)
 {
@@ -328,7 +325,8 @@ bool Method_IsCallable(const RValue* value)
     default: return false;
     }
     if (id >= 0 && id < g_BuiltinCount) return true;
-    if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) return Script_Exists(id - FUNCTION_ID_SCRIPT_BASE);
+    if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE)
+        return Script_Exists(id - FUNCTION_ID_SCRIPT_BASE);
     if (id > FUNCTION_ID_EXTENSION_BASE) return id - FUNCTION_ID_EXTENSION_BASE < Extension_FunctionCount();
     return false;
 }

@@ -17,16 +17,16 @@ struct CScript;
 // native or an extension function, with an optional bound self.
 class CScriptRef : public DVObjectBase {
 public:
-    CScript* scriptRecord = nullptr;          // a function that runs as bytecode
-    BuiltinFunction builtinNative = nullptr;  // a builtin wrapped as a function object
+    CScript* scriptRecord = nullptr;         // a function that runs as bytecode
+    BuiltinFunction builtinNative = nullptr; // a builtin wrapped as a function object
     ScriptFunction compiledFunction = nullptr;
-    RValue extraValue;                        // its object becomes the callee's this-value
-    RValue boundSelf;                         // unset, or the struct or instance bound to
-    DVObjectBase* staticObject = nullptr;     // prototype of the structs it constructs
+    RValue extraValue;                    // its object becomes the callee's this-value
+    RValue boundSelf;                     // unset, or the struct or instance bound to
+    DVObjectBase* staticObject = nullptr; // prototype of the structs it constructs
     BuiltinFunction hasInstanceEntry = nullptr;
     BuiltinFunction constructEntry = nullptr;
     const char* functionName = nullptr;
-    int32_t extensionIndex = -1;              // function id - 500000 of an extension method
+    int32_t extensionIndex = -1; // function id - 500000 of an extension method
 
     explicit CScriptRef(uint32_t sizeHint = 0, uint32_t defaultMemberKind = OBJECT_DEFAULT_MEMBER_KIND);
     ~CScriptRef() override;

@@ -28,7 +28,8 @@ constexpr int32_t kNoIndex = int32_t(0x80000000u);
 // A member map this small survives recycling.
 constexpr int32_t kKeptMapCapacity = 8;
 
-void ReleaseSlot(RValue* slot) {
+void ReleaseSlot(RValue* slot)
+{
     RValue_FreeIfOwned(slot);
     slot->i64 = 0;
     slot->flags = 0;
@@ -38,30 +39,31 @@ void ReleaseSlot(RValue* slot) {
 
 // The collected object a value refers to (an array's wrapper, a struct or an
 // accessor's method), or null.
-DVObjectBase* CollectedObjectOf(const RValue& v) {
+DVObjectBase* CollectedObjectOf(const RValue& v)
+{
     switch (v.Kind()) {
-    case VALUE_ARRAY:
-        return v.arr ? v.arr->wrapper : nullptr;
+    case VALUE_ARRAY: return v.arr ? v.arr->wrapper : nullptr;
     case VALUE_OBJECT:
-    case VALUE_ACCESSOR:
-        return v.obj;
-    default:
-        return nullptr;
+    case VALUE_ACCESSOR: return v.obj;
+    default: return nullptr;
     }
 }
 
-bool HoldsObjectOfKind(const RValue* v, int32_t kind) {
+bool HoldsObjectOfKind(const RValue* v, int32_t kind)
+{
     return v && v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == kind;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Construction and the ten operations ---------------------------------------
 
 DVObjectBase::DVObjectBase(uint32_t hint, uint32_t memberKind)
-    : sizeHint(hint), largestSizeHint(hint), creationStamp(GC_GetCurrentCycle()), defaultMemberKind(memberKind) {}
+    : sizeHint(hint), largestSizeHint(hint), creationStamp(GC_GetCurrentCycle()), defaultMemberKind(memberKind)
+{}
 
-DVObjectBase::~DVObjectBase() {
+DVObjectBase::~DVObjectBase()
+{
     ReleaseMembers(false);
     MemoryManager::Free(weakRefs);
     weakRefs = nullptr;
@@ -69,12 +71,14 @@ DVObjectBase::~DVObjectBase() {
     prototype = nullptr;
 }
 
-void DVObjectBase::CreateMemberMap() {
+void DVObjectBase::CreateMemberMap()
+{
     members = new CVarHashMap(CVarHashMap::DefaultCapacity);
     mapCreated = 0;
 }
 
-RValue* DVObjectBase::NewOwnSlot(int32_t slotId) {
+RValue* DVObjectBase::NewOwnSlot(int32_t slotId)
+{
     EnsureMemberMap();
     RValue* slot = RValuePool_AllocSlot();
     slot->i64 = 0;
@@ -84,17 +88,20 @@ RValue* DVObjectBase::NewOwnSlot(int32_t slotId) {
     return slot;
 }
 
-RValue* DVObjectBase::FindOwnSlot(int32_t slotId) const {
+RValue* DVObjectBase::FindOwnSlot(int32_t slotId) const
+{
     return members ? members->Find(static_cast<uint32_t>(slotId)) : nullptr;
 }
 
-RValue* DVObjectBase::FindSlotInChain(int32_t slotId) const {
+RValue* DVObjectBase::FindSlotInChain(int32_t slotId) const
+{
     for (const DVObjectBase* o = this; o; o = o->prototype)
         if (RValue* slot = o->FindOwnSlot(slotId)) return slot;
     return nullptr;
 }
 
-RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId) {
+RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId)
+{
     EnsureMemberMap();
     RValue* slot = members->Find(static_cast<uint32_t>(slotId));
     if (!slot) {
@@ -111,12 +118,14 @@ RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId) {
     return slot;
 }
 
-RValue* DVObjectBase::GetOrCreateOwnSlot(int32_t slotId) {
+RValue* DVObjectBase::GetOrCreateOwnSlot(int32_t slotId)
+{
     RValue* slot = members ? members->Find(static_cast<uint32_t>(slotId)) : nullptr;
     return slot ? slot : NewOwnSlot(slotId);
 }
 
-bool DVObjectBase::TraceThisOnly(uint32_t* survivorBits, int32_t bitCount) {
+bool DVObjectBase::TraceThisOnly(uint32_t* survivorBits, int32_t bitCount)
+{
     const uint32_t cycle = GC_GetCurrentCycle();
     if (reachedStamp == cycle) return false;
     reachedStamp = cycle;
@@ -124,7 +133,8 @@ bool DVObjectBase::TraceThisOnly(uint32_t* survivorBits, int32_t bitCount) {
     return true;
 }
 
-void DVObjectBase::TraceDirectChildren(uint32_t* survivorBits, int32_t bitCount) {
+void DVObjectBase::TraceDirectChildren(uint32_t* survivorBits, int32_t bitCount)
+{
     if (prototype) prototype->TraceThisOnly(survivorBits, bitCount);
     if (!members) return;
     members->ForEach([&](uint32_t, RValue* v) {
@@ -133,7 +143,8 @@ void DVObjectBase::TraceDirectChildren(uint32_t* survivorBits, int32_t bitCount)
     });
 }
 
-void DVObjectBase::ReleaseMembers(bool keepMap) {
+void DVObjectBase::ReleaseMembers(bool keepMap)
+{
     if (!members) return;
     members->ForEach([](uint32_t, RValue* slot) { ReleaseSlot(slot); });
     if (keepMap && members->capacity <= kKeptMapCapacity) {
@@ -144,13 +155,15 @@ void DVObjectBase::ReleaseMembers(bool keepMap) {
     }
 }
 
-void DVObjectBase::Free(bool keepMap) {
+void DVObjectBase::Free(bool keepMap)
+{
     ClearWeakRefs();
     ReleaseMembers(keepMap);
     prototype = nullptr;
 }
 
-void DVObjectBase::ThreadFreeSlots(bool keepMap, GCReleaseList* releaseList) {
+void DVObjectBase::ThreadFreeSlots(bool keepMap, GCReleaseList* releaseList)
+{
     if (members) {
         members->ForEach([&](uint32_t, RValue* slot) {
             const RValueKind k = slot->Kind();
@@ -173,26 +186,30 @@ void DVObjectBase::ThreadFreeSlots(bool keepMap, GCReleaseList* releaseList) {
     }
 }
 
-void DVObjectBase::FreeDeferred(bool keepMap, GCReleaseList* releaseList) {
+void DVObjectBase::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
+{
     ClearWeakRefs();
     ThreadFreeSlots(keepMap, releaseList);
     prototype = nullptr;
 }
 
-void DVObjectBase::ClearWeakRefs() {
+void DVObjectBase::ClearWeakRefs()
+{
     for (uint32_t i = 0; i < weakRefCount; ++i) weakRefs[i]->target = nullptr;
     MemoryManager::Free(weakRefs);
     weakRefs = nullptr;
     weakRefCount = 0;
 }
 
-RValue* DVObjectBase::GetDisposeMethod() {
+RValue* DVObjectBase::GetDisposeMethod()
+{
     if (!g_DisposeLookupEnabled || g_DisposeSlotId < 0) return nullptr;
     RValue* slot = FindOwnSlot(g_DisposeSlotId);
     return slot && slot->Kind() == VALUE_OBJECT && slot->obj ? slot : nullptr;
 }
 
-void DVObjectBase::AddWeakRef(CWeakRef* weakRef) {
+void DVObjectBase::AddWeakRef(CWeakRef* weakRef)
+{
     // Grows by exactly one entry: objects rarely have more than a few.
     weakRefs = static_cast<CWeakRef**>(
         MemoryManager::ReAlloc(weakRefs, sizeof(CWeakRef*) * (weakRefCount + 1), __FILE__, __LINE__, false));
@@ -202,7 +219,8 @@ void DVObjectBase::AddWeakRef(CWeakRef* weakRef) {
 
 // ---- Recycling -------------------------------------------------------------------
 
-DVObjectBase* DVObjectBase_AllocStruct(uint32_t sizeHint, uint32_t defaultMemberKind, int32_t kind) {
+DVObjectBase* DVObjectBase_AllocStruct(uint32_t sizeHint, uint32_t defaultMemberKind, int32_t kind)
+{
     ObjectRecycleList& list = g_ObjectRecycleLists[kind];
     DVObjectBase* object = list.head;
     if (object) {
@@ -224,7 +242,8 @@ DVObjectBase* DVObjectBase_AllocStruct(uint32_t sizeHint, uint32_t defaultMember
     return object;
 }
 
-void DVObjectBase_Recycle(DVObjectBase* object, bool keepMap) {
+void DVObjectBase_Recycle(DVObjectBase* object, bool keepMap)
+{
     object->ReleaseMembers(keepMap);
     object->className = nullptr;
     object->prototype = nullptr;
@@ -237,7 +256,8 @@ void DVObjectBase_Recycle(DVObjectBase* object, bool keepMap) {
     ++list.count;
 }
 
-int32_t DVObjectBase_DeleteRecycled(int32_t limit) {
+int32_t DVObjectBase_DeleteRecycled(int32_t limit)
+{
     int32_t deleted = 0;
     for (ObjectRecycleList& list : g_ObjectRecycleLists) {
         while (list.head && (limit < 0 || deleted < limit)) {
@@ -256,7 +276,8 @@ int32_t DVObjectBase_RecycledCount(int32_t kind) { return g_ObjectRecycleLists[k
 
 // ---- Member add functions ----------------------------------------------------------
 
-RValue* DVObjectBase::AddValue(int32_t slotId, const RValue* value, uint32_t attributes) {
+RValue* DVObjectBase::AddValue(int32_t slotId, const RValue* value, uint32_t attributes)
+{
     if (!AcceptsMembers()) return nullptr;
     RValue* slot = GetOrCreateOwnSlot(slotId);
     GC_PushWriteContext(this);
@@ -269,27 +290,31 @@ RValue* DVObjectBase::AddValue(int32_t slotId, const RValue* value, uint32_t att
 namespace {
 
 // The own slot for a new member value, with its old owned payload released.
-RValue* SlotForStore(DVObjectBase* object, int32_t slotId) {
+RValue* SlotForStore(DVObjectBase* object, int32_t slotId)
+{
     if (!object->AcceptsMembers()) return nullptr;
     RValue* slot = object->GetOrCreateOwnSlot(slotId);
     RValue_FreeIfOwned(slot);
     return slot;
 }
 
-}  // namespace
+} // namespace
 
-RValue* DVObjectBase::AddInt(int32_t slotId, int64_t value, uint32_t attributes) {
+RValue* DVObjectBase::AddInt(int32_t slotId, int64_t value, uint32_t attributes)
+{
     return AddReal(slotId, static_cast<double>(value), attributes);
 }
 
-RValue* DVObjectBase::AddReal(int32_t slotId, double value, uint32_t attributes) {
+RValue* DVObjectBase::AddReal(int32_t slotId, double value, uint32_t attributes)
+{
     RValue* slot = SlotForStore(this, slotId);
     if (!slot) return nullptr;
     RValue_InitReal(slot, value)->flags = attributes;
     return slot;
 }
 
-RValue* DVObjectBase::AddObject(int32_t slotId, DVObjectBase* object, uint32_t attributes) {
+RValue* DVObjectBase::AddObject(int32_t slotId, DVObjectBase* object, uint32_t attributes)
+{
     RValue* slot = SlotForStore(this, slotId);
     if (!slot) return nullptr;
     RValue_InitObject(slot, object)->flags = attributes;
@@ -297,7 +322,8 @@ RValue* DVObjectBase::AddObject(int32_t slotId, DVObjectBase* object, uint32_t a
     return slot;
 }
 
-RValue* DVObjectBase::AddString(int32_t slotId, const char* text, uint32_t attributes) {
+RValue* DVObjectBase::AddString(int32_t slotId, const char* text, uint32_t attributes)
+{
     RValue* slot = SlotForStore(this, slotId);
     if (!slot) return nullptr;
     RValue_InitUndefined(slot);
@@ -305,14 +331,16 @@ RValue* DVObjectBase::AddString(int32_t slotId, const char* text, uint32_t attri
     return slot;
 }
 
-RValue* DVObjectBase::AddInt64(int32_t slotId, int64_t value, uint32_t attributes) {
+RValue* DVObjectBase::AddInt64(int32_t slotId, int64_t value, uint32_t attributes)
+{
     RValue* slot = SlotForStore(this, slotId);
     if (!slot) return nullptr;
     RValue_InitInt64(slot, value)->flags = attributes;
     return slot;
 }
 
-RValue* DVObjectBase::AddBool(int32_t slotId, int32_t value, uint32_t attributes) {
+RValue* DVObjectBase::AddBool(int32_t slotId, int32_t value, uint32_t attributes)
+{
     RValue* slot = SlotForStore(this, slotId);
     if (!slot) return nullptr;
     slot->real = static_cast<double>(static_cast<uint8_t>(value));
@@ -321,7 +349,8 @@ RValue* DVObjectBase::AddBool(int32_t slotId, int32_t value, uint32_t attributes
     return slot;
 }
 
-RValue* DVObjectBase::AddRef(int32_t slotId, uint64_t payload, uint32_t attributes) {
+RValue* DVObjectBase::AddRef(int32_t slotId, uint64_t payload, uint32_t attributes)
+{
     RValue* slot = SlotForStore(this, slotId);
     if (!slot) return nullptr;
     slot->bits = payload;
@@ -332,33 +361,42 @@ RValue* DVObjectBase::AddRef(int32_t slotId, uint64_t payload, uint32_t attribut
 
 namespace {
 int32_t SlotIdForName(DVObjectBase* object, const char* name) { return Variable_FindSlotByName(object, name); }
-}  // namespace
+} // namespace
 
-RValue* DVObjectBase::AddValueByName(const char* name, const RValue* value, uint32_t attributes) {
+RValue* DVObjectBase::AddValueByName(const char* name, const RValue* value, uint32_t attributes)
+{
     return AddValue(SlotIdForName(this, name), value, attributes);
 }
-RValue* DVObjectBase::AddIntByName(const char* name, int64_t value, uint32_t attributes) {
+RValue* DVObjectBase::AddIntByName(const char* name, int64_t value, uint32_t attributes)
+{
     return AddInt(SlotIdForName(this, name), value, attributes);
 }
-RValue* DVObjectBase::AddRealByName(const char* name, double value, uint32_t attributes) {
+RValue* DVObjectBase::AddRealByName(const char* name, double value, uint32_t attributes)
+{
     return AddReal(SlotIdForName(this, name), value, attributes);
 }
-RValue* DVObjectBase::AddObjectByName(const char* name, DVObjectBase* object, uint32_t attributes) {
+RValue* DVObjectBase::AddObjectByName(const char* name, DVObjectBase* object, uint32_t attributes)
+{
     return AddObject(SlotIdForName(this, name), object, attributes);
 }
-RValue* DVObjectBase::AddStringByName(const char* name, const char* text, uint32_t attributes) {
+RValue* DVObjectBase::AddStringByName(const char* name, const char* text, uint32_t attributes)
+{
     return AddString(SlotIdForName(this, name), text, attributes);
 }
-RValue* DVObjectBase::AddInt64ByName(const char* name, int64_t value, uint32_t attributes) {
+RValue* DVObjectBase::AddInt64ByName(const char* name, int64_t value, uint32_t attributes)
+{
     return AddInt64(SlotIdForName(this, name), value, attributes);
 }
-RValue* DVObjectBase::AddBoolByName(const char* name, int32_t value, uint32_t attributes) {
+RValue* DVObjectBase::AddBoolByName(const char* name, int32_t value, uint32_t attributes)
+{
     return AddBool(SlotIdForName(this, name), value, attributes);
 }
-RValue* DVObjectBase::AddRefByName(const char* name, uint64_t payload, uint32_t attributes) {
+RValue* DVObjectBase::AddRefByName(const char* name, uint64_t payload, uint32_t attributes)
+{
     return AddRef(SlotIdForName(this, name), payload, attributes);
 }
-RValue* DVObjectBase::AddPtrByName(const char* name, void* pointer, uint32_t attributes) {
+RValue* DVObjectBase::AddPtrByName(const char* name, void* pointer, uint32_t attributes)
+{
     RValue* slot = SlotForStore(this, SlotIdForName(this, name));
     if (!slot) return nullptr;
     slot->ptr = pointer;
@@ -369,20 +407,24 @@ RValue* DVObjectBase::AddPtrByName(const char* name, void* pointer, uint32_t att
 
 // ---- Own-member lookups by name ----------------------------------------------------
 
-RValue* Object_FindOrAddOwnSlot(void* object, int32_t slotId) {
+RValue* Object_FindOrAddOwnSlot(void* object, int32_t slotId)
+{
     return static_cast<DVObjectBase*>(object)->FindOrAddOwnSlot(slotId);
 }
 
-RValue* DVObjectBase_GetOrCreateMemberByName(DVObjectBase* object, const char* name) {
+RValue* DVObjectBase_GetOrCreateMemberByName(DVObjectBase* object, const char* name)
+{
     return object->FindOrAddOwnSlot(Variable_FindSlotByName(object, name));
 }
 
-RValue* DVObjectBase_FindMemberByName(DVObjectBase* object, const char* name) {
+RValue* DVObjectBase_FindMemberByName(DVObjectBase* object, const char* name)
+{
     const int32_t id = Variable_FindSlot(object, name);
     return id < 0 ? nullptr : object->FindOwnSlot(id);
 }
 
-bool DVObjectBase_HasMember(DVObjectBase* object, const char* name) {
+bool DVObjectBase_HasMember(DVObjectBase* object, const char* name)
+{
     const RValue* slot = DVObjectBase_FindMemberByName(object, name);
     return slot && slot->Kind() != VALUE_UNSET;
 }
@@ -391,7 +433,8 @@ bool DVObjectBase_AcceptsMembers(DVObjectBase* object) { return object->AcceptsM
 
 // ---- Hooks, prototypes and accessors ---------------------------------------------------
 
-void DVObjectBase_InstallHooks(DVObjectBase* object, bool getOwnOnly) {
+void DVObjectBase_InstallHooks(DVObjectBase* object, bool getOwnOnly)
+{
     object->getOwnPropertyHook = g_ObjectPropertyHooks.getOwnProperty;
     object->deletePropertyHook = getOwnOnly ? nullptr : g_ObjectPropertyHooks.deleteProperty;
     object->defineOwnPropertyHook = getOwnOnly ? nullptr : g_ObjectPropertyHooks.defineOwnProperty;
@@ -401,13 +444,15 @@ namespace {
 
 DVObjectBase* g_GenericStructPrototype = nullptr;
 
-PropertyNative AccessorNative(DVObjectBase* accessor, int32_t member) {
+PropertyNative AccessorNative(DVObjectBase* accessor, int32_t member)
+{
     const RValue* slot = accessor->FindOwnSlot(member);
     return slot && slot->Kind() == VALUE_PTR ? reinterpret_cast<PropertyNative>(slot->ptr) : nullptr;
 }
 
 // The self an accessor's native runs with: its store, else the caller's self.
-DVObjectBase* AccessorSelf(DVObjectBase* accessor, DVObjectBase* self) {
+DVObjectBase* AccessorSelf(DVObjectBase* accessor, DVObjectBase* self)
+{
     const RValue* slot = accessor->FindOwnSlot(0);
     DVObjectBase* store = slot && slot->Kind() == VALUE_PTR ? static_cast<DVObjectBase*>(slot->ptr) : nullptr;
     return store ? store : self;
@@ -416,16 +461,18 @@ DVObjectBase* AccessorSelf(DVObjectBase* accessor, DVObjectBase* self) {
 // Builtins take their self as an instance pointer; structs travel the same way.
 CInstance* AsSelf(DVObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
-void StorePointerMember(DVObjectBase* object, int32_t slotId, void* pointer) {
+void StorePointerMember(DVObjectBase* object, int32_t slotId, void* pointer)
+{
     RValue* slot = object->GetOrCreateOwnSlot(slotId);
     slot->ptr = pointer;
     slot->flags = 0;
     slot->kind = VALUE_PTR;
 }
 
-}  // namespace
+} // namespace
 
-void Struct_InitGeneric(RValue* value) {
+void Struct_InitGeneric(RValue* value)
+{
     DVObjectBase* object = value->obj;
     object->flags |= OBJFLAG_ACCEPTS_MEMBERS;
     object->className = "Object";
@@ -445,7 +492,8 @@ void Struct_InitGeneric(RValue* value) {
 
 void Struct_ForgetGenericPrototype() { g_GenericStructPrototype = nullptr; }
 
-DVObjectBase* Prototype_Create() {
+DVObjectBase* Prototype_Create()
+{
     DVObjectBase* root = Struct_CreateRootPrototype();
     DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     proto->className = "[[Method]]";
@@ -456,7 +504,8 @@ DVObjectBase* Prototype_Create() {
     return proto;
 }
 
-DVObjectBase* Property_Create(DVObjectBase* store, PropertyNative getter, PropertyNative setter) {
+DVObjectBase* Property_Create(DVObjectBase* store, PropertyNative getter, PropertyNative setter)
+{
     DVObjectBase* accessor = DVObjectBase_AllocStruct(3, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_PROPERTY);
     accessor->className = "Property";
     DVObjectBase_InstallHooks(accessor, false);
@@ -467,7 +516,8 @@ DVObjectBase* Property_Create(DVObjectBase* store, PropertyNative getter, Proper
 }
 
 void DVObjectBase::SetupNativeClass(DVObjectBase** prototypeAddress, const char* name, const char* prototypeName,
-                                    const NativeClassMember* table, int32_t count) {
+                                    const NativeClassMember* table, int32_t count)
+{
     flags |= OBJFLAG_ACCEPTS_MEMBERS;
     DVObjectBase_InstallHooks(this, false);
     className = name;
@@ -490,7 +540,8 @@ void DVObjectBase::SetupNativeClass(DVObjectBase** prototypeAddress, const char*
     GC_WriteBarrier(this, prototype);
 }
 
-void Property_GetValue(RValue* result, const RValue* value, DVObjectBase* self, int32_t index) {
+void Property_GetValue(RValue* result, const RValue* value, DVObjectBase* self, int32_t index)
+{
     if (!HoldsObjectOfKind(value, OBJECT_KIND_PROPERTY)) {
         if (result != value) RValue_AssignEngine(result, value);
         return;
@@ -515,7 +566,8 @@ void Property_GetValue(RValue* result, const RValue* value, DVObjectBase* self, 
     if (DVObjectBase* held = CollectedObjectOf(*result)) GC_WriteBarrier(GC_GetWriteContext(), held);
 }
 
-void Property_SetValue(RValue* slot, const RValue* value, DVObjectBase* self, int32_t index) {
+void Property_SetValue(RValue* slot, const RValue* value, DVObjectBase* self, int32_t index)
+{
     if (HoldsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) {
         DVObjectBase* accessor = slot->obj;
         if (accessor->FindOwnSlot(0) && accessor->FindOwnSlot(2)) {
@@ -537,7 +589,8 @@ void Property_SetValue(RValue* slot, const RValue* value, DVObjectBase* self, in
             struct Release {
                 RValue* a;
                 RValue* r;
-                ~Release() {
+                ~Release()
+                {
                     RValue_FreeIfOwned(a);
                     RValue_FreeIfOwned(r);
                 }
@@ -549,7 +602,8 @@ void Property_SetValue(RValue* slot, const RValue* value, DVObjectBase* self, in
     if (slot != value) RValue_AssignEngine(slot, value);
 }
 
-DVObjectBase* GlobalObject_Create(uint32_t sizeHint) {
+DVObjectBase* GlobalObject_Create(uint32_t sizeHint)
+{
     DVObjectBase* global = DVObjectBase_AllocStruct(sizeHint, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase* root = Struct_CreateRootPrototype();
     global->prototype = root;

@@ -175,7 +175,8 @@ public:
     bool HasVariableById(int32_t slotId);
 
 protected:
-    void EnsureMemberMap() {
+    void EnsureMemberMap()
+    {
         if (!members) CreateMemberMap();
     }
     void CreateMemberMap();

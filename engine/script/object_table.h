@@ -8,19 +8,19 @@
 class CObjectDef;
 
 struct ObjectTableNode {
-  ObjectTableNode* prev;
-  ObjectTableNode* next;
-  int32_t index;
-  CObjectDef* definition;
+    ObjectTableNode* prev;
+    ObjectTableNode* next;
+    int32_t index;
+    CObjectDef* definition;
 };
 struct ObjectTableBucket {
-  ObjectTableNode* head;
-  ObjectTableNode* tail;
+    ObjectTableNode* head;
+    ObjectTableNode* tail;
 };
 struct ObjectTableState {
-  ObjectTableBucket* buckets;
-  int32_t mask;
-  int32_t count;
+    ObjectTableBucket* buckets;
+    int32_t mask;
+    int32_t count;
 };
 
 // The process's table (null until the game data makes it).

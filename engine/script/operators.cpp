@@ -76,11 +76,7 @@ inline bool RealMod(double dividend, double divisor, double* out)
 
 inline int32_t SignOf(int64_t d) { return d == 0 ? 0 : (d < 0 ? -1 : 1); }
 
-template <typename T>
-inline int32_t Order(T a, T b)
-{
-    return a == b ? 0 : (a < b ? -1 : 1);
-}
+template <typename T> inline int32_t Order(T a, T b) { return a == b ? 0 : (a < b ? -1 : 1); }
 
 // Real against real or bool: NaN differences do not order, except two equal infinities.
 inline int32_t CompareReals(double a, double b, double epsilon)
@@ -112,10 +108,7 @@ inline int64_t IntegerOf(const RValue* v)
     }
 }
 
-const char* TextOf(const RValue* v)
-{
-    return (v->str != nullptr && v->str->text != nullptr) ? v->str->text : "";
-}
+const char* TextOf(const RValue* v) { return (v->str != nullptr && v->str->text != nullptr) ? v->str->text : ""; }
 bool TextMissing(const RValue* v) { return v->str == nullptr || v->str->text == nullptr; }
 
 // A string operand against a number, read as the number's kind asks.
@@ -181,8 +174,7 @@ struct ScopedText {
 };
 
 // Two-operand forms: dst starts as the left value; an error releases it.
-template <typename Op>
-inline RValue* Binary(RValue* dst, Op op)
+template <typename Op> inline RValue* Binary(RValue* dst, Op op)
 {
     try {
         op();
@@ -311,10 +303,16 @@ RValue* RValue_DivAssign(RValue* lhs, const RValue* rhs)
     }
     case VALUE_INT32:
         if (rk == VALUE_INT32) {
-            if (rhs->i32 == 0) { Code_RaiseError(kDivideByZero); break; }
+            if (rhs->i32 == 0) {
+                Code_RaiseError(kDivideByZero);
+                break;
+            }
             StoreInt32(lhs, Div32(lhs->i32, rhs->i32));
         } else if (rk == VALUE_INT64) {
-            if (rhs->i64 == 0) { Code_RaiseError(kDivideByZero); break; }
+            if (rhs->i64 == 0) {
+                Code_RaiseError(kDivideByZero);
+                break;
+            }
             StoreInt64(lhs, Div64(lhs->i32, rhs->i64));
         } else {
             StoreReal(lhs, double(lhs->i32) / RValue_ToReal(rhs));
@@ -325,7 +323,10 @@ RValue* RValue_DivAssign(RValue* lhs, const RValue* rhs)
             RValue_ErrorInvalidOperands("/=", lhs, rhs);
         } else if (rk == VALUE_INT32 || rk == VALUE_INT64) {
             int64_t b = IntegerOf(rhs);
-            if (b == 0) { Code_RaiseError(kDivideByZero); break; }
+            if (b == 0) {
+                Code_RaiseError(kDivideByZero);
+                break;
+            }
             StoreInt64(lhs, Div64(lhs->i64, b));
         } else {
             StoreReal(lhs, double(lhs->i64) / RValue_ToReal(rhs));
@@ -359,10 +360,16 @@ RValue* RValue_ModAssign(RValue* lhs, const RValue* rhs)
         if (rk == VALUE_PTR) {
             RValue_ErrorInvalidOperands("%=", lhs, rhs);
         } else if (rk == VALUE_INT32) {
-            if (rhs->i32 == 0) { Code_RaiseError(kModByZero); break; }
+            if (rhs->i32 == 0) {
+                Code_RaiseError(kModByZero);
+                break;
+            }
             StoreInt32(lhs, Mod32(lhs->i32, rhs->i32));
         } else if (rk == VALUE_INT64) {
-            if (rhs->i64 == 0) { Code_RaiseError(kModByZero); break; }
+            if (rhs->i64 == 0) {
+                Code_RaiseError(kModByZero);
+                break;
+            }
             StoreInt64(lhs, Mod64(lhs->i32, rhs->i64));
         } else if (RealMod(double(lhs->i32), RValue_ToReal(rhs), &result)) {
             StoreReal(lhs, result);
@@ -373,7 +380,10 @@ RValue* RValue_ModAssign(RValue* lhs, const RValue* rhs)
             RValue_ErrorInvalidOperands("%=", lhs, rhs);
         } else if (rk == VALUE_INT32 || rk == VALUE_INT64) {
             int64_t b = IntegerOf(rhs);
-            if (b == 0) { Code_RaiseError(kModByZero); break; }
+            if (b == 0) {
+                Code_RaiseError(kModByZero);
+                break;
+            }
             StoreInt64(lhs, Mod64(lhs->i64, b));
         } else if (RealMod(double(lhs->i64), RValue_ToReal(rhs), &result)) {
             StoreReal(lhs, result);
@@ -457,8 +467,7 @@ RValue* RValue_PostIncrement(RValue* value, RValue* out)
 namespace {
 
 // Two reals need none of the dispatch: the common case of compiled code.
-template <typename RealOp>
-inline bool BothReal(RValue* dst, const RValue* lhs, const RValue* rhs, RealOp op)
+template <typename RealOp> inline bool BothReal(RValue* dst, const RValue* lhs, const RValue* rhs, RealOp op)
 {
     if (lhs->kind != VALUE_REAL || rhs->kind != VALUE_REAL) return false;
     dst->real = op(lhs->real, rhs->real);
@@ -469,12 +478,12 @@ inline bool BothReal(RValue* dst, const RValue* lhs, const RValue* rhs, RealOp o
 
 } // namespace
 
-#define KELVRIN_BINARY(name, inPlace, realOp)                                                                      \
-    RValue* name(RValue* dst, const RValue* lhs, const RValue* rhs)                                                \
-    {                                                                                                              \
-        if (BothReal(dst, lhs, rhs, [](double a, double b) { return a realOp b; })) return dst;                    \
-        RValue_CopyConstruct(dst, lhs);                                                                            \
-        return Binary(dst, [&] { inPlace(dst, rhs); });                                                            \
+#define KELVRIN_BINARY(name, inPlace, realOp)                                                                          \
+    RValue* name(RValue* dst, const RValue* lhs, const RValue* rhs)                                                    \
+    {                                                                                                                  \
+        if (BothReal(dst, lhs, rhs, [](double a, double b) { return a realOp b; })) return dst;                        \
+        RValue_CopyConstruct(dst, lhs);                                                                                \
+        return Binary(dst, [&] { inPlace(dst, rhs); });                                                                \
     }
 KELVRIN_BINARY(RValue_Add, RValue_AddAssign, +)
 KELVRIN_BINARY(RValue_Sub, RValue_SubAssign, -)
@@ -489,13 +498,13 @@ RValue* RValue_Mod(RValue* dst, const RValue* lhs, const RValue* rhs)
 }
 
 // The right operand is a constant of the compiled code, made a value first.
-#define KELVRIN_BINARY_CONSTANT(name, type, init, inPlace)                                                         \
-    RValue* name(RValue* dst, const RValue* lhs, type rhs)                                                         \
-    {                                                                                                              \
-        RValue right;                                                                                              \
-        init(&right, rhs);                                                                                         \
-        RValue_CopyConstruct(dst, lhs);                                                                            \
-        return Binary(dst, [&] { inPlace(dst, &right); });                                                         \
+#define KELVRIN_BINARY_CONSTANT(name, type, init, inPlace)                                                             \
+    RValue* name(RValue* dst, const RValue* lhs, type rhs)                                                             \
+    {                                                                                                                  \
+        RValue right;                                                                                                  \
+        init(&right, rhs);                                                                                             \
+        RValue_CopyConstruct(dst, lhs);                                                                                \
+        return Binary(dst, [&] { inPlace(dst, &right); });                                                             \
     }
 KELVRIN_BINARY_CONSTANT(RValue_AddInt, int32_t, RValue_InitInt32, RValue_AddAssign)
 KELVRIN_BINARY_CONSTANT(RValue_SubInt, int32_t, RValue_InitInt32, RValue_SubAssign)
@@ -511,12 +520,11 @@ RValue* RValue_AddReal(RValue* dst, const RValue* lhs, double rhs)
     return Binary(dst, [&] { RValue_AddAssignReal(dst, rhs); });
 }
 
-
-#define KELVRIN_NUMBER_FIRST(name, type, inPlace)                                                                  \
-    RValue* name(RValue* dst, type lhs, const RValue* rhs)                                                         \
-    {                                                                                                              \
-        RValue_InitReal(dst, double(lhs));                                                                         \
-        return Binary(dst, [&] { inPlace(dst, rhs); });                                                            \
+#define KELVRIN_NUMBER_FIRST(name, type, inPlace)                                                                      \
+    RValue* name(RValue* dst, type lhs, const RValue* rhs)                                                             \
+    {                                                                                                                  \
+        RValue_InitReal(dst, double(lhs));                                                                             \
+        return Binary(dst, [&] { inPlace(dst, rhs); });                                                                \
     }
 KELVRIN_NUMBER_FIRST(RValue_IntAdd, int32_t, RValue_AddAssign)
 KELVRIN_NUMBER_FIRST(RValue_IntSub, int32_t, RValue_SubAssign)
@@ -680,13 +688,13 @@ inline RValue AsInt64(int64_t x)
 
 } // namespace
 
-#define KELVRIN_COMPARE(name, test, ordering)                                                                      \
+#define KELVRIN_COMPARE(name, test, ordering)                                                                          \
     bool name(const RValue* a, const RValue* b) { return test(Compare(a, b, ordering)); }
-#define KELVRIN_COMPARE_CONSTANT(name, type, make, test, ordering)                                                 \
-    bool name(const RValue* a, type b)                                                                             \
-    {                                                                                                              \
-        const RValue right = make(b);                                                                              \
-        return test(Compare(a, &right, ordering));                                                                 \
+#define KELVRIN_COMPARE_CONSTANT(name, type, make, test, ordering)                                                     \
+    bool name(const RValue* a, type b)                                                                                 \
+    {                                                                                                                  \
+        const RValue right = make(b);                                                                                  \
+        return test(Compare(a, &right, ordering));                                                                     \
     }
 
 KELVRIN_COMPARE(RValue_Equal, IsEqual, false)

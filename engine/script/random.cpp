@@ -19,7 +19,7 @@ constexpr RandomState MakeStartState()
 
 RandomState g_Random = MakeStartState();
 
-}  // namespace
+} // namespace
 
 bool g_RandomSeedReadOnly = false;
 

@@ -8,9 +8,9 @@ struct RValue;
 class CInstance;
 
 struct RandomState {
-  uint32_t words[16];
-  uint32_t index;
-  uint32_t seed;
+    uint32_t words[16];
+    uint32_t index;
+    uint32_t seed;
 };
 
 // Set by the rollback system while it owns the generator: reseeding builtins refuse.

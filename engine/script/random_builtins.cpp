@@ -16,11 +16,10 @@ uint32_t ChooseIndex(int32_t count)
 
 void RequireWritableSeed()
 {
-    if (g_RandomSeedReadOnly)
-        Code_RaiseError("The random number seed is set to be read-only");
+    if (g_RandomSeedReadOnly) Code_RaiseError("The random number seed is set to be read-only");
 }
 
-}  // namespace
+} // namespace
 
 void Random_ChooseInto(RValue* result, int32_t count, const RValue* const* values)
 {

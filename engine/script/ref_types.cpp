@@ -37,15 +37,17 @@ const RefTypeEntry RefType_Table[REFTYPE_COUNT] = {
     {"tileset", REFTYPE_TILESET},
 };
 
-const char* RefType_GetName(int32_t code) {
-  for (const RefTypeEntry& e : RefType_Table)
-    if (e.code == code) return e.name;
-  return "unknown";
+const char* RefType_GetName(int32_t code)
+{
+    for (const RefTypeEntry& e : RefType_Table)
+        if (e.code == code) return e.name;
+    return "unknown";
 }
 
-int32_t RefType_FindByName(const char* name) {
-  if (!name) return -1;
-  for (const RefTypeEntry& e : RefType_Table)
-    if (std::strcmp(e.name, name) == 0) return e.code;
-  return -1;
+int32_t RefType_FindByName(const char* name)
+{
+    if (!name) return -1;
+    for (const RefTypeEntry& e : RefType_Table)
+        if (std::strcmp(e.name, name) == 0) return e.code;
+    return -1;
 }

@@ -50,7 +50,7 @@ void F_AssetGetIds(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         RValue_InitRef(&array->elements[i], REFTYPE_ASSET_BASE + kind, uint32_t(ids[i]));
 }
 
-}  // namespace
+} // namespace
 
 // The sprite, texture and font builtins come first, then the script builtins;
 // paths, timelines, objects and rooms come before the asset lookups, and the

@@ -43,17 +43,20 @@ CInstance* AsSelf(DVObjectBase* object) { return reinterpret_cast<CInstance*>(ob
 bool IsSet(const RValue* v) { return v && v->Kind() != VALUE_UNSET; }
 
 // The accessor pair a value holds, or null.
-DVObjectBase* AccessorPairOf(const RValue* v) {
+DVObjectBase* AccessorPairOf(const RValue* v)
+{
     if (!v || (v->Kind() != VALUE_OBJECT && v->Kind() != VALUE_ACCESSOR) || !v->obj) return nullptr;
     return v->obj->kind == OBJECT_KIND_ACCESSOR_PAIR ? v->obj : nullptr;
 }
 
-bool IsMethodValue(const RValue* v) {
+bool IsMethodValue(const RValue* v)
+{
     return v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == OBJECT_KIND_METHOD;
 }
 
 // A name made only of decimal digits, as its value; -1 otherwise.
-int64_t DigitsIndex(const char* name) {
+int64_t DigitsIndex(const char* name)
+{
     if (!name || !*name) return -1;
     int64_t index = 0;
     for (const char* p = name; *p; ++p) {
@@ -64,48 +67,55 @@ int64_t DigitsIndex(const char* name) {
     return index;
 }
 
-bool HasClassName(const DVObjectBase* object, const char* name) {
+bool HasClassName(const DVObjectBase* object, const char* name)
+{
     return object->className && std::strcmp(object->className, name) == 0;
 }
 
 // The array record an Arguments or Array object keeps its elements in.
-RValueArray* ElementsOf(DVObjectBase* object) {
+RValueArray* ElementsOf(DVObjectBase* object)
+{
     RValue* slot = object->FindOwnSlot(kElementsSlot);
     return slot && slot->Kind() == VALUE_ARRAY ? slot->arr : nullptr;
 }
 
-RValue* OwnMember(DVObjectBase* object, const char* name) {
+RValue* OwnMember(DVObjectBase* object, const char* name)
+{
     const int32_t id = Variable_FindSlot(object, name);
     return id < 0 ? nullptr : object->FindOwnSlot(id);
 }
 
-RValue* InheritedMember(DVObjectBase* object, const char* name) {
+RValue* InheritedMember(DVObjectBase* object, const char* name)
+{
     const int32_t id = Variable_FindSlot(object, name);
     if (id < 0 || !object->prototype) return nullptr;
     RValue* slot = object->prototype->FindSlotInChain(id);
     return IsSet(slot) ? slot : nullptr;
 }
 
-template <typename Hook>
-Hook FirstHook(DVObjectBase* object, Hook DVObjectBase::*field) {
+template <typename Hook> Hook FirstHook(DVObjectBase* object, Hook DVObjectBase::*field)
+{
     for (DVObjectBase* o = object; o; o = o->prototype)
         if (o->*field) return o->*field;
     return nullptr;
 }
 
-int32_t DefineOwn(DVObjectBase* object, const char* name, RValue* value, uint32_t attributes, bool strict) {
+int32_t DefineOwn(DVObjectBase* object, const char* name, RValue* value, uint32_t attributes, bool strict)
+{
     DefineOwnPropertyHook hook = FirstHook(object, &DVObjectBase::defineOwnPropertyHook);
     if (!hook) hook = DVObjectBase_DefineOwnPropertyHook;
     return hook(object, name, value, attributes, strict);
 }
 
-void StoreMember(DVObjectBase* object, RValue* slot, const RValue* value, uint32_t attributes) {
+void StoreMember(DVObjectBase* object, RValue* slot, const RValue* value, uint32_t attributes)
+{
     GCWriteContextScope context(object);
     RValue_AssignEngine(slot, value);
     slot->flags = attributes;
 }
 
-void StoreElement(DVObjectBase* object, RValueArray* array, int64_t index, const RValue* value) {
+void StoreElement(DVObjectBase* object, RValueArray* array, int64_t index, const RValue* value)
+{
     if (!array || index < 0) return;
     GCWriteContextScope context(object);
     ArrayOwnerScope owner(0);
@@ -115,14 +125,16 @@ void StoreElement(DVObjectBase* object, RValueArray* array, int64_t index, const
 
 // ---- Natives of the runtime objects ----------------------------------------------------
 
-void StructCreateNative(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+void StructCreateNative(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
     RValue_FreeIfOwned(&result);
     Struct_Create(&result);
 }
 
 // The has-instance entry of Function objects: self is the Function object,
 // args[0] the left-hand side of instanceof.
-void FunctionHasInstance(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+void FunctionHasInstance(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
     RValue_FreeIfOwned(&result);
     RValue_InitBool(&result, false);
     if (argc < 1 || args[0].Kind() != VALUE_OBJECT || !args[0].obj) return;
@@ -139,7 +151,8 @@ void FunctionHasInstance(RValue& result, CInstance* self, CInstance*, int32_t ar
     }
 }
 
-void ArgumentsGetOwnHook(DVObjectBase* object, RValue* out, const char* name) {
+void ArgumentsGetOwnHook(DVObjectBase* object, RValue* out, const char* name)
+{
     const int64_t index = DigitsIndex(name);
     RValueArray* elements = ElementsOf(object);
     if (index >= 0 && elements && index < elements->Length()) {
@@ -150,7 +163,8 @@ void ArgumentsGetOwnHook(DVObjectBase* object, RValue* out, const char* name) {
 }
 
 // Runs an accessor's method with self and 0 or 1 arguments.
-void RunAccessor(DVObjectBase* self, const RValue* accessor, RValue* out, int32_t argc, RValue* args) {
+void RunAccessor(DVObjectBase* self, const RValue* accessor, RValue* out, int32_t argc, RValue* args)
+{
     if (!accessor || accessor->Kind() == VALUE_UNSET || !accessor->obj) return;
     auto* method = static_cast<CScriptRef*>(accessor->obj);
     if (method->kind != OBJECT_KIND_METHOD) return;
@@ -161,7 +175,7 @@ void RunAccessor(DVObjectBase* self, const RValue* accessor, RValue* out, int32_
     }
     const RValue* native = DVObjectBase_FindMemberByName(method, "[[Call_Cpp_Builtin]]");
     if (native && native->Kind() == VALUE_PTR && native->ptr) {
-        using NativeAccessor = void (*)(DVObjectBase* self, int32_t argc, RValue* value);
+        using NativeAccessor = void (*)(DVObjectBase * self, int32_t argc, RValue * value);
         GCWriteContextScope context(self);
         reinterpret_cast<NativeAccessor>(native->ptr)(self, argc, argc > 0 ? args : out);
     }
@@ -169,7 +183,8 @@ void RunAccessor(DVObjectBase* self, const RValue* accessor, RValue* out, int32_
 
 // ---- Default text ------------------------------------------------------------------
 
-void AppendMember(TextBuffer* text, bool& first, DVObjectBase* object, int32_t slotId, const RValue* value) {
+void AppendMember(TextBuffer* text, bool& first, DVObjectBase* object, int32_t slotId, const RValue* value)
+{
     const char* name = Variable_GetSlotName(object, slotId);
     if (!name) name = "";
     if (std::strncmp(name, "@@", 2) == 0) return;
@@ -186,11 +201,12 @@ void AppendMember(TextBuffer* text, bool& first, DVObjectBase* object, int32_t s
     Code_Free(start);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Structs and Function objects --------------------------------------------------
 
-DVObjectBase* Struct_CreateRootPrototype() {
+DVObjectBase* Struct_CreateRootPrototype()
+{
     if (!g_RootPrototype) {
         DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_NATIVE_PROTOTYPE);
         proto->className = "struct";
@@ -204,7 +220,8 @@ DVObjectBase* Struct_CreateRootPrototype() {
     return g_RootPrototype;
 }
 
-void Struct_Create(RValue* dst) {
+void Struct_Create(RValue* dst)
+{
     DVObjectBase* root = Struct_CreateRootPrototype();
     const uint32_t hint = uint32_t(g_VariableNames.memberSlotHint > 0 ? g_VariableNames.memberSlotHint : 0);
     DVObjectBase* object = DVObjectBase_AllocStruct(hint, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
@@ -215,7 +232,8 @@ void Struct_Create(RValue* dst) {
     RValue_InitObject(dst, object);
 }
 
-DVObjectBase* Method_CreateForBuiltin(BuiltinFunction native, int32_t argumentCount, bool constructible) {
+DVObjectBase* Method_CreateForBuiltin(BuiltinFunction native, int32_t argumentCount, bool constructible)
+{
     auto* method = new CScriptRef();
     method->builtinNative = native;
     method->className = "Function";
@@ -228,7 +246,8 @@ DVObjectBase* Method_CreateForBuiltin(BuiltinFunction native, int32_t argumentCo
     return method;
 }
 
-DVObjectBase* Function_CreatePrototype() {
+DVObjectBase* Function_CreatePrototype()
+{
     if (!g_FunctionPrototype) {
         DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_NATIVE_PROTOTYPE);
         proto->className = "[[Method]]";
@@ -243,14 +262,16 @@ DVObjectBase* Function_CreatePrototype() {
     return g_FunctionPrototype;
 }
 
-void RuntimeObjects_ForgetPrototypes() {
+void RuntimeObjects_ForgetPrototypes()
+{
     g_RootPrototype = nullptr;
     g_FunctionPrototype = nullptr;
     Method_ForgetPrototype();
     Struct_ForgetGenericPrototype();
 }
 
-void Struct_DefaultText(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+void Struct_DefaultText(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+{
     DVObjectBase* object = reinterpret_cast<DVObjectBase*>(self);
     TextBuffer text{};
     TextBuffer_Append(&text, "{ ");
@@ -281,7 +302,8 @@ void Struct_DefaultText(RValue& result, CInstance* self, CInstance*, int32_t, RV
     TextBuffer_Free(&text);
 }
 
-CInstance* Instance_FindFirst(CInstance* self, CInstance* other, const RValue* target) {
+CInstance* Instance_FindFirst(CInstance* self, CInstance* other, const RValue* target)
+{
     WithIterator it;
     CInstance* selfSlot = self;
     CInstance* otherSlot = other;
@@ -292,7 +314,8 @@ CInstance* Instance_FindFirst(CInstance* self, CInstance* other, const RValue* t
 
 // ---- Property hooks ------------------------------------------------------------------
 
-void DVObjectBase_GetOwnPropertyHook(DVObjectBase* object, RValue* out, const char* name) {
+void DVObjectBase_GetOwnPropertyHook(DVObjectBase* object, RValue* out, const char* name)
+{
     const RValue* member = OwnMember(object, name);
     if (!member) {
         RValue_InitUnset(out);
@@ -302,7 +325,8 @@ void DVObjectBase_GetOwnPropertyHook(DVObjectBase* object, RValue* out, const ch
     out->flags = member->flags;
 }
 
-void DVObjectBase_DeletePropertyHook(DVObjectBase* object, bool* out, const char* name, bool strict) {
+void DVObjectBase_DeletePropertyHook(DVObjectBase* object, bool* out, const char* name, bool strict)
+{
     const int64_t index = DigitsIndex(name);
     if (index >= 0 && (HasClassName(object, "Array") || HasClassName(object, "Arguments"))) {
         RValueArray* elements = ElementsOf(object);
@@ -329,8 +353,9 @@ void DVObjectBase_DeletePropertyHook(DVObjectBase* object, bool* out, const char
     if (strict) Code_RaiseError("Trying to delete a non-configurable variable in a strict mode script.");
 }
 
-int32_t DVObjectBase_DefineOwnPropertyHook(DVObjectBase* object, const char* name, RValue* value,
-                                           uint32_t attributes, bool strict) {
+int32_t DVObjectBase_DefineOwnPropertyHook(DVObjectBase* object, const char* name, RValue* value, uint32_t attributes,
+                                           bool strict)
+{
     const int32_t refused = strict ? 2 : 0;
     attributes &= kAttributeBits;
     const int32_t id = Variable_FindSlotByName(object, name);
@@ -360,14 +385,16 @@ int32_t DVObjectBase_DefineOwnPropertyHook(DVObjectBase* object, const char* nam
     return 1;
 }
 
-void DVObjectBase_CallGetHook(DVObjectBase* object, RValue* out, const char* name) {
+void DVObjectBase_CallGetHook(DVObjectBase* object, RValue* out, const char* name)
+{
     if (GetOwnPropertyHook hook = object ? FirstHook(object, &DVObjectBase::getOwnPropertyHook) : nullptr)
         hook(object, out, name);
     else
         RValue_InitUnset(out);
 }
 
-uint32_t DVObjectBase_LookupProperty(DVObjectBase* object, RValue* out, const char* name) {
+uint32_t DVObjectBase_LookupProperty(DVObjectBase* object, RValue* out, const char* name)
+{
     for (DVObjectBase* o = object; o; o = o->prototype) {
         GetOwnPropertyHook hook = FirstHook(o, &DVObjectBase::getOwnPropertyHook);
         if (!hook) break;
@@ -379,7 +406,8 @@ uint32_t DVObjectBase_LookupProperty(DVObjectBase* object, RValue* out, const ch
     return VALUE_UNSET;
 }
 
-bool DVObjectBase_HasProperty(DVObjectBase* object, const char* name) {
+bool DVObjectBase_HasProperty(DVObjectBase* object, const char* name)
+{
     RValue found;
     const bool has = DVObjectBase_LookupProperty(object, &found, name) != VALUE_UNSET;
     RValue_FreeIfOwned(&found);
@@ -388,7 +416,8 @@ bool DVObjectBase_HasProperty(DVObjectBase* object, const char* name) {
 
 // ---- Accessor pairs and Arguments objects -------------------------------------------------
 
-DVObjectBase* AccessorPair_Create(const RValue* getter, const RValue* setter) {
+DVObjectBase* AccessorPair_Create(const RValue* getter, const RValue* setter)
+{
     DVObjectBase* pair = DVObjectBase_AllocStruct(2, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_ACCESSOR_PAIR);
     const RValue* parts[2] = {getter, setter};
     for (int32_t slot = kGetterSlot; slot <= kSetterSlot; ++slot) {
@@ -403,7 +432,8 @@ DVObjectBase* AccessorPair_Create(const RValue* getter, const RValue* setter) {
     return pair;
 }
 
-void Property_CallGetter(DVObjectBase* self, RValue* out, const RValue* value) {
+void Property_CallGetter(DVObjectBase* self, RValue* out, const RValue* value)
+{
     DVObjectBase* pair = AccessorPairOf(value);
     if (!pair) return;
     const RValue* getter = pair->FindOwnSlot(kGetterSlot);
@@ -412,7 +442,8 @@ void Property_CallGetter(DVObjectBase* self, RValue* out, const RValue* value) {
     if (IsSet(getter)) RunAccessor(self, getter, out, 0, nullptr);
 }
 
-void Property_CallSetter(DVObjectBase* self, const RValue* newValue, const RValue* value) {
+void Property_CallSetter(DVObjectBase* self, const RValue* newValue, const RValue* value)
+{
     DVObjectBase* pair = AccessorPairOf(value);
     if (!pair) return;
     const RValue* setter = pair->FindOwnSlot(kSetterSlot);
@@ -425,7 +456,8 @@ void Property_CallSetter(DVObjectBase* self, const RValue* newValue, const RValu
     RValue_FreeIfOwned(&ignored);
 }
 
-void Arguments_Create(RValue* dst, DVObjectBase* callee, int32_t n, const RValue* args, bool strict) {
+void Arguments_Create(RValue* dst, DVObjectBase* callee, int32_t n, const RValue* args, bool strict)
+{
     Struct_Create(dst);
     DVObjectBase* object = dst->obj;
     object->className = "Arguments";
@@ -464,19 +496,25 @@ void Arguments_Create(RValue* dst, DVObjectBase* callee, int32_t n, const RValue
 
 // ---- Property access of the interpreter ----------------------------------------------------------
 
-bool JS_IsCallable(const RValue* value) {
+bool JS_IsCallable(const RValue* value)
+{
     switch (value->Kind()) {
     case VALUE_OBJECT: return value->obj && value->obj->kind == OBJECT_KIND_METHOD;
-    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32: case VALUE_INT64:
-    case VALUE_NULL: case VALUE_BOOL: case VALUE_REF: case VALUE_UNSET:
-        return false;
-    default:
-        Code_RaiseError("unhandled type for JS_IsCallable %d", int(value->Kind()));
-        return false;
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_UNDEFINED:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_NULL:
+    case VALUE_BOOL:
+    case VALUE_REF:
+    case VALUE_UNSET: return false;
+    default: Code_RaiseError("unhandled type for JS_IsCallable %d", int(value->Kind())); return false;
     }
 }
 
-void JS_GetValue(DVObjectBase* object, RValue* out, const char* name) {
+void JS_GetValue(DVObjectBase* object, RValue* out, const char* name)
+{
     RValue found;
     DVObjectBase_LookupProperty(object, &found, name);
     if (AccessorPairOf(&found)) {
@@ -488,7 +526,8 @@ void JS_GetValue(DVObjectBase* object, RValue* out, const char* name) {
     *out = found;
 }
 
-bool JS_CanPut(DVObjectBase* object, const char* name) {
+bool JS_CanPut(DVObjectBase* object, const char* name)
+{
     const RValue* own = OwnMember(object, name);
     if (IsSet(own)) {
         if (DVObjectBase* pair = AccessorPairOf(own)) return IsSet(pair->FindOwnSlot(kSetterSlot));
@@ -499,7 +538,8 @@ bool JS_CanPut(DVObjectBase* object, const char* name) {
     return object->AcceptsMembers();
 }
 
-void JS_PutValue(DVObjectBase* object, const RValue* value, const char* name, bool strict) {
+void JS_PutValue(DVObjectBase* object, const RValue* value, const char* name, bool strict)
+{
     if (!JS_CanPut(object, name)) {
         if (strict) Code_RaiseError("NoMessage");
         return;
@@ -526,7 +566,8 @@ void JS_PutValue(DVObjectBase* object, const RValue* value, const char* name, bo
     DefineOwn(object, name, &copy, own->flags & kAttributeBits, strict);
 }
 
-void JS_GetProperty(const RValue* value, const RValue* key, RValue* out) {
+void JS_GetProperty(const RValue* value, const RValue* key, RValue* out)
+{
     RValue_InitUndefined(out);
     if (value->Kind() != VALUE_OBJECT || !value->obj) return;
     DVObjectBase* object = value->obj;
@@ -544,15 +585,20 @@ void JS_GetProperty(const RValue* value, const RValue* key, RValue* out) {
     TextBuffer_Free(&name);
 }
 
-bool JS_SameValue(const RValue* a, const RValue* b) {
+bool JS_SameValue(const RValue* a, const RValue* b)
+{
     if (a->Kind() != b->Kind()) return false;
     switch (a->Kind()) {
-    case VALUE_REAL: case VALUE_BOOL: return a->real == b->real;
+    case VALUE_REAL:
+    case VALUE_BOOL: return a->real == b->real;
     case VALUE_INT32: return a->i32 == b->i32;
     case VALUE_INT64: return a->i64 == b->i64;
     case VALUE_STRING: return std::strcmp(RValue_StringText(a), RValue_StringText(b)) == 0;
-    case VALUE_UNDEFINED: case VALUE_NULL: case VALUE_UNSET: return true;
-    case VALUE_OBJECT: case VALUE_ACCESSOR: return a->obj == b->obj;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+    case VALUE_UNSET: return true;
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR: return a->obj == b->obj;
     case VALUE_ARRAY: return a->arr == b->arr;
     default: return a->bits == b->bits;
     }
@@ -560,7 +606,8 @@ bool JS_SameValue(const RValue* a, const RValue* b) {
 
 // ---- JSON ----------------------------------------------------------------------------------------
 
-json_object* Struct_ToJSONObject(DVObjectBase* object) {
+json_object* Struct_ToJSONObject(DVObjectBase* object)
+{
     json_object* out = json_object_new_object();
     std::unordered_set<int32_t> added;
     for (DVObjectBase* o = object; o; o = o->prototype) {

@@ -37,8 +37,8 @@ CInstance* Instance_FindFirst(CInstance* self, CInstance* other, const RValue* t
 void DVObjectBase_GetOwnPropertyHook(DVObjectBase* object, RValue* out, const char* name);
 void DVObjectBase_DeletePropertyHook(DVObjectBase* object, bool* out, const char* name, bool strict);
 // Answers 1 when defined; a refusal answers 2 in strict mode, else 0.
-int32_t DVObjectBase_DefineOwnPropertyHook(DVObjectBase* object, const char* name, RValue* value,
-                                           uint32_t attributes, bool strict);
+int32_t DVObjectBase_DefineOwnPropertyHook(DVObjectBase* object, const char* name, RValue* value, uint32_t attributes,
+                                           bool strict);
 // Runs the first get-own hook on the object or up its chain (out unset when none).
 void DVObjectBase_CallGetHook(DVObjectBase* object, RValue* out, const char* name);
 // Walks the chain from the object until a get-own hook yields a set value;

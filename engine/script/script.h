@@ -13,15 +13,15 @@ struct CCode;
 // A script asset: its name, the compiled function that runs it (or the code
 // object the interpreter runs), its flags and its static object.
 struct CScript {
-  const char* name = nullptr;
-  ScriptFunction function = nullptr;
-  CCode* code = nullptr;
-  uint32_t flags = 0;  // top bit: the function is a constructor
-  DVObjectBase* staticObject = nullptr;
-  CompiledFunctionEntry* entry = nullptr;  // compiled builds: set by Script_Prepare
-  int32_t codeIndex = 0;                   // from the script chunk; bit 31: constructor
-  char* sourceCopy = nullptr;              // data files with neither code nor compiled code
-  bool owned = false;                      // made by the chunk reader, deleted with the table
+    const char* name = nullptr;
+    ScriptFunction function = nullptr;
+    CCode* code = nullptr;
+    uint32_t flags = 0; // top bit: the function is a constructor
+    DVObjectBase* staticObject = nullptr;
+    CompiledFunctionEntry* entry = nullptr; // compiled builds: set by Script_Prepare
+    int32_t codeIndex = 0;                  // from the script chunk; bit 31: constructor
+    char* sourceCopy = nullptr;             // data files with neither code nor compiled code
+    bool owned = false;                     // made by the chunk reader, deleted with the table
 };
 inline constexpr uint32_t SCRIPT_FLAG_CONSTRUCTOR = 0x80000000u;
 
@@ -60,8 +60,7 @@ int32_t Script_GlobalCodeCount();
 
 // Runs a script (id 100000 + index) or a builtin (id below the builtin count)
 // with the given arguments as the current ones; false for an unknown id.
-bool Function_ExecuteById(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result,
-                          RValue* args);
+bool Function_ExecuteById(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args);
 
 // Script name -> index in the script table.
 StrIntMap& Script_NameMap();

@@ -91,7 +91,7 @@ private:
     int32_t m_count;
 };
 
-}  // namespace
+} // namespace
 
 void F_ScriptExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -116,10 +116,10 @@ void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         return;
     }
     const int32_t id = Arg_GetRefIndex(args, 0, REFTYPE_SCRIPT, 0, nullptr, true);
-    const char* name = id < 0                                             ? "<undefined>"
+    const char* name = id < 0                                                ? "<undefined>"
                        : id < FUNCTION_ID_SCRIPT_BASE && id < g_BuiltinCount ? g_BuiltinTable[id].name
-                       : id < FUNCTION_ID_SCRIPT_BASE                     ? "<unknown>"
-                                                                          : Script_GetName(id);
+                       : id < FUNCTION_ID_SCRIPT_BASE                        ? "<unknown>"
+                                                                             : Script_GetName(id);
     RValue_Free(&result);
     RValue_InitStringCopy(&result, name);
 }

@@ -9,8 +9,7 @@ constexpr uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); 
 void StoreByte(SHA1Context* ctx, uint8_t b)
 {
     ctx->block[ctx->blockIndex++] = b;
-    if (ctx->blockIndex == 64)
-        SHA1_ProcessBlock(ctx);
+    if (ctx->blockIndex == 64) SHA1_ProcessBlock(ctx);
 }
 
 } // namespace
@@ -31,8 +30,7 @@ void SHA1_Reset(SHA1Context* ctx)
 
 void SHA1_Input(SHA1Context* ctx, const void* bytes, uint32_t count)
 {
-    if (count == 0)
-        return;
+    if (count == 0) return;
     if (ctx->computed || ctx->corrupted) {
         ctx->corrupted = 1;
         return;
@@ -45,8 +43,7 @@ void SHA1_Input(SHA1Context* ctx, const void* bytes, uint32_t count)
             ctx->corrupted = 1;
             return;
         }
-        if (ctx->blockIndex == 64)
-            SHA1_ProcessBlock(ctx);
+        if (ctx->blockIndex == 64) SHA1_ProcessBlock(ctx);
     }
 }
 
@@ -57,8 +54,7 @@ void SHA1_ProcessBlock(SHA1Context* ctx)
         const uint8_t* b = ctx->block + t * 4;
         w[t] = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
     }
-    for (int t = 16; t < 80; ++t)
-        w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    for (int t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 
     uint32_t a = ctx->hash[0], b = ctx->hash[1], c = ctx->hash[2], d = ctx->hash[3], e = ctx->hash[4];
     for (int t = 0; t < 80; ++t) {
@@ -93,26 +89,21 @@ void SHA1_ProcessBlock(SHA1Context* ctx)
 
 bool SHA1_Result(SHA1Context* ctx)
 {
-    if (ctx->corrupted)
-        return false;
-    if (ctx->computed)
-        return true;
+    if (ctx->corrupted) return false;
+    if (ctx->computed) return true;
 
     // Padding: 0x80, zeros up to byte 56 (through an extra block when needed), then the
     // 64-bit bit length, big-endian.
     StoreByte(ctx, 0x80);
-    while (ctx->blockIndex != 56)
-        StoreByte(ctx, 0);
+    while (ctx->blockIndex != 56) StoreByte(ctx, 0);
     const uint32_t words[2] = {ctx->lengthHigh, ctx->lengthLow};
     for (uint32_t word : words)
-        for (int shift = 24; shift >= 0; shift -= 8)
-            StoreByte(ctx, uint8_t(word >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8) StoreByte(ctx, uint8_t(word >> shift));
     ctx->computed = 1;
     return true;
 }
 
 void SHA1_DigestText(const SHA1Context* ctx, char out[41])
 {
-    for (int i = 0; i < 5; ++i)
-        std::snprintf(out + i * 8, 9, "%08x", ctx->hash[i]);
+    for (int i = 0; i < 5; ++i) std::snprintf(out + i * 8, 9, "%08x", ctx->hash[i]);
 }

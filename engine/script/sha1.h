@@ -2,15 +2,14 @@
 #pragma once
 #include <cstdint>
 
-struct SHA1Context
-{
-    uint32_t hash[5];        // working hash; the digest once the result is computed
-    uint32_t lengthLow;      // message length in bits, low word
-    uint32_t lengthHigh;     // message length in bits, high word
-    uint8_t block[64];       // the block being filled
-    int32_t blockIndex;      // bytes used in `block`
-    int32_t computed;        // the result has been computed
-    int32_t corrupted;       // unusable: length overflow or input after the result
+struct SHA1Context {
+    uint32_t hash[5];    // working hash; the digest once the result is computed
+    uint32_t lengthLow;  // message length in bits, low word
+    uint32_t lengthHigh; // message length in bits, high word
+    uint8_t block[64];   // the block being filled
+    int32_t blockIndex;  // bytes used in `block`
+    int32_t computed;    // the result has been computed
+    int32_t corrupted;   // unusable: length overflow or input after the result
 };
 
 void SHA1_Reset(SHA1Context* ctx);

@@ -11,9 +11,9 @@ class CInstance;
 // The holder a string value points to. Shared and never changed once made:
 // every operation that "changes" a string makes a new holder.
 struct RValueString {
-    const char* text;    // NUL-terminated; null reads as the empty text
-    int32_t refCount;    // values holding this holder
-    uint32_t length;     // byte length in bits 0-30; StaticBit: text is never freed
+    const char* text; // NUL-terminated; null reads as the empty text
+    int32_t refCount; // values holding this holder
+    uint32_t length;  // byte length in bits 0-30; StaticBit: text is never freed
 
     static constexpr uint32_t StaticBit = 0x80000000u;
     static constexpr uint32_t LengthMask = 0x7fffffffu;
@@ -25,7 +25,8 @@ struct RValueString {
 static_assert(sizeof(RValueString) == 16, "string holder layout");
 
 // Taking a reference is an unlocked increment; releases go through String_ReleaseRef.
-inline void String_AddRef(RValueString* s) {
+inline void String_AddRef(RValueString* s)
+{
     if (s) ++s->refCount;
 }
 // Under "MemoryManagerMutex": count down; at 0 free the text (unless static) and the holder.

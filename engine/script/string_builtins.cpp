@@ -87,8 +87,8 @@ void ExpandInto(RValue& result, int32_t argc, RValue* args, bool escapes)
     for (int32_t i = 1; i < argc; ++i) texts.emplace_back(Arg_GetString(args, i));
     std::vector<const char*> pointers;
     for (const std::string& t : texts) pointers.push_back(t.c_str());
-    SetOwnedText(result, String_ExpandPlaceholders(Arg_GetString(args, 0), pointers.data(),
-                                                   int32_t(pointers.size()), escapes));
+    SetOwnedText(result,
+                 String_ExpandPlaceholders(Arg_GetString(args, 0), pointers.data(), int32_t(pointers.size()), escapes));
 }
 
 void F_StringExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -106,8 +106,8 @@ void F_StringExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     for (int32_t i = 0; i < array->length; ++i) texts.emplace_back(Arg_GetString(array->elements, i));
     std::vector<const char*> pointers;
     for (const std::string& t : texts) pointers.push_back(t.c_str());
-    SetOwnedText(result, String_ExpandPlaceholders(Arg_GetString(args, 0), pointers.data(),
-                                                   int32_t(pointers.size()), true));
+    SetOwnedText(result,
+                 String_ExpandPlaceholders(Arg_GetString(args, 0), pointers.data(), int32_t(pointers.size()), true));
 }
 
 void F_StringLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -160,7 +160,7 @@ void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
         return;
     }
     copy[size_t(index)] = char(byte & 0xFF);
-    RValue_SetStringCopy(&result, copy.c_str());  // a 0 byte cuts the text
+    RValue_SetStringCopy(&result, copy.c_str()); // a 0 byte cuts the text
 }
 
 void F_StringCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -325,8 +325,14 @@ void ReplaceInto(RValue& result, RValue* args, bool all)
     SetOwnedText(result, String_Replace(text.c_str(), find.c_str(), replacement, all));
 }
 
-void F_StringReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { ReplaceInto(result, args, false); }
-void F_StringReplaceAll(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { ReplaceInto(result, args, true); }
+void F_StringReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ReplaceInto(result, args, false);
+}
+void F_StringReplaceAll(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ReplaceInto(result, args, true);
+}
 
 void F_StringRepeat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -349,8 +355,10 @@ void MapCase(RValue& result, RValue* args, bool toLower)
         uint32_t cp = UTF8_DecodeChar(&p);
         if (cp < 0x10000) {
             const wint_t w = wint_t(cp);
-            if (toLower && std::iswupper(w)) cp = uint32_t(std::towlower(w));
-            else if (!toLower && std::iswlower(w)) cp = uint32_t(std::towupper(w));
+            if (toLower && std::iswupper(w))
+                cp = uint32_t(std::towlower(w));
+            else if (!toLower && std::iswlower(w))
+                cp = uint32_t(std::towupper(w));
         }
         char buffer[4];
         out.append(buffer, size_t(UTF8_EncodeChar(buffer, cp)));
@@ -361,8 +369,7 @@ void MapCase(RValue& result, RValue* args, bool toLower)
 void F_StringLower(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { MapCase(result, args, true); }
 void F_StringUpper(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { MapCase(result, args, false); }
 
-template <int (*Keep)(int)>
-void Filter(RValue& result, RValue* args)
+template <int (*Keep)(int)> void Filter(RValue& result, RValue* args)
 {
     Text text = Arg_GetString(args, 0);
     std::string out;
@@ -375,8 +382,14 @@ void Filter(RValue& result, RValue* args)
     RValue_SetStringCopy(&result, out.c_str());
 }
 
-void F_StringLetters(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Filter<std::isalpha>(result, args); }
-void F_StringDigits(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Filter<std::isdigit>(result, args); }
+void F_StringLetters(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Filter<std::isalpha>(result, args);
+}
+void F_StringDigits(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Filter<std::isdigit>(result, args);
+}
 void F_StringLettersDigits(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     Filter<std::isalnum>(result, args);
@@ -455,7 +468,7 @@ void F_StringEndsWith(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     std::string text = Arg_GetString(args, 0);
     const std::string suffix = Arg_GetString(args, 1);
     Result_SetBool(result, text.size() >= suffix.size() &&
-                        text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0);
+                               text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
 // The parts of a split, appended to a new array in the result.
@@ -530,8 +543,14 @@ void Split(RValue& result, int32_t argc, RValue* args, bool ext)
     out.Add(segment, end);
 }
 
-void F_StringSplit(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { Split(result, argc, args, false); }
-void F_StringSplitExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { Split(result, argc, args, true); }
+void F_StringSplit(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Split(result, argc, args, false);
+}
+void F_StringSplitExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Split(result, argc, args, true);
+}
 
 // Joins the texts of a range of the array's elements; false when refused.
 bool JoinRange(std::string& out, const char* name, int32_t argc, RValue* args, int32_t arrayIndex,
@@ -603,7 +622,7 @@ void F_StringConcatExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (JoinRange(out, "string_concat_ext", argc, args, 0, nullptr)) RValue_SetStringCopy(&result, out.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -677,7 +696,7 @@ void F_StringForeach(RValue& result, CInstance* self, CInstance* other, int32_t 
     for (int32_t k = 0; k < count; ++k) {
         const int32_t i = backwards ? count - 1 - k : k;
         const char* ch = starts[size_t(i)];
-        RValue call[3];  // the character, its position, the ignored result
+        RValue call[3]; // the character, its position, the ignored result
         RValue_InitStringCopy(&call[0], std::string(ch, UTF8_Next(ch)).c_str());
         RValue_InitReal(&call[1], double(low + i + 1));
         RValue_InitUndefined(&call[2]);
@@ -693,9 +712,12 @@ void F_StringForeach(RValue& result, CInstance* self, CInstance* other, int32_t 
     RValue_Free(&callee);
 }
 
-}  // namespace
+} // namespace
 
-void F_String(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { ExpandInto(result, argc, args, true); }
+void F_String(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    ExpandInto(result, argc, args, true);
+}
 void F_StringNoEscapes(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     ExpandInto(result, argc, args, false);

@@ -14,44 +14,46 @@ bool String_Equal(const char* a, const char* b);
 // empty entry, so stored hashes are the Murmur hash with bit 31 cleared and
 // never 0 (see HashOf).
 struct StrIntMap {
-  struct Entry {
-    int32_t value;
-    const char* key;
-    int32_t hash;
-  };
-  using ReleaseEntry = void (*)(const char** key, Entry* entry);
+    struct Entry {
+        int32_t value;
+        const char* key;
+        int32_t hash;
+    };
+    using ReleaseEntry = void (*)(const char** key, Entry* entry);
 
-  int32_t capacity = 8;
-  int32_t count = 0;
-  int32_t mask = 0;
-  int32_t growAt = 0;
-  Entry* entries = nullptr;
-  ReleaseEntry releaseEntry = nullptr;
-  int32_t longestProbe = 0;
-  int32_t growAtIfLongProbes = 0;
+    int32_t capacity = 8;
+    int32_t count = 0;
+    int32_t mask = 0;
+    int32_t growAt = 0;
+    Entry* entries = nullptr;
+    ReleaseEntry releaseEntry = nullptr;
+    int32_t longestProbe = 0;
+    int32_t growAtIfLongProbes = 0;
 
-  StrIntMap() { Init(); }
-  explicit StrIntMap(int32_t initialCapacity) : capacity(initialCapacity) { Init(); }
-  ~StrIntMap();
-  StrIntMap(const StrIntMap&) = delete;
-  StrIntMap& operator=(const StrIntMap&) = delete;
+    StrIntMap() { Init(); }
+    explicit StrIntMap(int32_t initialCapacity) : capacity(initialCapacity) { Init(); }
+    ~StrIntMap();
+    StrIntMap(const StrIntMap&) = delete;
+    StrIntMap& operator=(const StrIntMap&) = delete;
 
-  // Makes a zero-filled entry array of the current capacity (a power of two)
-  // and resets the count, mask, thresholds and longest probe.
-  void Init();
-  void Insert(const char* key, int32_t value);
-  Entry* Find(const char* key) const;
-  // Value for the key, or the fallback when absent.
-  int32_t Get(const char* key, int32_t fallback) const {
-    const Entry* e = Find(key);
-    return e ? e->value : fallback;
-  }
+    // Makes a zero-filled entry array of the current capacity (a power of two)
+    // and resets the count, mask, thresholds and longest probe.
+    void Init();
+    void Insert(const char* key, int32_t value);
+    Entry* Find(const char* key) const;
+    // Value for the key, or the fallback when absent.
+    int32_t Get(const char* key, int32_t fallback) const
+    {
+        const Entry* e = Find(key);
+        return e ? e->value : fallback;
+    }
 
-  static int32_t HashOf(const char* key) {
-    uint32_t h = MurmurHash_String(key) & 0x7FFFFFFFu;
-    return int32_t(h ? h : 1u);
-  }
+    static int32_t HashOf(const char* key)
+    {
+        uint32_t h = MurmurHash_String(key) & 0x7FFFFFFFu;
+        return int32_t(h ? h : 1u);
+    }
 
- private:
-  void Grow();
+private:
+    void Grow();
 };

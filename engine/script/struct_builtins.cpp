@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t kInternalSlotId = 99999;  // an internal member the name lists leave out
+constexpr int32_t kInternalSlotId = 99999; // an internal member the name lists leave out
 constexpr const char* kUnknownName = "<unknown variable>";
 constexpr int32_t kDefaultCloneDepth = 128;
 // The flags a method's clone takes; the collector's own bits stay the copy's.
@@ -64,8 +64,7 @@ struct Targets {
 
     DVObjectBase* First() { return iterating ? CInstanceIterator::Current(&instances) : single; }
 
-    template <typename F>
-    bool AnyLive(F&& test)
+    template <typename F> bool AnyLive(F&& test)
     {
         if (!iterating) return single && test(single);
         for (DVObjectBase* o; (o = CInstanceIterator::Current(&instances)); CInstanceIterator::Next(&instances)) {
@@ -101,7 +100,7 @@ void ReadMember(RValue& result, DVObjectBase* object, int32_t id)
     RValue value;
     RValue_InitUnset(&value);
     if (object->GetVariable(id, ARRAY_INDEX_NONE, &value, false, false) && !IsUnset(&value)) {
-        result = value;  // the read's reference moves into the result
+        result = value; // the read's reference moves into the result
         return;
     }
     RValue_FreeIfOwned(&value);
@@ -186,12 +185,8 @@ void CloneObject(CloneState& st, RValue* dst, const RValue* src, int32_t depth)
         copy = made.obj;
         break;
     }
-    case OBJECT_KIND_METHOD:
-        copy = CloneMethod(static_cast<const CScriptRef*>(source));
-        break;
-    case OBJECT_KIND_NATIVE_PROTOTYPE:
-        Code_RaiseError("variable_clone(): Unable to clone a static structure");
-        return;
+    case OBJECT_KIND_METHOD: copy = CloneMethod(static_cast<const CScriptRef*>(source)); break;
+    case OBJECT_KIND_NATIVE_PROTOTYPE: Code_RaiseError("variable_clone(): Unable to clone a static structure"); return;
     default:
         g_MainConsole->Output(
             "variable_clone(): Trying to clone unsupported object type - object will only be shallow copied\n");
@@ -242,21 +237,23 @@ void CloneStep(CloneState& st, RValue* dst, const RValue* src, int32_t depth)
         return;
     }
     switch (kind) {
-    case VALUE_REAL: case VALUE_STRING: case VALUE_PTR: case VALUE_UNDEFINED:
-    case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: case VALUE_REF:
-        RValue_Copy(dst, src);
-        return;
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_PTR:
+    case VALUE_UNDEFINED:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF: RValue_Copy(dst, src); return;
     case VALUE_ARRAY:
-        if (src->arr) CloneArray(st, dst, src, depth);
-        else RValue_Copy(dst, src);
+        if (src->arr)
+            CloneArray(st, dst, src, depth);
+        else
+            RValue_Copy(dst, src);
         return;
-    case VALUE_OBJECT:
-        CloneObject(st, dst, src, depth);
-        return;
-    case VALUE_UNSET:
-        Code_RaiseError("variable_clone :: argument is unset");
-        return;
-    default:  // vectors, accessors, null and iterators are left alone
+    case VALUE_OBJECT: CloneObject(st, dst, src, depth); return;
+    case VALUE_UNSET: Code_RaiseError("variable_clone :: argument is unset"); return;
+    default: // vectors, accessors, null and iterators are left alone
         return;
     }
 }
@@ -271,7 +268,10 @@ void FixupMethod(CloneState& st, RValue* value)
         if (DVObjectBase* clone = st.objects.Find(self)) method->Bind(clone);
 }
 
-bool IsMethodValue(const RValue* v) { return v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == OBJECT_KIND_METHOD; }
+bool IsMethodValue(const RValue* v)
+{
+    return v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == OBJECT_KIND_METHOD;
+}
 
 void FixupScriptrefs(CloneState& st, RValue* value, int32_t depth)
 {
@@ -286,8 +286,10 @@ void FixupScriptrefs(CloneState& st, RValue* value, int32_t depth)
         st.done.Insert(array->wrapper, true);
         for (int32_t i = array->length - 1; i >= 0; --i) {
             RValue* element = array->ElementAt(i);
-            if (IsMethodValue(element)) FixupMethod(st, element);
-            else FixupScriptrefs(st, element, depth - 1);
+            if (IsMethodValue(element))
+                FixupMethod(st, element);
+            else
+                FixupScriptrefs(st, element, depth - 1);
         }
     } else if (value->Kind() == VALUE_OBJECT) {
         DVObjectBase* object = value->obj;
@@ -301,8 +303,10 @@ void FixupScriptrefs(CloneState& st, RValue* value, int32_t depth)
         std::vector<RValue*> members;
         object->members->ForEach([&](uint32_t, RValue* v) { members.push_back(v); });
         for (RValue* member : members) {
-            if (IsMethodValue(member)) FixupMethod(st, member);
-            else FixupScriptrefs(st, member, depth - 1);
+            if (IsMethodValue(member))
+                FixupMethod(st, member);
+            else
+                FixupScriptrefs(st, member, depth - 1);
         }
     }
 }
@@ -321,7 +325,8 @@ void F_VariableGetHash(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 {
     const char* name = Arg_GetString(args, 0);
     if (!name) name = "";
-    RValue_InitReal(&result, std::strcmp(name, "@@Dispose@@") == 0 ? -1.0 : double(Variable_FindSlotByName(nullptr, name)));
+    RValue_InitReal(&result,
+                    std::strcmp(name, "@@Dispose@@") == 0 ? -1.0 : double(Variable_FindSlotByName(nullptr, name)));
 }
 
 void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -412,8 +417,10 @@ void StoreMember(DVObjectBase* target, int32_t id, const RValue* value, RValue* 
     if (old) {
         RValue read;
         RValue_InitUnset(&read);
-        if (target->GetVariable(id, ARRAY_INDEX_NONE, &read, false, false) && !IsUnset(&read)) *old = read;
-        else RValue_FreeIfOwned(&read);
+        if (target->GetVariable(id, ARRAY_INDEX_NONE, &read, false, false) && !IsUnset(&read))
+            *old = read;
+        else
+            RValue_FreeIfOwned(&read);
     }
     target->SetVariable(id, ARRAY_INDEX_NONE, value);
 }
@@ -438,8 +445,7 @@ void F_VariableStructSetPost(RValue& result, CInstance* self, CInstance* other, 
         StoreMember(target, Variable_FindSlotByName(target, name), &args[2], &result);
 }
 
-template <typename F>
-void ForEachListedMember(DVObjectBase* object, F&& f)
+template <typename F> void ForEachListedMember(DVObjectBase* object, F&& f)
 {
     object->members->ForEach([&](uint32_t id, RValue* v) {
         if (IsUnset(v) || int32_t(id) == kInternalSlotId) return;
@@ -524,7 +530,10 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
         // [0] name, [1] value, [2] the callback's result
         struct CallValues {
             RValue v[3];
-            ~CallValues() { for (RValue& value : v) RValue_FreeIfOwned(&value); }
+            ~CallValues()
+            {
+                for (RValue& value : v) RValue_FreeIfOwned(&value);
+            }
         } call;
         RValue_InitStringCopy(&call.v[0], Variable_GetSlotName(object, id));
         RValue_CopyConstruct(&call.v[1], member);
@@ -564,7 +573,7 @@ void Variable_CloneAllMembers(DVObjectBase* destination, DVObjectBase* source, i
                 RValuePool_FreeSlot(slot);
                 continue;
             }
-            if (!destination->members) destination->FindOrAddOwnSlot(id);  // makes the map
+            if (!destination->members) destination->FindOrAddOwnSlot(id); // makes the map
             if (RValue* old = destination->members->Delete(uint32_t(id))) {
                 RValue_FreeIfOwned(old);
                 RValuePool_FreeSlot(old);
@@ -620,8 +629,7 @@ void Struct_AddFunctions()
         Function_Add(name, F_StructGetNames, 1, false);
     for (const char* name : {"struct_names_count", "variable_struct_names_count", "variable_instance_names_count"})
         Function_Add(name, F_StructNamesCount, 1, false);
-    for (const char* name : {"struct_remove", "variable_struct_remove"})
-        Function_Add(name, F_StructRemove, 2, false);
+    for (const char* name : {"struct_remove", "variable_struct_remove"}) Function_Add(name, F_StructRemove, 2, false);
     Function_Add("struct_remove_from_hash", F_StructRemoveFromHash, 2, false);
     Function_Add("struct_foreach", F_StructForeach, 2, false);
     Function_Add("window_post_message", F_WindowPostMessage, 1, false);
@@ -636,7 +644,9 @@ std::tm Date_NowBrokenDown()
 {
     const std::time_t now = std::time(nullptr);
     std::tm fields{};
-    if (DateTimezone == DATE_TIMEZONE_UTC) gmtime_r(&now, &fields);
-    else localtime_r(&now, &fields);
+    if (DateTimezone == DATE_TIMEZONE_UTC)
+        gmtime_r(&now, &fields);
+    else
+        localtime_r(&now, &fields);
     return fields;
 }

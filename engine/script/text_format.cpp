@@ -46,7 +46,7 @@ char* TakeText(TextBuffer* out)
     return out->data;
 }
 
-}  // namespace
+} // namespace
 
 char* String_ExpandPlaceholders(const char* format, const char* const* texts, int32_t count, bool escapes)
 {
@@ -141,7 +141,7 @@ bool StringLengths(const RValueArray* strings, std::vector<const char*>& texts, 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int32_t String_TrimStartLength(const char* text, const RValueArray* strings)
 {
@@ -198,19 +198,15 @@ bool Ref_IsValid(int32_t refType, int32_t index)
         return g_RefValidityHooks.dsExists && g_RefValidityHooks.dsExists(index, dsKind);
     }
     switch (refType) {
-    case REFTYPE_INSTANCE:
-        return index == -4 || (index >= 100000 && index <= Instance_HighestId);
+    case REFTYPE_INSTANCE: return index == -4 || (index >= 100000 && index <= Instance_HighestId);
     case REFTYPE_DBGREF:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
     case REFTYPE_PARTICLE_TYPE:
     case REFTYPE_BUFFER:
     case REFTYPE_VERTEX_BUFFER:
     case REFTYPE_VERTEX_FORMAT:
-    case REFTYPE_SURFACE:
-        return g_RefValidityHooks.tableSize && index < g_RefValidityHooks.tableSize(refType);
-    case REFTYPE_TIME_SOURCE:
-        return g_RefValidityHooks.timeSourceExists && g_RefValidityHooks.timeSourceExists(index);
-    default:
-        return true;
+    case REFTYPE_SURFACE: return g_RefValidityHooks.tableSize && index < g_RefValidityHooks.tableSize(refType);
+    case REFTYPE_TIME_SOURCE: return g_RefValidityHooks.timeSourceExists && g_RefValidityHooks.timeSourceExists(index);
+    default: return true;
     }
 }

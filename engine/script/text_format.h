@@ -26,7 +26,7 @@ bool Ref_IsValid(int32_t refType, int32_t index);
 // owners install them. Unset queries answer "nothing exists".
 struct RefValidityHooks {
     bool (*dsExists)(int32_t index, int32_t dsKind) = nullptr;
-    int32_t (*tableSize)(int32_t refType) = nullptr;  // dbgref, particles, buffers, surfaces
+    int32_t (*tableSize)(int32_t refType) = nullptr; // dbgref, particles, buffers, surfaces
     bool (*timeSourceExists)(int32_t index) = nullptr;
 };
 extern RefValidityHooks g_RefValidityHooks;

@@ -6,10 +6,7 @@
 #include <cerrno>
 #include <thread>
 
-int Thread_HardwareConcurrency()
-{
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
+int Thread_HardwareConcurrency() { return static_cast<int>(std::thread::hardware_concurrency()); }
 
 void Thread_Sleep(int milliseconds)
 {
@@ -18,14 +15,10 @@ void Thread_Sleep(int milliseconds)
         return;
     }
     timespec ts{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {}
 }
 
-CThread::~CThread()
-{
-    Close();
-}
+CThread::~CThread() { Close(); }
 
 void* CThread::StartRoutine(void* self)
 {

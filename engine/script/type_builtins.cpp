@@ -46,8 +46,7 @@ double QuietReal(const RValue* v)
     return RValue_ToReal(v);
 }
 
-template <uint32_t KindWord>
-NATIVE(F_IsKindWord)
+template <uint32_t KindWord> NATIVE(F_IsKindWord)
 {
     (void)self, (void)other, (void)argc;
     SetBool(result, args[0].kind == KindWord);
@@ -121,12 +120,9 @@ NATIVE(F_TypeOf)
 const char* StructClassName(const DVObjectBase* object)
 {
     const char* name = object->prototype ? object->prototype->className : object->className;
-    if (!name)
-        return object == g_GlobalObject ? "global" : "<unknown>";
-    if (strncmp(name, "krs_Script_", 11) == 0)
-        name += 11;
-    if (strncmp(name, "___struct___", 12) == 0)
-        return "struct";
+    if (!name) return object == g_GlobalObject ? "global" : "<unknown>";
+    if (strncmp(name, "krs_Script_", 11) == 0) name += 11;
+    if (strncmp(name, "___struct___", 12) == 0) return "struct";
     return name;
 }
 
@@ -137,8 +133,7 @@ NATIVE(F_InstanceOf)
         Code_RaiseError("too many arguments to instanceof");
         return;
     }
-    if (!IsObject(args[0]))
-        return;
+    if (!IsObject(args[0])) return;
     const DVObjectBase* object = args[0].obj;
     const char* name = nullptr;
     switch (object->kind) {
@@ -156,11 +151,9 @@ NATIVE(F_InstanceOf)
 NATIVE(F_MethodGetSelf)
 {
     (void)self, (void)other, (void)argc;
-    if (!IsMethodObject(args[0]))
-        return;
+    if (!IsMethodObject(args[0])) return;
     DVObjectBase* bound = static_cast<CScriptRef*>(args[0].obj)->BoundSelf();
-    if (!bound)
-        return;
+    if (!bound) return;
     RValue_FreeIfOwned(&result);
     if (bound->kind == OBJECT_KIND_INSTANCE)
         RValue_InitRef(&result, REFTYPE_INSTANCE, uint32_t(reinterpret_cast<CInstance*>(bound)->id));
@@ -201,8 +194,7 @@ NATIVE(F_WeakRefAlive)
         Code_RaiseError("incorrect number of arguments to weak_ref_alive");
         return;
     }
-    if (const CWeakRef* ref = AsWeakRef(args[0]))
-        SetBool(result, ref->target != nullptr);
+    if (const CWeakRef* ref = AsWeakRef(args[0])) SetBool(result, ref->target != nullptr);
 }
 
 NATIVE(F_WeakRefAnyAlive)
@@ -225,13 +217,10 @@ NATIVE(F_WeakRefAnyAlive)
     int32_t offset = argc > 1 ? Arg_GetInt32(args, 1) : 0;
     int32_t length = argc > 2 ? Arg_GetInt32(args, 2) : n;
     int32_t start = offset > 0 ? offset : 0;
-    if (start >= n)
-        return;
+    if (start >= n) return;
     int64_t count = int64_t(offset) + length < n ? int64_t(length) + (offset < 0 ? offset : 0) : n - start;
-    if (count > n - start)
-        count = n - start;  // never past the last element
-    if (count <= 0)
-        return;
+    if (count > n - start) count = n - start; // never past the last element
+    if (count <= 0) return;
     SetBool(result, false);
     for (int64_t i = start; i < start + count; ++i) {
         const CWeakRef* ref = AsWeakRef(array->elements[i]);
@@ -242,22 +231,19 @@ NATIVE(F_WeakRefAnyAlive)
     }
 }
 
-
 // ---- methods -----------------------------------------------------------------
 
 // The script a method calls (by record or compiled function), or null.
 CScript* MethodScript(const CScriptRef* method)
 {
-    if (method->scriptRecord)
-        return method->scriptRecord;
+    if (method->scriptRecord) return method->scriptRecord;
     return method->compiledFunction ? Script_FindByFunction(method->compiledFunction) : nullptr;
 }
 
 int32_t ScriptIndexOf(const CScript* script)
 {
     for (int32_t i = Script_Count() - 1; i >= 0; --i)
-        if (Script_Get(i) == script)
-            return i;
+        if (Script_Get(i) == script) return i;
     return -1;
 }
 
@@ -271,8 +257,7 @@ CHashMap<int32_t, CScriptRef*>& MethodCache()
 // The script a numeric id names: from 100000 by index, below by code index.
 CScript* ScriptForId(int32_t id)
 {
-    if (id >= FUNCTION_ID_SCRIPT_BASE)
-        return Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+    if (id >= FUNCTION_ID_SCRIPT_BASE) return Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
     return Script_FindByCodeIndex(id);
 }
 
@@ -282,22 +267,18 @@ CScriptRef* BuildScriptMethod(CScript* script, DVObjectBase* context)
     auto* method = new CScriptRef();
     method->className = "method";
     DVObjectBase* statics = script->staticObject;
-    if (!statics && script->code)
-        statics = script->code->staticObject;
+    if (!statics && script->code) statics = script->code->staticObject;
     if (!statics) {
         statics = Prototype_Create();
         statics->className = script->name;
     }
     script->staticObject = statics;
-    if (script->code)
-        script->code->staticObject = statics;
+    if (script->code) script->code->staticObject = statics;
     method->functionName = script->name;
     method->staticObject = statics;
     GC_WriteBarrier(method, statics);
-    if (script->flags & SCRIPT_FLAG_CONSTRUCTOR)
-        method->flags |= OBJFLAG_CONSTRUCTOR;
-    if (context)
-        method->Bind(context);
+    if (script->flags & SCRIPT_FLAG_CONSTRUCTOR) method->flags |= OBJFLAG_CONSTRUCTOR;
+    if (context) method->Bind(context);
     if (script->code)
         method->scriptRecord = script;
     else
@@ -308,8 +289,7 @@ CScriptRef* BuildScriptMethod(CScript* script, DVObjectBase* context)
 // A new method for a function id, or null when the id names nothing.
 CScriptRef* NewMethodForId(int32_t id, DVObjectBase* context)
 {
-    if (id == -1)
-        return nullptr;
+    if (id == -1) return nullptr;
     CScriptRef* method = nullptr;
     if ((id & 0xFFFFFF) < g_BuiltinCount) {
         const BuiltinEntry& entry = g_BuiltinTable[id & 0xFFFFFF];
@@ -324,10 +304,9 @@ CScriptRef* NewMethodForId(int32_t id, DVObjectBase* context)
         method->extensionIndex = id - FUNCTION_ID_EXTENSION_BASE;
         method->functionName = Extension_GetFunctionName(method->extensionIndex);
     } else {
-        return nullptr;  // names nothing: undefined rather than an empty object value
+        return nullptr; // names nothing: undefined rather than an empty object value
     }
-    if (context)
-        method->Bind(context);
+    if (context) method->Bind(context);
     return method;
 }
 
@@ -338,13 +317,12 @@ void SetMethod(RValue& result, DVObjectBase* method)
     RValue_CopyConstruct(&result, RValue_InitObject(&v, method));
 }
 
-}  // namespace
+} // namespace
 
 DVObjectBase* Method_FromFunctionId(int32_t id, DVObjectBase* context)
 {
     if (!context) {
-        if (CScriptRef* cached = MethodCache().Find(id))
-            return cached;
+        if (CScriptRef* cached = MethodCache().Find(id)) return cached;
     }
     CScriptRef* method = NewMethodForId(id, context);
     if (method && !context) {
@@ -354,10 +332,7 @@ DVObjectBase* Method_FromFunctionId(int32_t id, DVObjectBase* context)
     return method;
 }
 
-void Method_ClearCache()
-{
-    MethodCache().Clear();
-}
+void Method_ClearCache() { MethodCache().Clear(); }
 
 NATIVE(F_Method)
 {
@@ -376,18 +351,16 @@ NATIVE(F_Method)
     }
     const RValue& fn = args[1];
     if (fn.Kind() == VALUE_OBJECT) {
-        if (!IsMethodObject(fn))
-            return;
+        if (!IsMethodObject(fn)) return;
         CScript* script = MethodScript(static_cast<CScriptRef*>(fn.obj));
         if (!script) {
-            RValue_Assign(&result, &fn);  // builtin and extension methods stay as they are
+            RValue_Assign(&result, &fn); // builtin and extension methods stay as they are
             return;
         }
         SetMethod(result, BuildScriptMethod(script, context));
         return;
     }
-    if (DVObjectBase* method = Method_FromFunctionId(RValue_ToInt32(&fn), context))
-        SetMethod(result, method);
+    if (DVObjectBase* method = Method_FromFunctionId(RValue_ToInt32(&fn), context)) SetMethod(result, method);
 }
 
 NATIVE(F_IsInstanceOf)
@@ -397,14 +370,12 @@ NATIVE(F_IsInstanceOf)
     const char* name = nullptr;
     const RValue& c = args[1];
     if (c.Kind() == VALUE_OBJECT) {
-        if (!IsMethodObject(c))
-            return;
+        if (!IsMethodObject(c)) return;
         CScript* script = MethodScript(static_cast<const CScriptRef*>(c.obj));
         name = script ? script->name : nullptr;
     } else {
         int32_t id = RValue_ToInt32(&c);
-        if (id == -1)
-            return;
+        if (id == -1) return;
         if ((id & 0xFFFFFF) < g_BuiltinCount) {
             name = g_BuiltinTable[id & 0xFFFFFF].name;
         } else if (!(id & 0x1000000)) {
@@ -412,8 +383,7 @@ NATIVE(F_IsInstanceOf)
             name = script ? script->name : nullptr;
         }
     }
-    if (!name || !IsObject(args[0]))
-        return;
+    if (!name || !IsObject(args[0])) return;
     const DVObjectBase* object = args[0].obj;
     bool match = false;
     switch (object->kind) {
@@ -436,8 +406,7 @@ NATIVE(F_IsInstanceOf)
 
 int32_t Method_GetFunctionIndex(const RValue* value)
 {
-    if (!IsMethodObject(*value))
-        return -1;
+    if (!IsMethodObject(*value)) return -1;
     auto* method = static_cast<const CScriptRef*>(value->obj);
     if (CScript* script = MethodScript(method)) {
         int32_t index = ScriptIndexOf(script);
@@ -445,8 +414,7 @@ int32_t Method_GetFunctionIndex(const RValue* value)
     }
     if (method->builtinNative) {
         for (int32_t i = g_BuiltinCount - 1; i >= 0; --i)
-            if (g_BuiltinTable[i].function == method->builtinNative)
-                return i;
+            if (g_BuiltinTable[i].function == method->builtinNative) return i;
     }
     return -1;
 }
@@ -454,8 +422,7 @@ int32_t Method_GetFunctionIndex(const RValue* value)
 NATIVE(F_MethodGetIndex)
 {
     (void)self, (void)other, (void)argc;
-    if (!IsMethodObject(args[0]))
-        return;
+    if (!IsMethodObject(args[0])) return;
     const int32_t id = Method_GetFunctionIndex(&args[0]);
     RValue_FreeIfOwned(&result);
     RValue_InitRef(&result, REFTYPE_SCRIPT, uint32_t(id));
@@ -479,8 +446,7 @@ NATIVE(F_MethodCall)
     }
     int64_t offset = argc > 2 ? Arg_GetInt32(args, 2) : 0;
     int64_t count = argc > 3 ? Arg_GetInt32(args, 3) : n;
-    if (offset < 0)
-        offset += n;
+    if (offset < 0) offset += n;
     int64_t start = offset < n ? offset : n;
     int64_t step = 1;
     if (count < 0) {
@@ -493,11 +459,9 @@ NATIVE(F_MethodCall)
     // backward walk from the end never reaches outside 0 .. n - 1.
     std::vector<RValue*> pointers;
     for (int64_t i = 0, at = start; i < count; ++i, at += step)
-        if (at >= 0 && at < n)
-            pointers.push_back(array->elements + at);
+        if (at >= 0 && at < n) pointers.push_back(array->elements + at);
     Method_CallValue(self, other, &result, int32_t(pointers.size()), &args[0], pointers.data());
 }
-
 
 // ---- conversions and characters -------------------------------------------
 
@@ -505,16 +469,13 @@ NATIVE(F_HandleParse)
 {
     (void)self, (void)other, (void)argc;
     const char* text = args[0].Kind() == VALUE_STRING ? RValue_StringText(&args[0]) : nullptr;
-    if (!text || std::strncmp(text, "ref ", 4) != 0)
-        return;
+    if (!text || std::strncmp(text, "ref ", 4) != 0) return;
     std::string copy(text + 4);
     const size_t typeEnd = copy.find(' ');
-    if (typeEnd == std::string::npos)
-        return;
+    if (typeEnd == std::string::npos) return;
     copy[typeEnd] = '\0';
     const int32_t type = RefType_FindByName(copy.c_str());
-    if (type < 0)
-        return;
+    if (type < 0) return;
     const char* idText = copy.c_str() + typeEnd + 1;
     const size_t idEnd = std::strcspn(idText, " ");
     std::string id(idText, idEnd);
@@ -526,8 +487,7 @@ NATIVE(F_HandleParse)
         int32_t kind = -1;
         index = Asset_FindIndexByName(id.c_str(), &kind);
     }
-    if (!Ref_IsValid(type, index))
-        index = type == REFTYPE_INSTANCE ? -4 : -1;
+    if (!Ref_IsValid(type, index)) index = type == REFTYPE_INSTANCE ? -4 : -1;
     RValue_FreeIfOwned(&result);
     RValue_InitRef(&result, type, uint32_t(index));
 }
@@ -604,8 +564,7 @@ NATIVE(F_Ord)
         unsigned char c = p[0];
         int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
         cp = length == 1 ? c : length == 2 ? (c & 0x1Fu) : length == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        for (int i = 1; i < length && (p[i] & 0xC0) == 0x80; ++i)
-            cp = (cp << 6) | (p[i] & 0x3Fu);
+        for (int i = 1; i < length && (p[i] & 0xC0) == 0x80; ++i) cp = (cp << 6) | (p[i] & 0x3Fu);
     }
     RValue_AssignReal(&result, double(cp));
 }

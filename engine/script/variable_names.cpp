@@ -15,301 +15,326 @@ static char* CopyName(const char* name) { return strdup(name); }
 constexpr int32_t kMaxPresizedNames = 1 << 16;
 
 // Grows a name array to hold at least `needed` entries, null-filling.
-static void GrowNames(char**& array, int32_t& capacity, int32_t needed) {
-  if (needed <= capacity) return;
-  int32_t next = (capacity * 3 + 2) / 2;
-  if (next < needed) next = needed;
-  array = static_cast<char**>(std::realloc(array, size_t(next) * sizeof(char*)));
-  std::memset(array + capacity, 0, size_t(next - capacity) * sizeof(char*));
-  capacity = next;
+static void GrowNames(char**& array, int32_t& capacity, int32_t needed)
+{
+    if (needed <= capacity) return;
+    int32_t next = (capacity * 3 + 2) / 2;
+    if (next < needed) next = needed;
+    array = static_cast<char**>(std::realloc(array, size_t(next) * sizeof(char*)));
+    std::memset(array + capacity, 0, size_t(next - capacity) * sizeof(char*));
+    capacity = next;
 }
 
 // The legacy table is kept the same length as the name table so that one id
 // never names two variables; it has no separate capacity, so it grows exactly.
-static void GrowLegacy(int32_t needed) {
-  VariableNameRegistry& g = g_VariableNames;
-  if (needed <= g.legacyCount) return;
-  g.legacyNames = static_cast<char**>(std::realloc(g.legacyNames, size_t(needed) * sizeof(char*)));
-  for (int32_t i = g.legacyCount; i < needed; ++i) g.legacyNames[i] = i < g.namesUsed ? g.names[i] : nullptr;
-  g.legacyCount = needed;
+static void GrowLegacy(int32_t needed)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    if (needed <= g.legacyCount) return;
+    g.legacyNames = static_cast<char**>(std::realloc(g.legacyNames, size_t(needed) * sizeof(char*)));
+    for (int32_t i = g.legacyCount; i < needed; ++i) g.legacyNames[i] = i < g.namesUsed ? g.names[i] : nullptr;
+    g.legacyCount = needed;
 }
 
 // Gives a name (already copied) the next free id in both tables.
-static int32_t AppendName(char* copy) {
-  VariableNameRegistry& g = g_VariableNames;
-  const int32_t place = g.namesUsed > g.legacyCount ? g.namesUsed : g.legacyCount;
-  GrowNames(g.names, g.namesCapacity, place + 1);
-  g.names[place] = copy;
-  g.namesUsed = place + 1;
-  GrowLegacy(place + 1);
-  g.legacyNames[place] = copy;
-  const int32_t id = SLOT_ID_FIRST_NAME + place;
-  g.nameMap.Insert(copy, id);
-  return id;
+static int32_t AppendName(char* copy)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    const int32_t place = g.namesUsed > g.legacyCount ? g.namesUsed : g.legacyCount;
+    GrowNames(g.names, g.namesCapacity, place + 1);
+    g.names[place] = copy;
+    g.namesUsed = place + 1;
+    GrowLegacy(place + 1);
+    g.legacyNames[place] = copy;
+    const int32_t id = SLOT_ID_FIRST_NAME + place;
+    g.nameMap.Insert(copy, id);
+    return id;
 }
 
-int32_t Variable_FindSlotByName(DVObjectBase*, const char* name) {
-  if (const StrIntMap::Entry* e = g_VariableNames.nameMap.Find(name)) return e->value;
-  const int32_t builtin = Variable_BuiltIn_Find(name);
-  if (builtin >= 0) return builtin;
-  return AppendName(CopyName(name));
+int32_t Variable_FindSlotByName(DVObjectBase*, const char* name)
+{
+    if (const StrIntMap::Entry* e = g_VariableNames.nameMap.Find(name)) return e->value;
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) return builtin;
+    return AppendName(CopyName(name));
 }
 
-int32_t Variable_FindSlot(DVObjectBase*, const char* name) {
-  const int32_t id = g_VariableNames.nameMap.Get(name, -1);
-  return id >= 0 ? id : Variable_BuiltIn_Find(name);
+int32_t Variable_FindSlot(DVObjectBase*, const char* name)
+{
+    const int32_t id = g_VariableNames.nameMap.Get(name, -1);
+    return id >= 0 ? id : Variable_BuiltIn_Find(name);
 }
 
 int32_t Variable_MapFind(const char* name) { return g_VariableNames.nameMap.Get(name, -1); }
 
-int32_t Variable_FindSlotForScope(const char* name, int32_t scopeKind) {
-  const int32_t builtin = Variable_BuiltIn_Find(name);
-  if (builtin >= 0) return builtin;
-  switch (scopeKind) {
-    case 0: case 1: case 2: case 4: return Variable_MapFind(name);
+int32_t Variable_FindSlotForScope(const char* name, int32_t scopeKind)
+{
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) return builtin;
+    switch (scopeKind) {
+    case 0:
+    case 1:
+    case 2:
+    case 4: return Variable_MapFind(name);
     default: return -1;
-  }
+    }
 }
 
-const char* Variable_GetSlotName(DVObjectBase*, int32_t slotId) {
-  if (slotId < SLOT_ID_FIRST_NAME) return Variable_BuiltIn_GetName(slotId);
-  const VariableNameRegistry& g = g_VariableNames;
-  const int32_t n = slotId - SLOT_ID_FIRST_NAME;
-  const char* first = nullptr;
-  const char* second = nullptr;
-  if (n < g.namesUsed) (g.dynamicNames ? first : second) = g.names[n];
-  if (n < g.legacyCount) (g.dynamicNames ? second : first) = g.legacyNames[n];
-  if (first) return first;
-  return second ? second : "<unknown variable>";
+const char* Variable_GetSlotName(DVObjectBase*, int32_t slotId)
+{
+    if (slotId < SLOT_ID_FIRST_NAME) return Variable_BuiltIn_GetName(slotId);
+    const VariableNameRegistry& g = g_VariableNames;
+    const int32_t n = slotId - SLOT_ID_FIRST_NAME;
+    const char* first = nullptr;
+    const char* second = nullptr;
+    if (n < g.namesUsed) (g.dynamicNames ? first : second) = g.names[n];
+    if (n < g.legacyCount) (g.dynamicNames ? second : first) = g.legacyNames[n];
+    if (first) return first;
+    return second ? second : "<unknown variable>";
 }
 
 // The declared-name list is not searched: every non-builtin name in it is in
 // the name map with the id it was given, which is the answer it must get.
-int32_t Variable_RegisterDeclared(const char* name) {
-  const int32_t id = g_VariableNames.nameMap.Get(name, -1);
-  if (id >= 0) return id;
-  const int32_t builtin = Variable_BuiltIn_Find(name);
-  if (builtin >= 0) return builtin;
-  return AppendName(CopyName(name));
+int32_t Variable_RegisterDeclared(const char* name)
+{
+    const int32_t id = g_VariableNames.nameMap.Get(name, -1);
+    if (id >= 0) return id;
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) return builtin;
+    return AppendName(CopyName(name));
 }
 
-void Variable_RegisterNameWithId(const char* name, int32_t id) {
-  g_VariableNames.nameMap.Insert(CopyName(name), id);
-}
+void Variable_RegisterNameWithId(const char* name, int32_t id) { g_VariableNames.nameMap.Insert(CopyName(name), id); }
 
 // Legacy names go into the main tables as well, so that a later run-time
 // registration cannot hand their ids to another name.
-int32_t Variable_LegacyFindOrAdd(const char* name) {
-  const int32_t builtin = Variable_BuiltIn_Find(name);
-  if (builtin >= 0) return builtin;
-  const int32_t id = g_VariableNames.nameMap.Get(name, -1);
-  if (id >= 0) return id;
-  return AppendName(CopyName(name));
+int32_t Variable_LegacyFindOrAdd(const char* name)
+{
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) return builtin;
+    const int32_t id = g_VariableNames.nameMap.Get(name, -1);
+    if (id >= 0) return id;
+    return AppendName(CopyName(name));
 }
 
-void Variable_ResetNames(int32_t declaredCapacity, int32_t nameCapacity, int32_t) {
-  VariableNameRegistry& g = g_VariableNames;
-  // The legacy table only mirrors these texts; the map keys are these texts.
-  for (int32_t i = 0; i < g.namesUsed; ++i) std::free(g.names[i]);
-  for (int32_t i = 0; i < g.declaredUsed; ++i) std::free(g.declaredNames[i]);
-  std::free(g.names);
-  std::free(g.declaredNames);
-  std::free(g.legacyNames);
-  g.names = nullptr;
-  g.declaredNames = nullptr;
-  g.legacyNames = nullptr;
-  g.namesCapacity = g.namesUsed = 0;
-  g.declaredCapacity = g.declaredUsed = 0;
-  g.legacyCount = 0;
-  // The capacities are hints read from the game file; the arrays grow on demand
-  // past them, so a corrupt count cannot ask for gigabytes up front.
-  GrowNames(g.names, g.namesCapacity, std::clamp(nameCapacity, 0, kMaxPresizedNames));
-  GrowNames(g.declaredNames, g.declaredCapacity, std::clamp(declaredCapacity, 0, kMaxPresizedNames));
-  g.nameMap.capacity = 8;
-  g.nameMap.Init();
+void Variable_ResetNames(int32_t declaredCapacity, int32_t nameCapacity, int32_t)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    // The legacy table only mirrors these texts; the map keys are these texts.
+    for (int32_t i = 0; i < g.namesUsed; ++i) std::free(g.names[i]);
+    for (int32_t i = 0; i < g.declaredUsed; ++i) std::free(g.declaredNames[i]);
+    std::free(g.names);
+    std::free(g.declaredNames);
+    std::free(g.legacyNames);
+    g.names = nullptr;
+    g.declaredNames = nullptr;
+    g.legacyNames = nullptr;
+    g.namesCapacity = g.namesUsed = 0;
+    g.declaredCapacity = g.declaredUsed = 0;
+    g.legacyCount = 0;
+    // The capacities are hints read from the game file; the arrays grow on demand
+    // past them, so a corrupt count cannot ask for gigabytes up front.
+    GrowNames(g.names, g.namesCapacity, std::clamp(nameCapacity, 0, kMaxPresizedNames));
+    GrowNames(g.declaredNames, g.declaredCapacity, std::clamp(declaredCapacity, 0, kMaxPresizedNames));
+    g.nameMap.capacity = 8;
+    g.nameMap.Init();
 }
 
 void Variable_FreeNames() {}
 
-void Variable_RegisterLinkNames(VariableRef** refs, int32_t declaredCount, int32_t nameCount) {
-  VariableNameRegistry& g = g_VariableNames;
-  if (declaredCount >= 1) g.declaredVariableCount = declaredCount;
-  if (nameCount >= 1) g.memberSlotHint = nameCount;
-  Variable_ResetNames(g.declaredVariableCount, g.memberSlotHint);
-  if (!refs) return;
-  for (int32_t i = 0; i < g.declaredVariableCount && refs[i]; ++i) {
-    char* copy = CopyName(refs[i]->name);
-    refs[i]->id = Variable_RegisterDeclared(copy);
-    GrowNames(g.declaredNames, g.declaredCapacity, g.declaredUsed + 1);
-    g.declaredNames[g.declaredUsed++] = copy;
-  }
+void Variable_RegisterLinkNames(VariableRef** refs, int32_t declaredCount, int32_t nameCount)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    if (declaredCount >= 1) g.declaredVariableCount = declaredCount;
+    if (nameCount >= 1) g.memberSlotHint = nameCount;
+    Variable_ResetNames(g.declaredVariableCount, g.memberSlotHint);
+    if (!refs) return;
+    for (int32_t i = 0; i < g.declaredVariableCount && refs[i]; ++i) {
+        char* copy = CopyName(refs[i]->name);
+        refs[i]->id = Variable_RegisterDeclared(copy);
+        GrowNames(g.declaredNames, g.declaredCapacity, g.declaredUsed + 1);
+        g.declaredNames[g.declaredUsed++] = copy;
+    }
 }
 
-void Variable_ResolveLinkNames(VariableRef** refs, int32_t nameCount) {
-  VariableNameRegistry& g = g_VariableNames;
-  GrowLegacy(nameCount);
-  if (!refs) return;
-  for (VariableRef** r = refs; *r; ++r) {
-    VariableRef& ref = **r;
-    if (ref.id < SLOT_ID_FIRST_NAME) {
-      ref.id = Variable_LegacyFindOrAdd(ref.name);
-      continue;
+void Variable_ResolveLinkNames(VariableRef** refs, int32_t nameCount)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    GrowLegacy(nameCount);
+    if (!refs) return;
+    for (VariableRef** r = refs; *r; ++r) {
+        VariableRef& ref = **r;
+        if (ref.id < SLOT_ID_FIRST_NAME) {
+            ref.id = Variable_LegacyFindOrAdd(ref.name);
+            continue;
+        }
+        const int32_t place = ref.id - SLOT_ID_FIRST_NAME;
+        GrowNames(g.names, g.namesCapacity, place + 1);
+        if (place >= g.namesUsed) g.namesUsed = place + 1;
+        GrowLegacy(place + 1);
+        if (!g.names[place] || !String_Equal(g.names[place], ref.name)) {
+            g.names[place] = CopyName(ref.name);
+            g.nameMap.Insert(g.names[place], ref.id);
+        }
+        g.legacyNames[place] = g.names[place];
     }
-    const int32_t place = ref.id - SLOT_ID_FIRST_NAME;
-    GrowNames(g.names, g.namesCapacity, place + 1);
-    if (place >= g.namesUsed) g.namesUsed = place + 1;
-    GrowLegacy(place + 1);
-    if (!g.names[place] || !String_Equal(g.names[place], ref.name)) {
-      g.names[place] = CopyName(ref.name);
-      g.nameMap.Insert(g.names[place], ref.id);
-    }
-    g.legacyNames[place] = g.names[place];
-  }
 }
 
 // ---- The variable chunk --------------------------------------------------
 
 static char g_VariErrorText[160];
 
-static bool VariFail(const char** error, const char* format, uint32_t a, uint32_t b) {
-  std::snprintf(g_VariErrorText, sizeof g_VariErrorText, format, a, b);
-  if (error) *error = g_VariErrorText;
-  return false;
+static bool VariFail(const char** error, const char* format, uint32_t a, uint32_t b)
+{
+    std::snprintf(g_VariErrorText, sizeof g_VariErrorText, format, a, b);
+    if (error) *error = g_VariErrorText;
+    return false;
 }
 
-static uint32_t ReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
+static uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
 // A name is a NUL-terminated text that lies wholly inside the image.
-static const char* NameAt(const uint8_t* image, size_t imageSize, uint32_t offset) {
-  if (offset >= imageSize) return nullptr;
-  const void* end = std::memchr(image + offset, 0, imageSize - offset);
-  return end ? reinterpret_cast<const char*>(image + offset) : nullptr;
+static const char* NameAt(const uint8_t* image, size_t imageSize, uint32_t offset)
+{
+    if (offset >= imageSize) return nullptr;
+    const void* end = std::memchr(image + offset, 0, imageSize - offset);
+    return end ? reinterpret_cast<const char*>(image + offset) : nullptr;
 }
 
 // Writes the slot id into every occurrence of a chain. The patched word keeps
 // its top 5 bits; before the patch its low `width` bits, sign-extended, are the
 // distance to the next occurrence.
-static bool PatchChain(uint8_t* image, size_t imageSize, uint32_t first, int32_t count, int width,
-                       int32_t slotId) {
-  if (count < 0 || uint64_t(count) > imageSize / 8) return false;
-  int64_t at = first;
-  for (int32_t i = 0; i < count; ++i) {
-    if (at < 0 || uint64_t(at) + 8 > imageSize) return false;
-    uint8_t* wordAt = image + at + 4;
-    const uint32_t word = ReadU32(wordAt);
-    const int32_t distance = int32_t(word << (32 - width)) >> (32 - width);
-    const uint32_t patched = (word & 0xF8000000u) | (uint32_t(slotId) & 0x07FFFFFFu);
-    std::memcpy(wordAt, &patched, 4);
-    at += distance;
-  }
-  return true;
+static bool PatchChain(uint8_t* image, size_t imageSize, uint32_t first, int32_t count, int width, int32_t slotId)
+{
+    if (count < 0 || uint64_t(count) > imageSize / 8) return false;
+    int64_t at = first;
+    for (int32_t i = 0; i < count; ++i) {
+        if (at < 0 || uint64_t(at) + 8 > imageSize) return false;
+        uint8_t* wordAt = image + at + 4;
+        const uint32_t word = ReadU32(wordAt);
+        const int32_t distance = int32_t(word << (32 - width)) >> (32 - width);
+        const uint32_t patched = (word & 0xF8000000u) | (uint32_t(slotId) & 0x07FFFFFFu);
+        std::memcpy(wordAt, &patched, 4);
+        at += distance;
+    }
+    return true;
 }
 
-bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t imageSize, const char** error) {
-  VariableNameRegistry& g = g_VariableNames;
-  if (error) *error = nullptr;
-  if (size < 32) {
-    Variable_ResetNames(0, 0, 0);
-    return false;
-  }
-  uint32_t at = 0;
-  const uint32_t entrySize = g.dynamicNames ? 20 : 12;
-  if (g.dynamicNames) {
-    g.declaredVariableCount = int32_t(ReadU32(payload));
-    const int32_t hint = int32_t(ReadU32(payload + 4));
-    g.memberSlotHint = hint == 0 ? 2 : hint;
-    g.localsCount = int32_t(ReadU32(payload + 8));
-    Variable_ResetNames(g.declaredVariableCount, int32_t((uint64_t(size) + 7) / 20));
-    at = 12;
-  }
-  for (uint32_t index = 0; size - at >= entrySize; at += entrySize, ++index) {
-    const uint8_t* e = payload + at;
-    const uint32_t nameOffset = ReadU32(e);
-    if (nameOffset == 0) break;
-    const char* name = NameAt(image, imageSize, nameOffset);
-    if (!name) return VariFail(error, "variable %u: name offset %u is outside the file", index, nameOffset);
-    const int32_t count = int32_t(ReadU32(e + entrySize - 8));
-    const uint32_t first = ReadU32(e + entrySize - 4);
-    const int32_t id = g.dynamicNames ? Variable_RegisterDeclared(name) : Variable_LegacyFindOrAdd(name);
-    if (!PatchChain(image, imageSize, first, count, g.dynamicNames ? 28 : 29, id))
-      return VariFail(error, "variable %u: occurrence chain from %u leaves the file", index, first);
-  }
-  return true;
+bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t imageSize, const char** error)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    if (error) *error = nullptr;
+    if (size < 32) {
+        Variable_ResetNames(0, 0, 0);
+        return false;
+    }
+    uint32_t at = 0;
+    const uint32_t entrySize = g.dynamicNames ? 20 : 12;
+    if (g.dynamicNames) {
+        g.declaredVariableCount = int32_t(ReadU32(payload));
+        const int32_t hint = int32_t(ReadU32(payload + 4));
+        g.memberSlotHint = hint == 0 ? 2 : hint;
+        g.localsCount = int32_t(ReadU32(payload + 8));
+        Variable_ResetNames(g.declaredVariableCount, int32_t((uint64_t(size) + 7) / 20));
+        at = 12;
+    }
+    for (uint32_t index = 0; size - at >= entrySize; at += entrySize, ++index) {
+        const uint8_t* e = payload + at;
+        const uint32_t nameOffset = ReadU32(e);
+        if (nameOffset == 0) break;
+        const char* name = NameAt(image, imageSize, nameOffset);
+        if (!name) return VariFail(error, "variable %u: name offset %u is outside the file", index, nameOffset);
+        const int32_t count = int32_t(ReadU32(e + entrySize - 8));
+        const uint32_t first = ReadU32(e + entrySize - 4);
+        const int32_t id = g.dynamicNames ? Variable_RegisterDeclared(name) : Variable_LegacyFindOrAdd(name);
+        if (!PatchChain(image, imageSize, first, count, g.dynamicNames ? 28 : 29, id))
+            return VariFail(error, "variable %u: occurrence chain from %u leaves the file", index, first);
+    }
+    return true;
 }
 
 // ---- Declared globals ------------------------------------------------------
 
-void Variable_Global_Init() {
-  VariableNameRegistry& g = g_VariableNames;
-  std::free(g.declaredGlobalFlags);
-  g.declaredGlobalFlags = static_cast<uint8_t*>(std::calloc(10000, 1));
-  g.declaredGlobalFlagCount = 10000;
+void Variable_Global_Init()
+{
+    VariableNameRegistry& g = g_VariableNames;
+    std::free(g.declaredGlobalFlags);
+    g.declaredGlobalFlags = static_cast<uint8_t*>(std::calloc(10000, 1));
+    g.declaredGlobalFlagCount = 10000;
 }
 
-bool Variable_IsDeclaredGlobal(int32_t slotId) {
-  const VariableNameRegistry& g = g_VariableNames;
-  const int64_t n = int64_t(slotId) - SLOT_ID_FIRST_NAME;
-  return n >= 0 && n < g.declaredGlobalFlagCount && g.declaredGlobalFlags[n] != 0;
+bool Variable_IsDeclaredGlobal(int32_t slotId)
+{
+    const VariableNameRegistry& g = g_VariableNames;
+    const int64_t n = int64_t(slotId) - SLOT_ID_FIRST_NAME;
+    return n >= 0 && n < g.declaredGlobalFlagCount && g.declaredGlobalFlags[n] != 0;
 }
 
 // ---- Integer text ----------------------------------------------------------
 
 bool g_StrictNumbers = true;
 
-static bool IsBaseDigit(char c, int base) {
-  switch (base) {
+static bool IsBaseDigit(char c, int base)
+{
+    switch (base) {
     case 2: return c == '0' || c == '1';
     case 10: return c >= '0' && c <= '9';
     default: return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-  }
+    }
 }
 
 // Parses the first run with the C conversion, then appends each run that
 // follows a run of underscores. Answers the end of the last run, or null when
 // nothing was consumed.
 template <typename Unsigned, typename First>
-static const char* ParseDigitRuns(const char* text, Unsigned* value, First first) {
-  int base = 10;
-  const char* digits = text;
-  if (text[0] == '0' && text[1] == 'b') base = 2, digits = text + 2;
-  else if (text[0] == '0' && text[1] == 'x') base = 16, digits = text + 2;
-  char* end = nullptr;
-  *value = first(digits, &end, base);
-  if (end == digits) return nullptr;
-  const char* at = end;
-  while (*at == '_') {
-    const char* run = at;
-    while (*run == '_') ++run;
-    if (!IsBaseDigit(*run, base)) break;
-    Unsigned v = *value;
-    for (; IsBaseDigit(*run, base); ++run)
-      v = v * Unsigned(base) + Unsigned(*run <= '9' ? *run - '0' : *run - 'A' + 10);
-    *value = v;
-    at = run;
-  }
-  return at;
+static const char* ParseDigitRuns(const char* text, Unsigned* value, First first)
+{
+    int base = 10;
+    const char* digits = text;
+    if (text[0] == '0' && text[1] == 'b')
+        base = 2, digits = text + 2;
+    else if (text[0] == '0' && text[1] == 'x')
+        base = 16, digits = text + 2;
+    char* end = nullptr;
+    *value = first(digits, &end, base);
+    if (end == digits) return nullptr;
+    const char* at = end;
+    while (*at == '_') {
+        const char* run = at;
+        while (*run == '_') ++run;
+        if (!IsBaseDigit(*run, base)) break;
+        Unsigned v = *value;
+        for (; IsBaseDigit(*run, base); ++run)
+            v = v * Unsigned(base) + Unsigned(*run <= '9' ? *run - '0' : *run - 'A' + 10);
+        *value = v;
+        at = run;
+    }
+    return at;
 }
 
-bool String_ParseInt32(const char* text, int32_t* out) {
-  uint32_t value = 0;
-  const char* end = ParseDigitRuns<uint32_t>(text, &value, [](const char* s, char** e, int base) {
-    long v = std::strtol(s, e, base);
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return uint32_t(int32_t(v));
-  });
-  *out = int32_t(value);
-  return end && *end == '\0';
+bool String_ParseInt32(const char* text, int32_t* out)
+{
+    uint32_t value = 0;
+    const char* end = ParseDigitRuns<uint32_t>(text, &value, [](const char* s, char** e, int base) {
+        long v = std::strtol(s, e, base);
+        if (v > INT32_MAX) v = INT32_MAX;
+        if (v < INT32_MIN) v = INT32_MIN;
+        return uint32_t(int32_t(v));
+    });
+    *out = int32_t(value);
+    return end && *end == '\0';
 }
 
-bool String_ParseInt64(const char* text, int64_t* out) {
-  uint64_t value = 0;
-  const char* end = ParseDigitRuns<uint64_t>(
-      text, &value, [](const char* s, char** e, int base) { return uint64_t(std::strtoull(s, e, base)); });
-  *out = int64_t(value);
-  return end && (!g_StrictNumbers || *end == '\0');
+bool String_ParseInt64(const char* text, int64_t* out)
+{
+    uint64_t value = 0;
+    const char* end = ParseDigitRuns<uint64_t>(
+        text, &value, [](const char* s, char** e, int base) { return uint64_t(std::strtoull(s, e, base)); });
+    *out = int64_t(value);
+    return end && (!g_StrictNumbers || *end == '\0');
 }

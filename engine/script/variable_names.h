@@ -17,21 +17,21 @@ inline constexpr int32_t SLOT_ID_FIRST_NAME = 100000;
 inline constexpr int32_t SLOT_ID_BUILTIN_LIMIT = 9999;
 
 struct VariableNameRegistry {
-  char** names = nullptr;  // entry n names id 100000 + n
-  int32_t namesCapacity = 0;
-  int32_t namesUsed = 0;
-  StrIntMap nameMap;
-  char** declaredNames = nullptr;  // the compiled code's first block, in id order
-  int32_t declaredCapacity = 0;
-  int32_t declaredUsed = 0;
-  char** legacyNames = nullptr;  // entry n names id 100000 + n
-  int32_t legacyCount = 0;
-  int32_t declaredVariableCount = 0;
-  int32_t memberSlotHint = 0;
-  int32_t localsCount = 0;
-  uint8_t* declaredGlobalFlags = nullptr;
-  int32_t declaredGlobalFlagCount = 0;
-  bool dynamicNames = false;
+    char** names = nullptr; // entry n names id 100000 + n
+    int32_t namesCapacity = 0;
+    int32_t namesUsed = 0;
+    StrIntMap nameMap;
+    char** declaredNames = nullptr; // the compiled code's first block, in id order
+    int32_t declaredCapacity = 0;
+    int32_t declaredUsed = 0;
+    char** legacyNames = nullptr; // entry n names id 100000 + n
+    int32_t legacyCount = 0;
+    int32_t declaredVariableCount = 0;
+    int32_t memberSlotHint = 0;
+    int32_t localsCount = 0;
+    uint8_t* declaredGlobalFlags = nullptr;
+    int32_t declaredGlobalFlagCount = 0;
+    bool dynamicNames = false;
 };
 extern VariableNameRegistry g_VariableNames;
 
@@ -59,8 +59,7 @@ void Variable_ResolveLinkNames(VariableRef** refs, int32_t nameCount);
 // which must be writable. False means not loaded: too short (error stays
 // null), or broken, when *error names the fault. Offsets are checked against
 // the image before use.
-bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t imageSize,
-               const char** error = nullptr);
+bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t imageSize, const char** error = nullptr);
 
 // Declared-global flags and the global-variable block of a game save.
 void Variable_Global_Init();

@@ -32,174 +32,184 @@ namespace {
 
 constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
 
-int32_t FromTop(const VMExec* vm, const void* p) {
-  return int32_t(vm->StackTop() - static_cast<const uint8_t*>(p));
-}
+int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop() - static_cast<const uint8_t*>(p)); }
 
-void ReleaseLocals(DVObjectBase* locals) {
-  if (!locals) return;
-  if (GC_Enabled) GC_ForgetObject(locals);
-  GC_ReleaseObject(locals, false);
+void ReleaseLocals(DVObjectBase* locals)
+{
+    if (!locals) return;
+    if (GC_Enabled) GC_ForgetObject(locals);
+    GC_ReleaseObject(locals, false);
 }
 
 // Takes the current buffer's handler list and offset map.
-[[gnu::always_inline]] inline void TakeHandlers(VMExec* vm) {
-  if (!vm->buffer->handlers) vm->buffer->BuildHandlerTable();
-  vm->handlers = vm->buffer->handlers;
-  vm->offsetMap = vm->buffer->offsetMap;
+[[gnu::always_inline]] inline void TakeHandlers(VMExec* vm)
+{
+    if (!vm->buffer->handlers) vm->buffer->BuildHandlerTable();
+    vm->handlers = vm->buffer->handlers;
+    vm->offsetMap = vm->buffer->offsetMap;
 }
 
-[[gnu::always_inline]] inline void EnterCode(VMExec* vm, CCode* code) {
-  vm->code = code;
-  vm->buffer = code->bytecode;
-  vm->codeBytes = code->bytecode->code;
-  vm->codeLength = code->bytecode->length;
-  vm->lineData = code->lineData;
-  vm->source = code->source;
-  vm->name = code->name;
-  TakeHandlers(vm);
-  VM_Jump(vm, code->entryOffset);
+[[gnu::always_inline]] inline void EnterCode(VMExec* vm, CCode* code)
+{
+    vm->code = code;
+    vm->buffer = code->bytecode;
+    vm->codeBytes = code->bytecode->code;
+    vm->codeLength = code->bytecode->length;
+    vm->lineData = code->lineData;
+    vm->source = code->source;
+    vm->name = code->name;
+    TakeHandlers(vm);
+    VM_Jump(vm, code->entryOffset);
 }
 
 // A passed locals object is borrowed; otherwise one is made (owned) when the code has locals.
-[[gnu::always_inline]] inline void TakeLocals(VMExec* vm, DVObjectBase* passed, const CCode* code) {
-  vm->localsBorrowed = passed ? 1 : 0;
-  vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
+[[gnu::always_inline]] inline void TakeLocals(VMExec* vm, DVObjectBase* passed, const CCode* code)
+{
+    vm->localsBorrowed = passed ? 1 : 0;
+    vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
 }
 
 // Writes the caller's state into a frame below the n arguments at args and
 // switches the executor to code. Answers the frame: the callee pushes below it.
 [[gnu::always_inline]] inline uint8_t* PushFrame(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
-                                                DVObjectBase* locals) {
-  auto* frame = reinterpret_cast<VMFrame*>(args - kFrameSize);
-  frame->marker = VM_FRAME_MARKER;
-  frame->programCounter = vm->programCounter;
-  frame->argumentCount = g_VMArgumentCount;
-  frame->previousFrame = vm->frame ? FromTop(vm, vm->frame) : -1;
-  frame->localsBorrowed = vm->localsBorrowed;
-  frame->callerArguments = FromTop(vm, g_VMArguments);
-  frame->self = vm->self;
-  frame->other = vm->other;
-  frame->code = vm->code;
-  frame->buffer = vm->buffer;
-  frame->lineData = vm->lineData;
-  frame->source = vm->source;
-  frame->name = vm->name;
-  frame->tryRecord = nullptr;
-  frame->locals = vm->locals;
+                                                 DVObjectBase* locals)
+{
+    auto* frame = reinterpret_cast<VMFrame*>(args - kFrameSize);
+    frame->marker = VM_FRAME_MARKER;
+    frame->programCounter = vm->programCounter;
+    frame->argumentCount = g_VMArgumentCount;
+    frame->previousFrame = vm->frame ? FromTop(vm, vm->frame) : -1;
+    frame->localsBorrowed = vm->localsBorrowed;
+    frame->callerArguments = FromTop(vm, g_VMArguments);
+    frame->self = vm->self;
+    frame->other = vm->other;
+    frame->code = vm->code;
+    frame->buffer = vm->buffer;
+    frame->lineData = vm->lineData;
+    frame->source = vm->source;
+    frame->name = vm->name;
+    frame->tryRecord = nullptr;
+    frame->locals = vm->locals;
 
-  vm->frame = frame;
-  vm->arguments = reinterpret_cast<RValue*>(args);
-  vm->argumentCount = n;
-  g_VMArguments = vm->arguments;
-  g_VMArgumentCount = n;
-  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
-  if (code->flags & CODE_FLAG_NO_LOCALS) {
-    vm->locals = nullptr;
-    vm->localsBorrowed = 1;
-  } else {
-    TakeLocals(vm, locals, code);
-  }
-  ++vm->callDepth;
-  EnterCode(vm, code);
-  return reinterpret_cast<uint8_t*>(frame);
+    vm->frame = frame;
+    vm->arguments = reinterpret_cast<RValue*>(args);
+    vm->argumentCount = n;
+    g_VMArguments = vm->arguments;
+    g_VMArgumentCount = n;
+    Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
+    if (code->flags & CODE_FLAG_NO_LOCALS) {
+        vm->locals = nullptr;
+        vm->localsBorrowed = 1;
+    } else {
+        TakeLocals(vm, locals, code);
+    }
+    ++vm->callDepth;
+    EnterCode(vm, code);
+    return reinterpret_cast<uint8_t*>(frame);
 }
 
-[[noreturn]] void StackCorrupt(const VMExec* vm) {
-  std::fprintf(stderr, "Interpreter stack corrupt in %s\n", vm->name ? vm->name : "<unknown>");
-  std::abort();
+[[noreturn]] void StackCorrupt(const VMExec* vm)
+{
+    std::fprintf(stderr, "Interpreter stack corrupt in %s\n", vm->name ? vm->name : "<unknown>");
+    std::abort();
 }
 
 // Leaves the innermost frame: the caller's state back, the callee's locals,
 // try records and arguments released. Answers the caller's stack above the
 // callee's arguments.
-[[gnu::always_inline]] inline uint8_t* PopFrame(VMExec* vm) {
-  VMFrame* frame = vm->frame;
-  if (!frame || frame->marker != VM_FRAME_MARKER) StackCorrupt(vm);
-  --vm->callDepth;
-  const int32_t calleeCount = vm->argumentCount;
-  RValue* calleeArgs = vm->arguments;
-  if (!vm->localsBorrowed) ReleaseLocals(vm->locals);
-  vm->locals = frame->locals;
-  vm->localsBorrowed = frame->localsBorrowed;
-  vm->self = frame->self;
-  vm->other = frame->other;
-  vm->code = frame->code;
-  vm->buffer = frame->buffer;
-  vm->lineData = frame->lineData;
-  vm->source = frame->source;
-  vm->name = frame->name;
-  vm->codeBytes = vm->buffer->code;
-  vm->codeLength = vm->buffer->length;
-  vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
-  TakeHandlers(vm);
-  vm->programCounter = frame->programCounter;
-  vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
-  for (VMTryRecord* r = frame->tryRecord; r;) {
-    VMTryRecord* previous = r->previous;
-    MM_FREE(r);
-    r = previous;
-  }
-  frame->tryRecord = nullptr;
-  for (int32_t i = 0; i < calleeCount; ++i) {
-    RValue_FreeIfOwned(&calleeArgs[i]);
-    RValue_InitUndefined(&calleeArgs[i]);
-  }
-  g_VMArguments = reinterpret_cast<RValue*>(vm->StackTop() - frame->callerArguments);
-  g_VMArgumentCount = frame->argumentCount;
-  vm->arguments = g_VMArguments;
-  vm->argumentCount = frame->argumentCount;
-  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
-  return reinterpret_cast<uint8_t*>(frame) + kFrameSize + 16 * calleeCount;
+[[gnu::always_inline]] inline uint8_t* PopFrame(VMExec* vm)
+{
+    VMFrame* frame = vm->frame;
+    if (!frame || frame->marker != VM_FRAME_MARKER) StackCorrupt(vm);
+    --vm->callDepth;
+    const int32_t calleeCount = vm->argumentCount;
+    RValue* calleeArgs = vm->arguments;
+    if (!vm->localsBorrowed) ReleaseLocals(vm->locals);
+    vm->locals = frame->locals;
+    vm->localsBorrowed = frame->localsBorrowed;
+    vm->self = frame->self;
+    vm->other = frame->other;
+    vm->code = frame->code;
+    vm->buffer = frame->buffer;
+    vm->lineData = frame->lineData;
+    vm->source = frame->source;
+    vm->name = frame->name;
+    vm->codeBytes = vm->buffer->code;
+    vm->codeLength = vm->buffer->length;
+    vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
+    TakeHandlers(vm);
+    vm->programCounter = frame->programCounter;
+    vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
+    for (VMTryRecord* r = frame->tryRecord; r;) {
+        VMTryRecord* previous = r->previous;
+        MM_FREE(r);
+        r = previous;
+    }
+    frame->tryRecord = nullptr;
+    for (int32_t i = 0; i < calleeCount; ++i) {
+        RValue_FreeIfOwned(&calleeArgs[i]);
+        RValue_InitUndefined(&calleeArgs[i]);
+    }
+    g_VMArguments = reinterpret_cast<RValue*>(vm->StackTop() - frame->callerArguments);
+    g_VMArgumentCount = frame->argumentCount;
+    vm->arguments = g_VMArguments;
+    vm->argumentCount = frame->argumentCount;
+    Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(vm->self));
+    return reinterpret_cast<uint8_t*>(frame) + kFrameSize + 16 * calleeCount;
 }
 
 // ret below the top level: the size bytes on top go to the slot of the
 // callee's deepest argument, which becomes the caller's top.
-[[gnu::always_inline]] inline uint8_t* ReturnValue(uint8_t* sp, VMExec* vm, int32_t size) {
-  uint8_t saved[16];
-  std::memcpy(saved, sp, size_t(size));
-  const int32_t count = vm->argumentCount;
-  uint8_t* frame = reinterpret_cast<uint8_t*>(vm->frame);
-  PopFrame(vm);
-  uint8_t* slot = frame + kFrameSize + 16 * count - 16;
-  std::memcpy(slot, saved, size_t(size));
-  return slot;
+[[gnu::always_inline]] inline uint8_t* ReturnValue(uint8_t* sp, VMExec* vm, int32_t size)
+{
+    uint8_t saved[16];
+    std::memcpy(saved, sp, size_t(size));
+    const int32_t count = vm->argumentCount;
+    uint8_t* frame = reinterpret_cast<uint8_t*>(vm->frame);
+    PopFrame(vm);
+    uint8_t* slot = frame + kFrameSize + 16 * count - 16;
+    std::memcpy(slot, saved, size_t(size));
+    return slot;
 }
 
 void ReleaseStackBlock(uint8_t* block) { MemoryManager::FreeStackPage(block); }
 
-int32_t ChainDepth() {
-  int32_t n = 0;
-  for (VMExec* e = g_VMCurrent; e; e = e->outer) ++n;
-  return n;
+int32_t ChainDepth()
+{
+    int32_t n = 0;
+    for (VMExec* e = g_VMCurrent; e; e = e->outer) ++n;
+    return n;
 }
 
-uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext) {
-  uint8_t* sp = vm->StackTop() - g_VMUnwind.resumePosition - 16;
-  std::memcpy(sp, &g_VMPendingException, 16);
-  RValue_AddRefPayload(reinterpret_cast<RValue*>(sp), &g_VMPendingException);
-  g_VMUnwind.unwinding = false;
-  g_VMUnwind.target = nullptr;
-  g_VMArgumentCount = g_VMUnwind.argumentCount;
-  g_VMArguments = g_VMUnwind.arguments;
-  if (restoreWriteContext) GC_RestoreWriteContextDepth(g_VMUnwind.writeContextDepth);
-  return sp;
+uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext)
+{
+    uint8_t* sp = vm->StackTop() - g_VMUnwind.resumePosition - 16;
+    std::memcpy(sp, &g_VMPendingException, 16);
+    RValue_AddRefPayload(reinterpret_cast<RValue*>(sp), &g_VMPendingException);
+    g_VMUnwind.unwinding = false;
+    g_VMUnwind.target = nullptr;
+    g_VMArgumentCount = g_VMUnwind.argumentCount;
+    g_VMArguments = g_VMUnwind.arguments;
+    if (restoreWriteContext) GC_RestoreWriteContextDepth(g_VMUnwind.writeContextDepth);
+    return sp;
 }
 
 // A function that runs off the end of its code returns a real 0.
-uint8_t* ReturnOffTheEnd(uint8_t* sp, VMExec* vm) {
-  sp = VM_ReturnFromCall(sp, vm) - 16;
-  RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
-  return sp;
+uint8_t* ReturnOffTheEnd(uint8_t* sp, VMExec* vm)
+{
+    sp = VM_ReturnFromCall(sp, vm) - 16;
+    RValue_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+    return sp;
 }
 
 // A script exception that reached a run loop goes into the interpreter's try
 // records when one is active, else on out of VM_Exec. Answers whether this
 // executor resumes.
-bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
-  if (!VM_HasActiveTryBlock()) throw;
-  Exception_ThrowIntoInterpreter(e.GetThrownValue());
-  return g_VMUnwind.target == vm;
+bool CatchIntoRun(const DVKRSException& e, VMExec* vm)
+{
+    if (!VM_HasActiveTryBlock()) throw;
+    Exception_ThrowIntoInterpreter(e.GetThrownValue());
+    return g_VMUnwind.target == vm;
 }
 
 // b, bt and bf (with the condition wanted, or always) taken here unless the
@@ -207,23 +217,25 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
 // the target is not an instruction: then the handler does it all. Answers
 // whether the branch ran.
 [[gnu::always_inline]] inline bool RunBranch(int wanted, uint32_t word, int32_t current, uint8_t*& sp, int32_t& pc,
-                                            int32_t& index, const VMExec* vm) {
-  constexpr int kAlways = -1;
-  if (((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0) return false;
-  bool take = true;
-  if (wanted != kAlways) {
-    if (sp + 4 > reinterpret_cast<const uint8_t*>(vm->frame)) return false;
-    take = int(VM_ReadI32(sp) != 0) == wanted;
-  }
-  if (take) {
-    const int32_t target = current + Instr::BranchWords(word) * 4;
-    if (uint32_t(target) >= uint32_t(vm->codeLength) || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) return false;
-    pc = target;
-    index = vm->offsetMap[target / 4];
-  }
-  ++g_VMBranchCount;
-  if (wanted != kAlways) sp += 4;
-  return true;
+                                             int32_t& index, const VMExec* vm)
+{
+    constexpr int kAlways = -1;
+    if (((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0) return false;
+    bool take = true;
+    if (wanted != kAlways) {
+        if (sp + 4 > reinterpret_cast<const uint8_t*>(vm->frame)) return false;
+        take = int(VM_ReadI32(sp) != 0) == wanted;
+    }
+    if (take) {
+        const int32_t target = current + Instr::BranchWords(word) * 4;
+        if (uint32_t(target) >= uint32_t(vm->codeLength) || (target & 3) != 0 || vm->offsetMap[target / 4] < 0)
+            return false;
+        pc = target;
+        index = vm->offsetMap[target / 4];
+    }
+    ++g_VMBranchCount;
+    if (wanted != kAlways) sp += 4;
+    return true;
 }
 
 // The forms the fast loop runs without a handler call, when the list holds
@@ -232,57 +244,56 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
 // add, sub, mul, div and set, and branches. Answers false when the handler
 // must run (it then does all of the instruction).
 [[gnu::always_inline]] inline bool RunInline(VMHandler handler, uint32_t word, const uint8_t* operand, int32_t current,
-                                            uint8_t*& sp, int32_t& pc, int32_t& index, VMExec* vm) {
-  uint8_t* done = nullptr;
-  switch (Instr::Opcode(word)) {
+                                             uint8_t*& sp, int32_t& pc, int32_t& index, VMExec* vm)
+{
+    uint8_t* done = nullptr;
+    switch (Instr::Opcode(word)) {
     case OP_PUSH:
-      if (handler == DoPush)
-        done = Instr::Type1(word) == BT_VARIABLE ? VM_TryPushVariable(word, sp, operand, vm)
-                                                 : VM_TryPushConstant(word, sp, operand);
-      break;
+        if (handler == DoPush)
+            done = Instr::Type1(word) == BT_VARIABLE ? VM_TryPushVariable(word, sp, operand, vm)
+                                                     : VM_TryPushConstant(word, sp, operand);
+        break;
     case OP_PUSH_LOCAL:
-      if (handler == DoPushLocal) done = VM_TryPushLocal(sp, operand, vm);
-      break;
+        if (handler == DoPushLocal) done = VM_TryPushLocal(sp, operand, vm);
+        break;
     case OP_PUSH_GLOBAL:
-      if (handler == DoPushGlobal) done = VM_TryPushGlobal(sp, operand);
-      break;
+        if (handler == DoPushGlobal) done = VM_TryPushGlobal(sp, operand);
+        break;
     case OP_PUSH_IMMEDIATE:
-      if (handler == DoPushImmediate) done = VM_PushI32(sp, Instr::Value16(word));
-      break;
+        if (handler == DoPushImmediate) done = VM_PushI32(sp, Instr::Value16(word));
+        break;
     case OP_POP:
-      if (handler == DoPopLocal) done = VM_TryPopLocal(sp, operand, vm);
-      else if (handler == DoPop) done = VM_TryPopMember(word, sp, operand, vm);
-      break;
+        if (handler == DoPopLocal)
+            done = VM_TryPopLocal(sp, operand, vm);
+        else if (handler == DoPop)
+            done = VM_TryPopMember(word, sp, operand, vm);
+        break;
     case OP_ADD:
-      if (handler == DoAdd) done = VM_TryAdd(word, sp, vm);
-      break;
+        if (handler == DoAdd) done = VM_TryAdd(word, sp, vm);
+        break;
     case OP_SUB:
-      if (handler == DoSub) done = VM_TrySub(word, sp, vm);
-      break;
+        if (handler == DoSub) done = VM_TrySub(word, sp, vm);
+        break;
     case OP_MUL:
-      if (handler == DoMul) done = VM_TryMul(word, sp, vm);
-      break;
+        if (handler == DoMul) done = VM_TryMul(word, sp, vm);
+        break;
     case OP_DIV:
-      if (handler == DoDiv) done = VM_TryDiv(word, sp, vm);
-      break;
+        if (handler == DoDiv) done = VM_TryDiv(word, sp, vm);
+        break;
     case OP_CONV:
-      if (handler == DoConvIntToValue) done = VM_TryConvIntToValue(sp, vm);
-      break;
+        if (handler == DoConvIntToValue) done = VM_TryConvIntToValue(sp, vm);
+        break;
     case OP_SET:
-      if (handler == DoSet) done = VM_TrySet(word, sp, vm);
-      break;
-    case OP_BRANCH:
-      return handler == DoBranch && RunBranch(-1, word, current, sp, pc, index, vm);
-    case OP_BRANCH_TRUE:
-      return handler == DoBranchTrue && RunBranch(1, word, current, sp, pc, index, vm);
-    case OP_BRANCH_FALSE:
-      return handler == DoBranchFalse && RunBranch(0, word, current, sp, pc, index, vm);
-    default:
-      break;
-  }
-  if (!done) return false;
-  sp = done;
-  return true;
+        if (handler == DoSet) done = VM_TrySet(word, sp, vm);
+        break;
+    case OP_BRANCH: return handler == DoBranch && RunBranch(-1, word, current, sp, pc, index, vm);
+    case OP_BRANCH_TRUE: return handler == DoBranchTrue && RunBranch(1, word, current, sp, pc, index, vm);
+    case OP_BRANCH_FALSE: return handler == DoBranchFalse && RunBranch(0, word, current, sp, pc, index, vm);
+    default: break;
+    }
+    if (!done) return false;
+    sp = done;
+    return true;
 }
 
 // The frame switches the fast loop makes without a handler call: call.i of a
@@ -291,61 +302,63 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm) {
 // no bytecode, a constructor, padding, tracing, a stack to grow, a short
 // stack) is left to it. The executor's fields must be current. Answers the
 // new stack pointer, or null when the handler must run.
-[[gnu::always_inline]] inline uint8_t* RunSwitch(VMHandler handler, uint32_t word, uint8_t* sp,
-                                                const uint8_t* operand, VMExec* vm) {
-  const auto* frame = reinterpret_cast<const uint8_t*>(vm->frame);
-  if (handler == DoCallScriptDirect) {
-    const int32_t argc = int32_t(word & 0xFFFFu);
-    const int32_t id = VM_ReadI32(operand);
-    if (sp + 16 * argc > frame || !FunctionId_IsScript(id) || g_RunnerOptions.trace ||
-        sp - vm->stackBase < VM_STACK_MARGIN)
-      return nullptr;
-    const CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
-    CCode* code = script ? script->code : nullptr;
-    if (!code || !code->bytecode || code->IsConstructor() || argc < code->arguments) return nullptr;
-    return PushFrame(vm, code, sp, argc, nullptr);
-  }
-  if (handler == DoRet) {
-    if (vm->callDepth <= 0 || Instr::Types(word) != BT_VARIABLE || sp + 16 > frame) return nullptr;
-    return ReturnValue(sp, vm, 16);
-  }
-  return nullptr;
+[[gnu::always_inline]] inline uint8_t* RunSwitch(VMHandler handler, uint32_t word, uint8_t* sp, const uint8_t* operand,
+                                                 VMExec* vm)
+{
+    const auto* frame = reinterpret_cast<const uint8_t*>(vm->frame);
+    if (handler == DoCallScriptDirect) {
+        const int32_t argc = int32_t(word & 0xFFFFu);
+        const int32_t id = VM_ReadI32(operand);
+        if (sp + 16 * argc > frame || !FunctionId_IsScript(id) || g_RunnerOptions.trace ||
+            sp - vm->stackBase < VM_STACK_MARGIN)
+            return nullptr;
+        const CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+        CCode* code = script ? script->code : nullptr;
+        if (!code || !code->bytecode || code->IsConstructor() || argc < code->arguments) return nullptr;
+        return PushFrame(vm, code, sp, argc, nullptr);
+    }
+    if (handler == DoRet) {
+        if (vm->callDepth <= 0 || Instr::Types(word) != BT_VARIABLE || sp + 16 > frame) return nullptr;
+        return ReturnValue(sp, vm, 16);
+    }
+    return nullptr;
 }
 
 // The debug loop: every word through the opcode table, the executor's fields
 // kept current around each instruction. Answers the stack pointer when the
 // run ends or another executor is the unwinding's target.
-uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
-  for (;;) {
-    try {
-      for (;;) {
-        while (vm->programCounter < vm->codeLength) {
-          if (sp - vm->stackBase < VM_STACK_MARGIN) sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
-          const int32_t pc = vm->programCounter;
-          vm->currentInstruction = pc;
-          uint32_t word;
-          std::memcpy(&word, vm->codeBytes + pc, 4);
-          const int32_t length = Instr::Length(word);
-          if (length > vm->codeLength - pc) {
-            VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, vm->codeLength);
-            break;
-          }
-          vm->programCounter = pc + length;
-          ++vm->handlerIndex;
-          sp = g_VMOpcodeTable[Instr::Opcode(word)](word, sp, vm->codeBytes + pc + 4, vm);
-          if (g_VMUnwind.unwinding) {
-            if (g_VMUnwind.target != vm) return sp;
+uint8_t* RunDebug(VMExec* vm, uint8_t* sp)
+{
+    for (;;) {
+        try {
+            for (;;) {
+                while (vm->programCounter < vm->codeLength) {
+                    if (sp - vm->stackBase < VM_STACK_MARGIN) sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+                    const int32_t pc = vm->programCounter;
+                    vm->currentInstruction = pc;
+                    uint32_t word;
+                    std::memcpy(&word, vm->codeBytes + pc, 4);
+                    const int32_t length = Instr::Length(word);
+                    if (length > vm->codeLength - pc) {
+                        VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, vm->codeLength);
+                        break;
+                    }
+                    vm->programCounter = pc + length;
+                    ++vm->handlerIndex;
+                    sp = g_VMOpcodeTable[Instr::Opcode(word)](word, sp, vm->codeBytes + pc + 4, vm);
+                    if (g_VMUnwind.unwinding) {
+                        if (g_VMUnwind.target != vm) return sp;
+                        sp = ResumeAfterUnwind(vm, false);
+                    }
+                }
+                if (vm->callDepth <= 0) return sp;
+                sp = ReturnOffTheEnd(sp, vm);
+            }
+        } catch (DVKRSException& e) {
+            if (!CatchIntoRun(e, vm)) return sp;
             sp = ResumeAfterUnwind(vm, false);
-          }
         }
-        if (vm->callDepth <= 0) return sp;
-        sp = ReturnOffTheEnd(sp, vm);
-      }
-    } catch (DVKRSException& e) {
-      if (!CatchIntoRun(e, vm)) return sp;
-      sp = ResumeAfterUnwind(vm, false);
     }
-  }
 }
 
 // The fast loop: the same steps through the handler list. Between handler
@@ -353,312 +366,326 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp) {
 // registers while RunInline's forms run; they are written back to the
 // executor before anything else can look at them (a handler, a frame switch,
 // a stack growth, an error, a frame return) and read again after it.
-uint8_t* RunFast(VMExec* vm, uint8_t* sp) {
-  for (;;) {
-    try {
-      for (;;) {
-        const uint8_t* const code = vm->codeBytes;
-        const int32_t codeLength = vm->codeLength;
-        VMHandler* const handlers = vm->handlers;
-        int32_t pc = vm->programCounter;
-        int32_t index = vm->handlerIndex;
-        int32_t current = vm->currentInstruction;
-        auto store = [&] {
-          vm->programCounter = pc;
-          vm->handlerIndex = index;
-          vm->currentInstruction = current;
-        };
-        const uint8_t* low = vm->stackBase + VM_STACK_MARGIN;  // grow below this
-        bool called = false;
-        bool truncated = false;
-        while (pc < codeLength) {
-          if (sp < low) {
-            store();
-            sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
-            low = vm->stackBase + VM_STACK_MARGIN;
-          }
-          current = pc;
-          uint32_t word;
-          std::memcpy(&word, code + pc, 4);
-          const int32_t length = Instr::Length(word);
-          if (length > codeLength - pc) {
-            store();
-            VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, codeLength);
-            truncated = true;
-            break;
-          }
-          const uint8_t* operand = code + pc + 4;
-          pc += length;
-          const VMHandler handler = handlers[index++];
-          if (RunInline(handler, word, operand, current, sp, pc, index, vm)) continue;
-          store();
-          called = true;
-          if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm))
-            sp = switched;
-          else
-            sp = handler(word, sp, operand, vm);
-          if (g_VMUnwind.unwinding) [[unlikely]] {
-            if (g_VMUnwind.target != vm) return sp;
-            sp = ResumeAfterUnwind(vm, false);
-          }
-          break;
+uint8_t* RunFast(VMExec* vm, uint8_t* sp)
+{
+    for (;;) {
+        try {
+            for (;;) {
+                const uint8_t* const code = vm->codeBytes;
+                const int32_t codeLength = vm->codeLength;
+                VMHandler* const handlers = vm->handlers;
+                int32_t pc = vm->programCounter;
+                int32_t index = vm->handlerIndex;
+                int32_t current = vm->currentInstruction;
+                auto store = [&] {
+                    vm->programCounter = pc;
+                    vm->handlerIndex = index;
+                    vm->currentInstruction = current;
+                };
+                const uint8_t* low = vm->stackBase + VM_STACK_MARGIN; // grow below this
+                bool called = false;
+                bool truncated = false;
+                while (pc < codeLength) {
+                    if (sp < low) {
+                        store();
+                        sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+                        low = vm->stackBase + VM_STACK_MARGIN;
+                    }
+                    current = pc;
+                    uint32_t word;
+                    std::memcpy(&word, code + pc, 4);
+                    const int32_t length = Instr::Length(word);
+                    if (length > codeLength - pc) {
+                        store();
+                        VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, codeLength);
+                        truncated = true;
+                        break;
+                    }
+                    const uint8_t* operand = code + pc + 4;
+                    pc += length;
+                    const VMHandler handler = handlers[index++];
+                    if (RunInline(handler, word, operand, current, sp, pc, index, vm)) continue;
+                    store();
+                    called = true;
+                    if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm))
+                        sp = switched;
+                    else
+                        sp = handler(word, sp, operand, vm);
+                    if (g_VMUnwind.unwinding) [[unlikely]] {
+                        if (g_VMUnwind.target != vm) return sp;
+                        sp = ResumeAfterUnwind(vm, false);
+                    }
+                    break;
+                }
+                if (called) continue;
+                if (!truncated) store();
+                if (vm->callDepth <= 0) return sp;
+                sp = ReturnOffTheEnd(sp, vm);
+            }
+        } catch (DVKRSException& e) {
+            if (!CatchIntoRun(e, vm)) return sp;
+            sp = ResumeAfterUnwind(vm, true);
         }
-        if (called) continue;
-        if (!truncated) store();
-        if (vm->callDepth <= 0) return sp;
-        sp = ReturnOffTheEnd(sp, vm);
-      }
-    } catch (DVKRSException& e) {
-      if (!CatchIntoRun(e, vm)) return sp;
-      sp = ResumeAfterUnwind(vm, true);
     }
-  }
 }
 
 // Pops every frame of an executor that a native exception leaves.
-void DropFrames(VMExec* vm, uint8_t* sp) {
-  while (vm->callDepth > 0 && vm->frame && vm->frame->marker == VM_FRAME_MARKER) sp = VM_ReturnFromCall(sp, vm);
+void DropFrames(VMExec* vm, uint8_t* sp)
+{
+    while (vm->callDepth > 0 && vm->frame && vm->frame->marker == VM_FRAME_MARKER) sp = VM_ReturnFromCall(sp, vm);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Errors ----------------------------------------------------------------------------
 
-void VM_Error(VMExec* vm, const char* format, ...) {
-  g_ErrorRecorded = true;
-  if (g_ErrorProbe) {
-    if (vm) {
-      VM_Stop(vm);
-      vm->callDepth = 0;
+void VM_Error(VMExec* vm, const char* format, ...)
+{
+    g_ErrorRecorded = true;
+    if (g_ErrorProbe) {
+        if (vm) {
+            VM_Stop(vm);
+            vm->callDepth = 0;
+        }
+        return;
     }
-    return;
-  }
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Error_Report(text, true, false);
-  std::exit(-1);
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Report(text, true, false);
+    std::exit(-1);
 }
 
 // The rarer ends of VM_Jump: the code's end, or a bad target.
-void VM_JumpOutside(VMExec* vm, int32_t target) {
-  if (target == vm->codeLength) {
-    vm->programCounter = target;
-    return;
-  }
-  VM_Error(vm, "Branch target %d outside the code (length %d)", target, vm->codeLength);
+void VM_JumpOutside(VMExec* vm, int32_t target)
+{
+    if (target == vm->codeLength) {
+        vm->programCounter = target;
+        return;
+    }
+    VM_Error(vm, "Branch target %d outside the code (length %d)", target, vm->codeLength);
 }
 
-int32_t VM_TotalCallDepth() {
-  int32_t total = 0;
-  for (VMExec* e = g_VMCurrent; e; e = e->outer) total += e->callDepth + 1;
-  return total;
+int32_t VM_TotalCallDepth()
+{
+    int32_t total = 0;
+    for (VMExec* e = g_VMCurrent; e; e = e->outer) total += e->callDepth + 1;
+    return total;
 }
 
-bool VM_StackUnderflow(VMExec* vm) {
-  VM_Error(vm, "Stack underflow at %d in %s", vm->currentInstruction, vm->name ? vm->name : "<unknown>");
-  return false;
+bool VM_StackUnderflow(VMExec* vm)
+{
+    VM_Error(vm, "Stack underflow at %d in %s", vm->currentInstruction, vm->name ? vm->name : "<unknown>");
+    return false;
 }
 
 // ---- The stack -------------------------------------------------------------------------
 
-void* VMStackPool_AllocPage(bool zeroFill) {
-  void* block = MemoryManager::AllocStackPage();
-  if (zeroFill) std::memset(block, 0, VM_STACK_BLOCK);
-  return block;
+void* VMStackPool_AllocPage(bool zeroFill)
+{
+    void* block = MemoryManager::AllocStackPage();
+    if (zeroFill) std::memset(block, 0, VM_STACK_BLOCK);
+    return block;
 }
 
-uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, int32_t bytes) {
-  if (sp - vm->stackBase >= VM_STACK_MARGIN) return sp;
-  if (bytes <= 0 || vm->stackSize >= VM_STACK_LIMIT) {
-    Code_RaiseError("Stack overflow in script %s: the value stack would pass %d bytes", vm->name ? vm->name : "<unknown>",
-                    VM_STACK_LIMIT);
+uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, int32_t bytes)
+{
+    if (sp - vm->stackBase >= VM_STACK_MARGIN) return sp;
+    if (bytes <= 0 || vm->stackSize >= VM_STACK_LIMIT) {
+        Code_RaiseError("Stack overflow in script %s: the value stack would pass %d bytes",
+                        vm->name ? vm->name : "<unknown>", VM_STACK_LIMIT);
+        return sp;
+    }
+    // Doubling keeps deep recursion linear: fixed 16 KB steps copy the whole stack each time.
+    if (bytes < vm->stackSize) bytes = vm->stackSize;
+    if (int64_t(vm->stackSize) + bytes > VM_STACK_LIMIT) bytes = VM_STACK_LIMIT - vm->stackSize;
+    const int32_t newSize = vm->stackSize + bytes;
+    auto* block =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(newSize), "VO_Ziriro/Files/Code/VM_Exec", __LINE__));
+    uint8_t* oldBase = vm->stackBase;
+    uint8_t* oldTop = vm->StackTop();
+    std::memcpy(block + bytes, oldBase, size_t(vm->stackSize));
+    const ptrdiff_t delta = (block + newSize) - oldTop;
+    auto moved = [&](auto* p) {
+        auto* b = reinterpret_cast<uint8_t*>(p);
+        return b >= oldBase && b <= oldTop ? reinterpret_cast<decltype(p)>(b + delta) : p;
+    };
+    vm->frame = moved(vm->frame);
+    vm->arguments = moved(vm->arguments);
+    g_VMArguments = moved(g_VMArguments);
+    sp = moved(sp);
+    vm->stackBase = block;
+    vm->stackSize = newSize;
+    ReleaseStackBlock(oldBase);
     return sp;
-  }
-  // Doubling keeps deep recursion linear: fixed 16 KB steps copy the whole stack each time.
-  if (bytes < vm->stackSize) bytes = vm->stackSize;
-  if (int64_t(vm->stackSize) + bytes > VM_STACK_LIMIT) bytes = VM_STACK_LIMIT - vm->stackSize;
-  const int32_t newSize = vm->stackSize + bytes;
-  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(newSize), "VO_Ziriro/Files/Code/VM_Exec", __LINE__));
-  uint8_t* oldBase = vm->stackBase;
-  uint8_t* oldTop = vm->StackTop();
-  std::memcpy(block + bytes, oldBase, size_t(vm->stackSize));
-  const ptrdiff_t delta = (block + newSize) - oldTop;
-  auto moved = [&](auto* p) {
-    auto* b = reinterpret_cast<uint8_t*>(p);
-    return b >= oldBase && b <= oldTop ? reinterpret_cast<decltype(p)>(b + delta) : p;
-  };
-  vm->frame = moved(vm->frame);
-  vm->arguments = moved(vm->arguments);
-  g_VMArguments = moved(g_VMArguments);
-  sp = moved(sp);
-  vm->stackBase = block;
-  vm->stackSize = newSize;
-  ReleaseStackBlock(oldBase);
-  return sp;
 }
 
 // ---- Entry -------------------------------------------------------------------------------
 
-void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* result, DVObjectBase* locals,
-             int32_t argc, RValue* args) {
-  if (!code || !code->bytecode) return;
-  if (ChainDepth() >= VM_NESTING_LIMIT) {
-    Code_RaiseError("Stack overflow: interpreter runs nested more than %d deep in %s", VM_NESTING_LIMIT,
-                    code->name ? code->name : "<unknown>");
-    return;
-  }
-  if (g_RunnerOptions.trace) g_OutputConsole->Output("script = %s\n", code->name ? code->name : "");
-  if (g_VMCodeDump) VMListing_PrintCode(code->name, code->bytecode, g_OutputConsole);
-
-  VMExec vm{};
-  vm.stackBase = static_cast<uint8_t*>(VMStackPool_AllocPage(false));
-  vm.stackSize = VM_STACK_BLOCK;
-  if (argc < 0) argc = 0;
-  const int32_t n = argc > code->arguments ? argc : code->arguments;
-  const int64_t need = 16 + 16 * int64_t(n) + kFrameSize + VM_STACK_MARGIN;
-  if (need > VM_STACK_BLOCK) {
-    if (need > VM_STACK_LIMIT) {
-      ReleaseStackBlock(vm.stackBase);
-      Code_RaiseError("Stack overflow: %d arguments for %s", n, code->name ? code->name : "<unknown>");
-      return;
+void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* result, DVObjectBase* locals, int32_t argc,
+             RValue* args)
+{
+    if (!code || !code->bytecode) return;
+    if (ChainDepth() >= VM_NESTING_LIMIT) {
+        Code_RaiseError("Stack overflow: interpreter runs nested more than %d deep in %s", VM_NESTING_LIMIT,
+                        code->name ? code->name : "<unknown>");
+        return;
     }
-    uint8_t* base = vm.stackBase;
-    vm.stackBase = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(need), "VO_Ziriro/Files/Code/VM_Exec", __LINE__));
-    vm.stackSize = int32_t(need);
-    ReleaseStackBlock(base);
-  }
-  auto* list = reinterpret_cast<RValue*>(vm.StackTop() - 16 - 16 * n);
-  if (argc > 0) std::memcpy(static_cast<void*>(list), args, 16 * size_t(argc));
-  for (int32_t i = argc; i < n; ++i) RValue_InitUndefined(&list[i]);
+    if (g_RunnerOptions.trace) g_OutputConsole->Output("script = %s\n", code->name ? code->name : "");
+    if (g_VMCodeDump) VMListing_PrintCode(code->name, code->bytecode, g_OutputConsole);
 
-  RValue* savedArgs = g_VMArguments;
-  const int32_t savedCount = g_VMArgumentCount;
-  const uint64_t savedOwner = Array_OwnerStamp;
-  g_VMArguments = list;
-  g_VMArgumentCount = n;
-  Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(self));
-
-  auto* entry = reinterpret_cast<VMFrame*>(reinterpret_cast<uint8_t*>(list) - kFrameSize);
-  std::memset(static_cast<void*>(entry), 0, sizeof(VMFrame));
-  entry->marker = VM_FRAME_MARKER;
-  entry->previousFrame = -1;
-  entry->argumentCount = n;
-  vm.frame = entry;
-  vm.self = self;
-  vm.other = other;
-  vm.arguments = list;
-  vm.argumentCount = n;
-
-  vm.outer = g_VMCurrent;
-  if (g_VMCurrent) g_VMCurrent->inner = &vm;
-  g_VMCurrent = &vm;
-
-  TakeLocals(&vm, locals, code);
-
-  uint8_t* sp = reinterpret_cast<uint8_t*>(vm.frame);
-  auto finish = [&] {
-    if (vm.outer) vm.outer->inner = nullptr;
-    if (g_VMCurrent == &vm) g_VMCurrent = vm.outer;
-    g_VMArguments = savedArgs;
-    g_VMArgumentCount = savedCount;
-    Array_OwnerStamp = savedOwner;
-    ReleaseStackBlock(vm.stackBase);
-    if (!vm.localsBorrowed) ReleaseLocals(vm.locals);
-    vm.locals = nullptr;
-  };
-  try {
-    EnterCode(&vm, code);
-    const int32_t startCount = g_VMArgumentCount;
-    sp = Debug_IsConnected() ? RunDebug(&vm, sp) : RunFast(&vm, sp);
-    if (!g_VMUnwind.unwinding) {
-      g_VMArgumentCount = startCount;
-      if (result && sp < reinterpret_cast<uint8_t*>(vm.frame)) {
-        RValue_FreeIfOwned(result);
-        std::memcpy(static_cast<void*>(result), sp, 16);
-      }
+    VMExec vm{};
+    vm.stackBase = static_cast<uint8_t*>(VMStackPool_AllocPage(false));
+    vm.stackSize = VM_STACK_BLOCK;
+    if (argc < 0) argc = 0;
+    const int32_t n = argc > code->arguments ? argc : code->arguments;
+    const int64_t need = 16 + 16 * int64_t(n) + kFrameSize + VM_STACK_MARGIN;
+    if (need > VM_STACK_BLOCK) {
+        if (need > VM_STACK_LIMIT) {
+            ReleaseStackBlock(vm.stackBase);
+            Code_RaiseError("Stack overflow: %d arguments for %s", n, code->name ? code->name : "<unknown>");
+            return;
+        }
+        uint8_t* base = vm.stackBase;
+        vm.stackBase =
+            static_cast<uint8_t*>(MemoryManager::Alloc(size_t(need), "VO_Ziriro/Files/Code/VM_Exec", __LINE__));
+        vm.stackSize = int32_t(need);
+        ReleaseStackBlock(base);
     }
-  } catch (...) {
-    DropFrames(&vm, sp);
+    auto* list = reinterpret_cast<RValue*>(vm.StackTop() - 16 - 16 * n);
+    if (argc > 0) std::memcpy(static_cast<void*>(list), args, 16 * size_t(argc));
+    for (int32_t i = argc; i < n; ++i) RValue_InitUndefined(&list[i]);
+
+    RValue* savedArgs = g_VMArguments;
+    const int32_t savedCount = g_VMArgumentCount;
+    const uint64_t savedOwner = Array_OwnerStamp;
+    g_VMArguments = list;
+    g_VMArgumentCount = n;
+    Array_OwnerStamp = uint64_t(reinterpret_cast<uintptr_t>(self));
+
+    auto* entry = reinterpret_cast<VMFrame*>(reinterpret_cast<uint8_t*>(list) - kFrameSize);
+    std::memset(static_cast<void*>(entry), 0, sizeof(VMFrame));
+    entry->marker = VM_FRAME_MARKER;
+    entry->previousFrame = -1;
+    entry->argumentCount = n;
+    vm.frame = entry;
+    vm.self = self;
+    vm.other = other;
+    vm.arguments = list;
+    vm.argumentCount = n;
+
+    vm.outer = g_VMCurrent;
+    if (g_VMCurrent) g_VMCurrent->inner = &vm;
+    g_VMCurrent = &vm;
+
+    TakeLocals(&vm, locals, code);
+
+    uint8_t* sp = reinterpret_cast<uint8_t*>(vm.frame);
+    auto finish = [&] {
+        if (vm.outer) vm.outer->inner = nullptr;
+        if (g_VMCurrent == &vm) g_VMCurrent = vm.outer;
+        g_VMArguments = savedArgs;
+        g_VMArgumentCount = savedCount;
+        Array_OwnerStamp = savedOwner;
+        ReleaseStackBlock(vm.stackBase);
+        if (!vm.localsBorrowed) ReleaseLocals(vm.locals);
+        vm.locals = nullptr;
+    };
+    try {
+        EnterCode(&vm, code);
+        const int32_t startCount = g_VMArgumentCount;
+        sp = Debug_IsConnected() ? RunDebug(&vm, sp) : RunFast(&vm, sp);
+        if (!g_VMUnwind.unwinding) {
+            g_VMArgumentCount = startCount;
+            if (result && sp < reinterpret_cast<uint8_t*>(vm.frame)) {
+                RValue_FreeIfOwned(result);
+                std::memcpy(static_cast<void*>(result), sp, 16);
+            }
+        }
+    } catch (...) {
+        DropFrames(&vm, sp);
+        finish();
+        throw;
+    }
     finish();
-    throw;
-  }
-  finish();
 }
 
 // ---- Calls and returns ---------------------------------------------------------------------
 
-uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* vm, DVObjectBase* locals) {
-  if (!script) {
-    VM_Error(vm, "call to non-existent script\n");
-    return sp;
-  }
-  CCode* code = script->code;
-  auto* args = reinterpret_cast<RValue*>(sp);
-  if (!code || !code->bytecode) {
-    for (int32_t i = 0; i < argc; ++i) RValue_FreeIfOwned(&args[i]);
-    sp += 16 * argc;
-    sp -= 16;
-    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
-    return sp;
-  }
-  if (g_RunnerOptions.trace) g_OutputConsole->Output("script call = %s\n", script->name ? script->name : "");
-  if (code->IsConstructor() && g_NewDepth == 0)
-    Code_RaiseError("calling a constructor directly - constructors should only be called using new");
-  if (sp - vm->stackBase < VM_STACK_MARGIN) {
-    sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
-    args = reinterpret_cast<RValue*>(sp);
-  }
-  int32_t n = argc;
-  if (argc < code->arguments) {
-    const int32_t missing = code->arguments - argc;
-    if (sp - vm->stackBase < VM_STACK_MARGIN + 16 * missing + kFrameSize) {
-      sp = VM_GrowStack(sp, vm, VM_STACK_STEP + 16 * missing);
-      if (sp - vm->stackBase < 16 * missing + kFrameSize) return sp;
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* vm, DVObjectBase* locals)
+{
+    if (!script) {
+        VM_Error(vm, "call to non-existent script\n");
+        return sp;
     }
-    uint8_t* moved = sp - 16 * missing;
-    std::memmove(moved, sp, 16 * size_t(argc));
-    sp = moved;
-    args = reinterpret_cast<RValue*>(sp);
-    for (int32_t i = argc; i < code->arguments; ++i) RValue_InitUndefined(&args[i]);
-    n = code->arguments;
-  }
+    CCode* code = script->code;
+    auto* args = reinterpret_cast<RValue*>(sp);
+    if (!code || !code->bytecode) {
+        for (int32_t i = 0; i < argc; ++i) RValue_FreeIfOwned(&args[i]);
+        sp += 16 * argc;
+        sp -= 16;
+        RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
+        return sp;
+    }
+    if (g_RunnerOptions.trace) g_OutputConsole->Output("script call = %s\n", script->name ? script->name : "");
+    if (code->IsConstructor() && g_NewDepth == 0)
+        Code_RaiseError("calling a constructor directly - constructors should only be called using new");
+    if (sp - vm->stackBase < VM_STACK_MARGIN) {
+        sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+        args = reinterpret_cast<RValue*>(sp);
+    }
+    int32_t n = argc;
+    if (argc < code->arguments) {
+        const int32_t missing = code->arguments - argc;
+        if (sp - vm->stackBase < VM_STACK_MARGIN + 16 * missing + kFrameSize) {
+            sp = VM_GrowStack(sp, vm, VM_STACK_STEP + 16 * missing);
+            if (sp - vm->stackBase < 16 * missing + kFrameSize) return sp;
+        }
+        uint8_t* moved = sp - 16 * missing;
+        std::memmove(moved, sp, 16 * size_t(argc));
+        sp = moved;
+        args = reinterpret_cast<RValue*>(sp);
+        for (int32_t i = argc; i < code->arguments; ++i) RValue_InitUndefined(&args[i]);
+        n = code->arguments;
+    }
 
-  return PushFrame(vm, code, sp, n, locals);
+    return PushFrame(vm, code, sp, n, locals);
 }
 
 uint8_t* VM_ReturnFromCall(uint8_t*, VMExec* vm) { return PopFrame(vm); }
 
-VM_HANDLER(DoRet) {
-  (void)operand;
-  uint32_t type = Instr::Types(word);
-  int32_t size;
-  if (type == BT_IMMEDIATE) {
-    sp -= 16;
-    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
-    size = 16;
-  } else {
-    size = type < 16 ? Instr::StackSize(type) : 0;
-    if (type == BT_DEBUG_STRING) size = 0;
-  }
-  if (vm->callDepth <= 0) {
-    VM_Stop(vm);
-    return sp;
-  }
-  if (!VM_StackHas(vm, sp, size)) return sp;
-  return ReturnValue(sp, vm, size);
+VM_HANDLER(DoRet)
+{
+    (void)operand;
+    uint32_t type = Instr::Types(word);
+    int32_t size;
+    if (type == BT_IMMEDIATE) {
+        sp -= 16;
+        RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
+        size = 16;
+    } else {
+        size = type < 16 ? Instr::StackSize(type) : 0;
+        if (type == BT_DEBUG_STRING) size = 0;
+    }
+    if (vm->callDepth <= 0) {
+        VM_Stop(vm);
+        return sp;
+    }
+    if (!VM_StackHas(vm, sp, size)) return sp;
+    return ReturnValue(sp, vm, size);
 }
 
-VM_HANDLER(DoExit) {
-  (void)word;
-  (void)operand;
-  if (vm->callDepth <= 0) {
-    VM_Stop(vm);
+VM_HANDLER(DoExit)
+{
+    (void)word;
+    (void)operand;
+    if (vm->callDepth <= 0) {
+        VM_Stop(vm);
+        return sp;
+    }
+    sp = VM_ReturnFromCall(sp, vm) - 16;
+    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
     return sp;
-  }
-  sp = VM_ReturnFromCall(sp, vm) - 16;
-  RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
-  return sp;
 }

@@ -16,15 +16,15 @@ class DVObjectBase;
 class CInstance;
 
 struct VMTryRecord {
-  VMTryRecord* previous;
-  DVObjectBase* self;
-  DVObjectBase* other;
-  int32_t resumePosition;  // from the stack base to just above the hook's arguments
-  int32_t catchTarget;     // code offset, -1 none
-  int32_t finallyTarget;   // code offset, -1 none
-  int32_t argumentCount;
-  int32_t argumentsPosition;  // from the stack base
-  int32_t writeContextDepth;  // the collector's write-context depth minus 1
+    VMTryRecord* previous;
+    DVObjectBase* self;
+    DVObjectBase* other;
+    int32_t resumePosition; // from the stack base to just above the hook's arguments
+    int32_t catchTarget;    // code offset, -1 none
+    int32_t finallyTarget;  // code offset, -1 none
+    int32_t argumentCount;
+    int32_t argumentsPosition; // from the stack base
+    int32_t writeContextDepth; // the collector's write-context depth minus 1
 };
 
 inline constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
@@ -32,50 +32,50 @@ inline constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 // Written directly below the arguments of a bytecode call. Distances count
 // from the stack top (base + size) so that they survive the block's growth.
 struct VMFrame {
-  uint32_t marker;
-  int32_t programCounter;
-  int32_t argumentCount;
-  int32_t previousFrame;  // -1: the caller had none
-  int32_t localsBorrowed;
-  int32_t callerArguments;
-  DVObjectBase* self;
-  DVObjectBase* other;
-  CCode* code;
-  VMBuffer* buffer;
-  VMBuffer* lineData;
-  const char* source;
-  const char* name;
-  VMTryRecord* tryRecord;
-  DVObjectBase* locals;
+    uint32_t marker;
+    int32_t programCounter;
+    int32_t argumentCount;
+    int32_t previousFrame; // -1: the caller had none
+    int32_t localsBorrowed;
+    int32_t callerArguments;
+    DVObjectBase* self;
+    DVObjectBase* other;
+    CCode* code;
+    VMBuffer* buffer;
+    VMBuffer* lineData;
+    const char* source;
+    const char* name;
+    VMTryRecord* tryRecord;
+    DVObjectBase* locals;
 };
 
 struct VMExec {
-  VMExec* inner;
-  VMExec* outer;
-  uint8_t* stackBase;
-  int32_t localsBorrowed;
-  DVObjectBase* locals;
-  DVObjectBase* self;
-  DVObjectBase* other;
-  CCode* code;
-  RValue* arguments;
-  int32_t argumentCount;
-  const uint8_t* codeBytes;
-  VMFrame* frame;
-  VMBuffer* buffer;
-  const char* name;
-  VMBuffer* lineData;
-  const char* source;
-  int32_t stackSize;
-  int32_t programCounter;
-  int32_t handlerIndex;
-  int32_t callDepth;
-  int32_t codeLength;
-  int32_t currentInstruction;
-  VMHandler* handlers;
-  int32_t* offsetMap;
+    VMExec* inner;
+    VMExec* outer;
+    uint8_t* stackBase;
+    int32_t localsBorrowed;
+    DVObjectBase* locals;
+    DVObjectBase* self;
+    DVObjectBase* other;
+    CCode* code;
+    RValue* arguments;
+    int32_t argumentCount;
+    const uint8_t* codeBytes;
+    VMFrame* frame;
+    VMBuffer* buffer;
+    const char* name;
+    VMBuffer* lineData;
+    const char* source;
+    int32_t stackSize;
+    int32_t programCounter;
+    int32_t handlerIndex;
+    int32_t callDepth;
+    int32_t codeLength;
+    int32_t currentInstruction;
+    VMHandler* handlers;
+    int32_t* offsetMap;
 
-  uint8_t* StackTop() const { return stackBase + stackSize; }
+    uint8_t* StackTop() const { return stackBase + stackSize; }
 };
 
 // ---- Limits -------------------------------------------------------------------------
@@ -99,13 +99,13 @@ extern int32_t g_VMArgumentCount;
 extern const char* const* g_VMDebugStrings;
 extern int32_t g_VMDebugStringCount;
 // Settings of other subsystems the executor reads.
-extern bool g_VMBadRefsIgnore;  // debug_event "VMBadRefsIgnore"
+extern bool g_VMBadRefsIgnore; // debug_event "VMBadRefsIgnore"
 
 // ---- Entry points ---------------------------------------------------------------------
 
 // Runs a bytecode code object. result (may be null) receives a top-level result.
-void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* result, DVObjectBase* locals,
-             int32_t argc, RValue* args);
+void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* result, DVObjectBase* locals, int32_t argc,
+             RValue* args);
 // Enters a bytecode script whose argc arguments lie on top of the stack.
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* vm, DVObjectBase* locals);
 // Leaves the innermost frame; answers the stack just above the callee's arguments.
@@ -122,16 +122,17 @@ void VM_Error(VMExec* vm, const char* format, ...) KELVRIN_PRINTF(2, 3);
 // handler index with it. A target outside the code, not on a word boundary
 // or inside an operand raises VM_Error; the code length itself ends the run.
 void VM_JumpOutside(VMExec* vm, int32_t target);
-inline void VM_Jump(VMExec* vm, int32_t target) {
-  if (uint32_t(target) < uint32_t(vm->codeLength) && (target & 3) == 0) {
-    const int32_t index = vm->offsetMap[target / 4];
-    if (index >= 0) {
-      vm->programCounter = target;
-      vm->handlerIndex = index;
-      return;
+inline void VM_Jump(VMExec* vm, int32_t target)
+{
+    if (uint32_t(target) < uint32_t(vm->codeLength) && (target & 3) == 0) {
+        const int32_t index = vm->offsetMap[target / 4];
+        if (index >= 0) {
+            vm->programCounter = target;
+            vm->handlerIndex = index;
+            return;
+        }
     }
-  }
-  VM_JumpOutside(vm, target);
+    VM_JumpOutside(vm, target);
 }
 // Ends the current run after the running instruction.
 inline void VM_Stop(VMExec* vm) { vm->programCounter = vm->codeLength; }
@@ -142,13 +143,13 @@ int32_t VM_TotalCallDepth();
 // ---- Try records and the unwinding state -------------------------------------------------
 
 struct VMUnwindState {
-  bool inFlight;    // a thrown value travels through interpreted code
-  bool unwinding;   // interpreted frames are being popped
-  VMExec* target;   // the executor to resume
-  int32_t resumePosition;
-  int32_t argumentCount;
-  RValue* arguments;
-  int32_t writeContextDepth;
+    bool inFlight;  // a thrown value travels through interpreted code
+    bool unwinding; // interpreted frames are being popped
+    VMExec* target; // the executor to resume
+    int32_t resumePosition;
+    int32_t argumentCount;
+    RValue* arguments;
+    int32_t writeContextDepth;
 };
 extern VMUnwindState g_VMUnwind;
 // The pending thrown value.

@@ -21,8 +21,7 @@ Outcome RunMarrowKeep(const std::vector<std::string>& arguments)
 {
     const std::string program = std::filesystem::absolute("../app/marrow-keep").string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     int pipeFds[2];
@@ -40,8 +39,7 @@ Outcome RunMarrowKeep(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     char block[4096];
-    for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;)
-        outcome.out.append(block, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;) outcome.out.append(block, static_cast<size_t>(n));
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -11,7 +11,7 @@ namespace {
 
 void Quiet(LoaderConsole, const char*) {}
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

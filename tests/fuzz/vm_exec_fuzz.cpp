@@ -18,63 +18,106 @@
 namespace {
 
 struct Input {
-  const uint8_t* data;
-  size_t size;
-  uint8_t Byte() { return size ? (--size, *data++) : 0; }
-  int16_t Short() { return int16_t(Byte() | (Byte() << 8)); }
-  int32_t Int() { return int32_t(uint32_t(Short() & 0xFFFF) | (uint32_t(Short()) << 16)); }
+    const uint8_t* data;
+    size_t size;
+    uint8_t Byte() { return size ? (--size, *data++) : 0; }
+    int16_t Short() { return int16_t(Byte() | (Byte() << 8)); }
+    int32_t Int() { return int32_t(uint32_t(Short() & 0xFFFF) | (uint32_t(Short()) << 16)); }
 };
 
-const int16_t kInstances[] = {INSTANCE_SELF,  INSTANCE_OTHER,  INSTANCE_GLOBAL,          INSTANCE_BUILTIN,
-                              INSTANCE_LOCAL, INSTANCE_LOCAL_OR_SELF, INSTANCE_OUTER_ARGUMENT, INSTANCE_ARGUMENT,
-                              INSTANCE_STATIC, INSTANCE_NOONE, INSTANCE_RESERVED, 0};
+const int16_t kInstances[] = {INSTANCE_SELF,   INSTANCE_OTHER,         INSTANCE_GLOBAL,         INSTANCE_BUILTIN,
+                              INSTANCE_LOCAL,  INSTANCE_LOCAL_OR_SELF, INSTANCE_OUTER_ARGUMENT, INSTANCE_ARGUMENT,
+                              INSTANCE_STATIC, INSTANCE_NOONE,         INSTANCE_RESERVED,       0};
 
-int32_t Slot(Input& in) {
-  const uint8_t pick = in.Byte();
-  return pick < 200 ? 100000 + pick % 8 : in.Int() & 0x07FFFFFF;
+int32_t Slot(Input& in)
+{
+    const uint8_t pick = in.Byte();
+    return pick < 200 ? 100000 + pick % 8 : in.Int() & 0x07FFFFFF;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    Thread_TagAsMain();
-    Variable_ResetNames(0, 64);
-    for (int i = 0; i < 8; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "fuzz_%d", i);
-      Variable_FindSlotByName(nullptr, name);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = [] {
+        Thread_TagAsMain();
+        Variable_ResetNames(0, 64);
+        for (int i = 0; i < 8; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "fuzz_%d", i);
+            Variable_FindSlotByName(nullptr, name);
+        }
+        GlobalObject_Create(8);
+        return true;
+    }();
+    (void)ready;
+    Input in{data, size};
+    BytecodeAssembler a;
+    int depth = 0;
+    for (int steps = 0; steps < 64 && in.size; ++steps) {
+        const uint8_t op = in.Byte() % 12;
+        const int16_t instance = kInstances[in.Byte() % std::size(kInstances)];
+        switch (op) {
+        case 0:
+            a.PushVar(instance, BytecodeAssembler::VarRef(Slot(in)));
+            ++depth;
+            break;
+        case 1:
+            a.PushLocal(Slot(in));
+            ++depth;
+            break;
+        case 2:
+            a.PushGlobal(Slot(in));
+            ++depth;
+            break;
+        case 3:
+            a.PushBuiltin(in.Short() & 0xFFFF);
+            ++depth;
+            break;
+        case 4:
+            a.PushImmediate(in.Short()).Conv(BT_INT, BT_VARIABLE);
+            ++depth;
+            break;
+        case 5:
+            if (depth > 0) {
+                a.Pop(BT_VARIABLE, BT_VARIABLE, instance, BytecodeAssembler::VarRef(Slot(in)));
+                --depth;
+            }
+            break;
+        case 6:
+            if (depth > 0) {
+                const int n = in.Byte() % 3;
+                a.Dup(BT_VARIABLE, n);
+                depth += n + 1;
+            }
+            break;
+        case 7:
+            if (depth > 0) {
+                a.PopZ(BT_VARIABLE);
+                --depth;
+            }
+            break;
+        case 8: a.PushString(in.Int()).PopZ(BT_STRING); break;
+        case 9:
+            a.PushImmediate(in.Short()).PushVar(instance, BytecodeAssembler::VarRef(Slot(in), true));
+            ++depth;
+            break;
+        case 10:
+            if (depth > 0)
+                a.Ret();
+            else
+                a.Exit();
+            break;
+        case 11:
+            a.Word(Instr::HAS_OPERAND | (uint32_t(in.Int()) & 0x00FFFFFFu));
+            steps = 64;
+            break; // a last push.<any>
+        }
     }
-    GlobalObject_Create(8);
-    return true;
-  }();
-  (void)ready;
-  Input in{data, size};
-  BytecodeAssembler a;
-  int depth = 0;
-  for (int steps = 0; steps < 64 && in.size; ++steps) {
-    const uint8_t op = in.Byte() % 12;
-    const int16_t instance = kInstances[in.Byte() % std::size(kInstances)];
-    switch (op) {
-      case 0: a.PushVar(instance, BytecodeAssembler::VarRef(Slot(in))); ++depth; break;
-      case 1: a.PushLocal(Slot(in)); ++depth; break;
-      case 2: a.PushGlobal(Slot(in)); ++depth; break;
-      case 3: a.PushBuiltin(in.Short() & 0xFFFF); ++depth; break;
-      case 4: a.PushImmediate(in.Short()).Conv(BT_INT, BT_VARIABLE); ++depth; break;
-      case 5: if (depth > 0) { a.Pop(BT_VARIABLE, BT_VARIABLE, instance, BytecodeAssembler::VarRef(Slot(in))); --depth; } break;
-      case 6: if (depth > 0) { const int n = in.Byte() % 3; a.Dup(BT_VARIABLE, n); depth += n + 1; } break;
-      case 7: if (depth > 0) { a.PopZ(BT_VARIABLE); --depth; } break;
-      case 8: a.PushString(in.Int()).PopZ(BT_STRING); break;
-      case 9: a.PushImmediate(in.Short()).PushVar(instance, BytecodeAssembler::VarRef(Slot(in), true)); ++depth; break;
-      case 10: if (depth > 0) a.Ret(); else a.Exit(); break;
-      case 11: a.Word(Instr::HAS_OPERAND | (uint32_t(in.Int()) & 0x00FFFFFFu)); steps = 64; break;  // a last push.<any>
-    }
-  }
-  AssembledCode code(a.Bytes(), "fuzz", 4, int32_t(in.Byte() % 3));
-  if (in.Byte() == 0xFF) code.code->entryOffset = in.Int();
-  try {
-    VM_Exec(code.code, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
-  } catch (DVKRSException&) {
-  }
-  return 0;
+    AssembledCode code(a.Bytes(), "fuzz", 4, int32_t(in.Byte() % 3));
+    if (in.Byte() == 0xFF) code.code->entryOffset = in.Int();
+    try {
+        VM_Exec(code.code, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    } catch (DVKRSException&) {}
+    return 0;
 }

@@ -22,15 +22,13 @@ inline BuiltinFunction TestBuiltins_Find(const char* name)
 
 inline BuiltinFunction TestBuiltins_Native(void (*registrar)(), const char* name)
 {
-    if (BuiltinFunction native = TestBuiltins_Find(name))
-        return native;
+    if (BuiltinFunction native = TestBuiltins_Find(name)) return native;
     {
         ErrorProbeScope quiet;
         registrar();
     }
     BuiltinFunction native = TestBuiltins_Find(name);
-    if (!native)
-        ADD_FAILURE() << "no builtin " << name;
+    if (!native) ADD_FAILURE() << "no builtin " << name;
     return native;
 }
 

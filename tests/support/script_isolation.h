@@ -26,8 +26,7 @@ class RuntimeIsolation : public ::testing::EmptyTestEventListener {
         Variable_BuiltIn_Free();
         Script_FreeTable();
         // Definitions stay with the suite that made them (some are not on the heap).
-        if (g_ObjectTable)
-            ObjectTable_Clear(g_ObjectTable, 0);
+        if (g_ObjectTable) ObjectTable_Clear(g_ObjectTable, 0);
     }
     void OnTestStart(const ::testing::TestInfo&) override
     {
@@ -40,4 +39,4 @@ class RuntimeIsolation : public ::testing::EmptyTestEventListener {
 inline const bool kRuntimeIsolationInstalled =
     (::testing::UnitTest::GetInstance()->listeners().Append(new RuntimeIsolation), true);
 
-}  // namespace script_test
+} // namespace script_test

@@ -10,8 +10,7 @@
 inline void ScriptTest_ThrowErrors()
 {
     Thread_TagAsMain();
-    if (!g_VariableNames.nameMap.entries)
-        Variable_ResetNames(0, 64);
+    if (!g_VariableNames.nameMap.entries) Variable_ResetNames(0, 64);
 }
 
 #include "script/gc.h"
@@ -49,7 +48,7 @@ public:
     }
     ~ScriptTest_NameTablesScope()
     {
-        Variable_ResetNames(0, 0);  // frees the test's name texts
+        Variable_ResetNames(0, 0); // frees the test's name texts
         std::free(g_VariableNames.declaredGlobalFlags);
         g_VariableNames.~VariableNameRegistry();
         std::memcpy(static_cast<void*>(&g_VariableNames), static_cast<const void*>(m_saved), sizeof m_saved);
@@ -67,8 +66,7 @@ private:
 #include "script/errors.h"
 
 // The message of the script error that body raised, or "" when it raised none.
-template <typename F>
-std::string ScriptTest_RaisedBy(F&& body)
+template <typename F> std::string ScriptTest_RaisedBy(F&& body)
 {
     ScriptTest_ThrowErrors();
     try {

@@ -103,7 +103,7 @@ TEST_F(Collector, YoungObjectStoredIntoAnOlderOneSurvivesYoungCollections)
     DVObjectBase* old = NewStruct();
     GC_SetLoadingGameData(false);
     Store(holder, "old", old);
-    FullCollection();  // the holder and its members move up to where the old one is reached
+    FullCollection(); // the holder and its members move up to where the old one is reached
 
     DVObjectBase* young = NewStruct();
     ASSERT_EQ(young->generation, 0);
@@ -137,12 +137,12 @@ TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
         Store(tail, "next", next);
         tail = next;
     }
-    DVObjectBase* loose = NewStruct();  // made before the cycle, reachable from nothing yet
+    DVObjectBase* loose = NewStruct(); // made before the cycle, reachable from nothing yet
     GC_Step(-1);
     ASSERT_EQ(GC_GetState(), 1);
 
     DVObjectBase* madeMidCycle = NewStruct();
-    Store(holder, "late", loose);  // holder was visited already: the barrier queues loose
+    Store(holder, "late", loose); // holder was visited already: the barrier queues loose
     for (int i = 0; i < 1000 && GC_GetState() == 1; ++i) GC_Step(-1);
     ASSERT_EQ(GC_GetState(), 0);
     EXPECT_FALSE(Freed(loose));
@@ -187,7 +187,7 @@ TEST_F(Collector, DisposeRunsOnceEndsTheStepAndAgainAfterResurrection)
     FullCollection();
     EXPECT_EQ(g_disposeCalls, 1);
     EXPECT_FALSE(Freed(object));
-    EXPECT_FALSE(Freed(other));  // nothing is freed in a cycle that ran a dispose method
+    EXPECT_FALSE(Freed(other)); // nothing is freed in a cycle that ran a dispose method
 
     FullCollection();
     EXPECT_EQ(g_disposeCalls, 1);
@@ -282,7 +282,7 @@ TEST_F(Collector, TheThreadReleasesWhatASweepHandsOver)
     const int32_t recycled = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
     GC_Step(-1);
     EXPECT_TRUE(Freed(object));
-    EXPECT_EQ(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), recycled);  // still the thread's
+    EXPECT_EQ(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), recycled); // still the thread's
 
     // The next sweep waits for the thread, then takes the struct back.
     GC_SetThreadMode(false);
@@ -313,7 +313,7 @@ TEST_F(Collector, SmallQuickCyclesKeepTheTargetAtGenerationZero)
     ASSERT_NE(counts, nullptr);
     ASSERT_EQ(counts->Kind(), VALUE_ARRAY);
     EXPECT_EQ(counts->arr->length, 5);
-    EXPECT_GE(counts->arr->elements[4].i64, 1);  // the global object
+    EXPECT_GE(counts->arr->elements[4].i64, 1); // the global object
 }
 
 TEST_F(Collector, PromotionAndCompactionLeaveEveryIndexTrue)
@@ -322,7 +322,7 @@ TEST_F(Collector, PromotionAndCompactionLeaveEveryIndexTrue)
     for (int i = 0; i < 300; ++i) {
         DVObjectBase* o = NewStruct();
         if (i % 3 == 0) {
-            Store(holder, i % 2 ? "a" : "b", o);  // overwritten: most become garbage
+            Store(holder, i % 2 ? "a" : "b", o); // overwritten: most become garbage
             kept.push_back(o);
         }
     }
@@ -336,4 +336,4 @@ TEST_F(Collector, PromotionAndCompactionLeaveEveryIndexTrue)
     EXPECT_EQ(kept.back()->generation, 1);
 }
 
-}  // namespace
+} // namespace

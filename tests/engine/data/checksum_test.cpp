@@ -33,7 +33,7 @@ std::string Encode(const std::string& bytes)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Checksum, Crc32HasNoFinalInversion)
 {
@@ -91,7 +91,10 @@ TEST(Base64, EncodeRefusesTooSmallDestination)
 
 TEST(Base64, DecodeStopsAtFirstForeignCharacter)
 {
-    struct Case { const char* text; const char* bytes; };
+    struct Case {
+        const char* text;
+        const char* bytes;
+    };
     const Case cases[] = {
         {"YWJj", "abc"}, {"YW Jj", "a"}, {"YWI", "ab"}, {"YWI=", "ab"}, {"YQ==", "a"}, {"Y", ""}, {"", ""},
     };
@@ -110,7 +113,7 @@ TEST(Base64, DecodeKeepsInsideDestination)
     EXPECT_EQ(out[3], 'd');
     uint8_t term[4] = {9, 9, 9, 9};
     EXPECT_EQ(Base64_Decode("YWJjZA", 4, term, true), 3);
-    EXPECT_EQ(term[3], 9);  // fewer than two bytes left: no terminator
+    EXPECT_EQ(term[3], 9); // fewer than two bytes left: no terminator
     uint8_t two[2] = {9, 9};
     EXPECT_EQ(Base64_Decode("YWJj", 2, two, true), 2);
 }

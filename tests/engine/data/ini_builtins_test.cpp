@@ -61,7 +61,7 @@ protected:
     TempSandbox box{"game", "IniGame"};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(IniBuiltinsTest, WriteCloseReopenRead)
 {
@@ -106,8 +106,7 @@ TEST_F(IniBuiltinsTest, FromStringIsNeverWrittenAndMissingFileIsEmpty)
 
 TEST_F(IniBuiltinsTest, WithoutAFileTheErrorsAreRaised)
 {
-    struct Case
-    {
+    struct Case {
         void (*f)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
         const char* message;
     };
@@ -125,7 +124,7 @@ TEST_F(IniBuiltinsTest, WithoutAFileTheErrorsAreRaised)
         EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.f, {Str("a"), Str("b"), Num(4)}); }), c.message);
     {
         ErrorProbeScope probe;
-        EXPECT_EQ(Call(F_IniReadReal, {Str("a"), Str("b"), Num(4)}).real, 4.0);  // the default
+        EXPECT_EQ(Call(F_IniReadReal, {Str("a"), Str("b"), Num(4)}).real, 4.0); // the default
     }
     RValue empty = Call(F_IniClose, {});
     EXPECT_STREQ(RValue_StringText(&empty), "");

@@ -21,28 +21,30 @@ std::string Text(IniFile& ini)
     return text.get();
 }
 
-}  // namespace
+} // namespace
 
 TEST(IniFile, ValueQuirks)
 {
-    auto ini = Parse(
-        "\xEF\xBB\xBF[s]\r\n"
-        "plain =  spaced value \t\r\n"
-        "dq=\" kept \"\n"
-        "sq=' also ' trailing junk\n"
-        "hash=before#after\n"
-        "qhash=\"a;b#c\"\n"
-        "empty=\n"
-        "nothing=\"\"\n"
-        "comment= ; only a comment\n"
-        "; a comment line\n"
-        "# another\r\n"
-        "first=1\n"
-        "first=2\n");
-    struct Case { const char* key; const char* value; };
+    auto ini = Parse("\xEF\xBB\xBF[s]\r\n"
+                     "plain =  spaced value \t\r\n"
+                     "dq=\" kept \"\n"
+                     "sq=' also ' trailing junk\n"
+                     "hash=before#after\n"
+                     "qhash=\"a;b#c\"\n"
+                     "empty=\n"
+                     "nothing=\"\"\n"
+                     "comment= ; only a comment\n"
+                     "; a comment line\n"
+                     "# another\r\n"
+                     "first=1\n"
+                     "first=2\n");
+    struct Case {
+        const char* key;
+        const char* value;
+    };
     const Case cases[] = {
-        {"plain", "spaced value"}, {"dq", " kept "}, {"sq", " also "}, {"hash", "before"},
-        {"qhash", "a;b#c"}, {"empty", nullptr}, {"nothing", ""}, {"comment", nullptr}, {"first", "1"},
+        {"plain", "spaced value"}, {"dq", " kept "}, {"sq", " also "},     {"hash", "before"}, {"qhash", "a;b#c"},
+        {"empty", nullptr},        {"nothing", ""},  {"comment", nullptr}, {"first", "1"},
     };
     for (const Case& c : cases) {
         const char* v = Value(*ini, "s", c.key);
@@ -55,18 +57,17 @@ TEST(IniFile, ValueQuirks)
 
 TEST(IniFile, KeysAndSectionsQuirks)
 {
-    auto ini = Parse(
-        "lost=1\n"
-        "[a]\n"
-        "broken line\n"
-        "next=2\n"
-        "[A]\n"
-        "k=upper\n"
-        "[a]\n"
-        "dropped=3\n");
+    auto ini = Parse("lost=1\n"
+                     "[a]\n"
+                     "broken line\n"
+                     "next=2\n"
+                     "[A]\n"
+                     "k=upper\n"
+                     "[a]\n"
+                     "dropped=3\n");
     EXPECT_EQ(Value(*ini, "a", "next"), nullptr);
-    EXPECT_STREQ(Value(*ini, "a", "broken line\nnext"), "2");  // a line without '=' joins the next key
-    EXPECT_EQ(ini->FindKey("a", "dropped"), nullptr);  // repeated header keeps the first section
+    EXPECT_STREQ(Value(*ini, "a", "broken line\nnext"), "2"); // a line without '=' joins the next key
+    EXPECT_EQ(ini->FindKey("a", "dropped"), nullptr);         // repeated header keeps the first section
     EXPECT_STREQ(Value(*ini, "A", "k"), "upper");
     EXPECT_EQ(ini->FindSection("lost"), nullptr);
     EXPECT_EQ(Parse("k=v\nno sections")->Sections().size(), 0u);
@@ -80,10 +81,10 @@ TEST(IniFile, WritesFixedLayoutInIdAndIndexOrder)
 
     ini->WriteKey("z", "x", "2");
     ini->WriteKey("a", "c", "3");
-    ini->WriteKey("a", "b", "4");  // keeps its place
+    ini->WriteKey("a", "b", "4"); // keeps its place
     EXPECT_EQ(Text(*ini), "[a]\r\nb=\"4\"\r\nc=\"3\"\r\n[z]\r\nx=\"2\"\r\n");
     EXPECT_TRUE(ini->DeleteKey("a", "b"));
-    ini->WriteKey("a", "b", "5");  // a rewritten key moves to the end of its section
+    ini->WriteKey("a", "b", "5"); // a rewritten key moves to the end of its section
     EXPECT_EQ(Text(*ini), "[a]\r\nc=\"3\"\r\nb=\"5\"\r\n[z]\r\nx=\"2\"\r\n");
     EXPECT_TRUE(ini->DeleteSection("z"));
     EXPECT_FALSE(ini->DeleteSection("z"));

@@ -48,7 +48,7 @@ protected:
 
 using Result = std::pair<int, std::string>;
 
-}  // namespace
+} // namespace
 
 TEST_F(SandboxTest, ReadsResolveToTheBundle)
 {
@@ -99,7 +99,7 @@ TEST_F(SandboxTest, AllowListsAndSandboxSwitch)
     LoadSave_AddAllowedPrefix(&g_pWriteAllowedPaths, (root + "/Data/Save.DAT").c_str(), false);
     EXPECT_EQ(Write((tempDir + "/x.bin").c_str()), Result(0, tempDir + "/x.bin"));
     EXPECT_EQ(Write((root + "/tmp/GameX/x.bin").c_str()), Result(-1, ""));
-    EXPECT_EQ(Write((root + "/tmp/game/x.bin").c_str()), Result(-1, ""));  // folders: case-sensitive
+    EXPECT_EQ(Write((root + "/tmp/game/x.bin").c_str()), Result(-1, "")); // folders: case-sensitive
     EXPECT_EQ(Write((root + "/data/save.dat").c_str()), Result(0, root + "/data/save.dat"));
     EXPECT_EQ(Write((root + "/Data/Save.DAT.bak").c_str()), Result(-1, ""));
     EXPECT_TRUE(LoadSave_MatchAllowedPrefixUTF8(g_pWriteAllowedPaths, (tempDir + "/a/b").c_str()));
@@ -144,13 +144,12 @@ TEST_F(SandboxTest, WholeFileWriteReadDelete)
     EXPECT_EQ(block[0], 0);
     LoadSave_FreeBlock(block);
     EXPECT_EQ(LoadSave_ReadBundleFile("missing.txt", &size), nullptr);
-    EXPECT_FALSE(File_Exists(bundle.c_str()));  // a folder is not a file
+    EXPECT_FALSE(File_Exists(bundle.c_str())); // a folder is not a file
 }
 
 namespace {
 
-struct AsyncResult
-{
+struct AsyncResult {
     std::atomic<bool> done{false};
     std::string text;
     int size = -1;
@@ -165,12 +164,12 @@ void TakeBlock(uint8_t* block, int size, void* user)
     result->done = true;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(SandboxTest, AsyncReadRunsOnAWorker)
 {
     std::ofstream(bundle + "/levels/a.txt") << "level";
-    EXPECT_FALSE(LoadSave_ReadFileAsync("levels/a.txt", TakeBlock, nullptr));  // no job manager yet
+    EXPECT_FALSE(LoadSave_ReadFileAsync("levels/a.txt", TakeBlock, nullptr)); // no job manager yet
     JobManager manager;
     manager.Init(2);
     g_pJobManager = &manager;

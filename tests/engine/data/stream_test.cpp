@@ -24,7 +24,7 @@ std::vector<uint8_t> Compress(const std::string& text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Stream, WriteGrowsAndHexShowsWrittenBytes)
 {
@@ -33,7 +33,7 @@ TEST(Stream, WriteGrowsAndHexShowsWrittenBytes)
     EXPECT_EQ(s.Size(), 4);
     EXPECT_EQ(s.Position(), 4);
     EXPECT_EQ(Hex(s), "05000000");
-    s.WriteInt32(-1);  // doubles to 8
+    s.WriteInt32(-1); // doubles to 8
     s.WriteDouble(1.0);
     EXPECT_EQ(s.Size(), 16);
     EXPECT_EQ(Hex(s), "05000000FFFFFFFF000000000000F03F");
@@ -54,7 +54,7 @@ TEST(Stream, TypedRoundTripAndReadsAtEnd)
     EXPECT_EQ(s.ReadDouble(), 2.5);
     std::unique_ptr<char[]> text(s.ReadString());
     EXPECT_STREQ(text.get(), "hello");
-    EXPECT_EQ(s.ReadString(), nullptr);  // the empty text reads back as none
+    EXPECT_EQ(s.ReadString(), nullptr); // the empty text reads back as none
     s.Seek(0, 2);
     const int64_t end = s.Position();
     EXPECT_EQ(s.ReadInt32(), 0);
@@ -66,7 +66,7 @@ TEST(Stream, ShortReadsStayInsideTheStream)
     uint8_t bytes[6] = {1, 0, 0, 0, 0xAA, 0xBB};
     CStream s(bytes, sizeof bytes);
     EXPECT_EQ(s.ReadInt32(), 1);
-    EXPECT_EQ(s.ReadInt32(), 0xBBAA);  // only the two bytes that are there
+    EXPECT_EQ(s.ReadInt32(), 0xBBAA); // only the two bytes that are there
     // A string length larger than what remains takes only what is there.
     uint8_t str[7] = {10, 0, 0, 0, 'a', 'b', 'c'};
     CStream t(str, sizeof str);
@@ -91,7 +91,7 @@ TEST(Stream, FromHexTakesLeadingCompletePairs)
 
 TEST(Stream, ZDecompressStreamNeedsTheTrueLength)
 {
-    const std::string text(40000, 'q');  // more than one inflate window
+    const std::string text(40000, 'q'); // more than one inflate window
     const std::vector<uint8_t> packed = Compress(text);
 
     CStream good(0);

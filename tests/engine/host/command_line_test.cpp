@@ -40,8 +40,7 @@ TEST(CommandLineTokens, QuotesSeparatorsAndText)
         {"\"unclosed quote runs to the end", V{"unclosed quote runs to the end"}},
         {"-game caf\xc3\xa9/d\xc3\xa4ta.win", V{"-game", "caf\xc3\xa9/d\xc3\xa4ta.win"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
 }
 
 TEST(CommandLineTokens, LongTokensAreCutButNotSplit)
@@ -119,7 +118,7 @@ TEST_F(CommandLineTest, EveryOptionReachesItsSwitch)
         {"-minidumpdir /tmp/dumps", [&] { return o.miniDumpDir == "/tmp/dumps"; }},
         {"-game a.win -game b.win", [] { return Runner_GameDataPath() == "b.win"; }},
         {"-exit next.win", [&] { return o.exitPath == "next.win"; }},
-        {"-dir x -dvdebugpath y -trace", [&] { return o.trace; }},  // values are consumed
+        {"-dir x -dvdebugpath y -trace", [&] { return o.trace; }}, // values are consumed
         {"-record rec.bin", [&] { return o.record && o.recordFile == "rec.bin"; }},
         {"-steam", [&] { return o.steam; }},
         {"-software -intel -vanillaGFX -compresstextures -runTest", [&] { return !o.steam && o.codeExecution; }},
@@ -140,8 +139,8 @@ TEST_F(CommandLineTest, EveryOptionReachesItsSwitch)
         {"-normalprocesspriority", [&] { return o.normalProcessPriority; }},
         {"-debug", [] { return DebugOverlay_Flags[0] == 0x40000002 && DebugOverlay_Flags[1] == 0x40000002; }},
         {"-game x.win -debug", [] { return DebugOverlay_Flags[0] == 0 && DebugOverlay_Flags[1] == 0; }},
-        {"-TRACE -trace=1 trace", [&] { return !o.trace; }},  // names match exactly
-        {"-minidumpdir", [&] { return o.miniDumpDir.empty(); }},  // value missing at the end
+        {"-TRACE -trace=1 trace", [&] { return !o.trace; }},     // names match exactly
+        {"-minidumpdir", [&] { return o.miniDumpDir.empty(); }}, // value missing at the end
     };
     for (const Case& c : cases) {
         Reset();
@@ -168,7 +167,7 @@ TEST_F(CommandLineTest, EachPassResetsOnlyItsOwnSwitches)
     EXPECT_TRUE(o.codeExecution);
     EXPECT_EQ(DebugOverlay_Flags[0], 0u);
     EXPECT_EQ(DebugOverlay_Flags[1], 7u);
-    EXPECT_TRUE(o.trace && o.steam);  // kept from the earlier pass
+    EXPECT_TRUE(o.trace && o.steam); // kept from the earlier pass
 }
 
 TEST_F(CommandLineTest, LogOptionsChooseTheConsolesFiles)
@@ -190,8 +189,7 @@ TEST_F(CommandLineTest, ParametersKeepEveryTokenInOrder)
     EXPECT_EQ(CommandLine_Parameter(4), nullptr);
 
     std::string many = "run.exe";
-    for (int i = 0; i < 150; ++i)
-        many += " p" + std::to_string(i);
+    for (int i = 0; i < 150; ++i) many += " p" + std::to_string(i);
     Parse(many);
     EXPECT_EQ(CommandLine_ParameterCount(), int32_t(kCommandLineMaxParameters));
 }

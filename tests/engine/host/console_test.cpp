@@ -67,11 +67,8 @@ TEST_F(ConsoleTest, FormatsAndFoldsLineEndsOnStandardOutputOnly)
         const char* folded;
     };
     const Case cases[] = {
-        {"a\r\nb", "a\nb"},
-        {"a\n\rb", "a\nb"},
-        {"lone\rcr\nlf", "lone\rcr\nlf"},
-        {"\r\n\r\n", "\n\n"},
-        {"\n\r\n", "\n\n"},
+        {"a\r\nb", "a\nb"},   {"a\n\rb", "a\nb"}, {"lone\rcr\nlf", "lone\rcr\nlf"},
+        {"\r\n\r\n", "\n\n"}, {"\n\r\n", "\n\n"},
     };
     std::string expectedOut, expectedLog;
     for (const Case& c : cases) {

@@ -26,8 +26,7 @@ TEST(CrashDump, PathTakesOneSeparatorAndTheId)
         {"/tmp/dumps/", "/tmp/dumps/ID.dmp"},
         {"C:\\dumps\\", "C:\\dumps\\ID.dmp"},
     };
-    for (auto [folder, path] : cases)
-        EXPECT_EQ(CrashHandler_DumpPath(folder, "ID"), path) << folder;
+    for (auto [folder, path] : cases) EXPECT_EQ(CrashHandler_DumpPath(folder, "ID"), path) << folder;
 }
 
 TEST(CrashDump, IdsAreFreshVersionFourUuids)
@@ -54,8 +53,7 @@ TEST(CrashDump, WritesIntoTheDumpFolderAndSaysWhere)
     const std::string text = out.Text();
     EXPECT_NE(text.find("CreateMiniDump called...\nminidump - " + entry.path().stem().string() + "\n"),
               std::string::npos);
-    EXPECT_NE(text.find("Minidump created.\nMinidump filepath is " + entry.path().string() + ".\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("Minidump created.\nMinidump filepath is " + entry.path().string() + ".\n"), std::string::npos);
     fs::remove_all(folder.parent_path());
 }
 
@@ -65,7 +63,8 @@ TEST(CrashDump, AnUnwritableFolderIsReported)
     CapturedStdOut out;
     CrashHandler_WriteMiniDump(nullptr);
     g_RunnerOptions.miniDumpDir.clear();
-    EXPECT_TRUE(std::regex_search(out.Text(), std::regex("CreateFile /proc/no-dumps-here/.*\\.dmp failed\\. Error: \\d+ \n")));
+    EXPECT_TRUE(
+        std::regex_search(out.Text(), std::regex("CreateFile /proc/no-dumps-here/.*\\.dmp failed\\. Error: \\d+ \n")));
 }
 
 // The crash texts go to standard output; the death tests read stderr, so the
@@ -78,14 +77,13 @@ TEST(CrashHandlerDeathTest, FilterPrintsTheHeadlessTextsAndExitsWithOne)
             Console_SetStdOut(stderr);
             CrashHandler_Filter(CrashInfo{0xC0000005, reinterpret_cast<void*>(0x10), SIGSEGV});
         },
-        ::testing::ExitedWithCode(1),
-        "\nException detected during headless!\nKRS stack frame is!\n");
+        ::testing::ExitedWithCode(1), "\nException detected during headless!\nKRS stack frame is!\n");
 }
 
 void FakeCallStack(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue_InitStringCopy(Array_SlotForWrite(&result, 0), "krs_Script_inner:7");
-    RValue_InitReal(Array_SlotForWrite(&result, 1), 3);  // not a string: skipped
+    RValue_InitReal(Array_SlotForWrite(&result, 1), 3); // not a string: skipped
     RValue_InitStringCopy(Array_SlotForWrite(&result, 2), "krs_Object_main_Step_0:2");
 }
 

@@ -76,8 +76,7 @@ public:
     {
         calls.push_back("frame");
         // The last frame ends the game the way a quit does: through the queue.
-        if (--framesToRun == 0)
-            PostMessage(nullptr, WM_QUIT, 0, 0);
+        if (--framesToRun == 0) PostMessage(nullptr, WM_QUIT, 0, 0);
     }
     void EndGame() override { calls.push_back("end-game"); }
     void StopInput() override { calls.push_back("stop-input"); }
@@ -133,8 +132,8 @@ TEST_F(EntryTest, APassRunsFramesUntilQuitThenEndsTheGame)
 {
     life.framesToRun = 3;
     EXPECT_EQ(Run("mk -game /games/a.win"), 0);
-    EXPECT_EQ(life.calls, (Calls{"init /games/a.win", "start-up", "frame", "frame", "frame", "end-game",
-                                 "stop-input", "audio-quit", "shut-down", "release"}));
+    EXPECT_EQ(life.calls, (Calls{"init /games/a.win", "start-up", "frame", "frame", "frame", "end-game", "stop-input",
+                                 "audio-quit", "shut-down", "release"}));
     EXPECT_TRUE(g_Runner.quitReceived);
     EXPECT_EQ(control.calls, (Calls{"high", "thread", "power", "mmcss"}));
 }
@@ -181,10 +180,10 @@ TEST_F(EntryTest, AnExitFileRunsASecondPassWithTwoParameters)
 {
     Run("mk -game /games/first.win -exit /games/second.win extra");
     EXPECT_EQ(life.calls, (Calls{"init /games/first.win", "start-up", "end-game", "stop-input", "audio-quit",
-                                 "shut-down", "release", "init /games/second.win", "start-up", "end-game",
-                                 "stop-input", "audio-quit", "shut-down", "release"}));
+                                 "shut-down", "release", "init /games/second.win", "start-up", "end-game", "stop-input",
+                                 "audio-quit", "shut-down", "release"}));
     EXPECT_EQ(life.parameterCounts, (std::vector<int32_t>{6, 2}));
-    EXPECT_EQ(std::count(log.begin(), log.end(), '*'), 2 * (39 + 39 + 2));  // one banner per pass
+    EXPECT_EQ(std::count(log.begin(), log.end(), '*'), 2 * (39 + 39 + 2)); // one banner per pass
 }
 
 TEST_F(EntryTest, NormalProcessPriorityLeavesPrioritiesAlone)
@@ -202,18 +201,33 @@ TEST_F(EntryTest, RefusedPrioritiesAreLoggedAndStartUpGoesOn)
         std::vector<const char*> lines;
     };
     const Case cases[] = {
-        {true, true, true, true, false, {"high", "thread", "power", "mmcss"},
+        {true,
+         true,
+         true,
+         true,
+         false,
+         {"high", "thread", "power", "mmcss"},
          {"Attempting to use high process priority settings\n", "Set process priority to HIGH_PRIORITY_CLASS\n",
           "Set main thread priority to HIGHEST\n",
           "Couldn't set main thread characteristics with AvSetMmThreadCharacteristicsA() - error: 0x00000026\n"}},
-        {false, true, false, false, true, {"high", "above-normal", "thread", "power", "mmcss", "critical"},
+        {false,
+         true,
+         false,
+         false,
+         true,
+         {"high", "above-normal", "thread", "power", "mmcss", "critical"},
          {"!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x00000005), trying "
           "ABOVE_NORMAL_PRIORITY_CLASS\n",
           "Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n",
           "!!! Couldn't set thread priority to HIGHEST (error: 0x00000001)\n",
           "!!! Couldn't set process power settings\n", "Registered with MMCSS 'Games' task\n",
           "!!! Couldn't set MMCSS thread priority to CRITICAL (error: 0x00000002)\n"}},
-        {false, false, true, true, false, {"high", "above-normal", "thread", "power", "mmcss"},
+        {false,
+         false,
+         true,
+         true,
+         false,
+         {"high", "above-normal", "thread", "power", "mmcss"},
          {"!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x00000005)\n"}},
     };
     for (const Case& c : cases) {
@@ -226,8 +240,7 @@ TEST_F(EntryTest, RefusedPrioritiesAreLoggedAndStartUpGoesOn)
         life.calls.clear();
         Run("mk");
         EXPECT_EQ(control.calls, c.calls);
-        for (const char* line : c.lines)
-            EXPECT_NE(log.find(line), std::string::npos) << line;
+        for (const char* line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line;
         EXPECT_NE(std::find(life.calls.begin(), life.calls.end(), "start-up"), life.calls.end());
     }
 }
@@ -241,14 +254,14 @@ TEST_F(EntryTest, SchedulerResolutionLowersTheSleepMarginWhileActive)
     Timing_SetSchedulerResolution(4);
     EXPECT_EQ(Timing_GetSchedulerResolution(), 4);
     EXPECT_EQ(Timing_GetSleepMargin(), 4);
-    Timing_SetSchedulerResolution(2);  // replaces the first, margin measured from the restored one
+    Timing_SetSchedulerResolution(2); // replaces the first, margin measured from the restored one
     EXPECT_EQ(Timing_GetSleepMargin(), 2);
     Timing_ClearSchedulerResolution();
     EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
     EXPECT_EQ(Timing_GetSleepMargin(), 10);
 
     Timing_SetSleepMargin(1);
-    Timing_SetSchedulerResolution(5);  // a smaller margin stays
+    Timing_SetSchedulerResolution(5); // a smaller margin stays
     EXPECT_EQ(Timing_GetSleepMargin(), 1);
     Timing_ClearSchedulerResolution();
 
@@ -263,12 +276,13 @@ TEST_F(EntryTest, ProcessMessagesOnlyPumpsOnTheEnteringThread)
     g_Runner.quitReceived = false;
     g_Runner.mainThreadId = 0;
     PostMessage(nullptr, WM_QUIT, 0, 0);
-    ProcessMessages();  // nobody has entered the process yet
+    ProcessMessages(); // nobody has entered the process yet
     EXPECT_TRUE(g_Runner.running);
     g_Runner.mainThreadId = Process_CurrentThreadId();
 
     Thread other;
-    ASSERT_TRUE(other.Start("pump", [](void*) { ProcessMessages(); }, nullptr));
+    ASSERT_TRUE(other.Start(
+        "pump", [](void*) { ProcessMessages(); }, nullptr));
     other.Join();
     EXPECT_TRUE(g_Runner.running);
 

@@ -25,10 +25,7 @@ protected:
         fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(root);
     }
-    void Touch(const fs::path& path, const std::string& text = "x")
-    {
-        std::ofstream(path) << text;
-    }
+    void Touch(const fs::path& path, const std::string& text = "x") { std::ofstream(path) << text; }
     static std::string Read(const fs::path& path)
     {
         std::ifstream in(path);
@@ -55,8 +52,7 @@ TEST_F(UnpackTest, LeavesAloneWhatItMustNotMove)
 {
     // Names that would leave the folder or have no file name.
     const char* refused[] = {"@x", "x@", "a@@b", "a@..@x", "..@x", "a@.@x", "a@.."};
-    for (const char* name : refused)
-        Touch(work / name);
+    for (const char* name : refused) Touch(work / name);
     Touch(work / ".hidden@y");
     Touch(work / "readonly@y");
     fs::permissions(work / "readonly@y", fs::perms::owner_write, fs::perm_options::remove);
@@ -64,10 +60,8 @@ TEST_F(UnpackTest, LeavesAloneWhatItMustNotMove)
     fs::create_symlink(work / "plain", work / "link@z");
 
     EXPECT_EQ(Runner_UnpackAtNames(work.c_str()), 0);
-    for (const char* name : refused)
-        EXPECT_TRUE(fs::exists(work / name)) << name;
-    for (const char* name : {".hidden@y", "readonly@y", "d@e"})
-        EXPECT_TRUE(fs::exists(work / name)) << name;
+    for (const char* name : refused) EXPECT_TRUE(fs::exists(work / name)) << name;
+    for (const char* name : {".hidden@y", "readonly@y", "d@e"}) EXPECT_TRUE(fs::exists(work / name)) << name;
     EXPECT_TRUE(fs::is_symlink(work / "link@z"));
     EXPECT_FALSE(fs::exists(root / "x"));
     EXPECT_FALSE(fs::exists(work / "y"));
@@ -82,7 +76,7 @@ TEST_F(UnpackTest, NeverReplacesNorFollowsALinkOutOfTheFolder)
     fs::create_directory_symlink(root / "outside", work / "out");
     Touch(work / "out@escape");
     Touch(work / "f");
-    Touch(work / "f@g");  // a file sits where the folder would be
+    Touch(work / "f@g"); // a file sits where the folder would be
 
     EXPECT_EQ(Runner_UnpackAtNames(work.c_str()), 0);
     EXPECT_EQ(Read(work / "a" / "b"), "old");

@@ -46,7 +46,7 @@ protected:
 TEST_F(FramePacing, WaitIsTheFramePeriodLessThePreviousWork)
 {
     Run_DoFrame();
-    fake.clock.Advance(5000);  // the frame's work
+    fake.clock.Advance(5000); // the frame's work
     Run_DoFrame();
     // 1,000,000 / 60 truncated, less the work and the few clock readings in between.
     EXPECT_LE(g_FrameStats.lastWait, 16666 - 5000);
@@ -64,12 +64,12 @@ TEST_F(FramePacing, RefreshRatioChoosesSwapIntervalOrSleep)
 {
     struct Case {
         double refresh;
-        int32_t interval;  // expected swap interval
+        int32_t interval; // expected swap interval
         bool sleeps;
     };
     const Case cases[] = {
-        {60, 1, false}, {144, 2, false}, {150, 2, false},  // 2.5 rounds down
-        {210, 3, false}, {300, 0, true},                    // r = 5: the frame sleeps
+        {60, 1, false},  {144, 2, false}, {150, 2, false}, // 2.5 rounds down
+        {210, 3, false}, {300, 0, true},                   // r = 5: the frame sleeps
     };
     Display_SwapIntervalOverride = false;
     for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST_F(FramePacing, TimingMethodTwoNeitherWaitsNorChoosesAndMeasuresSpeed)
 TEST_F(FramePacing, GameSpeedFallsBackToMeasuredRateThenThirty)
 {
     FrameClock clock;
-    EXPECT_EQ(Timing_GetGameSpeed(&clock), 30.0);  // speed 0, no delta yet
+    EXPECT_EQ(Timing_GetGameSpeed(&clock), 30.0); // speed 0, no delta yet
     clock.lastDelta = 20000;
     EXPECT_EQ(Timing_GetGameSpeed(&clock), 50.0);
     Timing_SetGameSpeed(&clock, 75);
@@ -152,4 +152,4 @@ TEST_F(FramePacing, StoppedGameRunsNoFrameBody)
     EXPECT_TRUE(g_stages.empty());
 }
 
-}  // namespace
+} // namespace

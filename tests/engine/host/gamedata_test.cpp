@@ -19,8 +19,7 @@
 
 namespace {
 
-struct LogLine
-{
+struct LogLine {
     LoaderConsole console;
     std::string text;
 };
@@ -115,7 +114,7 @@ protected:
     std::vector<uint8_t> file;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LoaderTest, WholeFileLoadsInOrderAndLinks)
 {
@@ -137,14 +136,16 @@ TEST_F(LoaderTest, WholeFileLoadsInOrderAndLinks)
     options.constants = {{"@@VersionMajor", "1"}, {"@@VersionMinor", "2"}, {"colour", "blue"}};
     WriteOptions(w, options);
     const auto code = WriteCode(w, {{"gml_Script_a", {0xAAAAAAAA, 8, 0xBBBBBBBB, 0}, 0, 0}}, true);
-    WriteFunctions(w, {{"loader_test_beta", {w.ChunkAt(code[0].chunk).At(code[0].offset + 4),
-                                             w.ChunkAt(code[0].chunk).At(code[0].offset + 12)}}},
-                   true);
+    WriteFunctions(
+        w,
+        {{"loader_test_beta",
+          {w.ChunkAt(code[0].chunk).At(code[0].offset + 4), w.ChunkAt(code[0].chunk).At(code[0].offset + 12)}}},
+        true);
     WriteIdList(w, "GLOB", {0});
     WriteIdList(w, "KVEN", {});
     WriteFeatures(w, {"tiles", "audio"});
     w.Chunk("SOND").U32(5);
-    w.Chunk("SPRT");  // empty: skipped without a reader call
+    w.Chunk("SPRT"); // empty: skipped without a reader call
     w.Chunk("NINE").U32(0);
 
     // A small compiled-code link: two builtin references, one function id record.
@@ -165,9 +166,10 @@ TEST_F(LoaderTest, WholeFileLoadsInOrderAndLinks)
     EXPECT_EQ(g_builtinRegistrations, 1);
     const std::vector<std::string> chunks = Lines("Process Chunk:");
     const std::vector<std::string> expected = {
-        "Process Chunk: GEN8   ", "Process Chunk: OPTN   ", "Process Chunk: CODE   ", "Process Chunk: FUNC   ",
-        "Process Chunk: GLOB   ", "Process Chunk: KVEN   ", "Process Chunk: FEAT   ", "Process Chunk: SOND   ",
-        "Process Chunk: SPRT   0  (0.00MB)\n", "Process Chunk: NINE   ", "Process Chunk: STRG   "};
+        "Process Chunk: GEN8   ", "Process Chunk: OPTN   ", "Process Chunk: CODE   ",
+        "Process Chunk: FUNC   ", "Process Chunk: GLOB   ", "Process Chunk: KVEN   ",
+        "Process Chunk: FEAT   ", "Process Chunk: SOND   ", "Process Chunk: SPRT   0  (0.00MB)\n",
+        "Process Chunk: NINE   ", "Process Chunk: STRG   "};
     ASSERT_EQ(chunks.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(chunks[i].rfind(expected[i], 0), 0u) << chunks[i];
     EXPECT_EQ(g_soundCalls, std::vector<uint32_t>{4});
@@ -221,8 +223,7 @@ TEST_F(LoaderTest, BrokenFilesAreRefusedWithTheirMessage)
         w.Chunk("SOND").U32(1).U32(2);
         return w.Build();
     };
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         const char* message;
@@ -251,7 +252,7 @@ TEST_F(LoaderTest, BrokenFilesAreRefusedWithTheirMessage)
     }
     {
         std::vector<uint8_t> b = good();
-        StoreU32(b.data() + ChunkAt(b, "GEN8") + 8 + 40, uint32_t(b.size() + 100));  // the project name
+        StoreU32(b.data() + ChunkAt(b, "GEN8") + 8 + 40, uint32_t(b.size() + 100)); // the project name
         cases.push_back({"string outside file", b, "Error: game data chunk GEN8: string offset"});
     }
     {
@@ -282,8 +283,7 @@ TEST_F(LoaderTest, BrokenFilesAreRefusedWithTheirMessage)
 
 TEST_F(LoaderTest, HeaderFieldsByVersion)
 {
-    struct Case
-    {
+    struct Case {
         uint8_t version;
         uint32_t width;
         const char* display;
@@ -292,10 +292,10 @@ TEST_F(LoaderTest, HeaderFieldsByVersion)
         double speed;
     };
     const Case cases[] = {
-        {7, 800, "Made with Kelvrin", ~0ull, 0, 0},       // no window fields; rooms at 44
-        {9, 1024, "Made with Kelvrin", ~0ull, 0, 0},      // display name only from 10
-        {11, 1024, "Shown", ~0ull, 0x55, 0},              // feature mask all ones below 12
-        {14, 1024, "Shown", 0x4, 0x55, 45.0},             // speed after 3 rooms and 40 bytes
+        {7, 800, "Made with Kelvrin", ~0ull, 0, 0},  // no window fields; rooms at 44
+        {9, 1024, "Made with Kelvrin", ~0ull, 0, 0}, // display name only from 10
+        {11, 1024, "Shown", ~0ull, 0x55, 0},         // feature mask all ones below 12
+        {14, 1024, "Shown", 0x4, 0x55, 45.0},        // speed after 3 rooms and 40 bytes
     };
     for (const Case& c : cases) {
         SetUp();
@@ -330,7 +330,7 @@ TEST_F(LoaderTest, HeaderQuirks)
     WriteHeader(w, h);
     EXPECT_TRUE(Load(w.Build()));
     EXPECT_EQ(g_GameHeader.windowFlags, 0x1040u);
-    EXPECT_TRUE(g_RunnerOptions.steam);  // the store bit turns external calls off
+    EXPECT_TRUE(g_RunnerOptions.steam); // the store bit turns external calls off
 
     // GEN7 and GENL are read by the first pass but unknown to the second.
     SetUp();
@@ -354,8 +354,7 @@ TEST_F(LoaderTest, HeaderQuirks)
 
 TEST_F(LoaderTest, OptionsConstantsAndLayouts)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<std::pair<std::string, std::string>> constants;
         uint32_t drawColour;
         int32_t sleepMargin;
@@ -368,7 +367,7 @@ TEST_F(LoaderTest, OptionsConstantsAndLayouts)
     for (const Case& c : cases) {
         SetUp();
         Timing_SetSleepMargin(10);
-        g_RunnerOptions.sleepMarginGiven = true;  // the chunk still replaces it
+        g_RunnerOptions.sleepMarginGiven = true; // the chunk still replaces it
         GameDataWriter w;
         WriteHeader(w, HeaderDesc{});
         OptionsDesc o;
@@ -407,13 +406,14 @@ TEST_F(LoaderTest, OldBytecodeIsRenumberedOnce)
     // opcode 1 -> 5; 0x11 (a comparison) -> 21 with kind 0x11 - 16 = 1; an operand of type 3 (8 bytes)
     // is stepped over; 0x1F -> 31.
     const uint32_t withOperand = (1u << 30) | (1u << 24) | (3u << 16);
-    const auto code = WriteCode(w, {{"old", {0x01000000, 0x11000000, withOperand, 0x01000000, 0x01000000, 0x1F000000}}}, false);
+    const auto code =
+        WriteCode(w, {{"old", {0x01000000, 0x11000000, withOperand, 0x01000000, 0x01000000, 0x1F000000}}}, false);
     EXPECT_TRUE(Load(w.Build()));
     const uint8_t* words = file.data() + w.Offset(code[0]);
     EXPECT_EQ(LoadU32(words), 0x05000000u);
     EXPECT_EQ(LoadU32(words + 4), 0x15000100u);
     EXPECT_EQ(LoadU32(words + 8), (1u << 30) | (5u << 24) | (3u << 16));
-    EXPECT_EQ(LoadU32(words + 12), 0x01000000u);  // operand words untouched
+    EXPECT_EQ(LoadU32(words + 12), 0x01000000u); // operand words untouched
     EXPECT_EQ(LoadU32(words + 16), 0x01000000u);
     EXPECT_EQ(LoadU32(words + 20), 0x1F000000u);
 }

@@ -27,7 +27,7 @@ void Record(RunStage stage)
     g_stages.push_back(stage);
     if (stage == g_switchAt && g_switchTo != -1) {
         g_PendingRoomSwitch = g_switchTo;
-        g_switchTo = -1;  // asked once
+        g_switchTo = -1; // asked once
     }
 }
 
@@ -75,11 +75,17 @@ TEST_F(RoomFlow, UpdateStagesRunInOrderThenDrawAndCollect)
     g_stages.clear();
     Run_FrameBody();
     const Stages expected = {
-        RunStage::ResetRenderState, RunStage::ApplyQueuedLoad, RunStage::UpdateInput, RunStage::PrepareInstances,
-        RunStage::ScrollLayers, RunStage::BeginStep, RunStage::NetworkPoll, RunStage::TimeLines,
-        RunStage::TimeSources, RunStage::Alarms, RunStage::KeyboardEvents, RunStage::JoystickEvents,
-        RunStage::MouseEvents, RunStage::Step, RunStage::Broadcasts, RunStage::Motion, RunStage::Boundaries,
-        RunStage::AsyncEvents, RunStage::Collisions, RunStage::EndStep, RunStage::Particles, RunStage::Draw,
+        RunStage::ResetRenderState, RunStage::ApplyQueuedLoad,
+        RunStage::UpdateInput,      RunStage::PrepareInstances,
+        RunStage::ScrollLayers,     RunStage::BeginStep,
+        RunStage::NetworkPoll,      RunStage::TimeLines,
+        RunStage::TimeSources,      RunStage::Alarms,
+        RunStage::KeyboardEvents,   RunStage::JoystickEvents,
+        RunStage::MouseEvents,      RunStage::Step,
+        RunStage::Broadcasts,       RunStage::Motion,
+        RunStage::Boundaries,       RunStage::AsyncEvents,
+        RunStage::Collisions,       RunStage::EndStep,
+        RunStage::Particles,        RunStage::Draw,
         RunStage::CollectGarbage,
     };
     EXPECT_EQ(g_stages, expected);
@@ -90,7 +96,7 @@ TEST_F(RoomFlow, PausedWhileUnfocusedOnlyInputRuns)
     ASSERT_TRUE(Game_Start(false));
     g_stages.clear();
     g_GameOptions.flags |= 1ull << kOptPauseWhenInactive;
-    Run_FrameBody();  // no window exists, so it is not the active one
+    Run_FrameBody(); // no window exists, so it is not the active one
     g_GameOptions.flags &= ~(1ull << kOptPauseWhenInactive);
     const Stages expected = {RunStage::ResetRenderState, RunStage::ApplyQueuedLoad, RunStage::UpdateInput};
     EXPECT_EQ(g_stages, expected);
@@ -137,7 +143,7 @@ TEST_F(RoomFlow, PersistentRoomRevisitedRunsOnlyRoomStart)
     CInstance* resident = AddInstance(100010, 0);
 
     Room_Goto(1);
-    EXPECT_EQ(g_LiveRooms.At(0), live);  // the persistent room keeps its live copy
+    EXPECT_EQ(g_LiveRooms.At(0), live); // the persistent room keeps its live copy
     EXPECT_EQ(Instance_FindById(100010), nullptr);
 
     g_stages.clear();
@@ -163,7 +169,7 @@ TEST_F(RoomFlow, PersistentInstanceTravelsAndKeepsItsId)
     ASSERT_EQ(g_CurrentRoom->active.count, 1);
     EXPECT_EQ(g_CurrentRoom->active.first, hero);
     EXPECT_EQ(Instance_FindById(100001), hero);
-    EXPECT_EQ(Instance_FindById(100002), nullptr);  // left with its room
+    EXPECT_EQ(Instance_FindById(100002), nullptr); // left with its room
     EXPECT_NE(hero->instanceFlags & INSTANCE_CARRIED, 0u);
 }
 
@@ -239,4 +245,4 @@ TEST_F(RoomFlow, PendingInstanceRemovalKeepsOrder)
     EXPECT_FALSE(Run_RemovePendingInstance(list, b));
 }
 
-}  // namespace
+} // namespace

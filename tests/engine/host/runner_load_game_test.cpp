@@ -34,7 +34,8 @@ bool Logged(const std::string& text)
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::vector<uint8_t> SmallGame()
@@ -70,7 +71,7 @@ protected:
     const std::string bundle = box.bundle;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RunnerLoadGameTest, ReadsGameOptionsFileAndDebugInfo)
 {
@@ -96,7 +97,7 @@ TEST_F(RunnerLoadGameTest, ReadsGameOptionsFileAndDebugInfo)
     EXPECT_TRUE(Logged("INIFile " + bundle + "/options.ini Exists, loading....\n"));
     EXPECT_TRUE(Logged("Loaded File " + game + "(" + std::to_string(g_GameData.size) + ")\n"));
 
-    EXPECT_EQ(Timing_GetSleepMargin(), 0);  // negative margins read as 0 here
+    EXPECT_EQ(Timing_GetSleepMargin(), 0); // negative margins read as 0 here
     EXPECT_EQ(g_GameOptions.vertexBufferMethod, 0);
     EXPECT_EQ(DebugOverlay_Flags[0], kDebugOverlayOpenMain);
     EXPECT_TRUE(g_RunnerOptions.trace);
@@ -109,8 +110,8 @@ TEST_F(RunnerLoadGameTest, ReadsGameOptionsFileAndDebugInfo)
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(LoadU32(lines), 3u);
     EXPECT_EQ(LoadU32(lines + 12), 30u);
-    EXPECT_EQ(DebugInfo_FindCodeLines(1), nullptr);  // no line table
-    EXPECT_EQ(DebugInfo_FindCodeLines(2), nullptr);  // table index out of range
+    EXPECT_EQ(DebugInfo_FindCodeLines(1), nullptr); // no line table
+    EXPECT_EQ(DebugInfo_FindCodeLines(2), nullptr); // table index out of range
     EXPECT_EQ(DebugInfo_FindCodeLines(3), nullptr);
     EXPECT_EQ(DebugInfo_FindCodeLines(-1), nullptr);
     EXPECT_EQ(g_GameData.scptCount, 1u);

@@ -65,8 +65,8 @@ protected:
     std::string Write(const std::vector<uint8_t>& bytes)
     {
         const std::string path = box.bundle + "/game.win";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
 
@@ -89,10 +89,10 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
     // The step labels in their order, the builtin groups among them.
     const std::string text = out.Text();
     size_t at = 0;
-    for (const char* step : {"Create Error Form\n", "Get Resolution\n", "Game..Math..Graphic..File..",
-                             "Dravin..Multiplayer..Fini\n", "Create Window\n", "Init Graphics\n", "IO Init\n",
-                             "Splash!\n", "VM Init\n", "Do The Work\n", "Variable_Global_Init()\n", "PrepareGame()\n",
-                             "Run_Start\n", "Entering main loop.\n"}) {
+    for (const char* step :
+         {"Create Error Form\n", "Get Resolution\n", "Game..Math..Graphic..File..", "Dravin..Multiplayer..Fini\n",
+          "Create Window\n", "Init Graphics\n", "IO Init\n", "Splash!\n", "VM Init\n", "Do The Work\n",
+          "Variable_Global_Init()\n", "PrepareGame()\n", "Run_Start\n", "Entering main loop.\n"}) {
         const size_t found = text.find(step, at);
         ASSERT_NE(found, std::string::npos) << step;
         at = found;
@@ -170,7 +170,7 @@ TEST_F(StartUp, GameStateStartsAtItsLegacyDefaults)
     EXPECT_EQ(g_GameState.applicationSurface, 0xFEEEDEADu);
 }
 
-}  // namespace
+} // namespace
 
 TEST(BuiltinRegistration, EveryNameIsRegisteredOnceAndTheValueTableIsContiguous)
 {

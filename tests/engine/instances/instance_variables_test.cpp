@@ -84,7 +84,10 @@ protected:
         EXPECT_TRUE(e.writable) << name;
         return e.setter(self, index, &value);
     }
-    bool Set(const char* name, double value, int32_t index = kNoIndex) { return Set(name, TestValue_Real(value), index); }
+    bool Set(const char* name, double value, int32_t index = kNoIndex)
+    {
+        return Set(name, TestValue_Real(value), index);
+    }
 
     CRoom* MakeRoom()
     {
@@ -100,7 +103,8 @@ protected:
 
 TEST_F(InstanceVariables, BlockOrderGivesTheSlotIds)
 {
-    const char* first[] = {"x", "y", "xprevious", "yprevious", "xstart", "ystart", "hspeed", "vspeed", "direction", "speed"};
+    const char* first[] = {"x",      "y",      "xprevious", "yprevious", "xstart",
+                           "ystart", "hspeed", "vspeed",    "direction", "speed"};
     for (int32_t i = 0; i < 10; ++i) EXPECT_STREQ(Variable_BuiltIn_GetName(i), first[i]);
     EXPECT_EQ(Variable_BuiltIn_Find("alarm"), 16);
     EXPECT_EQ(Variable_BuiltIn_Find("phy_rotation"), 56);
@@ -135,17 +139,17 @@ struct MotionCase {
 TEST_F(InstanceVariables, SpeedAndDirectionFollowEachOther)
 {
     const MotionCase cases[] = {
-        {{{"hspeed", 3}, {"vspeed", 4}}, 3, 4, 5, 306.8699},  // y axis down
+        {{{"hspeed", 3}, {"vspeed", 4}}, 3, 4, 5, 306.8699}, // y axis down
         {{{"hspeed", 0}, {"vspeed", 3}}, 0, 3, 3, 270},
         {{{"vspeed", -2}}, 0, -2, 2, 90},
         {{{"hspeed", -3}}, -3, 0, 3, 180},
-        {{{"speed", 1}, {"direction", 90}}, 0, -1, 1, 90},   // cos snapped to 0
+        {{{"speed", 1}, {"direction", 90}}, 0, -1, 1, 90}, // cos snapped to 0
         {{{"speed", 2}, {"direction", -90}}, 0, 2, 2, 270},
         {{{"speed", 1}, {"direction", 450}}, 0, -1, 1, 90},
         {{{"direction", 45}, {"speed", 2}, {"speed", 0}}, 0, 0, 0, 45},
         // hspeed and vspeed back to 0 keep the last direction.
         {{{"vspeed", -2}, {"vspeed", 0}}, 0, 0, 0, 90},
-        {{{"speed", 1}, {"direction", 180}, {"hspeed", -1}}, -1, 0, 1, 180},  // unchanged: nothing
+        {{{"speed", 1}, {"direction", 180}, {"hspeed", -1}}, -1, 0, 1, 180}, // unchanged: nothing
     };
     for (const MotionCase& c : cases) {
         delete self;
@@ -186,7 +190,7 @@ TEST_F(InstanceVariables, AlarmIndexAndTruncation)
 {
     Set("alarm", 2.9, 3);
     EXPECT_EQ(self->alarms[3], 2);
-    Set("alarm", 5.0, 12);  // out of range means alarm 0
+    Set("alarm", 5.0, 12); // out of range means alarm 0
     EXPECT_EQ(self->alarms[0], 5);
     Set("alarm", -7.5);
     EXPECT_EQ(self->alarms[0], -7);
@@ -203,8 +207,10 @@ TEST_F(InstanceVariables, FlagVariables)
         bool set;
     };
     const Case cases[] = {
-        {"visible", 0.4, INSTANCE_VISIBLE, false}, {"visible", -1, INSTANCE_VISIBLE, true},
-        {"persistent", 0.6, INSTANCE_PERSISTENT, true}, {"persistent", 0, INSTANCE_PERSISTENT, false},
+        {"visible", 0.4, INSTANCE_VISIBLE, false},
+        {"visible", -1, INSTANCE_VISIBLE, true},
+        {"persistent", 0.6, INSTANCE_PERSISTENT, true},
+        {"persistent", 0, INSTANCE_PERSISTENT, false},
         {"timeline_running", 0.6, INSTANCE_TIMELINE_RUNNING, true},
         {"timeline_running", -1, INSTANCE_TIMELINE_RUNNING, false},
         {"timeline_loop", 1, INSTANCE_TIMELINE_LOOP, true},
@@ -260,11 +266,11 @@ TEST_F(InstanceVariables, DepthJoinsTheChangeListOnce)
         Set("depth", 9);
         EXPECT_TRUE(probe.Failed());
     }
-    EXPECT_EQ(self->depth, 9.0f);  // stored once the report returned
+    EXPECT_EQ(self->depth, 9.0f); // stored once the report returned
 
     delete self;
     self = nullptr;
-    EXPECT_EQ(g_RunPending.depthChangeCount, 0);  // a freed instance leaves the list
+    EXPECT_EQ(g_RunPending.depthChangeCount, 0); // a freed instance leaves the list
 }
 
 class InstanceSprites : public InstanceVariables {
@@ -294,20 +300,20 @@ TEST_F(InstanceSprites, SpriteChangeRestartsTheImageBeyondItsFrames)
     Set("image_index", 3.5);
     self->imageWrapCarry = 2;
     EXPECT_EQ(Real("image_number"), 4);
-    Set("sprite_index", 1);  // unchanged: nothing
+    Set("sprite_index", 1); // unchanged: nothing
     EXPECT_EQ(Real("image_index"), 3.5);
     EXPECT_EQ(self->imageWrapCarry, 2.0f);
 
-    Set("sprite_index", 0);  // 3 frames: index 3 wraps to 0
+    Set("sprite_index", 0); // 3 frames: index 3 wraps to 0
     EXPECT_EQ(Real("image_index"), 0);
     EXPECT_EQ(self->imageWrapCarry, 0.0f);
     EXPECT_EQ(Ref("sprite_index"), std::make_pair(int32_t(REFTYPE_SPRITE), 0));
 
     Set("image_index", 2.5);
-    Set("sprite_index", 1);  // 4 frames: index 2 stays
+    Set("sprite_index", 1); // 4 frames: index 2 stays
     EXPECT_EQ(Real("image_index"), 2.5);
 
-    Set("sprite_index", 2);  // an empty slot is taken unchecked
+    Set("sprite_index", 2); // an empty slot is taken unchecked
     EXPECT_EQ(Real("image_number"), 0);
     EXPECT_EQ(Real("image_index"), 0);
     EXPECT_EQ(Real("sprite_width"), 0);
@@ -349,7 +355,7 @@ TEST_F(InstanceSprites, IdentityFlagAndImageTransform)
     EXPECT_EQ(Real("sprite_yoffset"), -4);
 
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Set("image_angle", std::nan("")); }), "Attempting to set image angle to NaN");
-    EXPECT_TRUE(std::isnan(self->imageAngle));  // stored all the same
+    EXPECT_TRUE(std::isnan(self->imageAngle)); // stored all the same
 }
 
 TEST_F(InstanceSprites, BoundingBoxIsRecomputedOnRead)
@@ -361,11 +367,10 @@ TEST_F(InstanceSprites, BoundingBoxIsRecomputedOnRead)
         double left, right, top, bottom;
     };
     const Case cases[] = {
-        {100, 1, 0, -1, false, 92, 108, -8, 8},
-        {100, 1, 0, -1, true, 92, 107, -8, 7},
-        {100, -1, 0, -1, false, 92, 108, -8, 8},   // a mirrored box keeps left <= right
-        {100, 1, 90, -1, false, 92, 108, -8, 8},   // a square turned a quarter
-        {100, 2, 0, 1, false, 100, 120, 0, 6},     // the mask decides
+        {100, 1, 0, -1, false, 92, 108, -8, 8},  {100, 1, 0, -1, true, 92, 107, -8, 7},
+        {100, -1, 0, -1, false, 92, 108, -8, 8}, // a mirrored box keeps left <= right
+        {100, 1, 90, -1, false, 92, 108, -8, 8}, // a square turned a quarter
+        {100, 2, 0, 1, false, 100, 120, 0, 6},   // the mask decides
     };
     for (const Case& c : cases) {
         delete self;
@@ -385,16 +390,18 @@ TEST_F(InstanceSprites, BoundingBoxIsRecomputedOnRead)
     g_GameOptions.flags &= ~(1ull << kOptCollisionCompat);
 
     Set("x", 200);
-    EXPECT_EQ(Real("bbox_right"), 220);  // moved since the last read
+    EXPECT_EQ(Real("bbox_right"), 220); // moved since the last read
 
     Set("x", std::nan(""));
     const std::string raised = ScriptTest_RaisedBy([&] { Get("bbox_left"); });
-    EXPECT_EQ(raised.rfind("Attempting to set Instance id 100007 with Object Index 3 (obj_crate) with invalid bound top", 0), 0u)
+    EXPECT_EQ(
+        raised.rfind("Attempting to set Instance id 100007 with Object Index 3 (obj_crate) with invalid bound top", 0),
+        0u)
         << raised;
     Set("x", 200);
 
     Set("mask_index", -1);
-    Set("sprite_index", 2);  // nothing to take a box from: a point
+    Set("sprite_index", 2); // nothing to take a box from: a point
     Set("image_xscale", 1);
     EXPECT_EQ(Real("bbox_left"), 200);
     EXPECT_EQ(Real("bbox_right"), 200);
@@ -468,7 +475,7 @@ TEST_F(InstanceVariables, LayerMembership)
     gui.destroyGuard = 1;
     EXPECT_EQ(Ref("layer"), std::make_pair(int32_t(REFTYPE_LAYER), -1));
 
-    Set("layer", 9);  // no such layer: off every layer
+    Set("layer", 9); // no such layer: off every layer
     EXPECT_EQ(self->instanceFlags & (INSTANCE_MANAGED_LAYER | INSTANCE_UI_LAYER), 0u);
     EXPECT_EQ(self->layerId, 9);
     r->firstLayer = nullptr;
@@ -485,7 +492,7 @@ protected:
     }
     void TearDown() override
     {
-        delete self;  // before its world goes
+        delete self; // before its world goes
         self = nullptr;
         InstanceVariables::TearDown();
         g_FrameClock.speed = 0;
@@ -513,7 +520,7 @@ protected:
 TEST_F(InstancePhysics, WithoutPhysicsReadsUndefinedAndWritesReport)
 {
     EXPECT_EQ(Get("phy_position_x").Kind(), VALUE_UNDEFINED);
-    EXPECT_TRUE(Set("phy_position_x", 5));  // no room: nothing happens
+    EXPECT_TRUE(Set("phy_position_x", 5)); // no room: nothing happens
 
     MakeRoom();
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Set("phy_position_x", 5); }),
@@ -534,7 +541,7 @@ TEST_F(InstancePhysics, BodyStateInScriptUnits)
     EXPECT_NEAR(Real("phy_position_x"), 10, 1e-4);
     EXPECT_NEAR(Real("phy_position_y"), 20, 1e-4);
     EXPECT_NEAR(Real("phy_position_xprevious"), 5, 1e-4);
-    EXPECT_NEAR(Real("phy_mass"), 2, 1e-5);  // 1 x 1 metre at density 2
+    EXPECT_NEAR(Real("phy_mass"), 2, 1e-5); // 1 x 1 metre at density 2
     EXPECT_EQ(Real("phy_dynamic"), 1);
     EXPECT_EQ(Real("phy_kinematic"), 0);
 
@@ -550,7 +557,7 @@ TEST_F(InstancePhysics, BodyStateInScriptUnits)
 
     Set("phy_linear_velocity_x", 30);
     EXPECT_NEAR(Body()->GetLinearVelocity().x, 3, 1e-5);
-    Set("phy_speed_y", 0.5);  // pixels per frame at 60 frames a second
+    Set("phy_speed_y", 0.5); // pixels per frame at 60 frames a second
     EXPECT_NEAR(Body()->GetLinearVelocity().y, 3, 1e-5);
     EXPECT_NEAR(Real("phy_speed_x"), 0.5, 1e-5);
     EXPECT_NEAR(Real("phy_speed"), std::hypot(0.5, 0.5), 1e-5);
@@ -597,12 +604,12 @@ TEST_F(InstancePhysics, ContactPointsOfTheEntryBeingDispatched)
     EXPECT_EQ(Real("phy_collision_points"), 3);
     EXPECT_NEAR(Real("phy_collision_x", 2), 30, 1e-4);
     EXPECT_NEAR(Real("phy_collision_y", 2), 40, 1e-4);
-    EXPECT_NEAR(Real("phy_col_normal_y", 0), -1, 1e-6);  // turned towards the other body
+    EXPECT_NEAR(Real("phy_col_normal_y", 0), -1, 1e-6); // turned towards the other body
     EXPECT_NEAR(Real("phy_col_normal_x", 1), -1, 1e-6);
 
     RValue out;
     RValue_InitReal(&out, 77);
-    EXPECT_TRUE(Entry("phy_collision_x").getter(self, 3, &out));  // no such point: out kept
+    EXPECT_TRUE(Entry("phy_collision_x").getter(self, 3, &out)); // no such point: out kept
     EXPECT_EQ(out.real, 77);
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Get("phy_col_normal_y", -1); }), "Invalid index passed to phy_col_normal_y -1");
     world->current = nullptr;

@@ -42,10 +42,10 @@ TEST(Clock, SleepSplitsIntoTimerWaitAndSpin)
         std::vector<int64_t> waits;
     };
     const Case cases[] = {
-        {1, 1500, true, {}},              // below margin + 1 ms: spin only
-        {1, 2500, true, {1000}},          // one whole ms on the timer
+        {1, 1500, true, {}},     // below margin + 1 ms: spin only
+        {1, 2500, true, {1000}}, // one whole ms on the timer
         {10, 25000, true, {15000}},
-        {10, 5000000, true, {2990000}},   // capped at 3 s
+        {10, 5000000, true, {2990000}}, // capped at 3 s
         {10, 5000000, false, {3000000}},
         {10, 1234, false, {1234}},
         {10, 0, true, {}},

@@ -54,7 +54,8 @@ TEST(Event, WakesAWaitingThread)
 {
     Event ready(false);
     Thread setter;
-    ASSERT_TRUE(setter.Start("setter", [](void* arg) { static_cast<Event*>(arg)->Set(); }, &ready));
+    ASSERT_TRUE(setter.Start(
+        "setter", [](void* arg) { static_cast<Event*>(arg)->Set(); }, &ready));
     EXPECT_TRUE(ready.Wait());
     setter.Join();
     EXPECT_TRUE(setter.Finished());
@@ -67,9 +68,8 @@ TEST(ThreadTag, OnlyTheTaggedThreadIsMain)
 
     std::atomic<bool> otherIsMain{true};
     Thread other;
-    ASSERT_TRUE(other.Start("other", [](void* arg) {
-        *static_cast<std::atomic<bool>*>(arg) = Thread_IsMain();
-    }, &otherIsMain));
+    ASSERT_TRUE(other.Start(
+        "other", [](void* arg) { *static_cast<std::atomic<bool>*>(arg) = Thread_IsMain(); }, &otherIsMain));
     other.Join();
     EXPECT_FALSE(otherIsMain.load());
 
@@ -87,7 +87,8 @@ TEST(ThreadTag, CheckMainWarnsOffTheMainThreadAndCarriesOn)
     Thread_TagAsMain();
     Thread_CheckMain("on main");
     Thread worker;
-    ASSERT_TRUE(worker.Start("worker", [](void*) { Thread_CheckMain("collector write"); }, nullptr));
+    ASSERT_TRUE(worker.Start(
+        "worker", [](void*) { Thread_CheckMain("collector write"); }, nullptr));
     worker.Join();
     Thread_ClearTag();
 
@@ -100,10 +101,9 @@ TEST(ThreadTag, CheckMainWarnsOffTheMainThreadAndCarriesOn)
 
 TEST(NextPowerOfTwo, Table)
 {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, 8}, {8, 8}, {9, 16},
-                                                   {0x80000000u, 0x80000000u}, {0x80000001u, 0}};
-    for (auto [n, expected] : cases)
-        EXPECT_EQ(NextPowerOfTwo(n), expected) << n;
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0, 0}, {1, 1}, {2, 2}, {5, 8}, {8, 8}, {9, 16}, {0x80000000u, 0x80000000u}, {0x80000001u, 0}};
+    for (auto [n, expected] : cases) EXPECT_EQ(NextPowerOfTwo(n), expected) << n;
 }
 
 } // namespace

@@ -45,7 +45,7 @@ protected:
     void TearDown() override { g_RunningBuiltin = nullptr; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ArgReaders, WrongKindsRaiseTheirMessages)
 {
@@ -74,16 +74,24 @@ TEST_F(ArgReaders, WrongKindsRaiseTheirMessages)
         const char* message;
     } cases[] = {
         {Reader::Bool, text, "test_fn argument 2 incorrect type (string) expecting a Boolean (DVGB)"},
-        {Reader::Bool, TestValue_Kind(VALUE_UNSET), "test_fn argument 2 incorrect type (unknown) expecting a Boolean (DVGB)"},
+        {Reader::Bool, TestValue_Kind(VALUE_UNSET),
+         "test_fn argument 2 incorrect type (unknown) expecting a Boolean (DVGB)"},
         {Reader::Real, text, "test_fn argument 2 incorrect type (string) expecting a Number (DVGR)"},
-        {Reader::Real, TestValue_Kind(VALUE_UNDEFINED), "test_fn argument 2 incorrect type (undefined) expecting a Number (DVGR)"},
-        {Reader::Float, TestValue_Kind(VALUE_ARRAY), "test_fn argument 2 incorrect type (array) expecting a Number (DVGF)"},
-        {Reader::Int32, TestValue_Kind(VALUE_PTR), "test_fn argument 2 incorrect type (ptr) expecting a Number (DVGI32)"},
-        {Reader::UInt32, TestValue_Kind(VALUE_NULL), "test_fn argument 2 incorrect type (null) expecting a Number (DVGU32)"},
-        {Reader::Int64, TestValue_Kind(VALUE_UNDEFINED), "test_fn argument 2 incorrect type (undefined) expecting a Number"},
-        {Reader::NumberOrPtr, TestValue_Bool(true), "test_fn argument 2 incorrect type (bool) expecting a Number or Pointer"},
+        {Reader::Real, TestValue_Kind(VALUE_UNDEFINED),
+         "test_fn argument 2 incorrect type (undefined) expecting a Number (DVGR)"},
+        {Reader::Float, TestValue_Kind(VALUE_ARRAY),
+         "test_fn argument 2 incorrect type (array) expecting a Number (DVGF)"},
+        {Reader::Int32, TestValue_Kind(VALUE_PTR),
+         "test_fn argument 2 incorrect type (ptr) expecting a Number (DVGI32)"},
+        {Reader::UInt32, TestValue_Kind(VALUE_NULL),
+         "test_fn argument 2 incorrect type (null) expecting a Number (DVGU32)"},
+        {Reader::Int64, TestValue_Kind(VALUE_UNDEFINED),
+         "test_fn argument 2 incorrect type (undefined) expecting a Number"},
+        {Reader::NumberOrPtr, TestValue_Bool(true),
+         "test_fn argument 2 incorrect type (bool) expecting a Number or Pointer"},
         {Reader::Ptr, TestValue_Real(1), "test_fn argument 2 incorrect type (number) expecting a Pointer"},
-        {Reader::String, TestValue_Kind(VALUE_NULL), "test_fn argument 2 incorrect type (null) expecting a String (DVGS)"},
+        {Reader::String, TestValue_Kind(VALUE_NULL),
+         "test_fn argument 2 incorrect type (null) expecting a String (DVGS)"},
         {Reader::Struct, TestValue_Real(1), "test_fn argument 2 incorrect type (number) needs to be a struct"},
         {Reader::Array, TestValue_Real(1), "test_fn :: argument 1 is not an array"},
         {Reader::Method, text, "test_fn :: argument 1 is neither a method or a function"},
@@ -169,7 +177,7 @@ TEST_F(ArgReaders, StringsOfOtherValues)
     EXPECT_STREQ(Arg_GetString(v, 0), "");
     RValue_InitStringCopy(&v[0], "own");
     const char* own = Arg_GetString(v, 0);
-    EXPECT_EQ(own, v[0].str->text);  // not copied
+    EXPECT_EQ(own, v[0].str->text); // not copied
     RValue_Free(&v[0]);
 }
 
@@ -225,7 +233,8 @@ TEST_F(ArgReaders, References)
 
 TEST_F(ArgReaders, MethodsAndCallableNumbers)
 {
-    Function_Add("args_test_callable", [](RValue&, CInstance*, CInstance*, int32_t, RValue*) {}, 0, false);
+    Function_Add(
+        "args_test_callable", [](RValue&, CInstance*, CInstance*, int32_t, RValue*) {}, 0, false);
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("args_test_callable", &id));
 

@@ -13,10 +13,7 @@ namespace {
 
 using Args = std::vector<TestOwned>;
 
-TestOwned Call(const char* name, const Args& args)
-{
-    return TestCallBuiltin(ArrayBuiltins_Register, name, args);
-}
+TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(ArrayBuiltins_Register, name, args); }
 
 TEST(ArrayAccessBuiltins, ReadsAndStores)
 {
@@ -62,23 +59,37 @@ TEST(ArrayAccessBuiltins, Errors)
         const char* message;
         const char* after;
     } cases[] = {
-        {"array_get", {TestNums({1, 2, 3, 4}), TestNum(-1)}, "array_get :: Index [2147483647] out of range [4]", "[1,2,3,4]"},
+        {"array_get",
+         {TestNums({1, 2, 3, 4}), TestNum(-1)},
+         "array_get :: Index [2147483647] out of range [4]",
+         "[1,2,3,4]"},
         {"array_get", {TestNums({1, 2, 3, 4}), TestNum(4)}, "array_get :: Index [4] out of range [4]", "[1,2,3,4]"},
         {"array_get", {TestNum(1), TestNum(0)}, "array_get :: argument 0 is not an array 0(00000000)", "1"},
-        {"array_set", {TestNums({1}), TestNum(-1), TestNum(1)}, "array_set :: variable Index [-1] out of range [1]", "[1]"},
+        {"array_set",
+         {TestNums({1}), TestNum(-1), TestNum(1)},
+         "array_set :: variable Index [-1] out of range [1]",
+         "[1]"},
         {"array_set", {TestNum(1), TestNum(0), TestNum(1)}, "array_set :: argument 0 is not an array", "1"},
         {"array_set", {TestNums({1}), TestNum(0)}, "array_set :: takes 3 arguments", "[1]"},
-        {"array_set_post", {TestNums({3}), TestNum(2), TestNum(7)}, "array_set_post :: variable Index [2] out of range [1]",
+        {"array_set_post",
+         {TestNums({3}), TestNum(2), TestNum(7)},
+         "array_set_post :: variable Index [2] out of range [1]",
          "[3]"},
         {"array_set_post", {TestNums({3})}, "array_set_post :: takes 3 arguments", "[3]"},
-        {"@@array_get_2D@@", {TestNums({5}), TestNum(0), TestNum(0)}, "array_get_2D :: first referenced entry is not an array",
+        {"@@array_get_2D@@",
+         {TestNums({5}), TestNum(0), TestNum(0)},
+         "array_get_2D :: first referenced entry is not an array",
          "[5]"},
         {"@@array_get_2D@@", {TestNum(5), TestNum(0), TestNum(0)}, "array_get_2D :: argument 0 is not an array", "5"},
         {"array_set_2D", {TestNums({5}), TestNum(0)}, "array_set_2d :: takes 4 arguments", "[5]"},
-        {"array_set_2D_pre", {TestNum(5), TestNum(0), TestNum(0), TestNum(0)},
-         "array_set_2d_pre :: argument 0 is not an array", "5"},
-        {"array_set_2D_post", {TestArrayOf({TestNums({1})}), TestNum(0), TestNum(2), TestNum(7)},
-         "array_set_2d_post :: variable Index [2] out of range [1]", "[[1,0,7]]"},
+        {"array_set_2D_pre",
+         {TestNum(5), TestNum(0), TestNum(0), TestNum(0)},
+         "array_set_2d_pre :: argument 0 is not an array",
+         "5"},
+        {"array_set_2D_post",
+         {TestArrayOf({TestNums({1})}), TestNum(0), TestNum(2), TestNum(7)},
+         "array_set_2d_post :: variable Index [2] out of range [1]",
+         "[[1,0,7]]"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, c.args); }), c.message) << c.name;
@@ -86,4 +97,4 @@ TEST(ArrayAccessBuiltins, Errors)
     }
 }
 
-}  // namespace
+} // namespace

@@ -44,8 +44,9 @@ TEST(ArrayBuiltins, IdentityKeys)
     TestOwned yes;
     RValue_InitBool(&yes.v, true);
     EXPECT_EQ(TestElements(Call("array_union", {TestNums({1, 2}), TestNums({2, 3}), TestArrayOf({yes})}).v), "[1,2,3]");
-    EXPECT_EQ(TestElements(Call("array_union", {TestArrayOf({TestStr("a")}), TestArrayOf({TestOwned(), TestOwned()})}).v),
-              "[a,undefined]");
+    EXPECT_EQ(
+        TestElements(Call("array_union", {TestArrayOf({TestStr("a")}), TestArrayOf({TestOwned(), TestOwned()})}).v),
+        "[a,undefined]");
     EXPECT_EQ(Call("array_union", {TestNums({0}), TestNums({-0.0})}).v.arr->length, 2);
     EXPECT_EQ(Call("array_union", {TestArrayOf({TestStr("ab"), TestStr("ab")}), TestNums({})}).v.arr->length, 1);
     TestOwned a = TestStr("a"), b = TestStr("b");
@@ -148,7 +149,10 @@ TEST(ArrayBuiltins, LengthsAndEquality)
     EXPECT_EQ(Call("array_length_2d", {TestNums({1}), TestNum(0)}).v.real, 0);
     EXPECT_EQ(Call("array_length_2d", {TestArrayOf({TestNums({1, 2, 3})}), TestNum(0)}).v.real, 3);
     EXPECT_EQ(Call("array_height_2d", {TestNums({1, 2})}).v.real, 2);
-    EXPECT_EQ(Call("array_equals", {TestArrayOf({TestNums({1}), TestStr("a")}), TestArrayOf({TestNums({1}), TestStr("a")})}).v.real, 1);
+    EXPECT_EQ(
+        Call("array_equals", {TestArrayOf({TestNums({1}), TestStr("a")}), TestArrayOf({TestNums({1}), TestStr("a")})})
+            .v.real,
+        1);
     EXPECT_EQ(Call("array_equals", {TestNums({1, 2}), TestNums({1})}).v.real, 0);
     EXPECT_EQ(TestText(Call("array_first", {TestNums({4, 5})}).v), "4");
     EXPECT_EQ(TestText(Call("array_last", {TestNums({4, 5})}).v), "5");
@@ -216,13 +220,17 @@ TEST(ArrayBuiltins, ErrorsAndWarnings)
     } cases[] = {
         {"array_copy", {TestNums({})}, "array_copy :: takes 5 arguments"},
         {"array_delete", {TestNums({1})}, "array_delete :: takes 3 arguments."},
-        {"array_delete", {TestNums({1}), TestNum(1), TestNum(1)}, "array_delete :: index is not within the array bounds.\n"},
+        {"array_delete",
+         {TestNums({1}), TestNum(1), TestNum(1)},
+         "array_delete :: index is not within the array bounds.\n"},
         {"array_insert", {TestNums({1}), TestNum(0)}, "array_insert :: takes at least 3 arguments."},
         {"array_equals", {TestNums({1})}, "array_equals :: takes 2 arguments"},
         {"array_concat", {TestNums({1})}, "array_concat :: needs at least 2 arguments to operate on"},
         {"array_union", {TestNums({1})}, "array_union :: needs at least 2 arguments to operate on"},
         {"array_intersection", {}, "array_intersection :: needs at least 2 arguments to operate on"},
-        {"array_contains", {TestNums({}), TestNum(5), TestNum(1)}, "array_contains :: index is not within the array bounds.\n"},
+        {"array_contains",
+         {TestNums({}), TestNum(5), TestNum(1)},
+         "array_contains :: index is not within the array bounds.\n"},
         {"array_reverse", {TestNums({1, 2}), TestNum(-3)}, "array_reverse :: index is not within the array bounds.\n"},
     };
     g_ErrorOnWarning = true;
@@ -230,4 +238,4 @@ TEST(ArrayBuiltins, ErrorsAndWarnings)
     g_ErrorOnWarning = false;
 }
 
-}  // namespace
+} // namespace

@@ -13,10 +13,7 @@ namespace {
 
 using Args = std::vector<TestOwned>;
 
-TestOwned Call(const char* name, const Args& args)
-{
-    return TestCallBuiltin(ArrayBuiltins_Register, name, args);
-}
+TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(ArrayBuiltins_Register, name, args); }
 
 std::vector<std::string> g_Calls;
 
@@ -106,7 +103,9 @@ TEST(ArrayFunctionBuiltins, ReduceAndCreate)
     EXPECT_EQ(TestText(Call("array_reduce", {TestNums({}), add, TestNum(10)}).v), "10");
     EXPECT_EQ(TestText(Call("array_reduce", {TestNums({1, 2, 3}), add, TestNum(0), TestNum(0), TestNum(0)}).v), "0");
     EXPECT_TRUE(g_Calls.empty());
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("array_reduce", {TestNums({}), add}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("array_reduce", {TestNums({}), add});
+              }),
               "array_reduce :: called with both empty array and no initial value");
 
     EXPECT_EQ(TestElements(Call("array_create_ext", {TestNum(3), square}).v), "[0,1,4]");
@@ -130,7 +129,8 @@ TEST(ArrayFunctionBuiltins, RefusedOffsets)
     for (const Case& c : cases)
         EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, {TestNums({1}), above, TestNum(2)}); }), c.message);
     g_ErrorOnWarning = false;
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("array_map", {TestNums({1})}); }), "array_map : requires at least 2 arguments");
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("array_map", {TestNums({1})}); }),
+              "array_map : requires at least 2 arguments");
     // The reduce message goes to the console, not through the warning path.
     g_ErrorOnWarning = true;
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
@@ -162,4 +162,4 @@ TEST(ArrayFunctionBuiltins, CallbackThatShrinksTheArray)
     EXPECT_EQ(TestElements(a.v), "[]");
 }
 
-}  // namespace
+} // namespace

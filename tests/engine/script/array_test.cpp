@@ -115,11 +115,11 @@ TEST_P(ArrayCopyOnWrite, SharedArrayIsCopiedOnlyForAForeignOwner)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArrayCopyOnWrite,
-    ::testing::Values(CowCase{"ForeignOwnerCopies", true, 2, true}, CowCase{"SameOwnerShares", true, 1, false},
-                      CowCase{"OptionOffShares", false, 2, false}),
-    [](const ::testing::TestParamInfo<CowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ArrayCopyOnWrite,
+                         ::testing::Values(CowCase{"ForeignOwnerCopies", true, 2, true},
+                                           CowCase{"SameOwnerShares", true, 1, false},
+                                           CowCase{"OptionOffShares", false, 2, false}),
+                         [](const ::testing::TestParamInfo<CowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ArrayTest, CopyIsNeverImmutableAndTakesElementReferences)
 {

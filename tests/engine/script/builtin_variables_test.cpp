@@ -126,10 +126,11 @@ TEST_F(BuiltinVariables, GlobalBlockStartsAtTheBoundaryInItsFixedOrder)
 {
     const int32_t b = g_BuiltinVariableGlobalBoundary;
     const char* first[] = {
-        "argument_relative", "argument", "argument0", "argument1", "argument2", "argument3", "argument4",
-        "argument5", "argument6", "argument7", "argument8", "argument9", "argument10", "argument11", "argument12",
-        "argument13", "argument14", "argument15", "argument_count", "debug_mode", "pointer_invalid",
-        "pointer_null", "undefined", "NaN", "infinity", "room", "room_first", "room_last",
+        "argument_relative", "argument",   "argument0",       "argument1",    "argument2",  "argument3",
+        "argument4",         "argument5",  "argument6",       "argument7",    "argument8",  "argument9",
+        "argument10",        "argument11", "argument12",      "argument13",   "argument14", "argument15",
+        "argument_count",    "debug_mode", "pointer_invalid", "pointer_null", "undefined",  "NaN",
+        "infinity",          "room",       "room_first",      "room_last",
     };
     for (int32_t k = 0; k < int32_t(std::size(first)); ++k) {
         EXPECT_STREQ(Variable_BuiltIn_GetName(b + k), first[k]) << k;
@@ -140,9 +141,20 @@ TEST_F(BuiltinVariables, GlobalBlockStartsAtTheBoundaryInItsFixedOrder)
     EXPECT_EQ(Variable_BuiltIn_Find("view_camera") - Variable_BuiltIn_Find("view_visible"), 16);
     EXPECT_EQ(Variable_BuiltIn_Find("audio_bus_main"), b + 100);
     const char* tail[] = {
-        "os_type", "os_device", "os_version", "os_browser", "browser_width", "browser_height",
-        "rollback_current_frame", "rollback_confirmed_frame", "rollback_event_id", "rollback_event_param",
-        "rollback_game_running", "rollback_api_server", "wallpaper_config", "wallpaper_subscription_data",
+        "os_type",
+        "os_device",
+        "os_version",
+        "os_browser",
+        "browser_width",
+        "browser_height",
+        "rollback_current_frame",
+        "rollback_confirmed_frame",
+        "rollback_event_id",
+        "rollback_event_param",
+        "rollback_game_running",
+        "rollback_api_server",
+        "wallpaper_config",
+        "wallpaper_subscription_data",
     };
     for (int32_t k = 0; k < int32_t(std::size(tail)); ++k)
         EXPECT_STREQ(Variable_BuiltIn_GetName(b + 101 + k), tail[k]) << k;
@@ -173,7 +185,8 @@ TEST_F(BuiltinVariables, TheTableHoldsAtMostFiveHundredEntries)
     Dialog_SetBackend(&dialog);
     static std::vector<std::string> names;
     names.clear();
-    for (int32_t i = g_BuiltinVariableCount; i <= BUILTIN_VARIABLE_MAX; ++i) names.push_back("extra" + std::to_string(i));
+    for (int32_t i = g_BuiltinVariableCount; i <= BUILTIN_VARIABLE_MAX; ++i)
+        names.push_back("extra" + std::to_string(i));
     auto getter = [](CInstance*, int32_t, RValue* out) { return RValue_InitReal(out, 1), true; };
     for (const std::string& name : names) Variable_BuiltIn_Add(name.c_str(), getter, nullptr);
     Dialog_SetBackend(nullptr);
@@ -200,7 +213,7 @@ TEST_F(BuiltinVariables, ArgumentsReadTheRunningCall)
     g_VMArgumentCount = 2;
 
     EXPECT_EQ(Real("argument_count"), 2.0);
-    EXPECT_EQ(Real("argument0", 1), 20.0);  // the index passes into the argument
+    EXPECT_EQ(Real("argument0", 1), 20.0); // the index passes into the argument
     EXPECT_EQ(Real("argument1"), 5.0);
     EXPECT_EQ(Get("argument2").Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(Real("argument", 1), 5.0);
@@ -261,7 +274,7 @@ TEST_F(BuiltinVariables, RoomSpeedRefusesValuesThatRoundToZero)
     EXPECT_EQ(RaisedBy([] { SetReal("room_speed", -3); }), "Trying to set the room speed to a value <= 0.");
     EXPECT_EQ(g_FrameClock.speed, saved);
     EXPECT_TRUE(SetReal("room_speed", 0.6));
-    EXPECT_EQ(g_FrameClock.speed, 0.6);  // the value itself, not its nearest integer
+    EXPECT_EQ(g_FrameClock.speed, 0.6); // the value itself, not its nearest integer
     EXPECT_TRUE(SetReal("room_speed", 60));
     EXPECT_EQ(Real("room_speed"), 60.0);
     Timing_SetGameSpeed(&g_FrameClock, saved);
@@ -288,7 +301,7 @@ TEST_F(BuiltinVariables, RoomFieldsNeedARoom)
     EXPECT_FALSE(room->persistent);
     EXPECT_TRUE(Set("room_caption", TestValue_String("Keep")));
     EXPECT_EQ(Text("room_caption"), "Keep");
-    EXPECT_TRUE(SetReal("room_caption", 3));  // not a string: no text
+    EXPECT_TRUE(SetReal("room_caption", 3)); // not a string: no text
     EXPECT_EQ(room->caption, "");
 }
 
@@ -302,7 +315,7 @@ TEST_F(BuiltinVariables, ViewArraysTakeTheirIndexAndFallBackToViewZero)
 
     EXPECT_TRUE(SetReal("view_wport", 99.6, 5));
     EXPECT_EQ(room->views[5].portWidth, 100);
-    EXPECT_TRUE(SetReal("view_angle", 0.1, 8));  // stored as f32 in view 0
+    EXPECT_TRUE(SetReal("view_angle", 0.1, 8)); // stored as f32 in view 0
     EXPECT_EQ(room->views[0].angle, 0.1f);
     EXPECT_TRUE(SetReal("view_visible", 0.6, 7));
     EXPECT_TRUE(room->views[7].visible);
@@ -377,13 +390,13 @@ TEST_F(BuiltinVariables, LosingTheLastLifeOrHealthRunsItsEventOnce)
     g_otherEvents.clear();
     Perform_SetObserver(RecordEvent);
     g_GameState.lives = 1;
-    g_ArgumentRelative = true;  // cleared while the event runs
+    g_ArgumentRelative = true; // cleared while the event runs
     g_relativeInEvent = false;
     SetReal("lives", 0);
     EXPECT_FALSE(g_relativeInEvent);
     EXPECT_TRUE(g_ArgumentRelative);
     g_ArgumentRelative = false;
-    SetReal("lives", -1);  // already out: nothing
+    SetReal("lives", -1); // already out: nothing
     SetReal("lives", 3.4);
     EXPECT_EQ(Real("lives"), 3.0);
     g_GameState.health = 10;
@@ -393,7 +406,7 @@ TEST_F(BuiltinVariables, LosingTheLastLifeOrHealthRunsItsEventOnce)
     EXPECT_EQ(g_otherEvents, (std::vector<int32_t>{EVENT_OTHER_NO_MORE_LIVES, EVENT_OTHER_NO_MORE_HEALTH}));
     EXPECT_EQ(Real("health"), -5.0);
 
-    SetReal("score", 41.5);  // nearest integer, ties to even
+    SetReal("score", 41.5); // nearest integer, ties to even
     EXPECT_EQ(Real("score"), 42.0);
     g_GameState.showScoreChanged = false;
     SetReal("show_score", 0.2);
@@ -420,19 +433,23 @@ TEST_F(BuiltinVariables, CalendarVariablesFollowTheDateTimezoneSetting)
         DateTimezone = setting;
         double hour;
         std::time_t before, after;
-        do {  // read again when the clock crossed a second meanwhile
+        do { // read again when the clock crossed a second meanwhile
             before = std::time(nullptr);
             hour = Real("current_hour");
             after = std::time(nullptr);
         } while (before != after);
         std::tm want{};
-        if (setting == DATE_TIMEZONE_UTC) gmtime_r(&before, &want);
-        else localtime_r(&before, &want);
+        if (setting == DATE_TIMEZONE_UTC)
+            gmtime_r(&before, &want);
+        else
+            localtime_r(&before, &want);
         EXPECT_EQ(hour, double(want.tm_hour)) << setting;
     }
     DateTimezone = DATE_TIMEZONE_LOCAL;
-    if (savedZone) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (savedZone)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -461,7 +478,7 @@ TEST_F(BuiltinVariables, TextVariablesIgnoreOtherKinds)
 
     EXPECT_TRUE(Set("keyboard_lastchar", TestValue_String("Qx")));
     EXPECT_EQ(g_Keyboard.lastChar, 'Q');
-    g_Keyboard.lastChar = 0xE9;  // read back as UTF-8
+    g_Keyboard.lastChar = 0xE9; // read back as UTF-8
     EXPECT_EQ(Text("keyboard_lastchar"), "\xC3\xA9");
     g_Keyboard = KeyboardState{};
 
@@ -532,7 +549,7 @@ TEST_F(BuiltinVariables, WorkingDirectoryIsTheGameDataFolderEndingInASeparator)
         GameData_SetLogSink(RecordLog);
         Variable_InitWorkingDirectory();
         Runner_SetGameDataPath("/elsewhere/other.win");
-        Variable_InitWorkingDirectory();  // later calls do nothing
+        Variable_InitWorkingDirectory(); // later calls do nothing
         GameData_SetLogSink(nullptr);
         EXPECT_EQ(Text("working_directory"), c.directory) << c.path;
         EXPECT_EQ(g_log.size(), std::strlen(c.directory) > 1 ? 3u : 0u) << c.path;
@@ -553,4 +570,4 @@ TEST_F(BuiltinVariables, WorkingDirectoryIsTheGameDataFolderEndingInASeparator)
     Runner_SetGameDataPath(savedPath);
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ protected:
     void TearDown() override { g_StrictNumbers = true; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Conversions, StringToReal)
 {
@@ -151,8 +151,8 @@ TEST_F(Conversions, FailuresRaiseTheirMessages)
         }
     };
     Str yes("yes"), abc("abc"), word("12ab");
-    RValue undefinedValue = TestValue_Kind(VALUE_UNDEFINED), unset = TestValue_Kind(VALUE_UNSET), array = TestValue_Kind(VALUE_ARRAY),
-           nullValue = TestValue_Kind(VALUE_NULL);
+    RValue undefinedValue = TestValue_Kind(VALUE_UNDEFINED), unset = TestValue_Kind(VALUE_UNSET),
+           array = TestValue_Kind(VALUE_ARRAY), nullValue = TestValue_Kind(VALUE_NULL);
     struct Case {
         To to;
         const RValue* value;
@@ -176,8 +176,7 @@ TEST_F(Conversions, FailuresRaiseTheirMessages)
         {To::Ptr, &nullValue, "PTR argument incorrect type 12"},
         {To::Hash, &unset, "HASH argument is unset"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { convert(c.to, c.value); }), c.message) << int(c.to);
+    for (const Case& c : cases) EXPECT_EQ(ScriptTest_RaisedBy([&] { convert(c.to, c.value); }), c.message) << int(c.to);
 }
 
 TEST_F(Conversions, ProbingOnlyRecords)

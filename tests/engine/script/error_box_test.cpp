@@ -40,7 +40,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ErrorBox, LayoutOfLines)
 {
@@ -50,14 +50,13 @@ TEST(ErrorBox, LayoutOfLines)
     } cases[] = {
         {"", kRule},
         {"abc", kRule + "abc"},
-        {"a\n\nb", kRule + "a\r\nb"},            // the empty line is lost
+        {"a\n\nb", kRule + "a\r\nb"}, // the empty line is lost
         {"a\r\nb\n", kRule + "a\r\nb\r\n"},
         {"a\n\rb", kRule + "a\r\nb"},
-        {"a\n\n\nb", kRule + "a\r\n\r\nb"},      // a third line end starts a new pair
+        {"a\n\n\nb", kRule + "a\r\n\r\nb"}, // a third line end starts a new pair
         {"\tx", kRule + "       x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ErrorBox_FormatText(c.text), c.box) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ErrorBox_FormatText(c.text), c.box) << c.text;
 }
 
 TEST(ErrorBox, LongTabTextIsCutAtTheBufferSize)
@@ -71,10 +70,8 @@ TEST(ErrorBox, LongTabTextIsCutAtTheBufferSize)
 TEST_F(ErrorShowTest, StepEventHeadNamesEventAndObject)
 {
     static CObjectDef player("Player", 7);
-    if (!g_ObjectTable)
-        ObjectTable_Create();
-    if (!ObjectTable_Find(g_ObjectTable, 7))
-        ObjectTable_Insert(g_ObjectTable, 7, &player);
+    if (!g_ObjectTable) ObjectTable_Create();
+    if (!ObjectTable_Find(g_ObjectTable, 7)) ObjectTable_Insert(g_ObjectTable, 7, &player);
     g_EventContext.objectIndex = 7;
     g_EventContext.type = 3;
     g_EventContext.subtype = 0;
@@ -102,7 +99,8 @@ TEST_F(ErrorShowTest, RoomCreationAndTimelineHeads)
     g_ShaderErrorContext = {"shd_glow", true};
     TErrStreamConsole shader;
     Error_BuildText(shader, "line 3");
-    EXPECT_STREQ(shader.GetText(), "FATAL ERROR in Fragment Shader compilation\n\nShaderName: shd_glow\n\n\nline 3\n\n");
+    EXPECT_STREQ(shader.GetText(),
+                 "FATAL ERROR in Fragment Shader compilation\n\nShaderName: shd_glow\n\n\nline 3\n\n");
     g_ShaderErrorContext = {};
 }
 
@@ -112,7 +110,7 @@ TEST_F(ErrorShowTest, FatalErrorShowsRecordsAndEndsTheGame)
     Error_ShowText("it broke", true);
     std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_NE(out.find("___\nit broke"), std::string::npos) << out;  // the box
+    EXPECT_NE(out.find("___\nit broke"), std::string::npos) << out; // the box
     EXPECT_NE(out.find("ERROR!!! :: it broke\n"), std::string::npos) << out;
     EXPECT_STREQ(RValue_StringText(&g_ErrorLast), "it broke");
     EXPECT_TRUE(g_ErrorOccurred);

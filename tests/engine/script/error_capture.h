@@ -7,8 +7,4 @@
 
 #include "support/script_runtime.h"
 
-template <typename F>
-std::string RaisedBy(F&& body)
-{
-    return ScriptTest_RaisedBy(std::forward<F>(body));
-}
+template <typename F> std::string RaisedBy(F&& body) { return ScriptTest_RaisedBy(std::forward<F>(body)); }

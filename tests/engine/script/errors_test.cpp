@@ -68,7 +68,7 @@ void RaiseUncaught()
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ScriptErrors, CaughtInsideTryWithTheExceptionStruct)
 {
@@ -80,8 +80,9 @@ TEST_F(ScriptErrors, CaughtInsideTryWithTheExceptionStruct)
         ASSERT_TRUE(DVKRSException_IsStruct(v));
         EXPECT_STREQ(e.Message(), "foo argument 2 incorrect type");
         EXPECT_STREQ(Member(v, "message"), "foo argument 2 incorrect type");
-        EXPECT_STREQ(Member(v, "longMessage"),
-                     "ERROR in action number 1\nof Create Event for object <undefined>:\nfoo argument 2 incorrect type\n");
+        EXPECT_STREQ(
+            Member(v, "longMessage"),
+            "ERROR in action number 1\nof Create Event for object <undefined>:\nfoo argument 2 incorrect type\n");
         EXPECT_STREQ(Member(v, "script"), "krs_Script_inner");
         RValue* line = DVObjectBase_FindMemberByName(v->obj, "line");
         ASSERT_NE(line, nullptr);
@@ -182,8 +183,7 @@ TEST_F(ScriptErrors, ErrorStreamGrowsPastItsFirstBlock)
 {
     TErrStreamConsole stream;
     std::string chunk(16000, 'a');
-    for (int i = 0; i < 8; ++i)
-        stream.Append("%s", chunk.c_str());
+    for (int i = 0; i < 8; ++i) stream.Append("%s", chunk.c_str());
     EXPECT_EQ(stream.Length(), 8u * 16000u);
     const char* appended = stream.Append("%d!", 42);
     EXPECT_STREQ(appended, "42!");
@@ -196,8 +196,10 @@ TEST_F(ScriptErrors, UncaughtInHeadlessModePrintsTheFramedTextAndExitsWith1)
 {
     const std::string rule(92, '#');
     EXPECT_EXIT(RaiseUncaught(), testing::ExitedWithCode(1),
-                "ERROR!!! :: " + rule + "\nERROR in action number 1\nof Create Event for object <undefined>:\n"
-                "foo argument 2 incorrect type\n" + rule + "\nkrs_Script_inner \\(line 4\\)\nkrs_Script_outer\n");
+                "ERROR!!! :: " + rule +
+                    "\nERROR in action number 1\nof Create Event for object <undefined>:\n"
+                    "foo argument 2 incorrect type\n" +
+                    rule + "\nkrs_Script_inner \\(line 4\\)\nkrs_Script_outer\n");
 }
 
 TEST_F(ScriptErrors, UncaughtPlainValuesShowTheirText)
@@ -214,10 +216,7 @@ TEST_F(ScriptErrors, UncaughtPlainValuesShowTheirText)
 
 namespace {
 
-void AnswerThree(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RValue_InitReal(&result, 3);
-}
+void AnswerThree(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, 3); }
 
 RValue HandlerValue(BuiltinFunction native)
 {
@@ -228,7 +227,7 @@ RValue HandlerValue(BuiltinFunction native)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ScriptErrors, InstalledHandlerDecidesTheExitCode)
 {

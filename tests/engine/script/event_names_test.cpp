@@ -13,13 +13,12 @@ TEST(EventNames, KeyNames)
         int key;
         const char* name;
     } cases[] = {
-        {0, "<no key>"},   {1, "<any key>"},   {13, "<Enter>"},   {46, "<Delete>"}, {48, "0-key"},
-        {65, "A-key"},     {90, "Z-key"},      {96, "Keypad-0"},  {100, "Keypad-4"}, {106, "Keypad *"},
-        {111, "Keypad /"}, {112, "F1"},        {115, "F4"},       {123, "F12"},     {108, "<unknown>"},
+        {0, "<no key>"},    {1, "<any key>"},   {13, "<Enter>"},   {46, "<Delete>"},  {48, "0-key"},
+        {65, "A-key"},      {90, "Z-key"},      {96, "Keypad-0"},  {100, "Keypad-4"}, {106, "Keypad *"},
+        {111, "Keypad /"},  {112, "F1"},        {115, "F4"},       {123, "F12"},      {108, "<unknown>"},
         {124, "<unknown>"}, {200, "<unknown>"}, {-1, "<unknown>"},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(Key_GetName(c.key), c.name) << c.key;
+    for (const Case& c : cases) EXPECT_STREQ(Key_GetName(c.key), c.name) << c.key;
 }
 
 TEST(EventNames, EventNames)
@@ -60,8 +59,7 @@ TEST(EventNames, EventNames)
         {12, 0, "<Unknown Event>"},
         {14, 0, "PreCreate Event"},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(Event_GetName(c.type, c.subtype), c.name) << c.type << "," << c.subtype;
+    for (const Case& c : cases) EXPECT_STREQ(Event_GetName(c.type, c.subtype), c.name) << c.type << "," << c.subtype;
 }
 
 TEST(EventNames, CollisionEventNamesTheOtherObject)

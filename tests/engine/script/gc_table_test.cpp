@@ -34,7 +34,7 @@ TEST(GCObjectTable, ScansFromTheHintWhenTheRangesRunDry)
 {
     GCObjectTable t;
     for (int i = 1; i <= 3; ++i) t.AddObject(Fake(i));
-    t.SetSingleFreeRange(t.Size());  // no free range left
+    t.SetSingleFreeRange(t.Size()); // no free range left
     t.RemoveSlot(1);
     t.SetSingleFreeRange(t.Size());
     EXPECT_EQ(t.AddObject(Fake(9)), 1);
@@ -55,4 +55,4 @@ TEST(GCWriteContext, PushPopNeverBelowEmptyAndDepthRestore)
     EXPECT_EQ(GC_GetWriteContextDepth(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ void* Ptr(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
 // Checks every invariant the lookups rely on: stored hashes match their keys,
 // the count is right and no entry sits farther from home than Robin Hood allows.
-void ExpectConsistent(const CVarHashMap& m, const std::unordered_map<uint32_t, RValue*>& model) {
+void ExpectConsistent(const CVarHashMap& m, const std::unordered_map<uint32_t, RValue*>& model)
+{
     ASSERT_EQ(m.count, static_cast<int32_t>(model.size()));
     int32_t seen = 0;
     m.ForEach([&](uint32_t key, RValue* v) {
@@ -26,7 +27,8 @@ void ExpectConsistent(const CVarHashMap& m, const std::unordered_map<uint32_t, R
     for (auto& [k, v] : model) EXPECT_EQ(m.Find(k), v) << k;
 }
 
-TEST(CVarHashMap, GrowsOnSixthInsertOfFreshMap) {
+TEST(CVarHashMap, GrowsOnSixthInsertOfFreshMap)
+{
     CVarHashMap m;
     m.Init();
     EXPECT_EQ(m.capacity, 8);
@@ -39,7 +41,8 @@ TEST(CVarHashMap, GrowsOnSixthInsertOfFreshMap) {
     for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(m.Find(100000 + k), Fake(k));
 }
 
-TEST(CVarHashMap, ReplaceKeepsCountAndSlotIdZeroHashesToOne) {
+TEST(CVarHashMap, ReplaceKeepsCountAndSlotIdZeroHashesToOne)
+{
     CVarHashMap m(8);
     EXPECT_EQ(CVarHashMap::HashOf(0), 1u);
     m.Insert(0, Fake(1));
@@ -52,7 +55,8 @@ TEST(CVarHashMap, ReplaceKeepsCountAndSlotIdZeroHashesToOne) {
     EXPECT_EQ(m.count, 0);
 }
 
-TEST(CVarHashMap, DeleteFromMiddleOfRunKeepsLaterEntriesFindable) {
+TEST(CVarHashMap, DeleteFromMiddleOfRunKeepsLaterEntriesFindable)
+{
     CVarHashMap m(16);
     // Ids 15, 31, 47, ... all hash home to bucket 0 of a 16-bucket map.
     std::unordered_map<uint32_t, RValue*> model;
@@ -60,7 +64,7 @@ TEST(CVarHashMap, DeleteFromMiddleOfRunKeepsLaterEntriesFindable) {
         m.Insert(15 + 16 * i, Fake(i));
         model[15 + 16 * i] = Fake(i);
     }
-    m.Insert(1, Fake(99));  // home bucket 2, displaced by the run
+    m.Insert(1, Fake(99)); // home bucket 2, displaced by the run
     model[1] = Fake(99);
     EXPECT_EQ(m.Delete(15 + 16 * 2), Fake(2));
     model.erase(15 + 16 * 2);
@@ -68,7 +72,8 @@ TEST(CVarHashMap, DeleteFromMiddleOfRunKeepsLaterEntriesFindable) {
     EXPECT_EQ(m.Find(15 + 16 * 2), nullptr);
 }
 
-TEST(CVarHashMap, MatchesModelUnderGrowthAndHeavyCollision) {
+TEST(CVarHashMap, MatchesModelUnderGrowthAndHeavyCollision)
+{
     for (bool colliding : {false, true}) {
         SCOPED_TRACE(colliding);
         CVarHashMap m(8);
@@ -92,8 +97,8 @@ TEST(CVarHashMap, MatchesModelUnderGrowthAndHeavyCollision) {
     }
 }
 
-template <typename K>
-void RunModel(std::function<K(uint32_t)> makeKey, int keySpace) {
+template <typename K> void RunModel(std::function<K(uint32_t)> makeKey, int keySpace)
+{
     CHashMap<K, uint64_t> m(8);
     std::unordered_map<K, uint64_t> model;
     std::mt19937 rng(11);
@@ -120,31 +125,36 @@ void RunModel(std::function<K(uint32_t)> makeKey, int keySpace) {
     EXPECT_EQ(seen, m.count);
 }
 
-TEST(CHashMap, IntegerKeysMatchModel) {
+TEST(CHashMap, IntegerKeysMatchModel)
+{
     RunModel<int32_t>([](uint32_t r) { return static_cast<int32_t>(r) - 300; }, 900);
 }
 
-TEST(CHashMap, PointerKeysMatchModelUnderHeavyCollision) {
+TEST(CHashMap, PointerKeysMatchModelUnderHeavyCollision)
+{
     // (p >> 6) * 7 multiples of 4096 share one home in any map up to 4096 buckets.
     RunModel<void*>([](uint32_t r) { return Ptr(uintptr_t(r) * 4096 * 64); }, 400);
     RunModel<void*>([](uint32_t r) { return Ptr(0x10000 + uintptr_t(r) * 64); }, 900);
 }
 
-TEST(CHashMap, HashesFollowTheEngineFormulas) {
+TEST(CHashMap, HashesFollowTheEngineFormulas)
+{
     EXPECT_EQ(Hash_Int32(1), 0x9E3779B1u + 1u);
     EXPECT_EQ(CHashMapKey<int32_t>::Hash(-1), (0u - 0x9E3779B1u + 1u) & 0x7fffffffu);
     EXPECT_EQ(Hash_Pointer(Ptr(640)), 71u);
 }
 
 // Keys whose home bucket is `home` in a map of 64 buckets.
-std::vector<void*> KeysWithHome(uint32_t home, int n, uintptr_t skip = 0) {
+std::vector<void*> KeysWithHome(uint32_t home, int n, uintptr_t skip = 0)
+{
     std::vector<void*> keys;
     for (uintptr_t h = 1 + skip; static_cast<int>(keys.size()) < n; ++h)
         if (((h * 7 + 1) & 63) == home) keys.push_back(Ptr(h << 6));
     return keys;
 }
 
-TEST(CHashMap, LongProbeDoublesOnlyPastFortyPercent) {
+TEST(CHashMap, LongProbeDoublesOnlyPastFortyPercent)
+{
     for (auto [fill, grows] : {std::pair{29, true}, std::pair{22, false}}) {
         SCOPED_TRACE(fill);
         CHashMap<void*, uint64_t> m(64);
@@ -160,12 +170,12 @@ TEST(CHashMap, LongProbeDoublesOnlyPastFortyPercent) {
     }
 }
 
-TEST(CHashMap, ReplaceAndRemoveRunCallbackOnOldEntry) {
+TEST(CHashMap, ReplaceAndRemoveRunCallbackOnOldEntry)
+{
     static std::vector<uint64_t> replaced;
     replaced.clear();
-    CHashMap<int32_t, uint64_t> m(8, [](int32_t*, CHashMap<int32_t, uint64_t>::Bucket* old) {
-        replaced.push_back(old->value);
-    });
+    CHashMap<int32_t, uint64_t> m(
+        8, [](int32_t*, CHashMap<int32_t, uint64_t>::Bucket* old) { replaced.push_back(old->value); });
     m.Insert(4, 40);
     m.Insert(4, 41);
     EXPECT_EQ(m.count, 1);
@@ -174,16 +184,17 @@ TEST(CHashMap, ReplaceAndRemoveRunCallbackOnOldEntry) {
     EXPECT_EQ(replaced, (std::vector<uint64_t>{40, 41}));
 }
 
-TEST(CHashMap, RebuildShrinksButNeverGrows) {
+TEST(CHashMap, RebuildShrinksButNeverGrows)
+{
     CHashMap<int32_t, uint64_t> m(16);
     for (int i = 0; i < 300; ++i) m.Insert(i, i);
     ASSERT_EQ(m.capacity, 512);
     for (int i = 0; i < 290; ++i) m.Remove(i);
     m.Rebuild(16);
-    EXPECT_EQ(m.capacity, 16);  // 10 * 1.67 = 16
+    EXPECT_EQ(m.capacity, 16); // 10 * 1.67 = 16
     for (int i = 290; i < 300; ++i) EXPECT_EQ(m.Find(i), uint64_t(i));
     m.Rebuild(64);
     EXPECT_EQ(m.capacity, 16);
 }
 
-}  // namespace
+} // namespace

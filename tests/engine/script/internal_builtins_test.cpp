@@ -29,16 +29,15 @@ RValue* RecordingConstructor(CInstance* self, CInstance*, RValue* result, int32_
 {
     g_ConstructedSelf = self;
     g_ConstructorArgs.clear();
-    for (int32_t i = 0; i < argc; ++i)
-        g_ConstructorArgs.push_back(argv[i]->real);
-    RValue_AssignReal(result, 42);  // dropped by new
+    for (int32_t i = 0; i < argc; ++i) g_ConstructorArgs.push_back(argv[i]->real);
+    RValue_AssignReal(result, 42); // dropped by new
     return result;
 }
 
 int32_t AddScript(const char* name, uint32_t flags)
 {
     auto* script = new CScript();
-    script->owned = true;  // the table deletes it
+    script->owned = true; // the table deletes it
     script->name = name;
     script->function = RecordingConstructor;
     script->flags = flags;
@@ -69,7 +68,7 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@NewKRSObject@@", {TestValue_Real(3.5e6)}); }),
               "Trying to construct something that isn't a function");
 
-    Script_FreeTable();  // other tests expect no scripts
+    Script_FreeTable(); // other tests expect no scripts
 
     RValue literal = Call("@@NewKRSObject@@", {});
     ASSERT_EQ(literal.Kind(), VALUE_OBJECT);
@@ -79,8 +78,7 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
 TEST(InternalBuiltins, NewByScriptIdStoresTheConstructorAsAGlobal)
 {
     ScriptTest_ThrowErrors();
-    if (!g_GlobalObject)
-        GlobalObject_Create(8);
+    if (!g_GlobalObject) GlobalObject_Create(8);
     Script_FreeTable();
     int32_t id = AddScript("krs_Script_NewTestGlobalCtor", SCRIPT_FLAG_CONSTRUCTOR);
     RValue first = Call("@@NewKRSObject@@", {TestValue_Real(id)});
@@ -109,7 +107,7 @@ TEST(InternalBuiltins, StaticsOfBytecodeConstructors)
     parentCode.name = "gml_Script_Parent";
     childCode.name = "gml_Script_Child";
     auto* parent = new CScript();
-    parent->owned = true;  // the table deletes it (its code is the test's, taken back before)
+    parent->owned = true; // the table deletes it (its code is the test's, taken back before)
     parent->name = "Parent";
     parent->code = &parentCode;
     const int32_t parentId = FUNCTION_ID_SCRIPT_BASE + Script_Add(parent);
@@ -198,4 +196,4 @@ TEST(JSConvert, ToNumberOfText)
     }
 }
 
-}  // namespace
+} // namespace

@@ -34,8 +34,7 @@ public:
     SharedFakeClock clock;
 };
 
-template <typename F>
-void SpinUntil(F done)
+template <typename F> void SpinUntil(F done)
 {
     while (!done()) std::this_thread::yield();
 }
@@ -87,7 +86,7 @@ TEST(JobManager, NullFunctionIsRefused)
 TEST(JobManager, HeldTokenHoldsBackItsDependantOnTheSameWorker)
 {
     ScopedSharedClock clock;
-    clock.clock.tickPerRead = 1;  // a blocked job keeps Update busy until its deadline
+    clock.clock.tickPerRead = 1; // a blocked job keeps Update busy until its deadline
     JobManager m;
     m.Init(3);
     Recorder rec;
@@ -114,9 +113,9 @@ TEST(JobManager, UpdateRunsDefaultJobsUntilTheDeadlinePasses)
     JobManager m;
     m.Init(3);
     for (int i = 0; i < 4; ++i) m.DefaultWorker()->AddJob(tick, 0, &clock.clock, -1, nullptr, 0);
-    EXPECT_EQ(m.Update(0), 0);  // a zero budget still runs one
+    EXPECT_EQ(m.Update(0), 0); // a zero budget still runs one
     EXPECT_EQ(m.DefaultWorker()->QueuedCount(), 3);
-    EXPECT_EQ(m.Update(15), 0);  // 10 left after the first, past it after the second
+    EXPECT_EQ(m.Update(15), 0); // 10 left after the first, past it after the second
     EXPECT_EQ(m.DefaultWorker()->QueuedCount(), 1);
     EXPECT_EQ(m.Update(100), 90);
     EXPECT_EQ(m.DefaultWorker()->QueuedCount(), 0);
@@ -223,7 +222,7 @@ TEST(CThread, WaitTimesOutOrIsWoken)
         auto* t = static_cast<CThread*>(self);
         auto* p = static_cast<Probe*>(t->Argument());
         t->Lock();
-        t->Lock();  // extra holds are dropped by the wait
+        t->Lock(); // extra holds are dropped by the wait
         p->result = t->WaitForWake(p->timeout);
     };
     Probe timed{.timeout = 1000};
@@ -244,4 +243,4 @@ TEST(CThread, WaitTimesOutOrIsWoken)
     EXPECT_FALSE(b.IsRunning());
 }
 
-}  // namespace
+} // namespace

@@ -17,13 +17,15 @@ void RegisterAll()
     MathBuiltins_RegisterGeometry();
 }
 
-RValue Call(const char* name, std::vector<RValue> args) { return TestBuiltins_Call(RegisterAll, name, std::move(args)); }
+RValue Call(const char* name, std::vector<RValue> args)
+{
+    return TestBuiltins_Call(RegisterAll, name, std::move(args));
+}
 
 double Real(const char* name, std::vector<double> args)
 {
     std::vector<RValue> values;
-    for (double d : args)
-        values.push_back(TestValue_Real(d));
+    for (double d : args) values.push_back(TestValue_Real(d));
     RValue r = Call(name, values);
     EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
     return r.real;
@@ -33,9 +35,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Case {
-  const char* name;
-  std::vector<double> args;
-  double expected;
+    const char* name;
+    std::vector<double> args;
+    double expected;
 };
 
 TEST(MathBuiltins, PinnedResults)
@@ -121,12 +123,9 @@ TEST(MathBuiltins, DomainErrors)
         double arg;
         const char* message;
     } cases[] = {
-        {"arccos", 1.1, "Error in function arccos()."},
-        {"darccos", 2, "Error in function arccos()."},
-        {"arcsin", kNaN, "Error in function arcsin()."},
-        {"darcsin", -1.5, "Error in function arcsin()."},
-        {"sqrt", -0.1, "Cannot apply sqrt to negative number."},
-        {"sqrt", kNaN, "Cannot apply sqrt to NaN"},
+        {"arccos", 1.1, "Error in function arccos()."},          {"darccos", 2, "Error in function arccos()."},
+        {"arcsin", kNaN, "Error in function arcsin()."},         {"darcsin", -1.5, "Error in function arcsin()."},
+        {"sqrt", -0.1, "Cannot apply sqrt to negative number."}, {"sqrt", kNaN, "Cannot apply sqrt to NaN"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, {TestValue_Real(c.arg)}); }), c.message) << c.name;
@@ -170,7 +169,7 @@ TEST(MathBuiltins, Epsilon)
         EXPECT_EQ(Real("math_get_epsilon", {}), 1e-11);
     }
     Call("math_set_epsilon", {TestValue_Real(0.25)});
-    EXPECT_EQ(Real("arccos", {1.2}), 0);  // widened domain
+    EXPECT_EQ(Real("arccos", {1.2}), 0); // widened domain
     ComparisonEpsilon = saved;
 }
 
@@ -182,4 +181,4 @@ TEST(MathBuiltins, AliasesShareOneNative)
               TestBuiltins_Native(RegisterAll, "dot_product_3d_normalized"));
 }
 
-}  // namespace
+} // namespace

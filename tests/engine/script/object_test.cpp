@@ -18,7 +18,8 @@ struct ObjectTest : ::testing::Test {
     void TearDown() override { DVObjectBase_DeleteRecycled(-1); }
 };
 
-TEST_F(ObjectTest, MissingMemberIsCreatedUnsetOnTheObjectItself) {
+TEST_F(ObjectTest, MissingMemberIsCreatedUnsetOnTheObjectItself)
+{
     DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     obj->prototype = proto;
@@ -35,7 +36,8 @@ TEST_F(ObjectTest, MissingMemberIsCreatedUnsetOnTheObjectItself) {
     delete args;
 }
 
-TEST_F(ObjectTest, PrototypeMemberIsSharedUntilAnOwnSlotIsMade) {
+TEST_F(ObjectTest, PrototypeMemberIsSharedUntilAnOwnSlotIsMade)
+{
     DVObjectBase* root = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase* mid = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
@@ -43,7 +45,7 @@ TEST_F(ObjectTest, PrototypeMemberIsSharedUntilAnOwnSlotIsMade) {
     obj->prototype = mid;
     RValue* inherited = root->AddReal(kA, 4.0);
     EXPECT_EQ(obj->GetOrCreateSlot(kA), inherited);
-    EXPECT_EQ(obj->members->count, 0);  // the lookup made the map, not a member
+    EXPECT_EQ(obj->members->count, 0); // the lookup made the map, not a member
     RValue* own = obj->GetOrCreateOwnSlot(kA);
     EXPECT_NE(own, inherited);
     EXPECT_EQ(obj->GetOrCreateSlot(kA), own);
@@ -59,7 +61,8 @@ double g_setterValue = 0;
 int64_t g_setterIndex = 0;
 DVObjectBase* g_getterSelf = nullptr;
 
-void Getter(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+void Getter(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
     ++g_getterCalls;
     g_getterSelf = reinterpret_cast<DVObjectBase*>(self);
     ASSERT_EQ(argc, 1);
@@ -67,14 +70,16 @@ void Getter(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* a
     RValue_InitReal(&result, 42.0);
 }
 
-void Setter(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+void Setter(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
     ++g_setterCalls;
     EXPECT_EQ(argc, 1);
     g_setterValue = args[0].real;
     g_setterIndex = args[1].i64;
 }
 
-TEST_F(ObjectTest, AccessorReadsThroughGetterAndScratchWritesDoNotReachIt) {
+TEST_F(ObjectTest, AccessorReadsThroughGetterAndScratchWritesDoNotReachIt)
+{
     g_getterCalls = 0;
     DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase* prop = Property_Create(nullptr, Getter, Setter);
@@ -84,7 +89,7 @@ TEST_F(ObjectTest, AccessorReadsThroughGetterAndScratchWritesDoNotReachIt) {
 
     RValue* read = obj->GetOrCreateSlot(kA);
     EXPECT_EQ(g_getterCalls, 1);
-    EXPECT_EQ(g_getterSelf, obj);  // no store: the reading object is self
+    EXPECT_EQ(g_getterSelf, obj); // no store: the reading object is self
     ASSERT_EQ(read->Kind(), VALUE_REAL);
     EXPECT_EQ(read->real, 42.0);
     RValue_InitReal(read, 7.0);
@@ -101,7 +106,8 @@ TEST_F(ObjectTest, AccessorReadsThroughGetterAndScratchWritesDoNotReachIt) {
     delete prop;
 }
 
-TEST_F(ObjectTest, AccessorFailuresReadNothing) {
+TEST_F(ObjectTest, AccessorFailuresReadNothing)
+{
     g_getterCalls = 0;
     g_ErrorProbe = true;
     DVObjectBase* nativeProto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_NATIVE_PROTOTYPE);
@@ -118,7 +124,7 @@ TEST_F(ObjectTest, AccessorFailuresReadNothing) {
     EXPECT_FALSE(g_ErrorRecorded);
     EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
 
-    Property_GetValue(&result, &pv, nullptr, 0);  // no store and no self
+    Property_GetValue(&result, &pv, nullptr, 0); // no store and no self
     EXPECT_TRUE(g_ErrorRecorded);
     g_ErrorRecorded = false;
     Property_GetValue(&result, &ng, nativeProto, 0);
@@ -131,7 +137,8 @@ TEST_F(ObjectTest, AccessorFailuresReadNothing) {
     delete noGetter;
 }
 
-TEST_F(ObjectTest, AddFunctionsStoreTheirKindsAndRespectTheMemberFlag) {
+TEST_F(ObjectTest, AddFunctionsStoreTheirKindsAndRespectTheMemberFlag)
+{
     DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase* other = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     EXPECT_EQ(obj->AddBool(kA, 256)->real, 0.0);
@@ -151,7 +158,8 @@ TEST_F(ObjectTest, AddFunctionsStoreTheirKindsAndRespectTheMemberFlag) {
     delete other;
 }
 
-TEST_F(ObjectTest, MembersShareStringsAndReleaseThemWithTheObject) {
+TEST_F(ObjectTest, MembersShareStringsAndReleaseThemWithTheObject)
+{
     DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     RValue s;
     RValue_InitStringCopy(&s, "shared");
@@ -159,7 +167,7 @@ TEST_F(ObjectTest, MembersShareStringsAndReleaseThemWithTheObject) {
     obj->AddValue(kA, &s);
     obj->AddValue(kB, &s);
     EXPECT_EQ(holder->refCount, 3);
-    obj->AddValue(kA, obj->FindOwnSlot(kA));  // onto itself
+    obj->AddValue(kA, obj->FindOwnSlot(kA)); // onto itself
     EXPECT_EQ(holder->refCount, 3);
     obj->AddReal(kB, 1.0);
     EXPECT_EQ(holder->refCount, 2);
@@ -168,7 +176,8 @@ TEST_F(ObjectTest, MembersShareStringsAndReleaseThemWithTheObject) {
     RValue_Free(&s);
 }
 
-TEST_F(ObjectTest, RecycledStructComesBackClean) {
+TEST_F(ObjectTest, RecycledStructComesBackClean)
+{
     GetOwnPropertyHook hook = [](DVObjectBase*, RValue*, const char*) {};
     DVObjectBase* proto = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     DVObjectBase* obj = DVObjectBase_AllocStruct(4, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
@@ -184,7 +193,7 @@ TEST_F(ObjectTest, RecycledStructComesBackClean) {
     DVObjectBase* again = DVObjectBase_AllocStruct(9, VALUE_UNDEFINED, OBJECT_KIND_STRUCT);
     ASSERT_EQ(again, obj);
     EXPECT_EQ(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), 0);
-    EXPECT_EQ(again->members, map);  // a small map is kept, empty
+    EXPECT_EQ(again->members, map); // a small map is kept, empty
     EXPECT_EQ(again->members->count, 0);
     EXPECT_EQ(again->prototype, nullptr);
     EXPECT_EQ(again->className, nullptr);
@@ -203,11 +212,12 @@ TEST_F(ObjectTest, RecycledStructComesBackClean) {
     delete proto;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-TEST_F(ObjectTest, DeferredFreeHandsStringsToTheMainThreadAndChainsOtherSlots) {
+TEST_F(ObjectTest, DeferredFreeHandsStringsToTheMainThreadAndChainsOtherSlots)
+{
     DVObjectBase* obj = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     RValue* text = obj->AddString(kA, "later");
     RValueString* holder = text->str;
@@ -217,7 +227,7 @@ TEST_F(ObjectTest, DeferredFreeHandsStringsToTheMainThreadAndChainsOtherSlots) {
     obj->FreeDeferred(false, &list);
     EXPECT_EQ(obj->members, nullptr);
     ASSERT_EQ(list.pendingCount, 1);
-    EXPECT_EQ(list.pendingValues[0], text);  // the whole slot, string untouched
+    EXPECT_EQ(list.pendingValues[0], text); // the whole slot, string untouched
     EXPECT_EQ(list.pendingIsSlot[0], 1);
     EXPECT_EQ(holder->refCount, 1);
     EXPECT_EQ(list.slotCount, 2);
@@ -227,11 +237,12 @@ TEST_F(ObjectTest, DeferredFreeHandsStringsToTheMainThreadAndChainsOtherSlots) {
     delete obj;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-TEST_F(ObjectTest, NativeClassSharesOnePrototypeOfAccessors) {
+TEST_F(ObjectTest, NativeClassSharesOnePrototypeOfAccessors)
+{
     g_getterCalls = 0;
     static const NativeClassMember table[] = {{"nativeWidth", Getter, nullptr}};
     DVObjectBase* proto = nullptr;
@@ -251,7 +262,7 @@ TEST_F(ObjectTest, NativeClassSharesOnePrototypeOfAccessors) {
     const int32_t id = Variable_FindSlot(proto, "nativeWidth");
     EXPECT_EQ(b->GetOrCreateSlot(id)->real, 42.0);
     EXPECT_EQ(g_getterSelf, b);
-    EXPECT_EQ(b->FindOwnSlot(id), nullptr);  // read through, nothing copied down
+    EXPECT_EQ(b->FindOwnSlot(id), nullptr); // read through, nothing copied down
 
     // On the prototype itself the property yields nothing and calls no getter.
     g_getterCalls = 0;
@@ -263,4 +274,4 @@ TEST_F(ObjectTest, NativeClassSharesOnePrototypeOfAccessors) {
     delete b;
 }
 
-}  // namespace
+} // namespace

@@ -82,8 +82,8 @@ struct ArithmeticCase {
     const char* op;
     V lhs;
     V rhs;
-    V result;            // ignored when an error is expected
-    const char* error;   // "" when none
+    V result;          // ignored when an error is expected
+    const char* error; // "" when none
 };
 
 InPlace OperatorFor(const std::string& op)
@@ -175,9 +175,12 @@ TEST(Operators, NumberLeftOperandsTakeIntsAndReals)
         const char* error;
     };
     const Case cases[] = {
-        {I32(1), true, I32(3), ""},          {I64(1), true, I64(3), ""},
-        {R(1), true, R(3), ""},              {B(true), true, R(3), ""},
-        {I32(1), false, R(1.5), ""},         {I64(1), false, R(1.5), ""},
+        {I32(1), true, I32(3), ""},
+        {I64(1), true, I64(3), ""},
+        {R(1), true, R(3), ""},
+        {B(true), true, R(3), ""},
+        {I32(1), false, R(1.5), ""},
+        {I64(1), false, R(1.5), ""},
         {S("a"), true, {}, "unable to add a number to string"},
         {S("a"), false, {}, "unable to add a number to string"},
         {Undef(), true, {}, "invalid type for += lhs=undefined (type=5), rhs=2 (type=0)"},
@@ -203,10 +206,8 @@ TEST(Operators, IncrementAndDecrement)
         V down;
     };
     const Case cases[] = {
-        {S("4"), R(5), R(3)},
-        {I32(INT_MAX), I32(INT_MIN), I32(INT_MAX - 1)},
-        {I64(9), I64(10), I64(8)},
-        {B(true), R(2), R(0)},
+        {S("4"), R(5), R(3)},      {I32(INT_MAX), I32(INT_MIN), I32(INT_MAX - 1)},
+        {I64(9), I64(10), I64(8)}, {B(true), R(2), R(0)},
         {R(0.5), R(1.5), R(-0.5)},
     };
     for (const Case& c : cases) {
@@ -261,8 +262,8 @@ TEST(Operators, IntegerDivisionByAConstant)
         V result;
     };
     const Case cases[] = {
-        {I32(7), 2, I32(3)},           {I32(-7), 2, I32(-3)},      {I64(1LL << 40), 1 << 20, I64(1 << 20)},
-        {R(7.9), 2, R(3)},             {S("9"), 4, R(2)},          {I64(INT64_MIN), -1, I64(INT64_MIN)},
+        {I32(7), 2, I32(3)}, {I32(-7), 2, I32(-3)}, {I64(1LL << 40), 1 << 20, I64(1 << 20)},
+        {R(7.9), 2, R(3)},   {S("9"), 4, R(2)},     {I64(INT64_MIN), -1, I64(INT64_MIN)},
     };
     for (const Case& c : cases) {
         RValue v = c.value.Build(), dst;

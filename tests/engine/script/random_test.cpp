@@ -20,8 +20,7 @@ RValue Call(void (*native)(RValue&, CInstance*, CInstance*, int32_t, RValue*), s
 std::vector<uint32_t> Draws(int n)
 {
     std::vector<uint32_t> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(Random_Next());
+    for (int i = 0; i < n; ++i) out.push_back(Random_Next());
     return out;
 }
 
@@ -52,11 +51,10 @@ TEST(Random, SeedRulesAndTheStoredSeed)
     RandomState state;
     Call(F_RandomSetSeed, {TestValue_Real(4000000000.0)});
     Random_SaveState(&state);
-    for (uint32_t w : state.words)
-        EXPECT_LE(w, 65535u);
+    for (uint32_t w : state.words) EXPECT_LE(w, 65535u);
     EXPECT_EQ(Call(F_RandomGetSeed, {}).real, 4000000000.0);
 
-    Call(F_RandomSetSeed, {TestValue_Real(4000000000.0), TestValue_Real(0)});  // two arguments: rule B
+    Call(F_RandomSetSeed, {TestValue_Real(4000000000.0), TestValue_Real(0)}); // two arguments: rule B
     Random_SaveState(&state);
     bool anyWide = false;
     for (uint32_t w : state.words) {
@@ -143,4 +141,4 @@ TEST(Random, ReadOnlySeedRefusesReseeding)
     EXPECT_EQ(Random_GetSeed(), 3u);
 }
 
-}  // namespace
+} // namespace

@@ -132,8 +132,8 @@ protected:
     {
         g_SpriteItems = nullptr;
         g_SpriteCount = 0;
-        for (NamedAssets* table : {&g_SoundAssets, &g_BackgroundAssets, &g_PathAssets, &g_FontAssets,
-                                   &g_TimeLineAssets, &g_ShaderAssets, &g_SequenceAssets, &g_AnimCurveAssets})
+        for (NamedAssets* table : {&g_SoundAssets, &g_BackgroundAssets, &g_PathAssets, &g_FontAssets, &g_TimeLineAssets,
+                                   &g_ShaderAssets, &g_SequenceAssets, &g_AnimCurveAssets})
             table->Clear();
         g_RoomDefinitions.clear();
         ParticleSystem_AssetTable.clear();
@@ -151,16 +151,16 @@ TEST_F(Assets, NamesResolveInKindOrder)
         const char* name;
         std::string found;
     } cases[] = {
-        {"shared", "0:900"},  // an object beats a sprite of the same name
+        {"shared", "0:900"}, // an object beats a sprite of the same name
         {"spr_only", "1:2"},
-        {"snd_tile", "2:0"},  // a sound beats a tile set
+        {"snd_tile", "2:0"}, // a sound beats a tile set
         {"ts_only", "13:1"},
         {"pth", "4:0"},
         {"fnt", "6:0"},
         {"tl", "7:0"},
         {"scr_move", "5:" + std::to_string(scriptId)},
         {"resource_test_record", "5:" + std::to_string(builtin)},
-        {"@@resource_test@@", "-1"},  // never matched as a builtin
+        {"@@resource_test@@", "-1"}, // never matched as a builtin
         {"rm_start", "3:0"},
         {"sh", "8:0"},
         {"seq", "9:0"},
@@ -209,7 +209,7 @@ TEST_F(Assets, IdsListEveryExistingAssetOfTheKind)
         return out;
     };
     using V = std::vector<std::string>;
-    EXPECT_EQ(ids(ASSET_SPRITE), (V{"1:0", "1:2"}));  // the empty slot is skipped
+    EXPECT_EQ(ids(ASSET_SPRITE), (V{"1:0", "1:2"})); // the empty slot is skipped
     EXPECT_EQ(ids(ASSET_TILESET), (V{"13:0", "13:1"}));
     EXPECT_EQ(ids(ASSET_SCRIPT), (V{"5:" + std::to_string(scriptId)}));
     EXPECT_EQ(ids(ASSET_PARTICLE_SYSTEM), (V{"11:7"}));
@@ -217,7 +217,7 @@ TEST_F(Assets, IdsListEveryExistingAssetOfTheKind)
     EXPECT_EQ(ids(99), V{});
     const V objects = ids(ASSET_OBJECT);
     EXPECT_NE(std::find(objects.begin(), objects.end(), "0:900"), objects.end());
-    EXPECT_EQ(std::find(objects.begin(), objects.end(), "0:901"), objects.end());  // internal
+    EXPECT_EQ(std::find(objects.begin(), objects.end(), "0:901"), objects.end()); // internal
 }
 
 TEST_F(Assets, NamesOfAssetsAndKinds)
@@ -225,13 +225,22 @@ TEST_F(Assets, NamesOfAssetsAndKinds)
     const int32_t builtin = BuiltinId("resource_test_record");
     const struct {
         int32_t index, kind;
-        const char* name;  // null: none
+        const char* name; // null: none
     } cases[] = {
-        {900, ASSET_OBJECT, "shared"}, {5, ASSET_OBJECT, nullptr},      {-1, ASSET_SPRITE, nullptr},
-        {1, ASSET_SPRITE, nullptr},    {2, ASSET_SPRITE, "spr_only"},   {0, ASSET_TIMELINE, "tl"},
-        {3, ASSET_TIMELINE, nullptr},  {0, ASSET_ROOM, "rm_start"},     {scriptId, ASSET_SCRIPT, "scr_move"},
-        {scriptId + 1, ASSET_SCRIPT, nullptr}, {builtin, ASSET_SCRIPT, "resource_test_record"},
-        {7, ASSET_PARTICLE_SYSTEM, "ps_fire"}, {1, ASSET_PARTICLE_SYSTEM, nullptr}, {0, ASSET_TILEMAP, nullptr},
+        {900, ASSET_OBJECT, "shared"},
+        {5, ASSET_OBJECT, nullptr},
+        {-1, ASSET_SPRITE, nullptr},
+        {1, ASSET_SPRITE, nullptr},
+        {2, ASSET_SPRITE, "spr_only"},
+        {0, ASSET_TIMELINE, "tl"},
+        {3, ASSET_TIMELINE, nullptr},
+        {0, ASSET_ROOM, "rm_start"},
+        {scriptId, ASSET_SCRIPT, "scr_move"},
+        {scriptId + 1, ASSET_SCRIPT, nullptr},
+        {builtin, ASSET_SCRIPT, "resource_test_record"},
+        {7, ASSET_PARTICLE_SYSTEM, "ps_fire"},
+        {1, ASSET_PARTICLE_SYSTEM, nullptr},
+        {0, ASSET_TILEMAP, nullptr},
     };
     for (const auto& c : cases) {
         const char* name = Asset_GetName(c.index, c.kind);
@@ -293,10 +302,8 @@ TEST_F(Assets, ScriptNames)
         TestOwned function;
         const char* name;
     } cases[] = {
-        {TestNum(-1), "<undefined>"},
-        {Ref(REFTYPE_SCRIPT, builtin), "resource_test_record"},
-        {TestNum(99999), "<unknown>"},
-        {TestNum(scriptId), "scr_move"},
+        {TestNum(-1), "<undefined>"},           {Ref(REFTYPE_SCRIPT, builtin), "resource_test_record"},
+        {TestNum(99999), "<unknown>"},          {TestNum(scriptId), "scr_move"},
         {TestNum(scriptId + 5), "<undefined>"},
     };
     for (const auto& c : cases) EXPECT_EQ(TestText(Call("script_get_name", {c.function}).v), c.name);
@@ -314,7 +321,7 @@ TEST_F(Assets, ScriptNames)
     EXPECT_EQ(Call("script_get_name", {other}).v.Kind(), VALUE_UNDEFINED);
 
     EXPECT_EQ(TestText(Call("script_exists", {TestNum(scriptId)}).v), "1");
-    EXPECT_EQ(TestText(Call("script_exists", {TestNum(0)}).v), "1");  // index 0 of the table
+    EXPECT_EQ(TestText(Call("script_exists", {TestNum(0)}).v), "1"); // index 0 of the table
     EXPECT_EQ(TestText(Call("script_exists", {TestNum(scriptId + 1)}).v), "0");
 }
 
@@ -361,7 +368,7 @@ TEST_F(Assets, ScriptExecuteExtTakesASliceOfTheArray)
         {{five, TestNum(5)}, V{}},
         {{five, TestNum(1), TestNum(2)}, V{"1", "2"}},
         {{five, TestNum(1), TestNum(9)}, V{"1", "2", "3", "4"}},
-        {{five, TestNum(1), TestNum(-3)}, V{}},  // a negative count passes nothing
+        {{five, TestNum(1), TestNum(-3)}, V{}}, // a negative count passes nothing
     };
     for (const auto& c : cases) {
         std::vector<TestOwned> args{TestNum(scriptId)};
@@ -371,11 +378,17 @@ TEST_F(Assets, ScriptExecuteExtTakesASliceOfTheArray)
         EXPECT_EQ(g_Seen.args, c.passed) << c.rest.size();
         EXPECT_EQ(g_Seen.currentArgCount, int32_t(c.passed.size()));
     }
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("script_execute_ext", {TestNum(scriptId), five, TestNum(6)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("script_execute_ext", {TestNum(scriptId), five, TestNum(6)});
+              }),
               "array base offset 6 is out of range 0..5");
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("script_execute_ext", {TestNum(scriptId), five, TestNum(-1)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("script_execute_ext", {TestNum(scriptId), five, TestNum(-1)});
+              }),
               "array base offset -1 is out of range 0..5");
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("script_execute_ext", {TestNum(scriptId), TestNum(3)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("script_execute_ext", {TestNum(scriptId), TestNum(3)});
+              }),
               "script_execute_ext : argument 2 is not an array");
 }
 
@@ -401,11 +414,11 @@ TEST(ResourceTable, ScriptAndAssetBuiltinsInTableOrder)
     Resource_RegisterBuiltins();
     std::vector<std::string> names;
     for (int32_t i = 0; i < g_BuiltinCount; ++i) names.push_back(g_BuiltinTable[i].name);
-    EXPECT_EQ(names, (std::vector<std::string>{"script_exists", "script_get_name", "script_execute",
-                                               "script_execute_ext", "asset_get_index", "asset_get_type",
-                                               "asset_get_ids"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"script_exists", "script_get_name", "script_execute", "script_execute_ext",
+                                        "asset_get_index", "asset_get_type", "asset_get_ids"}));
     Function_FreeTable();
     Function_ClearNames();
 }
 
-}  // namespace
+} // namespace

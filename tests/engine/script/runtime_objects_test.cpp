@@ -53,18 +53,13 @@ std::string Take(RValue v)
     return s;
 }
 
-RValue* Member(DVObjectBase* object, const char* name)
-{
-    return DVObjectBase_FindMemberByName(object, name);
-}
+RValue* Member(DVObjectBase* object, const char* name) { return DVObjectBase_FindMemberByName(object, name); }
 
 // The message of the reference error a body threw (uncaught, it also raises).
-template <typename F>
-std::string ReferenceErrorOf(F&& body)
+template <typename F> std::string ReferenceErrorOf(F&& body)
 {
     ScriptTest_RaisedBy(std::forward<F>(body));
-    if (g_VMPendingException.Kind() != VALUE_OBJECT || !g_VMPendingException.obj)
-        return "";
+    if (g_VMPendingException.Kind() != VALUE_OBJECT || !g_VMPendingException.obj) return "";
     RValue* message = Member(g_VMPendingException.obj, "message");
     std::string text = message ? RValue_StringText(message) : "";
     RValue_FreeIfOwned(&g_VMPendingException);
@@ -171,7 +166,7 @@ TEST(RuntimeObjects, InstanceofWalksThePrototypeChain)
     };
     EXPECT_TRUE(instanceOf(instance));
     EXPECT_TRUE(instanceOf(middle));
-    EXPECT_FALSE(instanceOf(proto));  // the chain starts above the object itself
+    EXPECT_FALSE(instanceOf(proto)); // the chain starts above the object itself
     EXPECT_FALSE(instanceOf(stranger));
     EXPECT_FALSE(instanceOf(TestValue_Real(1)));
 
@@ -181,17 +176,23 @@ TEST(RuntimeObjects, InstanceofWalksThePrototypeChain)
     } errors[] = {
         {TestValue_Real(1), "Trying to look for instances of something which isn't an object"},
         {NewStruct(), "Trying to find instances of something which isn't a function (2)"},
-        {FunctionValue(Seven), "Left-hand side of instanceof is not an object"},  // no prototype member
+        {FunctionValue(Seven), "Left-hand side of instanceof is not an object"}, // no prototype member
     };
     for (const auto& e : errors)
         EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@instanceof@@", {e.rhs, instance}); }), e.message);
     RValue bare;
     Method_InitEmpty(&bare);
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@instanceof@@", {bare, instance}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("@@instanceof@@", {bare, instance});
+              }),
               "Trying to find instances of something which isn't a function (1)");
-    EXPECT_EQ(ReferenceErrorOf([&] { Call("@@instanceof@@", {constructor, TestValue_Kind(VALUE_UNSET)}); }),
+    EXPECT_EQ(ReferenceErrorOf([&] {
+                  Call("@@instanceof@@", {constructor, TestValue_Kind(VALUE_UNSET)});
+              }),
               "lhs of instanceof does not exist");
-    EXPECT_EQ(ReferenceErrorOf([&] { Call("@@instanceof@@", {TestValue_Kind(VALUE_UNSET), instance}); }),
+    EXPECT_EQ(ReferenceErrorOf([&] {
+                  Call("@@instanceof@@", {TestValue_Kind(VALUE_UNSET), instance});
+              }),
               "rhs of instanceof does not exist");
 }
 
@@ -206,14 +207,14 @@ TEST(RuntimeObjects, DefineOwnPropertyRules)
         int32_t answer;
         double kept;
     } cases[] = {
-        {7, 2, 7, false, 1, 2},  // a normal member takes anything
-        {4, 2, 4, false, 1, 2},  // non-configurable but writable: new value allowed
-        {4, 2, 6, false, 0, 1},  // non-configurable refuses becoming configurable
-        {4, 2, 5, false, 0, 1},  // ... or a changed enumerable bit
-        {0, 2, 0, false, 0, 1},  // non-writable refuses a new value
-        {0, 2, 0, true, 2, 1},   // strict refusals answer 2
-        {0, 1, 0, false, 1, 1},  // the same value and attributes is no change
-        {0, 1, 4, false, 0, 1},  // nor may it become writable
+        {7, 2, 7, false, 1, 2}, // a normal member takes anything
+        {4, 2, 4, false, 1, 2}, // non-configurable but writable: new value allowed
+        {4, 2, 6, false, 0, 1}, // non-configurable refuses becoming configurable
+        {4, 2, 5, false, 0, 1}, // ... or a changed enumerable bit
+        {0, 2, 0, false, 0, 1}, // non-writable refuses a new value
+        {0, 2, 0, true, 2, 1},  // strict refusals answer 2
+        {0, 1, 0, false, 1, 1}, // the same value and attributes is no change
+        {0, 1, 4, false, 0, 1}, // nor may it become writable
     };
     for (const auto& c : cases) {
         RValue s = NewStruct();
@@ -282,7 +283,7 @@ TEST(RuntimeObjects, PutValueThroughAccessorsAndInheritedMembers)
     JS_PutValue(object.obj, &five, "p", false);
     EXPECT_EQ(g_SetterSelf, object.obj);
     EXPECT_EQ(g_SetterValue, 5);
-    EXPECT_EQ(Member(object.obj, "p"), nullptr);  // the setter ran; no own member was made
+    EXPECT_EQ(Member(object.obj, "p"), nullptr); // the setter ran; no own member was made
 
     EXPECT_FALSE(JS_CanPut(object.obj, "frozen"));
     JS_PutValue(object.obj, &five, "frozen", false);
@@ -316,16 +317,16 @@ TEST(RuntimeObjects, ArgumentsObjects)
     DVObjectBase_CallGetHook(args.obj, &out, "1");
     EXPECT_EQ(Take(out), "b");
     DVObjectBase_CallGetHook(args.obj, &out, "3");
-    EXPECT_EQ(out.Kind(), VALUE_UNDEFINED);  // padded to the callee's declared count
+    EXPECT_EQ(out.Kind(), VALUE_UNDEFINED); // padded to the callee's declared count
     DVObjectBase_CallGetHook(args.obj, &out, "4");
     EXPECT_EQ(out.Kind(), VALUE_UNSET);
     DVObjectBase_CallGetHook(args.obj, &out, "callee");
     EXPECT_EQ(out.obj, callee.obj);
 
     RValue nine = TestValue_Real(9);
-    JS_PutValue(args.obj, &nine, "0", false);  // no own member "0": a new member
+    JS_PutValue(args.obj, &nine, "0", false); // no own member "0": a new member
     DVObjectBase_CallGetHook(args.obj, &out, "0");
-    EXPECT_EQ(out.real, 10);  // numeric names still read the values
+    EXPECT_EQ(out.real, 10); // numeric names still read the values
 
     RValue strict;
     Arguments_Create(&strict, callee.obj, 2, values, true);
@@ -403,7 +404,7 @@ TEST(RuntimeObjects, StructJson)
     json_object* json = Struct_ToJSONObject(object.obj);
     json_object* member = nullptr;
     ASSERT_TRUE(json_object_object_get_ex(json, "shared", &member));
-    EXPECT_EQ(json_object_get_double(member), 3);  // own members first
+    EXPECT_EQ(json_object_get_double(member), 3); // own members first
     ASSERT_TRUE(json_object_object_get_ex(json, "inherited", &member));
     EXPECT_EQ(json_object_get_double(member), 2);
     EXPECT_FALSE(json_object_object_get_ex(json, "method", &member));
@@ -421,8 +422,7 @@ using Asm = BytecodeAssembler;
 void PrepareInterpreter()
 {
     ScriptTest_ThrowErrors();
-    if (!g_GlobalObject)
-        GlobalObject_Create(8);
+    if (!g_GlobalObject) GlobalObject_Create(8);
 }
 
 // self.<slot> := argument0
@@ -506,7 +506,7 @@ TEST(RuntimeObjects, NewRunsABytecodeConstructor)
     Script_FreeTable();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -550,4 +550,4 @@ TEST(RuntimeResets, ReleasingTheGlobalObjectForgetsEveryPrototype)
     ScriptTest_StartGlobalObject();
 }
 
-}  // namespace
+} // namespace

@@ -26,13 +26,15 @@ std::string Sha1Hex(const std::string& message, size_t chunk)
 
 TEST(Sha1, StandardVectorsWholeAndInPieces)
 {
-    struct Case { std::string message; const char* digest; };
+    struct Case {
+        std::string message;
+        const char* digest;
+    };
     const Case cases[] = {
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
         // 56 bytes: the length no longer fits, so padding takes an extra block.
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         // 64 bytes: one block during input, a padding-only block at the end.
         {std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
@@ -60,8 +62,8 @@ TEST(Sha1, InputAfterResultCorruptsWithoutChangingDigest)
     SHA1_Reset(&ctx);
     SHA1_Input(&ctx, "abc", 3);
     ASSERT_TRUE(SHA1_Result(&ctx));
-    EXPECT_TRUE(SHA1_Result(&ctx));  // computing twice is harmless
-    SHA1_Input(&ctx, "", 0);         // an empty input is not an input
+    EXPECT_TRUE(SHA1_Result(&ctx)); // computing twice is harmless
+    SHA1_Input(&ctx, "", 0);        // an empty input is not an input
     EXPECT_TRUE(SHA1_Result(&ctx));
     SHA1_Input(&ctx, "d", 1);
     EXPECT_FALSE(SHA1_Result(&ctx));

@@ -48,8 +48,15 @@ TEST(StringBuiltins, TextResults)
         {"string_replace", {TestStr("abc"), TestStr(""), TestStr("x")}, "abc"},
         {"string_repeat", {TestStr("ab"), TestNum(3)}, "ababab"},
         {"string_repeat", {TestStr("ab"), TestNum(-1)}, ""},
-        {"string_letters", {TestStr("a1-\xC3\xA9Z"), }, "aZ"},
-        {"string_digits", {TestStr("a1-\xC3\xA9" "2")}, "12"},
+        {"string_letters",
+         {
+             TestStr("a1-\xC3\xA9Z"),
+         },
+         "aZ"},
+        {"string_digits",
+         {TestStr("a1-\xC3\xA9"
+                  "2")},
+         "12"},
         {"string_lettersdigits", {TestStr("a1-\xC3\xA9Z")}, "a1Z"},
         {"string_trim", {TestStr("  \t x \n")}, "x"},
         {"string_trim", {TestStr("\xC2\xA0 \xC2\xA0")}, ""},
@@ -60,7 +67,8 @@ TEST(StringBuiltins, TextResults)
         {"string_trim_start", {TestStr("x"), TestArrayOf({TestStr("")})}, "x"},
         {"string_join", {TestStr(", "), TestNum(1), TestStr("a")}, "1, a"},
         {"string_join", {TestStr(",")}, ""},
-        {"string_join_ext", {TestStr("-"), TestArrayOf({TestNum(1), TestNum(2), TestNum(3)}), TestNum(-1), TestNum(-2)},
+        {"string_join_ext",
+         {TestStr("-"), TestArrayOf({TestNum(1), TestNum(2), TestNum(3)}), TestNum(-1), TestNum(-2)},
          "3-2"},
         {"string_join_ext", {TestStr("-"), TestArrayOf({})}, ""},
         {"string_concat", {TestNum(1), TestNum(2)}, "12"},
@@ -108,7 +116,8 @@ TEST(StringBuiltins, NumberResults)
         {"string_count", {TestStr("aa"), TestStr("aaaa")}, 3},
         {"string_count", {TestStr(""), TestStr("abc")}, 3},
     };
-    for (const Case& c : cases) EXPECT_EQ(Number(c.name, c.args), c.expected) << c.name << " " << TestText(c.args[1 % c.args.size()].v);
+    for (const Case& c : cases)
+        EXPECT_EQ(Number(c.name, c.args), c.expected) << c.name << " " << TestText(c.args[1 % c.args.size()].v);
 }
 
 TEST(StringBuiltins, BoolsAndSharedResults)
@@ -127,7 +136,9 @@ TEST(StringBuiltins, SetByteAtCopiesAndCuts)
 {
     EXPECT_EQ(Text("string_set_byte_at", {TestStr("abc"), TestNum(2), TestNum(0x178)}), "axc");
     EXPECT_EQ(Text("string_set_byte_at", {TestStr("abc"), TestNum(2), TestNum(0)}), "a");
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("string_set_byte_at", {TestStr("abc"), TestNum(4), TestNum(65)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([] {
+                  Call("string_set_byte_at", {TestStr("abc"), TestNum(4), TestNum(65)});
+              }),
               "string_set_byte_at : index beyond end of string");
 }
 
@@ -165,9 +176,18 @@ TEST(StringBuiltins, CaseMappingUnderTheUtf8Locale)
 {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
-    EXPECT_EQ(Text("string_lower", {TestStr("\xC3\x80" "B")}), "\xC3\xA0" "b");
-    EXPECT_EQ(Text("string_upper", {TestStr("stra\xC3\x9F" "e")}), "STRA\xC3\x9F" "E");
-    EXPECT_EQ(Text("string_upper", {TestStr("\xF0\x9F\x98\x80" "a")}), "\xF0\x9F\x98\x80" "A");
+    EXPECT_EQ(Text("string_lower", {TestStr("\xC3\x80"
+                                            "B")}),
+              "\xC3\xA0"
+              "b");
+    EXPECT_EQ(Text("string_upper", {TestStr("stra\xC3\x9F"
+                                            "e")}),
+              "STRA\xC3\x9F"
+              "E");
+    EXPECT_EQ(Text("string_upper", {TestStr("\xF0\x9F\x98\x80"
+                                            "a")}),
+              "\xF0\x9F\x98\x80"
+              "A");
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
@@ -180,7 +200,8 @@ TEST(StringBuiltins, ErrorsAndWarnings)
     } cases[] = {
         {"string_trim", {}, "string_trim :: function expects either 1 or 2 arguments"},
         {"string_trim_start", {}, "string_trim_start:: function expects either 1 or 2 arguments"},
-        {"string_trim_end", {TestStr("a"), TestArrayOf({TestNum(1)})},
+        {"string_trim_end",
+         {TestStr("a"), TestArrayOf({TestNum(1)})},
          "string_trim_end :: argument1 should be an array of strings"},
         {"string_split_ext", {TestStr("a"), TestStr("b")}, "string_split_ext :: argument 1 is not an array"},
         {"string_join_ext", {TestStr("a"), TestStr("b")}, "string_join_ext :: argument 1 is not an array"},
@@ -189,14 +210,15 @@ TEST(StringBuiltins, ErrorsAndWarnings)
         {"string_ext", {TestNum(1), TestArrayOf({})}, "string_ext :: argument 0 is not a string"},
         {"string_ext", {TestStr("a"), TestNum(1)}, "string_ext :: argument 1 is not an array"},
         // Warnings, raised here so that they can be read.
-        {"string_delete", {TestStr("hello"), TestNum(6), TestNum(1)},
+        {"string_delete",
+         {TestStr("hello"), TestNum(6), TestNum(1)},
          "string_delete :: index is not within the string bounds.\n"},
-        {"string_concat_ext", {TestArrayOf({TestStr("a")}), TestNum(3)},
+        {"string_concat_ext",
+         {TestArrayOf({TestStr("a")}), TestNum(3)},
          "string_concat_ext :: index is not within the array bounds.\n"},
     };
     g_ErrorOnWarning = true;
-    for (const Case& c : cases)
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, c.args); }), c.message) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, c.args); }), c.message) << c.name;
     g_ErrorOnWarning = false;
     EXPECT_EQ(Text("string_delete", {TestStr("hello"), TestNum(6), TestNum(1)}), "hello");
 }
@@ -225,7 +247,9 @@ TEST(StringBuiltins, ForeachVisitsCharactersEitherWay)
     TestOwned f = TestMethodOf(RecordVisit);
     for (const Case& c : cases) {
         g_Visits.clear();
-        Args args = {TestStr("a\xC3\xA9" "c"), f};
+        Args args = {TestStr("a\xC3\xA9"
+                             "c"),
+                     f};
         args.insert(args.end(), c.range.begin(), c.range.end());
         Call("string_foreach", args);
         EXPECT_EQ(g_Visits, c.visits);
@@ -240,4 +264,4 @@ TEST(StringBuiltins, FormatIsSizedToItsResult)
     EXPECT_EQ(Text("string_format", {TestNum(1e300), TestNum(0), TestNum(0)}).size(), 301u);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@
 
 namespace {
 
-std::string TextOf(const RValue* v) {
+std::string TextOf(const RValue* v)
+{
     char* start = nullptr;
     char* pos = nullptr;
     size_t cap = 0;
@@ -28,7 +29,8 @@ std::string TextOf(const RValue* v) {
     return s;
 }
 
-RValue Real(double d) {
+RValue Real(double d)
+{
     RValue v;
     RValue_InitReal(&v, d);
     return v;
@@ -39,7 +41,8 @@ struct TestArray {
     std::vector<RValue> items;
     RValueArray record{};
     RValue value{};
-    explicit TestArray(std::vector<RValue> elems) : items(std::move(elems)) {
+    explicit TestArray(std::vector<RValue> elems) : items(std::move(elems))
+    {
         record.elements = items.data();
         record.length = record.capacity = static_cast<int32_t>(items.size());
         value.arr = &record;
@@ -47,7 +50,8 @@ struct TestArray {
     }
 };
 
-TEST(StringText, ScalarsFollowTheNumberLayout) {
+TEST(StringText, ScalarsFollowTheNumberLayout)
+{
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double value;
@@ -59,7 +63,7 @@ TEST(StringText, ScalarsFollowTheNumberLayout) {
         {-0.0, "0"},
         {-7.126, "-7.13"},
         {1e15, "1000000000000000"},
-        {1e20, "100000000000000000000.00"},  // beyond int64: not integral
+        {1e20, "100000000000000000000.00"}, // beyond int64: not integral
         {9.3e18, "9300000000000000000.00"},
         {-9223372036854775808.0, "-9223372036854775808"},
         {std::nan(""), "NaN"},
@@ -72,7 +76,8 @@ TEST(StringText, ScalarsFollowTheNumberLayout) {
     }
 }
 
-TEST(StringText, OtherKinds) {
+TEST(StringText, OtherKinds)
+{
     RValue v;
     EXPECT_EQ(TextOf(RValue_InitInt32(&v, -5)), "-5");
     EXPECT_EQ(TextOf(RValue_InitInt64(&v, 1LL << 40)), "1099511627776");
@@ -81,20 +86,21 @@ TEST(StringText, OtherKinds) {
     EXPECT_EQ(TextOf(RValue_InitUndefined(&v)), "undefined");
     EXPECT_EQ(TextOf(RValue_InitObject(&v, nullptr)), "null");
     EXPECT_EQ(TextOf(RValue_InitRef(&v, REFTYPE_DS_LIST, 2)), "ref ds_list 2");
-    EXPECT_EQ(TextOf(RValue_InitRef(&v, REFTYPE_SPRITE, 3)), "ref sprite 3");  // no asset of that name
+    EXPECT_EQ(TextOf(RValue_InitRef(&v, REFTYPE_SPRITE, 3)), "ref sprite 3"); // no asset of that name
     v.ptr = nullptr;
     v.kind = VALUE_PTR;
     EXPECT_EQ(TextOf(&v), "null");
     v.kind = VALUE_NULL;
     EXPECT_EQ(TextOf(&v), "");
     RValue_InitStringCopy(&v, "top");
-    EXPECT_EQ(TextOf(&v), "top");  // unquoted outside containers
+    EXPECT_EQ(TextOf(&v), "top"); // unquoted outside containers
     RValue_Free(&v);
     DVObjectBase plain;
-    EXPECT_EQ(TextOf(RValue_InitObject(&v, &plain)), "");  // no toString
+    EXPECT_EQ(TextOf(RValue_InitObject(&v, &plain)), ""); // no toString
 }
 
-TEST(StringText, NestedArraysQuoteStringsAndStopAtRecursion) {
+TEST(StringText, NestedArraysQuoteStringsAndStopAtRecursion)
+{
     RValue a;
     RValue_InitStringCopy(&a, "a");
     TestArray inner({Real(2.5)});
@@ -111,7 +117,8 @@ TEST(StringText, NestedArraysQuoteStringsAndStopAtRecursion) {
     RValue_Free(&a);
 }
 
-TEST(StringText, UnsetRaisesAndLeavesTheGuardClean) {
+TEST(StringText, UnsetRaisesAndLeavesTheGuardClean)
+{
     g_ErrorProbe = true;
     g_ErrorRecorded = false;
     RValue unset;
@@ -125,7 +132,8 @@ TEST(StringText, UnsetRaisesAndLeavesTheGuardClean) {
     EXPECT_EQ(TextOf(&ok.value), "[ 2 ]");
 }
 
-TEST(StringValues, ConcatRepeatAndSharing) {
+TEST(StringValues, ConcatRepeatAndSharing)
+{
     RValue ab, cd, none;
     RValue_InitStringCopy(&ab, "ab");
     RValue_InitStringCopy(&cd, "cd");
@@ -157,15 +165,16 @@ TEST(StringValues, ConcatRepeatAndSharing) {
     RValue_InitUndefined(&shared);
     RValue_SetStringShared(&shared, cdHolder);
     EXPECT_EQ(cdHolder->refCount, 2);
-    RValue_SetStringShared(&shared, cdHolder);  // re-sharing the same holder
+    RValue_SetStringShared(&shared, cdHolder); // re-sharing the same holder
     EXPECT_EQ(cdHolder->refCount, 2);
-    RValue_SetStringCopy(&shared, shared.str->text);  // copy of its own text
+    RValue_SetStringCopy(&shared, shared.str->text); // copy of its own text
     EXPECT_STREQ(shared.str->Text(), "cd");
     EXPECT_EQ(cdHolder->refCount, 1);
     for (RValue* v : {&ab, &cd, &none, &shared}) RValue_Free(v);
 }
 
-TEST(StringValues, StaticTextIsNeverFreed) {
+TEST(StringValues, StaticTextIsNeverFreed)
+{
     static const char text[] = "constant";
     RValue c;
     RValue_InitStaticString(&c, text);
@@ -176,7 +185,7 @@ TEST(StringValues, StaticTextIsNeverFreed) {
     RValue_CopyConstruct(&copy, &c);
     EXPECT_EQ(c.str->refCount, 2);
     RValue_Free(&copy);
-    RValue_Free(&c);  // frees the holder only; the text is the program's
+    RValue_Free(&c); // frees the holder only; the text is the program's
     EXPECT_STREQ(text, "constant");
     RValue_InitStaticString(&c, nullptr);
     EXPECT_FALSE(c.str->IsStatic());
@@ -184,10 +193,11 @@ TEST(StringValues, StaticTextIsNeverFreed) {
     RValue_Free(&c);
 }
 
-TEST(StringText, TextBufferGrowsAndAppendsValues) {
+TEST(StringText, TextBufferGrowsAndAppendsValues)
+{
     TextBuffer b;
     TextBuffer_Append(&b, "x=");
-    EXPECT_EQ(b.capacity, 3);  // 1.5 x 2
+    EXPECT_EQ(b.capacity, 3); // 1.5 x 2
     RValue v = Real(0.5);
     TextBuffer_AppendValue(&b, &v);
     EXPECT_STREQ(b.data, "x=0.50");
@@ -197,7 +207,8 @@ TEST(StringText, TextBufferGrowsAndAppendsValues) {
     EXPECT_EQ(b.capacity, 0);
 }
 
-TEST(StringNumbers, LayoutDigits) {
+TEST(StringNumbers, LayoutDigits)
+{
     struct Case {
         const char* digits;
         int exponent;
@@ -219,13 +230,14 @@ TEST(StringNumbers, LayoutDigits) {
         ASSERT_NE(Number_LayoutDigits(out, c.digits, end, c.exponent, c.negative, sizeof out), nullptr);
         EXPECT_STREQ(out, c.text);
     }
-    EXPECT_EQ(Number_LayoutDigits(out, "123", "123" + 3, 1, false, 8), nullptr);  // needs n + 6
+    EXPECT_EQ(Number_LayoutDigits(out, "123", "123" + 3, 1, false, 8), nullptr); // needs n + 6
     EXPECT_STREQ(Number_ToShortestText(0.1 + 0.2, out, sizeof out), "0.30000000000000004");
     EXPECT_STREQ(Number_ToShortestText(-1e21, out, sizeof out), "-1e+21");
     EXPECT_STREQ(Number_ToShortestText(0.0, out, sizeof out), "0");
 }
 
-TEST(StringChars, WhiteSpaceAndRadixDigits) {
+TEST(StringChars, WhiteSpaceAndRadixDigits)
+{
     for (uint32_t cp : {32u, 9u, 13u, 160u, 8232u, 8233u, 0x3000u, 0xFEFFu, 0x0903u, 0xE000u})
         EXPECT_TRUE(Char_IsWhiteSpace(cp)) << cp;
     for (uint32_t cp : {0u, 8u, 14u, 65u, 133u, 159u, 0x4E00u, 0x110000u}) EXPECT_FALSE(Char_IsWhiteSpace(cp)) << cp;
@@ -236,11 +248,12 @@ TEST(StringChars, WhiteSpaceAndRadixDigits) {
     EXPECT_TRUE(Char_IsDigitInRadix('z', 36));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-TEST(StringValues, MethodTextNamesTheFunction) {
+TEST(StringValues, MethodTextNamesTheFunction)
+{
     CScriptRef named;
     named.functionName = "step";
     CScriptRef anonymous;
@@ -253,18 +266,20 @@ TEST(StringValues, MethodTextNamesTheFunction) {
     RValue_Free(&result);
 }
 
-TEST(StringValues, ConstantHolderIsStaticAndShared) {
+TEST(StringValues, ConstantHolderIsStaticAndShared)
+{
     static const char text[] = "hello";
     ScriptStringConstant constant(text);
     EXPECT_EQ(constant.Value()->str->text, text);
     EXPECT_TRUE(constant.Value()->str->IsStatic());
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-void ToStringX(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+void ToStringX(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+{
     // A nested call writes its own text at the top level: unquoted.
     RValue inner;
     RValue_InitStringCopy(&inner, "X");
@@ -277,7 +292,8 @@ void ToStringX(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
 }
 
 // A struct whose own "toString" writes "X"; the caller deletes both.
-DVObjectBase* StructWritingX(CScriptRef*& method) {
+DVObjectBase* StructWritingX(CScriptRef*& method)
+{
     DVObjectBase* s = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     method = new CScriptRef();
     method->builtinNative = ToStringX;
@@ -285,7 +301,8 @@ DVObjectBase* StructWritingX(CScriptRef*& method) {
     return s;
 }
 
-TEST(StringText, StructsWriteTheirToStringResult) {
+TEST(StringText, StructsWriteTheirToStringResult)
+{
     CScriptRef* method;
     DVObjectBase* s = StructWritingX(method);
     RValue sv;
@@ -295,7 +312,7 @@ TEST(StringText, StructsWriteTheirToStringResult) {
     EXPECT_EQ(TextOf(&arr.value), "[ X ]");
 
     DVObjectBase* holder = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
-    holder->prototype = s;  // inherited toString runs with the holder as self
+    holder->prototype = s; // inherited toString runs with the holder as self
     RValue hv;
     RValue_InitObject(&hv, holder);
     EXPECT_EQ(TextOf(&hv), "X");
@@ -304,7 +321,8 @@ TEST(StringText, StructsWriteTheirToStringResult) {
     delete method;
 }
 
-TEST(StringText, ToStringIsFoundUnderNewNameTables) {
+TEST(StringText, ToStringIsFoundUnderNewNameTables)
+{
     // The first text of a struct is written under the runtime's names, the
     // second after a game load gave "toString" another id.
     for (int pass = 0; pass < 2; ++pass) {
@@ -321,11 +339,12 @@ TEST(StringText, ToStringIsFoundUnderNewNameTables) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-void ToStringOfSelf(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
+void ToStringOfSelf(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+{
     RValue me;
     RValue_InitObject(&me, reinterpret_cast<DVObjectBase*>(self));
     TextBuffer b;
@@ -334,7 +353,8 @@ void ToStringOfSelf(RValue& result, CInstance* self, CInstance*, int32_t, RValue
     TextBuffer_Free(&b);
 }
 
-TEST(StringText, StructWritingItselfGetsTheRecursionWarning) {
+TEST(StringText, StructWritingItselfGetsTheRecursionWarning)
+{
     DVObjectBase* s = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
     CScriptRef* method = new CScriptRef();
     method->builtinNative = ToStringOfSelf;
@@ -346,4 +366,4 @@ TEST(StringText, StructWritingItselfGetsTheRecursionWarning) {
     delete method;
 }
 
-}  // namespace
+} // namespace

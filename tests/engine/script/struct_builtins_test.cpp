@@ -78,7 +78,11 @@ TEST_F(StructBuiltins, CloneDepthDecidesWhatIsShared)
     RValue outer = NewStruct(), middle = NewStruct(), leaf = NewStruct();
     SetMember(middle, "leaf", leaf);
     SetMember(outer, "middle", middle);
-    struct Case { double depth; bool middleCopied; bool leafCopied; };
+    struct Case {
+        double depth;
+        bool middleCopied;
+        bool leafCopied;
+    };
     for (const Case& c : {Case{0, false, false}, Case{-3, false, false}, Case{1, true, false}, Case{2, true, true}}) {
         RValue copy = Call("variable_clone", {outer, TestValue_Real(c.depth)});
         EXPECT_NE(copy.obj, outer.obj) << c.depth;
@@ -133,7 +137,7 @@ TEST_F(StructBuiltins, NamesCountsExistenceAndRemoval)
 
     SetMember(s, "kept", TestValue_Real(1));
     SetMember(s, "gone", TestValue_Real(2));
-    s.obj->FindOrAddOwnSlot(Variable_FindSlotByName(nullptr, "unset_member"));  // created, never written
+    s.obj->FindOrAddOwnSlot(Variable_FindSlotByName(nullptr, "unset_member")); // created, never written
     EXPECT_EQ(Call("struct_names_count", {s}).real, 2);
     EXPECT_EQ(Names(s).size(), 2u);
     EXPECT_FALSE(Call("struct_exists", {s, Str("unset_member")}).real);
@@ -189,7 +193,8 @@ std::vector<std::string> g_ForeachSeen;
 void RemoveEverythingCallback(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     ASSERT_EQ(argc, 2);
-    for (const std::string& name : Names(*g_ForeachTarget)) Call("struct_remove", {*g_ForeachTarget, Str(name.c_str())});
+    for (const std::string& name : Names(*g_ForeachTarget))
+        Call("struct_remove", {*g_ForeachTarget, Str(name.c_str())});
     // The value handed over stays valid after its member is gone.
     g_ForeachSeen.push_back(std::string(args[0].str->text) + "=" + args[1].str->text);
 }
@@ -214,21 +219,38 @@ TEST_F(StructBuiltins, ErrorMessages)
     RValue s = NewStruct();
     RValue prototype;
     RValue_InitObject(&prototype, Method_GetPrototype());
-    struct Case { const char* builtin; std::vector<RValue> args; const char* message; };
+    struct Case {
+        const char* builtin;
+        std::vector<RValue> args;
+        const char* message;
+    };
     const Case cases[] = {
-        {"struct_set", {s, Str("@@hidden"), TestValue_Real(1)}, "illegal to use internal names (names that start with @@)"},
+        {"struct_set",
+         {s, Str("@@hidden"), TestValue_Real(1)},
+         "illegal to use internal names (names that start with @@)"},
         {"struct_set", {s, Str(""), TestValue_Real(1)}, "variable_struct_set: illegal to use empty names"},
-        {"variable_struct_set_post", {s, Str(""), TestValue_Real(1)}, "variable_struct_set: illegal to use empty names"},
+        {"variable_struct_set_post",
+         {s, Str(""), TestValue_Real(1)},
+         "variable_struct_set: illegal to use empty names"},
         {"variable_struct_set_pre", {s, Str(""), TestValue_Real(1)}, "illegal to use empty names"},
-        {"variable_struct_set_pre", {s, Str("@@x"), TestValue_Real(1)}, "illegal to use internal names (names that start with @@)"},
-        {"struct_foreach", {TestValue_Real(3), TestValue_Real(0)}, "struct_foreach :: argument 0 should be of type struct"},
+        {"variable_struct_set_pre",
+         {s, Str("@@x"), TestValue_Real(1)},
+         "illegal to use internal names (names that start with @@)"},
+        {"struct_foreach",
+         {TestValue_Real(3), TestValue_Real(0)},
+         "struct_foreach :: argument 0 should be of type struct"},
         {"variable_clone", {TestValue_Kind(VALUE_UNSET)}, "variable_clone :: argument is unset"},
-        {"variable_clone", {TestValue_Kind(VALUE_OBJECT)}, "variable_clone(): Trying to clone variable of object type but object pointer is null"},
+        {"variable_clone",
+         {TestValue_Kind(VALUE_OBJECT)},
+         "variable_clone(): Trying to clone variable of object type but object pointer is null"},
         {"variable_clone", {prototype}, "variable_clone(): Unable to clone a static structure"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.builtin, c.args); }), c.message) << c.builtin;
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("struct_set_from_hash", {s, TestValue_Real(99998), TestValue_Real(1)}); }), "");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("struct_set_from_hash", {s, TestValue_Real(99998), TestValue_Real(1)});
+              }),
+              "");
 }
 
 } // namespace
@@ -248,7 +270,7 @@ TEST(DateNow, BrokenDownInTheCalendarTheSettingNames)
         DateTimezone = c.setting;
         std::time_t before, after;
         std::tm got{}, want{};
-        do {  // taken again when the second changed meanwhile
+        do { // taken again when the second changed meanwhile
             before = std::time(nullptr);
             got = Date_NowBrokenDown();
             after = std::time(nullptr);
@@ -260,7 +282,9 @@ TEST(DateNow, BrokenDownInTheCalendarTheSettingNames)
         EXPECT_EQ(fields(got), fields(want)) << c.setting;
     }
     DateTimezone = DATE_TIMEZONE_LOCAL;
-    if (savedZone) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (savedZone)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }

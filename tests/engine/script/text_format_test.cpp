@@ -132,7 +132,9 @@ TEST(Utf8, CodecRoundTripsAndToleratesBadInput)
 
 TEST(Utf8, LengthCountsCharactersAtAnyAlignment)
 {
-    EXPECT_EQ(String_UTF8Length("\xC3\xA9" "A"), 2);
+    EXPECT_EQ(String_UTF8Length("\xC3\xA9"
+                                "A"),
+              2);
     EXPECT_EQ(String_UTF8Length(""), 0);
     std::string s;
     for (int i = 0; i < 13; ++i) s += "a\xC3\xA9\xE2\x82\xAC";
@@ -184,4 +186,4 @@ TEST(RefValidity, InstancesAndUnhookedTables)
     g_RefValidityHooks = saveHooks;
 }
 
-}  // namespace
+} // namespace

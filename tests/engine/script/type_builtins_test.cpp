@@ -22,8 +22,7 @@ std::vector<double> g_Recorded;
 void RecordArgs(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     g_Recorded.clear();
-    for (int32_t i = 0; i < argc; ++i)
-        g_Recorded.push_back(args[i].real);
+    for (int32_t i = 0; i < argc; ++i) g_Recorded.push_back(args[i].real);
     RValue_AssignReal(&result, argc);
 }
 
@@ -92,20 +91,25 @@ TEST(TypeBuiltins, KindTests)
         RValue arg;
         bool expected;
     } cases[] = {
-        {"is_numeric", ref, true},        {"is_handle", ref, true},
-        {"is_real", i32, false},          {"is_int32", i32, true},
-        {"is_numeric", Str("1"), false},  {"is_struct", method, true},
-        {"is_struct", object, true},      {"is_method", object, false},
-        {"is_method", method, true},      {"is_nan", Str("abc"), true},
+        {"is_numeric", ref, true},
+        {"is_handle", ref, true},
+        {"is_real", i32, false},
+        {"is_int32", i32, true},
+        {"is_numeric", Str("1"), false},
+        {"is_struct", method, true},
+        {"is_struct", object, true},
+        {"is_method", object, false},
+        {"is_method", method, true},
+        {"is_nan", Str("abc"), true},
         {"is_nan", TestValue_Kind(VALUE_UNDEFINED), true},
-        {"is_nan", Str("12"), false},     {"is_nan", TestValue_Real(NAN), true},
+        {"is_nan", Str("12"), false},
+        {"is_nan", TestValue_Real(NAN), true},
         {"is_nan", TestValue_Real(1), false},
         {"is_infinity", TestValue_Real(-INFINITY), true},
         {"is_infinity", Str("abc"), false},
         {"is_undefined", TestValue_Kind(VALUE_UNDEFINED), true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Bool(c.name, c.arg), c.expected) << c.name << " of kind " << c.arg.Kind();
+    for (const auto& c : cases) EXPECT_EQ(Bool(c.name, c.arg), c.expected) << c.name << " of kind " << c.arg.Kind();
 }
 
 TEST(TypeBuiltins, TypeofAndInstanceof)
@@ -133,7 +137,7 @@ TEST(TypeBuiltins, TypeofAndInstanceof)
     // Bar inherits from Foo: the chain is walked from the prototype up.
     Script_FreeTable();
     auto* foo = new CScript();
-    foo->owned = true;  // the table deletes it
+    foo->owned = true; // the table deletes it
     foo->name = "krs_Script_Foo";
     int32_t fooId = FUNCTION_ID_SCRIPT_BASE + Script_Add(foo);
     DVObjectBase fooStatic, barStatic;
@@ -166,7 +170,7 @@ TEST(TypeBuiltins, WeakReferences)
     RValue live = Call("weak_ref_create", {liveTarget});
     RValue dead = Call("weak_ref_create", {deadTarget});
     ASSERT_EQ(dead.Kind(), VALUE_OBJECT);
-    deadTarget.obj->ClearWeakRefs();  // what the collector does when it frees the target
+    deadTarget.obj->ClearWeakRefs(); // what the collector does when it frees the target
 
     EXPECT_TRUE(Bool("weak_ref_alive", live));
     EXPECT_FALSE(Bool("weak_ref_alive", dead));
@@ -174,8 +178,7 @@ TEST(TypeBuiltins, WeakReferences)
 
     auto anyAlive = [](std::vector<RValue> elements, std::vector<RValue> more = {}) {
         std::vector<RValue*> pointers;
-        for (RValue& e : elements)
-            pointers.push_back(&e);
+        for (RValue& e : elements) pointers.push_back(&e);
         RValue array;
         Array_FromValues(&array, nullptr, int32_t(pointers.size()), pointers.data());
         more.insert(more.begin(), array);
@@ -209,7 +212,7 @@ TEST(TypeBuiltins, MethodsFromIds)
     RValue a = Call("method", {TestValue_Kind(VALUE_UNDEFINED), id});
     RValue b = Call("method", {TestValue_Kind(VALUE_UNDEFINED), id});
     ASSERT_EQ(a.Kind(), VALUE_OBJECT);
-    EXPECT_EQ(a.obj, b.obj);  // unbound methods are cached per id
+    EXPECT_EQ(a.obj, b.obj); // unbound methods are cached per id
 
     RValue unbound = Call("method", {TestValue_Real(-16), id});
     EXPECT_EQ(unbound.obj, a.obj);
@@ -244,24 +247,21 @@ TEST(TypeBuiltins, MethodCallWalksAndClipsTheArray)
         std::vector<double> offsetCount;
         std::vector<double> expected;
     } cases[] = {
-        {{}, {1, 2, 3}},
-        {{-1, -2}, {3, 2}},
-        {{1}, {2, 3}},
-        {{1, 10}, {2, 3}},
-        {{0, -5}, {1}},
-        {{-10, 2}, {}},  // still before the array after adding the length: nothing passed
-        {{5, -2}, {3}},      // backward from the end: only the element that exists
+        {{}, {1, 2, 3}}, {{-1, -2}, {3, 2}}, {{1}, {2, 3}}, {{1, 10}, {2, 3}},
+        {{0, -5}, {1}},  {{-10, 2}, {}}, // still before the array after adding the length: nothing passed
+        {{5, -2}, {3}},                  // backward from the end: only the element that exists
     };
     for (const auto& c : cases) {
         std::vector<RValue> args = {f, array};
-        for (double d : c.offsetCount)
-            args.push_back(TestValue_Real(d));
+        for (double d : c.offsetCount) args.push_back(TestValue_Real(d));
         g_Recorded = {-99};
         Call("method_call", args);
         EXPECT_EQ(g_Recorded, c.expected) << (c.offsetCount.empty() ? 0 : c.offsetCount[0]);
     }
     EXPECT_EQ(ScriptTest_RaisedBy([] { Call("method_call", {}); }), "method_call : wrong number of arguments");
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("method_call", {f, TestValue_Real(1)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("method_call", {f, TestValue_Real(1)});
+              }),
               "method_call : argument 1 must be an array");
 }
 
@@ -269,13 +269,13 @@ TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
 {
     Script_FreeTable();
     auto* compiled = new CScript();
-    compiled->owned = true;  // the table deletes it
+    compiled->owned = true; // the table deletes it
     compiled->name = "krs_Script_Vec";
     compiled->function = [](CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; };
     compiled->flags = SCRIPT_FLAG_CONSTRUCTOR;
     const int32_t vecId = FUNCTION_ID_SCRIPT_BASE + Script_Add(compiled);
     TestBuiltins_Native(RegisterAll, "method");
-    const int32_t codeIndex = g_BuiltinCount + 7;  // ids below the builtin count name builtins
+    const int32_t codeIndex = g_BuiltinCount + 7; // ids below the builtin count name builtins
     auto* code = new CCode();
     code->index = codeIndex;
     auto* bytecode = new CScript();
@@ -294,7 +294,7 @@ TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
     EXPECT_EQ(method->BoundSelf(), context.obj);
     ASSERT_NE(method->staticObject, nullptr);
     EXPECT_STREQ(method->staticObject->className, "krs_Script_Vec");
-    EXPECT_EQ(compiled->staticObject, method->staticObject);  // written back to the record
+    EXPECT_EQ(compiled->staticObject, method->staticObject); // written back to the record
 
     // A code-index id names the script whose code object has that index; the
     // code object's static object is the one used and stored in the record.
@@ -331,10 +331,10 @@ TEST(TypeBuiltins, HandleParse)
     Instance_HighestId = 100010;
     const struct {
         const char* text;
-        int32_t type;  // -1: undefined
+        int32_t type; // -1: undefined
         int32_t index;
     } cases[] = {
-        {"ref sprite 3", REFTYPE_SPRITE, -1},  // no such sprite
+        {"ref sprite 3", REFTYPE_SPRITE, -1}, // no such sprite
         {"sprite 3", -1, 0},
         {"ref sprite", -1, 0},
         {"ref nosuchtype 3", -1, 0},
@@ -357,4 +357,4 @@ TEST(TypeBuiltins, HandleParse)
     Instance_HighestId = savedHighest;
 }
 
-}  // namespace
+} // namespace

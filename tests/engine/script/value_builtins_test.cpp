@@ -108,7 +108,8 @@ TEST_F(ValueTable, RegistersEveryNameOnceInTableOrder)
 {
     EXPECT_FALSE(registeredTwice);
     std::vector<Entry> registered;
-    for (int32_t i = 0; i < g_BuiltinCount; ++i) registered.push_back({g_BuiltinTable[i].name, g_BuiltinTable[i].argumentCount});
+    for (int32_t i = 0; i < g_BuiltinCount; ++i)
+        registered.push_back({g_BuiltinTable[i].name, g_BuiltinTable[i].argumentCount});
     const std::vector<Entry> expected = Expected();
     ASSERT_EQ(expected.size(), 180u);
     EXPECT_EQ(registered, expected);
@@ -163,4 +164,4 @@ TEST(ValueHelpers, NarrowFromWideKeepsTheLowByteOfEachUnit)
     MM_FREE(narrow);
 }
 
-}  // namespace
+} // namespace
