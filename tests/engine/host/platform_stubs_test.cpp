@@ -265,20 +265,35 @@ std::vector<Entry> Registered(int32_t from)
     return out;
 }
 
-// Calls a native with arguments of every kind; it must answer without raising.
-RValue CallWithOddArguments(BuiltinFunction native)
-{
-    RValue args[4];
-    RValue_InitUndefined(&args[0]);
-    args[1] = TestValue_Kind(VALUE_UNSET);
-    RValue_InitStaticString(&args[2], "x");
-    args[3] = TestValue_NewStruct();
-    RValue result;
-    RValue_InitUndefined(&result);
-    native(result, nullptr, nullptr, 4, args);
-    RValue_Free(&args[2]);
-    return result;
-}
+// Arguments of every kind; stubs must answer them without raising.
+class OddArguments {
+public:
+    OddArguments()
+    {
+        RValue_InitUndefined(&m_args[0]);
+        m_args[1] = TestValue_Kind(VALUE_UNSET);
+        RValue_InitStaticString(&m_args[2], "x");
+        m_args[3] = TestValue_NewStruct();
+    }
+    ~OddArguments()
+    {
+        RValue_Free(&m_args[2]);
+        RValue_Free(&m_args[3]);
+    }
+    OddArguments(const OddArguments&) = delete;
+    OddArguments& operator=(const OddArguments&) = delete;
+
+    RValue Call(BuiltinFunction native)
+    {
+        RValue result;
+        RValue_InitUndefined(&result);
+        native(result, nullptr, nullptr, 4, m_args);
+        return result;
+    }
+
+private:
+    RValue m_args[4];
+};
 
 class PlatformStubs : public ::testing::Test {
 protected:
@@ -310,8 +325,9 @@ TEST_F(PlatformStubs, RegistersEveryFamilyInOrderAndEachStubAnswersItsNumber)
         }
     ASSERT_EQ(expected.size(), 462u);
     ASSERT_EQ(Registered(0), expected);
+    OddArguments odd;
     for (int32_t i = 0; i < g_BuiltinCount; ++i) {
-        RValue result = CallWithOddArguments(g_BuiltinTable[i].function);
+        RValue result = odd.Call(g_BuiltinTable[i].function);
         ASSERT_EQ(result.Kind(), VALUE_REAL) << g_BuiltinTable[i].name;
         EXPECT_EQ(result.real, results[size_t(i)]) << g_BuiltinTable[i].name;
     }
@@ -334,9 +350,10 @@ TEST_F(PlatformStubs, OlderPlatformTableWritesOneNoticePerCall)
         const char* notice;
     } cases[] = {{"win8_share_text", "Windows8 functionality not supported\n"},
                  {"uwp_appbar_enable", "Windows UWP functionality not supported\n"}};
+    OddArguments odd;
     for (const auto& c : cases) {
         CapturedStdOut out;
-        RValue result = CallWithOddArguments(TestBuiltins_Find(c.name));
+        RValue result = odd.Call(TestBuiltins_Find(c.name));
         EXPECT_EQ(result.Kind(), VALUE_REAL);
         EXPECT_EQ(result.real, 0.0);
         EXPECT_EQ(out.Text(), c.notice) << c.name;
