@@ -2,3 +2,9 @@
 #include "debug/debug_overlay.h"
 
 uint32_t DebugOverlay_Flags[2] = {0, 0};
+
+DebugOverlaySettings& DebugOverlay_Settings()
+{
+    static DebugOverlaySettings settings;
+    return settings;
+}

@@ -8,3 +8,12 @@ extern uint32_t DebugOverlay_Flags[2];
 
 inline constexpr uint32_t kDebugOverlayOpenMain = 0x40000002;
 inline constexpr uint32_t kDebugOverlayAudioWindow = 0x40000010;
+
+// The overlay's own settings, set by show_debug_overlay.
+struct DebugOverlaySettings {
+    double scale = 1.0; // 0.5 to 4
+    double alpha = 1.0; // opacity, 0 to 1
+    bool gamepadControl = true;
+    int32_t gamepadIndex = -1; // the gamepad that may steer it, -1 any
+};
+DebugOverlaySettings& DebugOverlay_Settings();

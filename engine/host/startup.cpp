@@ -21,6 +21,8 @@
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "host/input.h"
+#include "host/misc_builtins.h"
+#include "host/platform_stubs.h"
 #include "host/window.h"
 #include "instances/world.h"
 #include "net/network.h"
@@ -33,10 +35,8 @@
 #include "rooms/room.h"
 #include "script/breakpoints.h"
 #include "script/builtin_variables.h"
-#include "script/callstack.h"
 #include "script/errors.h"
 #include "script/string.h"
-#include "script/struct_builtins.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
 #include "script/internal_builtins.h"
@@ -59,7 +59,7 @@ void Trace(const char* text) { g_TraceConsole->Output("%s", text); }
 // A table joins its group when its subsystem is built.
 struct BuiltinGroup {
     const char* label;
-    void (*tables[3])();
+    void (*tables[4])();
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
@@ -71,7 +71,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {Struct_AddFunctions, Callstack_AddFunctions}},
+    {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
     {"DS..", {}},
     {"Sound..", {}},
@@ -80,7 +80,8 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Dravin..", {InternalBuiltins_Register}},
+    {"Dravin..",
+     {PlatformStubs_AddServiceFunctions, PlatformStubs_AddFunctions, InternalBuiltins_Register, Win8_AddFunctions}},
     {"Multiplayer..", {}},
 };
 

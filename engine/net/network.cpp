@@ -8,3 +8,10 @@ void Async_DispatchEvents() {}
 void Network_FreeAllSockets() {}
 bool Extension_Initialize() { return true; }
 bool Extension_Finalize() { return true; }
+
+namespace {
+// Raised by each asynchronous request made (none are made yet).
+int32_t g_AsyncRequestCounter = 0;
+} // namespace
+
+int32_t Async_PeekRequestId() { return g_AsyncRequestCounter; }

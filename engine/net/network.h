@@ -14,3 +14,6 @@ void Network_FreeAllSockets();
 bool Extension_Initialize();
 // The same for the finalisation functions.
 bool Extension_Finalize();
+
+// The id the next asynchronous request will get; reading it consumes nothing.
+int32_t Async_PeekRequestId();

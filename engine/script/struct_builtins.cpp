@@ -542,9 +542,9 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
     }
 }
 
-void F_WindowPostMessage(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
-
 } // namespace
+
+void F_WindowPostMessage(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 void Variable_CloneValue(RValue* result, const RValue* source, int32_t depth)
 {
@@ -609,30 +609,64 @@ bool DVObjectBase::HasVariableByName(const char* name)
 
 void Struct_AddFunctions()
 {
-    Function_Add("variable_clone", F_VariableClone, 2, false);
-    Function_Add("variable_get_hash", F_VariableGetHash, 1, false);
     Function_Add("variable_global_exists", F_VariableGlobalExists, 1, false);
     Function_Add("variable_global_get", F_VariableGlobalGet, 1, false);
     Function_Add("variable_global_set", F_VariableGlobalSet, 2, false);
-    for (const char* name : {"struct_exists", "variable_struct_exists", "variable_instance_exists"})
-        Function_Add(name, F_StructExists, 2, false);
-    Function_Add("struct_exists_from_hash", F_StructExistsFromHash, 2, false);
-    for (const char* name : {"struct_get", "variable_struct_get", "variable_instance_get"})
-        Function_Add(name, F_StructGet, 2, false);
-    Function_Add("struct_get_from_hash", F_StructGetFromHash, 2, false);
-    for (const char* name : {"struct_set", "variable_struct_set", "variable_instance_set"})
-        Function_Add(name, F_StructSet, 3, false);
-    Function_Add("struct_set_from_hash", F_StructSetFromHash, 3, false);
+    Function_Add("variable_instance_exists", F_StructExists, 2, false);
+    Function_Add("variable_instance_get", F_StructGet, 2, false);
+    Function_Add("variable_instance_set", F_StructSet, 3, false);
+    Function_Add("variable_instance_get_names", F_StructGetNames, 1, false);
+    Function_Add("variable_instance_names_count", F_StructNamesCount, 1, false);
+    Function_Add("variable_struct_exists", F_StructExists, 2, false);
+    Function_Add("variable_struct_get", F_StructGet, 2, false);
+    Function_Add("variable_struct_set", F_StructSet, 3, false);
     Function_Add("variable_struct_set_pre", F_VariableStructSetPre, 3, false);
     Function_Add("variable_struct_set_post", F_VariableStructSetPost, 3, false);
-    for (const char* name : {"struct_get_names", "variable_struct_get_names", "variable_instance_get_names"})
-        Function_Add(name, F_StructGetNames, 1, false);
-    for (const char* name : {"struct_names_count", "variable_struct_names_count", "variable_instance_names_count"})
-        Function_Add(name, F_StructNamesCount, 1, false);
-    for (const char* name : {"struct_remove", "variable_struct_remove"}) Function_Add(name, F_StructRemove, 2, false);
+    Function_Add("variable_struct_get_names", F_StructGetNames, 1, false);
+    Function_Add("variable_struct_names_count", F_StructNamesCount, 1, false);
+    Function_Add("variable_struct_remove", F_StructRemove, 2, false);
+    Function_Add("variable_clone", F_VariableClone, -1, false);
+    Function_Add("variable_get_hash", F_VariableGetHash, 1, false);
+    Function_Add("struct_exists", F_StructExists, 2, false);
+    Function_Add("struct_exists_from_hash", F_StructExistsFromHash, 2, false);
+    Function_Add("struct_get", F_StructGet, 2, false);
+    Function_Add("struct_get_from_hash", F_StructGetFromHash, 2, false);
+    Function_Add("struct_set", F_StructSet, 3, false);
+    Function_Add("struct_set_from_hash", F_StructSetFromHash, 3, false);
+    Function_Add("struct_get_names", F_StructGetNames, 1, false);
+    Function_Add("struct_names_count", F_StructNamesCount, 1, false);
+    Function_Add("struct_remove", F_StructRemove, 2, false);
     Function_Add("struct_remove_from_hash", F_StructRemoveFromHash, 2, false);
     Function_Add("struct_foreach", F_StructForeach, 2, false);
-    Function_Add("window_post_message", F_WindowPostMessage, 1, false);
+}
+
+namespace {
+// The name argument of the direct entries; released also when the call raises.
+struct NameArgument {
+    RValue value;
+    explicit NameArgument(const char* name) { RValue_InitStringCopy(&value, name != nullptr ? name : ""); }
+    ~NameArgument() { RValue_Free(&value); }
+    NameArgument(const NameArgument&) = delete;
+    NameArgument& operator=(const NameArgument&) = delete;
+};
+} // namespace
+
+void Struct_Set(CInstance* self, CInstance* other, const RValue* target, const char* name, const RValue* value)
+{
+    NameArgument nameArgument(name);
+    RValue args[3] = {*target, nameArgument.value, *value};
+    RValue unused;
+    RValue_InitUndefined(&unused);
+    F_StructSet(unused, self, other, 3, args);
+}
+
+void Struct_Remove(CInstance* self, CInstance* other, const RValue* target, const char* name)
+{
+    NameArgument nameArgument(name);
+    RValue args[2] = {*target, nameArgument.value};
+    RValue unused;
+    RValue_InitUndefined(&unused);
+    F_StructRemove(unused, self, other, 2, args);
 }
 
 void MemoryDump_AddEntry(DVObjectBase* object, const char* name, int64_t count)

@@ -4,11 +4,24 @@
 #include <cstdint>
 #include <ctime>
 
-struct RValue;
 class DVObjectBase;
 
-// Registers the variable_* and struct_* builtins.
+struct RValue;
+class CInstance;
+
+// Registers the variable_* and struct_* builtins, variable_global_exists to
+// struct_foreach, in the miscellaneous table's order.
 void Struct_AddFunctions();
+
+// The direct entries compiled scripts call for struct_set and struct_remove.
+// The target is a struct value or an instance id (found with self and other).
+// A name starting "@@" or an empty name is reported and nothing is stored,
+// also when the error report returns.
+void Struct_Set(CInstance* self, CInstance* other, const RValue* target, const char* name, const RValue* value);
+void Struct_Remove(CInstance* self, CInstance* other, const RValue* target, const char* name);
+
+// window_post_message (value): posts nothing on this platform.
+void F_WindowPostMessage(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 // Deep copy of a value `depth` levels down (below that, references are shared);
 // structs and arrays reached twice stay shared in the copy, and copied methods
