@@ -1,5 +1,6 @@
 #include "script/vm_exec.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "debug/debugger_link.h"
 #include "host/command_line.h"
+#include "platform/threads.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/code.h"
@@ -174,11 +176,14 @@ void ReleaseLocals(DVObjectBase* locals)
 
 void ReleaseStackBlock(uint8_t* block) { MemoryManager::FreeStackPage(block); }
 
-int32_t ChainDepth()
+// Runs nested through native calls (scripts run by builtins, callbacks) use
+// the native stack: too little of it left for another run and its error.
+bool NativeStackExhausted()
 {
-    int32_t n = 0;
-    for (VMExec* e = g_VMCurrent; e; e = e->outer) ++n;
-    return n;
+    const int64_t left = Thread_NativeStackLeft();
+    if (left < 0) return false;
+    const int64_t reserve = std::min(VM_NATIVE_STACK_RESERVE, Thread_NativeStackSize() / 4);
+    return left < reserve;
 }
 
 uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext)
@@ -528,9 +533,8 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
              RValue* args)
 {
     if (!code || !code->bytecode) return;
-    if (ChainDepth() >= VM_NESTING_LIMIT) {
-        Code_RaiseError("Stack overflow: interpreter runs nested more than %d deep in %s", VM_NESTING_LIMIT,
-                        code->name ? code->name : "<unknown>");
+    if (NativeStackExhausted()) {
+        Code_RaiseError("Stack overflow detected - %s", code->name ? code->name : "<unknown>");
         return;
     }
     if (g_RunnerOptions.trace) g_OutputConsole->Output("script = %s\n", code->name ? code->name : "");
