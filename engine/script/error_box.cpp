@@ -14,6 +14,7 @@
 #include "instances/timelines.h"
 #include "instances/instance.h"
 #include "platform/dialog.h"
+#include "platform/threads.h"
 #include "rooms/room.h"
 #include "script/calls.h"
 #include "script/errors.h"
@@ -80,8 +81,9 @@ int TrailingActionNumber(const std::string& name)
 ErrorSourcePosition Error_GetSourcePosition()
 {
     ErrorSourcePosition position;
+    // The executor is the main thread's: other threads raising errors leave it alone.
     const VMExec* vm = g_VMCurrent;
-    if (!vm) return position;
+    if (!vm || (Thread_HasMain() && !Thread_IsMain())) return position;
     position.running = true;
     position.codeName = vm->name ? vm->name : "";
     if (!vm->lineData || !vm->source) return position;
@@ -140,15 +142,12 @@ void Error_BuildText(TErrStreamConsole& out, const char* message)
 
     // The interpreter frame's part: which script, and where in it.
     if (!position.running) return;
-    char where[kErrorTextSize];
     if (position.hasLines) {
         const char* script = Error_ScriptName();
-        snprintf(where, sizeof where, " at %s (line %d) - %s\n", script ? script : "", position.line,
-                 position.lineText.c_str());
+        out.Append(" at %s (line %d) - %s\n", script ? script : "", position.line, position.lineText.c_str());
     } else {
-        snprintf(where, sizeof where, "at %s\n", g_VMCurrent->name ? g_VMCurrent->name : "");
+        out.Append("at %s\n", position.codeName.c_str());
     }
-    out.Append("%s", where);
 }
 
 void Error_ShowText(const char* text, bool abort)
