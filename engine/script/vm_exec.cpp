@@ -116,6 +116,17 @@ void ReleaseLocals(DVObjectBase* locals)
     std::abort();
 }
 
+// Frees a frame's try records, innermost first.
+void FreeTryRecords(VMFrame* frame)
+{
+    for (VMTryRecord* r = frame->tryRecord; r;) {
+        VMTryRecord* previous = r->previous;
+        MM_FREE(r);
+        r = previous;
+    }
+    frame->tryRecord = nullptr;
+}
+
 // Leaves the innermost frame: the caller's state back, the callee's locals,
 // try records and arguments released. Answers the caller's stack above the
 // callee's arguments.
@@ -142,12 +153,7 @@ void ReleaseLocals(DVObjectBase* locals)
     TakeHandlers(vm);
     vm->programCounter = frame->programCounter;
     vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
-    for (VMTryRecord* r = frame->tryRecord; r;) {
-        VMTryRecord* previous = r->previous;
-        MM_FREE(r);
-        r = previous;
-    }
-    frame->tryRecord = nullptr;
+    FreeTryRecords(frame);
     for (int32_t i = 0; i < calleeCount; ++i) {
         RValue_FreeIfOwned(&calleeArgs[i]);
         RValue_InitUndefined(&calleeArgs[i]);
@@ -593,6 +599,8 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
         g_VMArguments = savedArgs;
         g_VMArgumentCount = savedCount;
         Array_OwnerStamp = savedOwner;
+        // A try at the top level that was never unhooked ends with the run.
+        if (vm.frame) FreeTryRecords(vm.frame);
         ReleaseStackBlock(vm.stackBase);
         if (!vm.localsBorrowed) ReleaseLocals(vm.locals);
         vm.locals = nullptr;

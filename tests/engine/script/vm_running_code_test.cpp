@@ -17,6 +17,7 @@
 #include "script/line_table.h"
 #include "script/memory.h"
 #include "script/resource_builtins.h"
+#include "script/vm_unwind.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
 #include "support/builtin_call.h"
@@ -226,6 +227,21 @@ TEST_F(VMRunningCode, ScriptKindExtensionFunctionRunsTheScriptOfItsName)
     EXPECT_FALSE(Extension_CallFunction(AsSelf(me), AsSelf(them), 0, 1, &four, &result));
     EXPECT_EQ(result.real, -1);
     Extension_SetFunctionTable(nullptr, 0);
+}
+
+// ---- Try records ----------------------------------------------------------------------
+
+TEST_F(VMRunningCode, TryLeftHookedAtTheTopLevelIsFreedWithTheRun)
+{
+    if (BuiltinId("vm_test_try_hook") < 0) Function_Add("vm_test_try_hook", F_TryHook, 2, true);
+    Asm a; // try { return 5; } with no unhook on the way out
+    PushValue(a, -1);
+    PushValue(a, -1).Call(BuiltinId("vm_test_try_hook"), 2).PopZ(BT_VARIABLE);
+    PushValue(a, 5).Ret();
+    Run(a); // the first run may fill caches
+    const uint64_t before = MemoryManager::HeapBytes();
+    EXPECT_EQ(Run(a).real, 5);
+    EXPECT_EQ(MemoryManager::HeapBytes(), before);
 }
 
 // ---- Nested runs -----------------------------------------------------------------------
