@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "instances/event_context.h"
 #include "net/extensions.h"
 #include "platform/threads.h"
 #include "script/builtin_variables.h"
@@ -155,6 +156,11 @@ TEST_F(VMRunningCode, UncaughtErrorTextNamesTheScriptAndItsSourceLine)
          "ERROR in action number 7\n"},
         {nullptr, "\nat main\n", 0, "ERROR in action number 1\n"},
     };
+    struct ContextScope { // a Create event of no object, whatever earlier tests left
+        EventContext saved = g_EventContext;
+        ContextScope() { g_EventContext = EventContext{}; }
+        ~ContextScope() { g_EventContext = saved; }
+    } context;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source ? c.source : "(no lines)");
         Asm a;
