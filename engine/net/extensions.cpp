@@ -1,6 +1,12 @@
 #include "net/extensions.h"
 
 #include <cstring>
+#include <vector>
+
+#include "script/calls.h"
+#include "script/function_registry.h"
+#include "script/script.h"
+#include "script/value.h"
 
 namespace {
 const ExtensionFunction* g_functions = nullptr;
@@ -44,6 +50,25 @@ bool Extension_GetFunctionKind(int32_t index, int32_t* kind, int32_t* dllFunctio
     return true;
 }
 
+namespace {
+
+// A function of an extension's script file: its body is the game script of
+// the same name, called as a method value of that script would be. False
+// when the game has no such script.
+bool CallScriptFunction(CInstance* self, CInstance* other, int32_t index, int32_t argc, RValue* args, RValue* result)
+{
+    const int32_t script = Script_FindByName(g_functions[index].name);
+    if (script < FUNCTION_ID_SCRIPT_BASE) return false;
+    RValue callee;
+    RValue_InitReal(&callee, script);
+    std::vector<RValue*> pointers(size_t(argc > 0 ? argc : 0));
+    for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = &args[i];
+    Method_CallValue(self, other, result, argc, &callee, pointers.data());
+    return true;
+}
+
+} // namespace
+
 bool Extension_CallFunction(CInstance* self, CInstance* other, int32_t index, int32_t argc, RValue* args,
                             RValue* result)
 {
@@ -51,7 +76,7 @@ bool Extension_CallFunction(CInstance* self, CInstance* other, int32_t index, in
     if (!Extension_GetFunctionKind(index, &kind, &dll)) return false;
     switch (kind) {
     case 0: Extension_CallDLLFunction(self, other, dll, argc, args, result); return true;
-    case 2: Extension_CallFunctionFromScriptId(self, other, index, argc, args, result); return true;
+    case 2: return CallScriptFunction(self, other, index, argc, args, result);
     default: return false;
     }
 }
@@ -65,5 +90,5 @@ void Extension_CallDLLFunction(CInstance* self, CInstance* other, int32_t dllFun
 void Extension_CallFunctionFromScriptId(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
                                         RValue* result)
 {
-    Extension_CallFunction(self, other, id - 500000, argc, args, result);
+    Extension_CallFunction(self, other, id - FUNCTION_ID_EXTENSION_BASE, argc, args, result);
 }

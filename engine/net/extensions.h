@@ -9,7 +9,7 @@ class CInstance;
 
 struct ExtensionFunction {
     const char* name;
-    int32_t kind;        // 0 native library function, 2 script function
+    int32_t kind;        // 0 native library function, 2 a script file's function: the game script of its name
     int32_t dllFunction; // the library function's number
 };
 

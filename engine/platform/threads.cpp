@@ -9,7 +9,32 @@
 
 namespace {
 thread_local uint32_t t_threadTag = 0;
+
+// The calling thread's stack: its lowest address and size, asked for once.
+struct StackBounds {
+    uintptr_t low = 0;
+    size_t size = 0;
+    bool probed = false;
+};
+thread_local StackBounds t_stackBounds;
+
+const StackBounds& CurrentStackBounds()
+{
+    StackBounds& bounds = t_stackBounds;
+    if (bounds.probed) return bounds;
+    bounds.probed = true;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return bounds;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0 && low != nullptr) {
+        bounds.low = reinterpret_cast<uintptr_t>(low);
+        bounds.size = size;
+    }
+    pthread_attr_destroy(&attributes);
+    return bounds;
 }
+} // namespace
 
 Mutex::Mutex(const char* name) { Init(name); }
 
@@ -60,6 +85,17 @@ void Thread_CheckMain(const char* message)
     if (!Thread_IsMain())
         g_MainConsole->Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n", message);
 }
+
+int64_t Thread_NativeStackLeft()
+{
+    const StackBounds& bounds = CurrentStackBounds();
+    if (bounds.size == 0) return -1;
+    // The frame address, not a local's: sanitizers may keep locals off the stack.
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return here > bounds.low ? int64_t(here - bounds.low) : 0;
+}
+
+int64_t Thread_NativeStackSize() { return int64_t(CurrentStackBounds().size); }
 
 Event::Event(bool manualReset, bool initiallySet) : m_manualReset(manualReset), m_set(initiallySet)
 {

@@ -63,6 +63,12 @@ bool Thread_HasMain();
 // Warns on the main console when called off the main thread, then returns.
 void Thread_CheckMain(const char* message);
 
+// Bytes of native stack left below the caller's frame, measured against the
+// calling thread's stack bounds; -1 when the bounds are unknown.
+int64_t Thread_NativeStackLeft();
+// The size of the calling thread's stack in bytes; 0 when unknown.
+int64_t Thread_NativeStackSize();
+
 // Waitable event, manual- or auto-reset.
 class Event {
 public:

@@ -15,6 +15,8 @@
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
+#include "script/method.h"
 #include "script/operators.h"
 #include "script/random.h"
 #include "script/string.h"
@@ -24,6 +26,7 @@ namespace {
 // Counted copies of values into the slots from `at` on (the array already holds them).
 void StoreCopies(RValueArray* a, int32_t at, const RValue* values, int32_t count)
 {
+    GCWriteContextScope context(a->wrapper);
     for (int32_t i = count - 1; i >= 0; --i) {
         RValue_FreeIfOwned(&a->elements[at + i]);
         RValue_CopyConstruct(&a->elements[at + i], &values[i]);
@@ -74,10 +77,14 @@ void F_ArrayCopy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     }
     if (d < 0) d = std::max(d + dst->length, 0);
     // Copies of the source range as it is now: an overlapping copy within
-    // one array reads the old values.
+    // one array reads the old values. They are made for the destination, so
+    // the write barrier sees its wrapper.
     std::vector<RValue> copies(size_t(range.count));
-    for (int32_t k = 0; k < range.count; ++k)
-        RValue_CopyConstruct(&copies[size_t(k)], &src->elements[range.IndexAt(k)]);
+    {
+        GCWriteContextScope context(dst->wrapper);
+        for (int32_t k = 0; k < range.count; ++k)
+            RValue_CopyConstruct(&copies[size_t(k)], &src->elements[range.IndexAt(k)]);
+    }
     const int64_t needed = int64_t(d) + range.count;
     if (needed > dst->length) Array_Resize(dst, int32_t(needed));
     for (int32_t k = range.count - 1; k >= 0; --k) {

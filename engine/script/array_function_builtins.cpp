@@ -11,6 +11,8 @@
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
+#include "script/method.h"
 
 namespace {
 
@@ -204,9 +206,9 @@ void F_ArrayMapExt(RValue& result, CInstance* self, CInstance* other, int32_t ar
         CallForElement(visit, index, self, other, &answer.v[0]);
         RValueArray* a = visit.array;
         if (index >= a->length) continue;
+        GCWriteContextScope context(a->wrapper);
         RValue_Free(&a->elements[index]);
-        a->elements[index] = answer.v[0];
-        RValue_InitUndefined(&answer.v[0]);
+        RValue_CopyConstruct(&a->elements[index], &answer.v[0]);
     }
     Result_SetNumber(result, visit.range.count);
 }

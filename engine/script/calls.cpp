@@ -184,8 +184,8 @@ RValue* Extension_CallByIndex(CInstance* self, CInstance* other, RValue* result,
     if (Extension_GetFunctionKind(index, &kind, &dll)) {
         if (kind == 0)
             Extension_CallDLLFunction(self, other, dll, argc, args.Values(), result);
-        else if (kind == 2)
-            Extension_CallFunctionFromScriptId(self, other, index, argc, args.Values(), result);
+        else if (kind == 2) // the id itself: the callee takes the 500000 off
+            Extension_CallFunctionFromScriptId(self, other, id, argc, args.Values(), result);
     }
     return result;
 }

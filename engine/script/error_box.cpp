@@ -1,6 +1,7 @@
 #include "script/error_box.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -13,10 +14,14 @@
 #include "instances/timelines.h"
 #include "instances/instance.h"
 #include "platform/dialog.h"
+#include "platform/threads.h"
 #include "rooms/room.h"
+#include "script/calls.h"
 #include "script/errors.h"
 #include "script/event_names.h"
+#include "script/line_table.h"
 #include "script/string.h"
+#include "script/vm_exec.h"
 
 ErrorShowState g_ErrorShow;
 ShaderErrorContext g_ShaderErrorContext;
@@ -60,13 +65,56 @@ void AppendCut(std::string& to, const char* text, size_t length, size_t limit)
     to.append(text, std::min(length, limit - to.size()));
 }
 
+// The number the trailing digits of an object event's code name form (its
+// action), or -1 when the name is no such name or ends in no digit.
+int TrailingActionNumber(const std::string& name)
+{
+    if (name.compare(0, 10, "krs_Object") != 0) return -1;
+    size_t start = name.size();
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+    if (start == name.size()) return -1;
+    return std::atoi(name.c_str() + start);
+}
+
 } // namespace
+
+ErrorSourcePosition Error_GetSourcePosition()
+{
+    ErrorSourcePosition position;
+    // The executor is the main thread's: other threads raising errors leave it alone.
+    const VMExec* vm = g_VMCurrent;
+    if (!vm || (Thread_HasMain() && !Thread_IsMain())) return position;
+    position.running = true;
+    position.codeName = vm->name ? vm->name : "";
+    if (!vm->lineData || !vm->source) return position;
+    position.hasLines = true;
+    const LineDataPair* pair = Code_FindLineEntry(vm->lineData, vm->currentInstruction);
+    char* file = nullptr;
+    position.line = Code_GetSourceLineNumber(pair, vm->source, &file);
+    if (file) {
+        position.codeName = file;
+        Code_Free(file);
+    }
+    position.lineText = Code_GetSourceLineText(pair, vm->source);
+    return position;
+}
+
+const char* Error_ScriptName()
+{
+    if (g_StackTraceHead && g_StackTraceHead->name) return g_StackTraceHead->name;
+    return g_VMCurrent && g_VMCurrent->name ? g_VMCurrent->name : nullptr;
+}
 
 void Error_BuildText(TErrStreamConsole& out, const char* message)
 {
     if (!message) message = "";
     const EventContext& context = g_EventContext;
     int actionNumber = context.actionNumber + 1;
+    const ErrorSourcePosition position = Error_GetSourcePosition();
+    if (position.hasLines) {
+        const int action = TrailingActionNumber(position.codeName);
+        if (action >= 0) actionNumber = action;
+    }
 
     // snprintf cuts each step at the buffer's size less its terminator.
     char head[kErrorTextSize];
@@ -91,6 +139,15 @@ void Error_BuildText(TErrStreamConsole& out, const char* message)
         break;
     }
     out.Append("%s\n", head);
+
+    // The interpreter frame's part: which script, and where in it.
+    if (!position.running) return;
+    if (position.hasLines) {
+        const char* script = Error_ScriptName();
+        out.Append(" at %s (line %d) - %s\n", script ? script : "", position.line, position.lineText.c_str());
+    } else {
+        out.Append("at %s\n", position.codeName.c_str());
+    }
 }
 
 void Error_ShowText(const char* text, bool abort)

@@ -30,8 +30,23 @@ extern ShaderErrorContext g_ShaderErrorContext;
 extern RValue g_ErrorLast;
 extern bool g_ErrorOccurred;
 
+// Where the running interpreter frame is in its source, for error texts.
+struct ErrorSourcePosition {
+    bool running = false;  // an interpreter frame runs
+    bool hasLines = false; // it has line data and source text
+    int32_t line = -1;     // the source line at its current instruction
+    std::string lineText;  // that line's text
+    std::string codeName;  // the name of the code there ("#line"), else the frame's name
+};
+ErrorSourcePosition Error_GetSourcePosition();
+
+// The script an error names: the innermost stack-trace frame's name, else the
+// running interpreter frame's, else null.
+const char* Error_ScriptName();
+
 // Appends the error text for a message to the console: the head that says where
-// the error happened, then "\n". Texts are cut at 32,767 bytes.
+// the error happened, then "\n", then the running interpreter frame's script
+// and source line. Texts are cut at 32,767 bytes.
 void Error_BuildText(TErrStreamConsole& out, const char* message);
 
 // The show path: box (unless headless or "-noerrors"), input cleared, error_last,

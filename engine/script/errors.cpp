@@ -45,13 +45,6 @@ void FormatMessage(char (&text)[kMessageSize], const char* format, va_list args)
     vsnprintf(text, sizeof text, format ? format : "", args);
 }
 
-// The name of the innermost compiled function, or null outside compiled code.
-const char* InnermostScriptName()
-{
-    StackTraceFrame* frame = g_StackTraceHead;
-    return frame ? frame->name : nullptr;
-}
-
 // "name (line n)" for every compiled frame, innermost first, as Code_Alloc blocks.
 int32_t CollectStackTrace(char*** out)
 {
@@ -238,11 +231,13 @@ void Error_Report(const char* text, bool abort, bool noThrow)
     if (!noThrow && Error_CanThrow()) {
         char** stackTrace = nullptr;
         int32_t count = CollectStackTrace(&stackTrace);
-        const char* scriptName = InnermostScriptName();
+        const char* scriptName = Error_ScriptName();
+        const ErrorSourcePosition position = Error_GetSourcePosition();
+        const int32_t line = position.hasLines && position.line >= 0 ? position.line : 0;
         RValue value;
         RValue_InitUndefined(&value);
         DVKRSException_Create(&value, nullptr, nullptr, text, longText.GetText(), scriptName ? scriptName : "unknown",
-                              0, stackTrace, count);
+                              line, stackTrace, count);
         throw DVKRSException(&value);
     }
     Error_ShowText(longText.GetText(), abort);

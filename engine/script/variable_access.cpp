@@ -7,6 +7,7 @@
 #include "script/array.h"
 #include "script/builtin_variables.h"
 #include "script/calls.h"
+#include "script/code.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
@@ -14,6 +15,7 @@
 #include "script/object.h"
 #include "script/value.h"
 #include "script/variable_names.h"
+#include "script/vm_exec.h"
 
 bool g_VariableNotFound = false;
 DVObjectBase* g_VariableReadHolder = nullptr;
@@ -114,10 +116,22 @@ bool ReportIndexOrNotFound(int32_t target, int32_t id, int32_t index)
     return true;
 }
 
-// The report of a failed read through a target number.
+// The static object of the running code, where members of an object without
+// a prototype are looked up next; null outside bytecode or before any static.
+DVObjectBase* RunningCodeStatics()
+{
+    const VMExec* vm = g_VMCurrent;
+    return vm && vm->code ? vm->code->staticObject : nullptr;
+}
+
+// The report of a failed read through a target number; self (-1) is named by
+// the running code's self id when it has one.
 void ReportGetFailure(int32_t target, int32_t id, int32_t index)
 {
-    if (!ReportIndexOrNotFound(target, id, index)) Code_RaiseError("Variable Get %d (%d, %d)", target, id, index);
+    if (ReportIndexOrNotFound(target, id, index)) return;
+    if (target == TARGET_SELF && g_VMCurrent)
+        if (const CInstance* self = AsInstance(g_VMCurrent->self)) target = self->id;
+    Code_RaiseError("Variable Get %d (%d, %d)", target, id, index);
 }
 
 // The 32-bit number a non-struct target value names.
@@ -164,7 +178,7 @@ bool DVObjectBase::GetVariable(int32_t id, int32_t index, RValue* out, bool crea
         return g_BuiltinVariables[id].getter(static_cast<CInstance*>(this), index, out);
     ReadHolderScope holder(this);
     RValue* slot = FindOwnSlot(id);
-    for (DVObjectBase* p = prototype; !slot && p; p = p->prototype) {
+    for (DVObjectBase* p = prototype ? prototype : RunningCodeStatics(); !slot && p; p = p->prototype) {
         slot = p->FindOwnSlot(id);
         if (slot) holder.Set(p);
     }

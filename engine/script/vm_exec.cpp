@@ -1,5 +1,6 @@
 #include "script/vm_exec.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "debug/debugger_link.h"
 #include "host/command_line.h"
+#include "platform/threads.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/code.h"
@@ -114,6 +116,17 @@ void ReleaseLocals(DVObjectBase* locals)
     std::abort();
 }
 
+// Frees a frame's try records, innermost first.
+void FreeTryRecords(VMFrame* frame)
+{
+    for (VMTryRecord* r = frame->tryRecord; r;) {
+        VMTryRecord* previous = r->previous;
+        MM_FREE(r);
+        r = previous;
+    }
+    frame->tryRecord = nullptr;
+}
+
 // Leaves the innermost frame: the caller's state back, the callee's locals,
 // try records and arguments released. Answers the caller's stack above the
 // callee's arguments.
@@ -140,12 +153,7 @@ void ReleaseLocals(DVObjectBase* locals)
     TakeHandlers(vm);
     vm->programCounter = frame->programCounter;
     vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
-    for (VMTryRecord* r = frame->tryRecord; r;) {
-        VMTryRecord* previous = r->previous;
-        MM_FREE(r);
-        r = previous;
-    }
-    frame->tryRecord = nullptr;
+    FreeTryRecords(frame);
     for (int32_t i = 0; i < calleeCount; ++i) {
         RValue_FreeIfOwned(&calleeArgs[i]);
         RValue_InitUndefined(&calleeArgs[i]);
@@ -174,11 +182,14 @@ void ReleaseLocals(DVObjectBase* locals)
 
 void ReleaseStackBlock(uint8_t* block) { MemoryManager::FreeStackPage(block); }
 
-int32_t ChainDepth()
+// Runs nested through native calls (scripts run by builtins, callbacks) use
+// the native stack: too little of it left for another run and its error.
+bool NativeStackExhausted()
 {
-    int32_t n = 0;
-    for (VMExec* e = g_VMCurrent; e; e = e->outer) ++n;
-    return n;
+    const int64_t left = Thread_NativeStackLeft();
+    if (left < 0) return false;
+    const int64_t reserve = std::min(VM_NATIVE_STACK_RESERVE, Thread_NativeStackSize() / 4);
+    return left < reserve;
 }
 
 uint8_t* ResumeAfterUnwind(VMExec* vm, bool restoreWriteContext)
@@ -528,9 +539,8 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
              RValue* args)
 {
     if (!code || !code->bytecode) return;
-    if (ChainDepth() >= VM_NESTING_LIMIT) {
-        Code_RaiseError("Stack overflow: interpreter runs nested more than %d deep in %s", VM_NESTING_LIMIT,
-                        code->name ? code->name : "<unknown>");
+    if (NativeStackExhausted()) {
+        Code_RaiseError("Stack overflow detected - %s", code->name ? code->name : "<unknown>");
         return;
     }
     if (g_RunnerOptions.trace) g_OutputConsole->Output("script = %s\n", code->name ? code->name : "");
@@ -589,6 +599,8 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
         g_VMArguments = savedArgs;
         g_VMArgumentCount = savedCount;
         Array_OwnerStamp = savedOwner;
+        // A try at the top level that was never unhooked ends with the run.
+        if (vm.frame) FreeTryRecords(vm.frame);
         ReleaseStackBlock(vm.stackBase);
         if (!vm.localsBorrowed) ReleaseLocals(vm.locals);
         vm.locals = nullptr;

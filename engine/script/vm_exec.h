@@ -85,9 +85,10 @@ inline constexpr int32_t VM_STACK_MARGIN = 1024;
 inline constexpr int32_t VM_STACK_STEP = 16384;
 // The value stack never grows past this; runaway recursion becomes a script error.
 inline constexpr int32_t VM_STACK_LIMIT = 8 * 1024 * 1024;
-// Interpreter runs nested through native calls; past this a script error is raised
-// before the native stack can overflow.
-inline constexpr int32_t VM_NESTING_LIMIT = 256;
+// Native stack a nested interpreter run must leave free (at most a quarter of
+// the thread's stack): below it the run is refused with a script error, which
+// the reporting and unwinding still have room for.
+inline constexpr int64_t VM_NATIVE_STACK_RESERVE = 256 * 1024;
 
 // ---- Global executor state ------------------------------------------------------------
 

@@ -167,7 +167,7 @@ protected:
         CompiledCodeLink_ResolveBuiltins(&link);
         CompiledCodeLink_ResolveFunctions(&link);
         Variable_ResolveLinkNames(link.variableRefs, link.variableTableSize);
-        ObjectTable_Create();
+        if (!g_ObjectTable) ObjectTable_Create(); // another suite may have made it
     }
 
     static void TearDownTestSuite()
