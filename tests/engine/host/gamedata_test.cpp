@@ -16,6 +16,8 @@
 #include "platform/clock.h"
 #include "rooms/room_order.h"
 #include "script/function_registry.h"
+#include "script/game_state.h"
+#include "script/gc.h"
 #include "script/variable_names.h"
 
 namespace {
@@ -459,4 +461,12 @@ TEST_F(LoaderTest, BytecodeOnlyFileKeepsTheVariableNamesItsCodeWasPatchedWith)
         GameData_Free();
         GameHeader_Reset();
     }
+}
+
+TEST_F(LoaderTest, WithoutADataBlockObjectsAreBornYoungAgain)
+{
+    GameData_RegisterLoadStep(LoadStep::LoadingGeneration, Runtime_BeginGameLoad);
+    GameData_RegisterLoadStep(LoadStep::NormalGeneration, Runtime_EndGameLoad);
+    EXPECT_FALSE(GameData_ProcessChunks(nullptr, 0));
+    EXPECT_EQ(GC_GetAllocationGeneration(), 0);
 }
