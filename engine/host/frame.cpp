@@ -157,6 +157,19 @@ void CountFrame()
     ++s.frameNumber;
 }
 
+// What a negative target frame time of the collector budgets by: this frame's
+// work began now, and the previous frame's work time is still the one kept.
+void HandFrameToCollector()
+{
+    const FrameStats& s = g_FrameStats;
+    GCFrameInfo info;
+    info.pacing = s.pacingEnabled && s.timingMethod != 2;
+    info.gameSpeed = Timing_GetGameSpeed(&g_FrameClock);
+    info.frameStart = s.workStart;
+    info.previousFrameWork = Memory_FrameWorkTime;
+    GC_SetFrameInfo(info);
+}
+
 void MeasureDelta()
 {
     FrameStats& s = g_FrameStats;
@@ -182,6 +195,7 @@ int RunFrame()
         return 60;
     }
     CountFrame();
+    HandFrameToCollector();
 
     FrameStats& s = g_FrameStats;
     MutexLock bufferLock(Buffer_GetMutex());

@@ -558,7 +558,11 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
     RunLoadStep(LoadStep::LoadingGeneration);
     RunLoadStep(LoadStep::CreateGlobalObject);
 
-    if (data == nullptr) return false;
+    if (data == nullptr) {
+        // Nothing is loaded: objects made from now on are young again.
+        RunLoadStep(LoadStep::NormalGeneration);
+        return false;
+    }
     g.unknownChunk = false;
     BeginWalk(data, size);
     // A file the first pass refused is not walked again: it cannot start a game.

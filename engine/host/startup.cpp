@@ -38,6 +38,7 @@
 #include "script/errors.h"
 #include "script/string.h"
 #include "script/function_registry.h"
+#include "script/game_state.h"
 #include "script/gc.h"
 #include "script/internal_builtins.h"
 #include "script/jobs.h"
@@ -112,6 +113,21 @@ void ReportSkeletonErrors()
     Code_RaiseErrorText(text);
 }
 
+// What the loader's second pass runs around its chunk walk. Paths, timelines
+// and object definitions have no store of their own to reset yet.
+void RegisterLoadSteps()
+{
+    GameData_RegisterLoadStep(LoadStep::ResetSprites, Sprites_Free);
+    GameData_RegisterLoadStep(LoadStep::ResetBackgrounds, Backgrounds_Release);
+    GameData_RegisterLoadStep(LoadStep::ResetScripts, Script_Init);
+    GameData_RegisterLoadStep(LoadStep::ResetFonts, Fonts_Free);
+    GameData_RegisterLoadStep(LoadStep::ResetRooms, RoomTable_Free);
+    GameData_RegisterLoadStep(LoadStep::ResetCameras, CameraManager_Reset);
+    GameData_RegisterLoadStep(LoadStep::LoadingGeneration, Runtime_BeginGameLoad);
+    GameData_RegisterLoadStep(LoadStep::CreateGlobalObject, Runtime_CreateGlobalState);
+    GameData_RegisterLoadStep(LoadStep::NormalGeneration, Runtime_EndGameLoad);
+}
+
 void StartUp()
 {
     Thread_TagAsMain();
@@ -124,6 +140,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
+    RegisterLoadSteps();
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
     if (!RunnerLoadGame(&exitCode)) {
@@ -205,11 +222,7 @@ void Shutdown()
     Audio_Quit();
     Graphics_Release();
     Window_DestroyMain();
-    GC_ReleaseGlobalObject();
-    GC_CollectAll();
-    GC_CollectAll();
-    GC_ResetGenerations();
-    Variable_BuiltIn_Free();
+    Runtime_FreeGlobalState();
 }
 
 } // namespace

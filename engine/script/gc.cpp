@@ -1,6 +1,7 @@
 #include "script/gc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -148,7 +149,9 @@ bool s_forceFirst = false;
 int s_droppedGeneration = -1;
 int64_t s_stepStart = 0;
 int64_t s_stepDuration = 0;
+// When the previous step began, counted from the start of its frame's work.
 int64_t s_stepStartInFrame = 0;
+std::atomic<double> s_frameGameSpeed{60.0};
 int32_t s_sweepLow = 0;
 int32_t s_sweepHigh = 0;
 int64_t s_tracedCount = 0;
@@ -524,6 +527,13 @@ void GC_SetTargetFrameTime(int64_t microseconds) { s_targetFrameTime = microseco
 int64_t GC_GetTargetFrameTime() { return s_targetFrameTime; }
 void GC_SetThreadMode(bool on) { s_threadMode = on; }
 bool GC_GetThreadMode() { return s_threadMode; }
+void GC_SetFrameInfo(const GCFrameInfo& info)
+{
+    g_GCFrameInfo = info;
+    s_frameGameSpeed.store(info.gameSpeed, std::memory_order_relaxed);
+}
+double GCThread_GameSpeed() { return s_frameGameSpeed.load(std::memory_order_relaxed); }
+
 void GC_SetLoadingGameData(bool loading) { s_loadingGameData = loading; }
 int GC_GetAllocationGeneration() { return s_loadingGameData ? 4 : 0; }
 uint32_t GC_GetCurrentCycle() { return s_cycle; }
@@ -741,7 +751,6 @@ void GC_Step(int generation)
     if (!GC_Enabled && !s_collectRequested) return;
     s_lastStepFinished = false;
     s_stepStart = Timing_Time();
-    s_stepStartInFrame = s_stepStart - g_GCFrameInfo.frameStart;
 
     bool forced = false;
     if (s_collectRequested || generation >= 0) {
@@ -782,7 +791,9 @@ void GC_Step(int generation)
         ++s_stepCounter;
         s_gcFrame = s_stepCounter;
     }
+    // Kept for the next step's budget, which reads this one's place in its frame.
     s_stepDuration = Timing_Time() - s_stepStart;
+    s_stepStartInFrame = s_stepStart - g_GCFrameInfo.frameStart;
 }
 
 void GC_CollectAll()

@@ -154,14 +154,15 @@ void GC_FreeAllRecycled();
 
 void GC_StartThread();
 void GC_StopThread();
+bool GCThread_IsRunning();
 // The main thread's half of a hand-off: only while the thread is not busy.
 void GC_ReleasePending();
 
 // ---- frame facts and engine roots ----------------------------------------
 
 // What the frame loop tells the collector, read by a negative target frame
-// time: whether pacing is active, the game speed, when this frame began and
-// how long the previous frame worked (microseconds of Timing_Time).
+// time: whether pacing is active, the game speed, when this frame's work began
+// and how long the previous frame worked (microseconds of Timing_Time).
 struct GCFrameInfo {
     bool pacing = false;
     double gameSpeed = 60.0;
@@ -169,6 +170,9 @@ struct GCFrameInfo {
     int64_t previousFrameWork = 0;
 };
 extern GCFrameInfo g_GCFrameInfo;
+// The frame loop hands the facts over once per frame, before its step; the
+// collector thread paces its passes by the game speed given here.
+void GC_SetFrameInfo(const GCFrameInfo& info);
 
 // The engine-held instances (layers, camera, debugger link) a step treats as
 // roots while a room runs; the source writes up to `max` and answers the count.

@@ -31,7 +31,8 @@ struct GCHandOff {
 };
 extern GCHandOff g_GCHandOff;
 
-bool GCThread_IsRunning();
+// The game speed of the last frame, for the thread's pass interval.
+double GCThread_GameSpeed();
 // Spins until the thread has finished everything posted.
 void GCThread_WaitIdle();
 inline bool GCThread_Busy()

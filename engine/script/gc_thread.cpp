@@ -1,12 +1,16 @@
 // The collector thread: it frees the objects a sweep handed over while the
 // game goes on. Strings and arrays found in them come back to the main
-// thread, which alone touches reference counts.
+// thread, which alone touches reference counts. The thread paces itself on
+// the steady system clock, never on the engine's replaceable clock: that one
+// belongs to the main thread (a test's fake clock moves only when the test
+// moves it, and a free-running thread must not move it either).
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <typeinfo>
 
 #include "host/console.h"
-#include "platform/clock.h"
 #include "script/gc_internal.h"
 #include "script/memory.h"
 #include "script/method.h"
@@ -27,6 +31,12 @@ template <typename T> void GrowArray(T*& items, int32_t count, int32_t& capacity
     if (count < capacity) return;
     capacity = capacity ? capacity * 2 : 1;
     items = static_cast<T*>(MemoryManager::ReAlloc(items, sizeof(T) * capacity, __FILE__, __LINE__, false));
+}
+
+int64_t SteadyMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool IsRecycledKind(int32_t kind)
@@ -65,10 +75,10 @@ void GC_ThreadMain(void* self)
     int64_t previousPassStart = -1;
     bool first = true;
     while (!thread->StopRequested()) {
-        const int64_t passStart = Timing_Time();
+        const int64_t passStart = SteadyMicros();
         int64_t deadline = passStart;
         if (!first) {
-            double speed = g_GCFrameInfo.gameSpeed;
+            double speed = GCThread_GameSpeed();
             if (speed < 2) speed = 1;
             int64_t interval = int64_t(1000000.0 / speed);
             if (GCThread_Busy() && previousPassStart >= 0) interval = std::min(interval, passStart - previousPassStart);
@@ -79,7 +89,7 @@ void GC_ThreadMain(void* self)
             ThreadPass();
             h.done.fetch_add(1, std::memory_order_release);
         }
-        const int64_t now = Timing_Time();
+        const int64_t now = SteadyMicros();
         h.lastPassTime.store(now - passStart, std::memory_order_relaxed);
         if (first) {
             sleep = 0;
@@ -93,7 +103,7 @@ void GC_ThreadMain(void* self)
             sleep = std::max<int64_t>(sleep, 0);
         }
         if (sleep > 0)
-            Timing_Sleep(sleep, false);
+            std::this_thread::sleep_for(std::chrono::microseconds(sleep));
         else
             Thread_Sleep(0);
     }

@@ -4,11 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "script/builtin_variables.h"
 #include "script/function_registry.h"
 
 VariableNameRegistry g_VariableNames;
+
+// The ids the variable chunk gave its names, in chunk order. The bytecode holds
+// these ids once the chunk is read; a load without a compiled-code link resets
+// the tables before its chunk loop and puts these names back at their ids.
+static std::vector<std::pair<std::string, int32_t>> g_ChunkNames;
 
 static char* CopyName(const char* name) { return strdup(name); }
 
@@ -117,9 +125,26 @@ int32_t Variable_LegacyFindOrAdd(const char* name)
     return AppendName(CopyName(name));
 }
 
+// Makes `name` the name of `id` (100000 or more) in both tables, whatever the
+// tables held at that place, and the map's answer for the name.
+static void SetNameOfId(const char* name, int32_t id)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    const int32_t place = id - SLOT_ID_FIRST_NAME;
+    GrowNames(g.names, g.namesCapacity, place + 1);
+    if (place >= g.namesUsed) g.namesUsed = place + 1;
+    GrowLegacy(place + 1);
+    if (!g.names[place] || !String_Equal(g.names[place], name)) {
+        g.names[place] = CopyName(name);
+        g.nameMap.Insert(g.names[place], id);
+    }
+    g.legacyNames[place] = g.names[place];
+}
+
 void Variable_ResetNames(int32_t declaredCapacity, int32_t nameCapacity, int32_t)
 {
     VariableNameRegistry& g = g_VariableNames;
+    g_ChunkNames.clear();
     // The legacy table only mirrors these texts; the map keys are these texts.
     for (int32_t i = 0; i < g.namesUsed; ++i) std::free(g.names[i]);
     for (int32_t i = 0; i < g.declaredUsed; ++i) std::free(g.declaredNames[i]);
@@ -147,8 +172,15 @@ void Variable_RegisterLinkNames(VariableRef** refs, int32_t declaredCount, int32
     VariableNameRegistry& g = g_VariableNames;
     if (declaredCount >= 1) g.declaredVariableCount = declaredCount;
     if (nameCount >= 1) g.memberSlotHint = nameCount;
+    std::vector<std::pair<std::string, int32_t>> chunkNames = std::move(g_ChunkNames);
     Variable_ResetNames(g.declaredVariableCount, g.memberSlotHint);
-    if (!refs) return;
+    if (!refs) {
+        // No link: the variable chunk's names are the only ones, and the code
+        // already carries their ids.
+        for (const auto& [name, id] : chunkNames) SetNameOfId(name.c_str(), id);
+        g_ChunkNames = std::move(chunkNames);
+        return;
+    }
     for (int32_t i = 0; i < g.declaredVariableCount && refs[i]; ++i) {
         char* copy = CopyName(refs[i]->name);
         refs[i]->id = Variable_RegisterDeclared(copy);
@@ -159,7 +191,6 @@ void Variable_RegisterLinkNames(VariableRef** refs, int32_t declaredCount, int32
 
 void Variable_ResolveLinkNames(VariableRef** refs, int32_t nameCount)
 {
-    VariableNameRegistry& g = g_VariableNames;
     GrowLegacy(nameCount);
     if (!refs) return;
     for (VariableRef** r = refs; *r; ++r) {
@@ -168,15 +199,7 @@ void Variable_ResolveLinkNames(VariableRef** refs, int32_t nameCount)
             ref.id = Variable_LegacyFindOrAdd(ref.name);
             continue;
         }
-        const int32_t place = ref.id - SLOT_ID_FIRST_NAME;
-        GrowNames(g.names, g.namesCapacity, place + 1);
-        if (place >= g.namesUsed) g.namesUsed = place + 1;
-        GrowLegacy(place + 1);
-        if (!g.names[place] || !String_Equal(g.names[place], ref.name)) {
-            g.names[place] = CopyName(ref.name);
-            g.nameMap.Insert(g.names[place], ref.id);
-        }
-        g.legacyNames[place] = g.names[place];
+        SetNameOfId(ref.name, ref.id);
     }
 }
 
@@ -229,6 +252,7 @@ bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t ima
 {
     VariableNameRegistry& g = g_VariableNames;
     if (error) *error = nullptr;
+    g_ChunkNames.clear();
     if (size < 32) {
         Variable_ResetNames(0, 0, 0);
         return false;
@@ -252,6 +276,7 @@ bool VARI_Load(const uint8_t* payload, uint32_t size, uint8_t* image, size_t ima
         const int32_t count = int32_t(ReadU32(e + entrySize - 8));
         const uint32_t first = ReadU32(e + entrySize - 4);
         const int32_t id = g.dynamicNames ? Variable_RegisterDeclared(name) : Variable_LegacyFindOrAdd(name);
+        if (id >= SLOT_ID_FIRST_NAME) g_ChunkNames.emplace_back(name, id);
         if (!PatchChain(image, imageSize, first, count, g.dynamicNames ? 28 : 29, id))
             return VariFail(error, "variable %u: occurrence chain from %u leaves the file", index, first);
     }

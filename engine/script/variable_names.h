@@ -51,7 +51,9 @@ void Variable_FreeNames();
 
 // The compiled-code link's names: before the chunk loop the first
 // declaredCount records are registered in order (ids 100000, 100001, ...);
-// after it every other record gets its builtin index or a name id.
+// after it every other record gets its builtin index or a name id. Without a
+// link (no records) the tables are reset all the same and the variable
+// chunk's names are put back at the ids its bytecode was patched with.
 void Variable_RegisterLinkNames(VariableRef** refs, int32_t declaredCount, int32_t nameCount);
 void Variable_ResolveLinkNames(VariableRef** refs, int32_t nameCount);
 

@@ -336,4 +336,53 @@ TEST_F(Collector, PromotionAndCompactionLeaveEveryIndexTrue)
     EXPECT_EQ(kept.back()->generation, 1);
 }
 
+// A negative target frame time: the budget is at least its magnitude and
+// otherwise what is left of the frame once the work that followed the
+// previous frame's step is set aside.
+TEST_F(Collector, NegativeTargetFrameTimeBudgetsByTheFrame)
+{
+    for (int i = 0; i < 400; ++i) GC_Step(0); // let the allocation pace of earlier tests die down
+    Timing_SetClockSource(&clock);
+    GC_SetTargetFrameTime(-1000);
+    struct Case {
+        bool pacing;
+        int64_t previousFrameWork; // the previous frame's step began 10000 µs into it
+        bool finishes;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {true, 12000, true, "2000 µs followed the step: about 11600 µs are left"},
+        {true, 30000, false, "20000 µs followed the step: the frame is spent, 1000 µs"},
+        {false, 12000, false, "without pacing the magnitude alone"},
+    };
+    for (const Case& c : cases) {
+        // The previous frame: its step starts 10000 µs into the frame's work and takes no time.
+        clock.tick = 0;
+        GC_SetFrameInfo({c.pacing, 60.0, Timing_Time(), 0});
+        clock.now += 10000;
+        do {
+            GC_Step(-1);
+        } while (GC_GetState() != 0);
+
+        // This frame: its step starts 1000 µs in, over a chain that takes about 5900 µs to trace.
+        clock.now += 20000;
+        GC_SetFrameInfo({c.pacing, 60.0, Timing_Time(), c.previousFrameWork});
+        clock.now += 1000;
+        DVObjectBase* tail = NewStruct();
+        Store(holder, "chain", tail);
+        for (int i = 0; i < 4000; ++i) {
+            DVObjectBase* next = NewStruct();
+            Store(tail, "next", next);
+            tail = next;
+        }
+        clock.tick = 50;
+        GC_Step(-1);
+        EXPECT_EQ(GC_GetState() == 0, c.finishes) << c.shows;
+
+        clock.tick = 0;
+        while (GC_GetState() != 0) GC_Step(-1);
+    }
+    Drop(holder, "chain");
+}
+
 } // namespace

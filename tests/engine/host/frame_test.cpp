@@ -7,6 +7,8 @@
 #include "host/frame_body.h"
 #include "host/game_end.h"
 #include "render/display.h"
+#include "script/gc.h"
+#include "script/memory.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -150,6 +152,40 @@ TEST_F(FramePacing, StoppedGameRunsNoFrameBody)
     g_Runner.running = false;
     EXPECT_EQ(Run_DoFrame(), 60);
     EXPECT_TRUE(g_stages.empty());
+}
+
+std::vector<GCFrameInfo> g_seenByCollector;
+FakeClock* g_workClock = nullptr;
+
+// The frame's update takes 3000 µs; the collector's step notes what it was told.
+void WorkAndWatchCollector(RunStage stage)
+{
+    if (stage == RunStage::Step) g_workClock->Advance(3000);
+    if (stage == RunStage::CollectGarbage) g_seenByCollector.push_back(g_GCFrameInfo);
+}
+
+TEST_F(FramePacing, CollectorStepKnowsThisFrameAndThePreviousFramesWork)
+{
+    g_seenByCollector.clear();
+    g_workClock = &fake.clock;
+    Run_SetStageObserver(WorkAndWatchCollector);
+    GC_SetFrameInfo({false, 1.0, -1, -1});
+    Run_DoFrame();
+    const int64_t firstWork = Memory_FrameWorkTime;
+    EXPECT_GE(firstWork, 3000);
+    Run_DoFrame();
+    ASSERT_EQ(g_seenByCollector.size(), 2u);
+    const GCFrameInfo& seen = g_seenByCollector[1];
+    EXPECT_TRUE(seen.pacing);
+    EXPECT_EQ(seen.gameSpeed, 60.0);
+    EXPECT_EQ(seen.frameStart, g_FrameStats.workStart);
+    EXPECT_EQ(seen.previousFrameWork, firstWork);
+
+    // Timing method 2 does not pace: the collector keeps to its own budget.
+    g_FrameStats.timingMethod = 2;
+    Run_DoFrame();
+    EXPECT_FALSE(g_seenByCollector.back().pacing);
+    g_FrameStats.timingMethod = 1;
 }
 
 } // namespace

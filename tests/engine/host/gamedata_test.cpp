@@ -9,12 +9,15 @@
 #include "data/sandbox.h"
 #include "debug/debug_overlay.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_vari.h"
 #include "host/command_line.h"
 #include "host/game_header.h"
 #include "instances/instance_ids.h"
 #include "platform/clock.h"
 #include "rooms/room_order.h"
 #include "script/function_registry.h"
+#include "script/game_state.h"
+#include "script/gc.h"
 #include "script/variable_names.h"
 
 namespace {
@@ -416,4 +419,54 @@ TEST_F(LoaderTest, OldBytecodeIsRenumberedOnce)
     EXPECT_EQ(LoadU32(words + 12), 0x01000000u); // operand words untouched
     EXPECT_EQ(LoadU32(words + 16), 0x01000000u);
     EXPECT_EQ(LoadU32(words + 20), 0x1F000000u);
+}
+
+TEST_F(LoaderTest, BytecodeOnlyFileKeepsTheVariableNamesItsCodeWasPatchedWith)
+{
+    // Three instruction/operand pairs: alpha at 0 and 2, beta at 1; gamma is never used.
+    for (const uint8_t version : {uint8_t(17), uint8_t(14)}) {
+        GameDataWriter w;
+        HeaderDesc h;
+        h.version = version;
+        WriteHeader(w, h);
+        const uint32_t instruction = 0x40050000u; // a 4-byte operand follows (kept by the old renumbering)
+        const auto code =
+            WriteCode(w, {{"vars", {instruction, 0x80000000u, instruction, 0x80000000u, instruction, 0x80000000u}}},
+                      version >= 15);
+        auto pair = [&](uint32_t n) { return FilePlace{code[0].chunk, code[0].offset + 8 * n}; };
+        VariablesDesc vari;
+        vari.newFormat = version >= 15;
+        vari.declaredCount = 2;
+        vari.variables = {{"alpha", -1, -1, {pair(0), pair(2)}}, {"beta", -1, -1, {pair(1)}}, {"gamma", -1, -1, {}}};
+        WriteVariables(w, vari);
+        // What RunnerLoadGame makes when the program carries no compiled code.
+        g_GameData.link = new CompiledCodeLink{};
+        ASSERT_TRUE(Load(w.Build())) << int(version);
+
+        const uint8_t* words = file.data() + w.Offset(code[0]);
+        const int32_t alpha = int32_t(LoadU32(words + 4) & 0x07FFFFFFu);
+        const int32_t beta = int32_t(LoadU32(words + 12) & 0x07FFFFFFu);
+        EXPECT_EQ(int32_t(LoadU32(words + 20) & 0x07FFFFFFu), alpha) << int(version);
+        ASSERT_GE(alpha, 100000) << int(version);
+        ASSERT_GE(beta, 100000) << int(version);
+        EXPECT_NE(alpha, beta);
+        // Names registered after the load take ids of their own.
+        const int32_t later = Variable_FindSlotByName(nullptr, "loader_test_later");
+        EXPECT_NE(later, alpha);
+        EXPECT_NE(later, beta);
+        EXPECT_STREQ(Variable_GetSlotName(nullptr, alpha), "alpha") << int(version);
+        EXPECT_STREQ(Variable_GetSlotName(nullptr, beta), "beta") << int(version);
+        EXPECT_EQ(Variable_FindSlot(nullptr, "alpha"), alpha);
+        EXPECT_EQ(Variable_FindSlot(nullptr, "beta"), beta);
+        GameData_Free();
+        GameHeader_Reset();
+    }
+}
+
+TEST_F(LoaderTest, WithoutADataBlockObjectsAreBornYoungAgain)
+{
+    GameData_RegisterLoadStep(LoadStep::LoadingGeneration, Runtime_BeginGameLoad);
+    GameData_RegisterLoadStep(LoadStep::NormalGeneration, Runtime_EndGameLoad);
+    EXPECT_FALSE(GameData_ProcessChunks(nullptr, 0));
+    EXPECT_EQ(GC_GetAllocationGeneration(), 0);
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_vari.h"
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/entry.h"
@@ -19,6 +21,10 @@
 #include "rooms/room.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
+#include "script/method.h"
+#include "script/object.h"
+#include "script/object_table.h"
 #include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
@@ -36,6 +42,27 @@ std::vector<uint8_t> Game(float speed)
     header.gameSpeed = speed;
     WriteHeader(w, header);
     WriteOptions(w, OptionsDesc{});
+    return w.Build();
+}
+
+// A bytecode game whose global initialisation sets global.answer = 42.
+std::vector<uint8_t> GameWithGlobalInit()
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.roomOrder = {0};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    BytecodeAssembler init;
+    init.PushDouble(42);
+    const int32_t popAt = init.Here();
+    init.Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_GLOBAL, BytecodeAssembler::VarRef(0)).Exit();
+    const std::vector<FilePlace> code = WriteCode(w, {init.Entry("global_init")}, true);
+    VariablesDesc variables;
+    variables.declaredCount = 1;
+    variables.variables = {{"answer", -1, -1, {FilePlace{code[0].chunk, code[0].offset + uint32_t(popAt)}}}};
+    WriteVariables(w, variables);
+    WriteIdList(w, "GLOB", {0});
     return w.Build();
 }
 
@@ -114,6 +141,41 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
     Runner_Shutdown();
     EXPECT_EQ(Window_Main(), nullptr);
     EXPECT_EQ(g_BuiltinCount, 0);
+}
+
+TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
+{
+    Runner_SetGameDataPath(Write(GameWithGlobalInit()));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+
+    ASSERT_NE(g_GlobalObject, nullptr);
+    ASSERT_NE(g_ObjectTable, nullptr);
+    EXPECT_TRUE(GCThread_IsRunning());
+    const RValue* container = DVObjectBase_FindMemberByName(g_GlobalObject, "@@ObjectContainer@@");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->obj, g_RootContainer);
+    // Made while the game data loaded: the oldest generation. Made since: the youngest.
+    EXPECT_EQ(g_GlobalObject->generation, 4);
+    EXPECT_EQ(g_RootContainer->generation, 4);
+    EXPECT_EQ(GC_GetAllocationGeneration(), 0);
+    EXPECT_EQ(DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT)->generation, 0);
+
+    // The global is still there after frames and a full collection: the global object is the root.
+    for (int frame = 0; frame < 3; ++frame) Run_DoFrame();
+    GC_CollectAll();
+    const RValue* answer = DVObjectBase_FindMemberByName(g_GlobalObject, "answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->Kind(), VALUE_REAL);
+    EXPECT_EQ(answer->real, 42.0);
+    EXPECT_EQ(out.Text().find("ERROR"), std::string::npos) << out.Text();
+
+    Runner_EndGame();
+    Runner_Shutdown();
+    EXPECT_EQ(g_GlobalObject, nullptr);
+    EXPECT_EQ(g_ObjectTable, nullptr);
+    EXPECT_FALSE(GCThread_IsRunning());
 }
 
 // Each pass is a life of the runtime in the same process, as after a relaunch.
