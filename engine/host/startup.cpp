@@ -8,6 +8,8 @@
 
 #include "audio/audio_engine.h"
 #include "data/checksum.h"
+#include "data/ds_element.h"
+#include "data/ds_handles.h"
 #include "data/ini_builtins.h"
 #include "data/sandbox.h"
 #include "debug/debugger_link.h"
@@ -73,7 +75,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Particle..", {}},
     {"Misc..", {Struct_AddFunctions, Callstack_AddFunctions}},
     {"Time..", {}},
-    {"DS..", {}},
+    {"DS..", {DsHandles_AddFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},
@@ -123,6 +125,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
+    DS_SetDestroyAllHook([] { AsyncLoadMap = -1; });
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
     if (!RunnerLoadGame(&exitCode)) {
@@ -204,6 +207,7 @@ void Shutdown()
     Audio_Quit();
     Graphics_Release();
     Window_DestroyMain();
+    DS_DestroyAll();
     GC_ReleaseGlobalObject();
     GC_CollectAll();
     GC_CollectAll();
