@@ -10,6 +10,7 @@
 #include "data/checksum.h"
 #include "data/ds_element.h"
 #include "data/ds_handles.h"
+#include "data/ds_list_map_builtins.h"
 #include "data/ini_builtins.h"
 #include "data/sandbox.h"
 #include "debug/debugger_link.h"
@@ -75,7 +76,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Particle..", {}},
     {"Misc..", {Struct_AddFunctions, Callstack_AddFunctions}},
     {"Time..", {}},
-    {"DS..", {DsHandles_AddFunctions}},
+    {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},
