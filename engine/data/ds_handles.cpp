@@ -149,5 +149,7 @@ void DsHandles_AddFunctions()
 {
     Function_Add("ds_set_precision", F_DsSetPrecision, 1, true);
     Function_Add("ds_exists", F_DsExists, 2, true);
-    g_RefValidityHooks.dsExists = SlotOccupied;
+    DsHandles_InstallRefCheck();
 }
+
+void DsHandles_InstallRefCheck() { g_RefValidityHooks.dsExists = SlotOccupied; }

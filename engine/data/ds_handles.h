@@ -89,3 +89,5 @@ void F_DsSetPrecision(RValue& result, CInstance* self, CInstance* other, int32_t
 
 // Registers ds_exists and ds_set_precision and lets reference checks ask the tables.
 void DsHandles_AddFunctions();
+// Lets reference checks of the script runtime ask the tables.
+void DsHandles_InstallRefCheck();

@@ -13,6 +13,7 @@
 #include "script/value.h"
 
 class DS_GCProxy;
+struct json_object;
 
 struct DsMapEntry {
     RValue key;
@@ -72,6 +73,8 @@ public:
     // Becomes a copy of source, entries appended in source order under this map's own
     // buckets. A map assigned to itself stays as it is.
     void Assign(const CDS_Map* source);
+    // A JSON object with one member per entry in iteration order (the JSON code defines it).
+    json_object* ToJSON() const;
     // Add with a string key and the text (when not null) or the number as value.
     bool AddByName(const char* key, double number, const char* text);
 

@@ -12,6 +12,7 @@
 #include "data/ds_handles.h"
 #include "data/ds_list_map_builtins.h"
 #include "data/ini_builtins.h"
+#include "data/json_ds.h"
 #include "data/sandbox.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
@@ -69,7 +70,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {}},
-    {"File..", {Ini_AddFunctions}},
+    {"File..", {Ini_AddFunctions, Json_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {}},
     {"3D..", {}},

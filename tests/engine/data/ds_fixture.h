@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         ScriptTest_ThrowErrors();
+        DsHandles_InstallRefCheck();
         DS_DestroyAll();
         DS_SetPrecision(1e-8);
     }
