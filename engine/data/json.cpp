@@ -229,9 +229,11 @@ void DecodeArray(RValue* result, json_object* tree)
     }
 }
 
+// The parse end may lie past the terminator when the library consumed it.
 bool OnlySpaceAfter(const char* text, size_t offset)
 {
-    for (const char* p = text + offset; *p; ++p)
+    const size_t length = std::strlen(text);
+    for (const char* p = text + (offset < length ? offset : length); *p; ++p)
         if (!std::isspace(static_cast<unsigned char>(*p))) return false;
     return true;
 }
