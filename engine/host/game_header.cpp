@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/ini_file.h"
+#include "data/json.h"
 #include "data/sandbox.h"
 #include "debug/debug_overlay.h"
 #include "host/chunk_dispatch.h"
@@ -178,6 +179,7 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t* base)
     if (g_RunnerOptions.wallpaper) flags &= ~(1ull << kOptSandboxOff);
     o.flags = flags;
     LoadSave_SetSandboxOff(o.Flag(kOptSandboxOff));
+    JSON_SetStrict(!o.Flag(kOptJsonTrailingText));
     o.windowColour = colour | 0xFF000000u;
 
     for (const Constant& c : constants) {

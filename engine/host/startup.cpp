@@ -8,7 +8,11 @@
 
 #include "audio/audio_engine.h"
 #include "data/checksum.h"
+#include "data/ds_element.h"
+#include "data/ds_handles.h"
+#include "data/ds_list_map_builtins.h"
 #include "data/ini_builtins.h"
+#include "data/json_ds.h"
 #include "data/sandbox.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
@@ -67,14 +71,14 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {}},
-    {"File..", {Ini_AddFunctions}},
+    {"File..", {Ini_AddFunctions, Json_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
-    {"DS..", {}},
+    {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},
@@ -141,6 +145,7 @@ void StartUp()
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
     RegisterLoadSteps();
+    DS_SetDestroyAllHook([] { AsyncLoadMap = -1; });
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
     if (!RunnerLoadGame(&exitCode)) {
@@ -222,6 +227,7 @@ void Shutdown()
     Audio_Quit();
     Graphics_Release();
     Window_DestroyMain();
+    DS_DestroyAll();
     Runtime_FreeGlobalState();
 }
 

@@ -382,6 +382,10 @@ void RValue_AppendAsNestedText(char*& position, char*& start, size_t& capacity, 
     RValue_AppendAsText(position, start, capacity, value);
 }
 
+void Value_VisitBegin(const void* container) { g_TextVisited.Insert(container); }
+bool Value_IsBeingVisited(const void* container) { return g_TextVisited.Contains(container); }
+void Value_VisitEnd(const void* container) { g_TextVisited.Remove(container); }
+
 TextContainerScope::TextContainerScope(const void* container)
     : m_container(container && !g_TextVisited.Contains(container) ? container : nullptr)
 {

@@ -74,6 +74,12 @@ void RValue_AppendAsText(char*& position, char*& start, size_t& capacity, const 
 // The text of a value held inside a container being written (strings quoted).
 void RValue_AppendAsNestedText(char*& position, char*& start, size_t& capacity, const RValue* value);
 
+// The set of containers being converted on the present path, shared by the text and
+// JSON conversions: a container met again inside itself is cut there.
+void Value_VisitBegin(const void* container);
+bool Value_IsBeingVisited(const void* container);
+void Value_VisitEnd(const void* container);
+
 // Marks a container as being written for the scope, unless it already is, so
 // a value inside it that refers back is named as recursive.
 class TextContainerScope {
