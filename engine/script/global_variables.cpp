@@ -323,11 +323,12 @@ bool GetMouseY(CInstance* self, int32_t, RValue* out)
     return Real(out, y);
 }
 
-// An i32 held by an engine global, written as the nearest integer.
-template <int32_t* Field> bool GetInt(CInstance*, int32_t, RValue* out) { return Real(out, *Field); }
-template <int32_t* Field> bool SetInt(CInstance*, int32_t, RValue* value)
+// An i32 member of an engine global, written as the nearest integer. The global and the member
+// are separate arguments: a member's own address is not a valid template argument everywhere.
+template <auto* Global, auto Field> bool GetInt(CInstance*, int32_t, RValue* out) { return Real(out, Global->*Field); }
+template <auto* Global, auto Field> bool SetInt(CInstance*, int32_t, RValue* value)
 {
-    *Field = NearestOf(value);
+    Global->*Field = NearestOf(value);
     return true;
 }
 
@@ -539,8 +540,9 @@ void Variable_BuiltIn_AddGlobals()
     Variable_BuiltIn_Add("room_last", GetRoomLast, nullptr);
     Variable_BuiltIn_Add("transition_kind", GetTransitionKind, SetTransitionKind);
     Variable_BuiltIn_Add("transition_steps", GetTransitionSteps, SetTransitionSteps);
-    Variable_BuiltIn_Add("score", GetInt<&g_GameState.score>, SetInt<&g_GameState.score>);
-    Variable_BuiltIn_Add("lives", GetInt<&g_GameState.lives>, SetLives);
+    Variable_BuiltIn_Add("score", GetInt<&g_GameState, &LegacyGameState::score>,
+                         SetInt<&g_GameState, &LegacyGameState::score>);
+    Variable_BuiltIn_Add("lives", GetInt<&g_GameState, &LegacyGameState::lives>, SetLives);
     Variable_BuiltIn_Add("health", GetHealth, SetHealth);
     Variable_BuiltIn_Add("game_id", GetGameId, nullptr);
     Variable_BuiltIn_Add("game_display_name", GetDisplayName, nullptr);
@@ -578,13 +580,17 @@ void Variable_BuiltIn_AddGlobals()
     Variable_BuiltIn_Add("view_camera", GetViewInt<&CView::cameraId>, SetViewInt<&CView::cameraId>);
     Variable_BuiltIn_Add("mouse_x", GetMouseX, nullptr);
     Variable_BuiltIn_Add("mouse_y", GetMouseY, nullptr);
-    Variable_BuiltIn_Add("mouse_button", GetInt<&g_Mouse.button>, SetInt<&g_Mouse.button>);
-    Variable_BuiltIn_Add("mouse_lastbutton", GetInt<&g_Mouse.lastButton>, SetInt<&g_Mouse.lastButton>);
-    Variable_BuiltIn_Add("keyboard_key", GetInt<&g_Keyboard.key>, SetInt<&g_Keyboard.key>);
-    Variable_BuiltIn_Add("keyboard_lastkey", GetInt<&g_Keyboard.lastKey>, SetInt<&g_Keyboard.lastKey>);
+    Variable_BuiltIn_Add("mouse_button", GetInt<&g_Mouse, &MouseState::button>, SetInt<&g_Mouse, &MouseState::button>);
+    Variable_BuiltIn_Add("mouse_lastbutton", GetInt<&g_Mouse, &MouseState::lastButton>,
+                         SetInt<&g_Mouse, &MouseState::lastButton>);
+    Variable_BuiltIn_Add("keyboard_key", GetInt<&g_Keyboard, &KeyboardState::key>,
+                         SetInt<&g_Keyboard, &KeyboardState::key>);
+    Variable_BuiltIn_Add("keyboard_lastkey", GetInt<&g_Keyboard, &KeyboardState::lastKey>,
+                         SetInt<&g_Keyboard, &KeyboardState::lastKey>);
     Variable_BuiltIn_Add("keyboard_lastchar", GetKeyboardLastChar, SetKeyboardLastChar);
     Variable_BuiltIn_Add("keyboard_string", GetKeyboardString, SetKeyboardString);
-    Variable_BuiltIn_Add("cursor_sprite", GetInt<&g_GameState.cursorSprite>, SetInt<&g_GameState.cursorSprite>);
+    Variable_BuiltIn_Add("cursor_sprite", GetInt<&g_GameState, &LegacyGameState::cursorSprite>,
+                         SetInt<&g_GameState, &LegacyGameState::cursorSprite>);
     Variable_BuiltIn_Add("show_score", GetShow<&LegacyGameState::showScore>, SetShow<&LegacyGameState::showScore>);
     Variable_BuiltIn_Add("show_lives", GetShow<&LegacyGameState::showLives>, SetShow<&LegacyGameState::showLives>);
     Variable_BuiltIn_Add("show_health", GetShow<&LegacyGameState::showHealth>, SetShow<&LegacyGameState::showHealth>);
