@@ -222,5 +222,6 @@ int Run_DoFrame()
         return RunFrame();
     } catch (DVKRSException& exception) {
         Exception_HandleUnhandled(exception);
+        return 0;
     }
 }
