@@ -5,8 +5,9 @@
 // The reader never leans on a read failing at the end: a wrap buffer reads on
 // for ever. Every item read spends its bytes from a budget fixed at the start
 // from the bytes the buffer really holds (one lap of it for a wrap buffer), and
-// an array's count must leave a kind word per element, so the items, the
-// nesting and the text of one value are bounded by the buffer's size.
+// an array's count pays for the kind words of all its elements at once, so the
+// items (never more than a quarter of those bytes), the nesting and the text of
+// one value are bounded by the buffer's size.
 #include <cstring>
 
 #include "data/buffer.h"
@@ -80,12 +81,13 @@ void Serialise(const RValue* value, IBuffer* buffer)
 // Reads one typed item into the scratch value; false when the buffer ran out.
 bool ReadItem(IBuffer* buffer, int32_t type) { return buffer->Read(type, &buffer->scratch) == BUFFER_OK; }
 
-void Deserialise(RValue* value, IBuffer* buffer, int depth, ReadBudget& budget)
+// `kindPaid`: the array that holds the value paid for its kind word.
+void Deserialise(RValue* value, IBuffer* buffer, int depth, ReadBudget& budget, bool kindPaid)
 {
     RValue& scratch = buffer->scratch;
     value->bits = 0;
     value->flags = 0;
-    if (!budget.Spend(kKindBytes) || !ReadItem(buffer, BUFFER_S32)) {
+    if ((!kindPaid && !budget.Spend(kKindBytes)) || !ReadItem(buffer, BUFFER_S32)) {
         value->kind = VALUE_UNDEFINED;
         return;
     }
@@ -108,7 +110,7 @@ void Deserialise(RValue* value, IBuffer* buffer, int depth, ReadBudget& budget)
         ok = depth < kMaxArrayDepth && budget.Spend(4) && ReadItem(buffer, BUFFER_S32);
         const int32_t count = ok ? scratch.i32 : -1;
         // Each element needs at least its kind word from what is left.
-        if (count < 0 || count > budget.bytes / kKindBytes) {
+        if (count < 0 || !budget.Spend(int64_t(count) * kKindBytes)) {
             ok = false;
             break;
         }
@@ -118,7 +120,7 @@ void Deserialise(RValue* value, IBuffer* buffer, int depth, ReadBudget& budget)
                   : nullptr;
         array->length = array->capacity = count;
         value->arr = array;
-        for (int32_t i = 0; i < count; ++i) Deserialise(array->elements + i, buffer, depth + 1, budget);
+        for (int32_t i = 0; i < count; ++i) Deserialise(array->elements + i, buffer, depth + 1, budget, true);
         break;
     }
     case VALUE_PTR:
@@ -152,5 +154,5 @@ void RValue_Serialise(const RValue* value, IBuffer* buffer) { Serialise(value, b
 void RValue_Deserialise(RValue* value, IBuffer* buffer)
 {
     ReadBudget budget = BudgetOf(buffer);
-    Deserialise(value, buffer, 0, budget);
+    Deserialise(value, buffer, 0, budget, false);
 }

@@ -58,7 +58,11 @@ void WriteScripts(GameDataWriter& w, const std::vector<std::string>& names)
     }
 }
 
-std::vector<uint8_t> GameFile(uint8_t version, const char* headerTag, bool scripts)
+// A game file with code, its variables and function references, and, when `scripts` is not
+// None, the scripts: before the function references (which then name a script too) or after.
+enum class Scripts { None, BeforeFunctions, AfterFunctions };
+
+std::vector<uint8_t> GameFile(uint8_t version, const char* headerTag, Scripts scripts)
 {
     const bool newLayout = version >= 15;
     GameDataWriter w;
@@ -79,14 +83,18 @@ std::vector<uint8_t> GameFile(uint8_t version, const char* headerTag, bool scrip
     const std::vector<FilePlace> code =
         WriteCode(w, {a.Entry("gml_Script_first"), b.Entry("gml_Script_second")}, newLayout);
     ChunkWriter& codeChunk = w.ChunkAt(code[0].chunk);
-    // Two occurrences of a builtin in the first entry's words.
-    WriteFunctions(w, {{"ini_open", {codeChunk.At(code[0].offset + 4), codeChunk.At(code[0].offset + 12)}}}, newLayout);
+    if (scripts == Scripts::BeforeFunctions) WriteScripts(w, {"first", "second"});
+    // Occurrences of a script (looked up first) and of a builtin in the first entry's words.
+    std::vector<FunctionRefDesc> functions;
+    if (scripts != Scripts::None) functions.push_back({"first", {codeChunk.At(code[0].offset + 8)}});
+    functions.push_back({"ini_open", {codeChunk.At(code[0].offset + 4), codeChunk.At(code[0].offset + 12)}});
+    WriteFunctions(w, functions, newLayout);
+    if (scripts == Scripts::AfterFunctions) WriteScripts(w, {"first", "second"});
     VariablesDesc vari;
     vari.newFormat = newLayout;
     vari.declaredCount = 1;
     vari.variables = {{"fuzz_a", -1, -1, {code[1]}}, {"fuzz_b", -1, -1, {}}};
     WriteVariables(w, vari);
-    if (scripts) WriteScripts(w, {"first", "second"});
     WriteIdList(w, "GLOB", {1});
     WriteIdList(w, "KVEN", {});
     WriteFeatures(w, {"tiles", "audio"});
@@ -96,11 +104,13 @@ std::vector<uint8_t> GameFile(uint8_t version, const char* headerTag, bool scrip
 
 void LoaderSeeds()
 {
-    Write("gamedata_loader", "scripts-v17", GameFile(17, "GEN8", true));
-    Write("gamedata_loader", "scripts-again-v17", GameFile(17, "GEN8", true));
-    Write("gamedata_loader", "old-layout-v14", GameFile(14, "GEN8", true));
-    Write("gamedata_loader", "no-scripts", GameFile(17, "GEN8", false));
-    Write("gamedata_loader", "gen7-header", GameFile(13, "GEN7", false));
+    // Loaded in this order, the second looks its function names up while the first one's
+    // scripts are still known by name: nothing of the first may be left by then.
+    Write("gamedata_loader", "scripts-v17", GameFile(17, "GEN8", Scripts::BeforeFunctions));
+    Write("gamedata_loader", "scripts-after-functions-v17", GameFile(17, "GEN8", Scripts::AfterFunctions));
+    Write("gamedata_loader", "old-layout-v14", GameFile(14, "GEN8", Scripts::BeforeFunctions));
+    Write("gamedata_loader", "no-scripts", GameFile(17, "GEN8", Scripts::None));
+    Write("gamedata_loader", "gen7-header", GameFile(13, "GEN7", Scripts::None));
     GameDataWriter empty;
     empty.Chunk("GEN8");
     Write("gamedata_loader", "empty-header", empty.Build());

@@ -182,16 +182,22 @@ TEST(ValueBinary, AWrapBufferIsReadForNoMoreThanTheBytesItHolds)
         Value_FreeTree(out);
     }
 
-    // What fits in one lap still reads whole.
-    Buffer_Standard buffer(16, BUFFER_WRAP, 4);
-    Fill(buffer, {{BUFFER_S32, VALUE_ARRAY}, {BUFFER_S32, 2}, {BUFFER_S32, VALUE_INT32}, {BUFFER_S32, 7}});
-    buffer.Seek(0, 0);
-    RValue out;
-    RValue_Deserialise(&out, &buffer);
-    ASSERT_EQ(out.kind, VALUE_ARRAY);
-    ASSERT_EQ(out.arr->length, 2);
-    EXPECT_EQ(out.arr->ElementAt(0)->i32, 7);
-    EXPECT_EQ(out.arr->ElementAt(1)->kind, VALUE_UNDEFINED); // the second lap is not read
+    // What fits in one lap still reads whole, and nothing of a second lap is read.
+    for (int32_t count : {1, 2}) {
+        Buffer_Standard buffer(16, BUFFER_WRAP, 4);
+        Fill(buffer, {{BUFFER_S32, VALUE_ARRAY}, {BUFFER_S32, count}, {BUFFER_S32, VALUE_INT32}, {BUFFER_S32, 7}});
+        RValue out;
+        RValue_Deserialise(&out, &buffer);
+        ASSERT_EQ(out.kind, VALUE_ARRAY) << count;
+        ASSERT_EQ(out.arr->length, count);
+        if (count == 1) {
+            EXPECT_EQ(out.arr->ElementAt(0)->kind, VALUE_INT32);
+            EXPECT_EQ(out.arr->ElementAt(0)->i32, 7);
+        } else {
+            EXPECT_EQ(out.arr->ElementAt(0)->kind, VALUE_UNDEFINED);
+            EXPECT_EQ(out.arr->ElementAt(1)->kind, VALUE_UNDEFINED);
+        }
+    }
 }
 
 TEST(Buffer, TypedAccessAlignsAndStopsAtTheEnd)
