@@ -97,6 +97,7 @@ void BeginWalk(uint8_t* data, uint32_t size)
     load.size = size;
     load.chunk = 0;
     load.refused = false;
+    load.headerSeen = false;
 }
 
 bool FormLengthMatches(const uint8_t* data, uint32_t size)
@@ -264,6 +265,12 @@ void ReadFirstPassChunk(uint32_t tag, uint8_t* payload, uint32_t length)
     case kGEN7:
     case kGEN8:
     case kGENL:
+        // One header per file: a second would register every builtin again.
+        if (ChunkLoad().headerSeen) {
+            GameData_RefuseChunk("a second header chunk in the file");
+            break;
+        }
+        ChunkLoad().headerSeen = true;
         GameData_Log(LoaderConsole::Trace, "Get Header Information\n");
         Header_ReadFirstPass(payload, length);
         if (GameData_Refused()) break;

@@ -3,14 +3,17 @@
 // the file, and none may leave anything behind for the next: between inputs everything the
 // load filled is released the way shut-down releases it.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "host/console.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "host/startup.h"
 #include "platform/threads.h"
 #include "script/builtin_variables.h"
+#include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/script.h"
 #include "script/variable_names.h"
@@ -37,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = [] {
         Thread_TagAsMain();
         GameData_SetLogSink(Quiet);
+        Console_SetStdOut(std::fopen("/dev/null", "w")); // what the runtime prints while it loads
         GameData_SetBuiltinRegistration(InitKRSFunctions);
         return true;
     }();
@@ -46,8 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // lets the address sanitizer see any step past the end.
     std::vector<uint8_t> file(data, data + size);
     uint8_t* block = file.empty() ? nullptr : file.data();
-    Code_Load(block, uint32_t(size));
-    GameData_ProcessChunks(block, uint32_t(size));
+    // Errors are script errors, as start-up's top-level catch receives them.
+    try {
+        Code_Load(block, uint32_t(size));
+        GameData_ProcessChunks(block, uint32_t(size));
+    } catch (DVKRSException&) {}
     ReleaseLoadedGame();
     return 0;
 }

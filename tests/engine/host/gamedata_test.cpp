@@ -276,10 +276,17 @@ TEST_F(LoaderTest, BrokenFilesAreRefusedWithTheirMessage)
         WriteFunctions(w, {{"no_such_function_anywhere", {{-1, 12}}}}, true);
         cases.push_back({"unknown function", w.Build(), "Unable to find function no_such_function_anywhere"});
     }
+    {
+        GameDataWriter w;
+        WriteHeader(w, HeaderDesc{});
+        WriteHeader(w, HeaderDesc{});
+        cases.push_back({"two headers", w.Build(), "Error: game data chunk GEN8: a second header chunk in the file"});
+    }
     for (Case& c : cases) {
         SetUp();
         EXPECT_FALSE(Load(c.bytes)) << c.name;
         EXPECT_TRUE(Logged(c.message)) << c.name;
+        EXPECT_LE(g_builtinRegistrations, 1) << c.name;
         TearDown();
     }
 }
