@@ -112,7 +112,14 @@ void F_IniWriteString(RValue&, CInstance*, CInstance*, int32_t argc, RValue* arg
         Code_RaiseErrorText(kWriteError);
         return;
     }
-    g_current->WriteKey(Text(argc, args, 0).c_str(), Text(argc, args, 1).c_str(), Text(argc, args, 2).c_str());
+    const std::string section = Text(argc, args, 0), key = Text(argc, args, 1), value = Text(argc, args, 2);
+    if (section != "SYSTEM_COMMAND" && !IniFile::CanHoldValue(value.c_str())) {
+        Code_RaiseError("ini_write_string: the value for key \"%s\" in section \"%s\" holds a double quote or a line "
+                        "break, which an INI file cannot hold; nothing was written",
+                        key.c_str(), section.c_str());
+        return;
+    }
+    g_current->WriteKey(section.c_str(), key.c_str(), value.c_str());
 }
 
 void F_IniWriteReal(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)

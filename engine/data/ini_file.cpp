@@ -189,10 +189,14 @@ IniPair* IniFile::FindKey(const char* section, const char* key)
     return it != s->pairs.end() ? &it->second : nullptr;
 }
 
+bool IniFile::CanHoldValue(const char* value) { return value == nullptr || std::strpbrk(value, "\"\r\n") == nullptr; }
+
 bool IniFile::WriteKey(const char* section, const char* key, const char* value)
 {
+    const bool systemCommand = section != nullptr && std::strcmp(section, "SYSTEM_COMMAND") == 0;
+    if (!systemCommand && !CanHoldValue(value)) return false;
     m_dirty = true;
-    if (section != nullptr && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+    if (systemCommand) {
         if (key != nullptr && std::strcmp(key, "INI_FILE_FLUSH") == 0 && value != nullptr &&
             std::strcmp(value, "NOW") == 0)
             delete[] Serialise();

@@ -28,7 +28,11 @@ public:
     bool Parse();
     IniSection* FindSection(const char* section);
     IniPair* FindKey(const char* section, const char* key);
+    // Refuses, leaving the file as it was, a value that CanHoldValue refuses.
     bool WriteKey(const char* section, const char* key, const char* value);
+    // Whether a value reads back as written: every value is written in double quotes, so it
+    // may hold neither a double quote nor a line break.
+    static bool CanHoldValue(const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);
     // The file's text (owned, delete[]); writes it to the save area first when dirty and named.

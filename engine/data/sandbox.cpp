@@ -2,9 +2,19 @@
 //
 // Paths are compared by whole components after "." and ".." are folded, so /games/X2 never
 // passes for a file of /games/X and "../" cannot climb out of a folder it was resolved into.
+//
+// A path that lies in one of the sandbox's folders (the save area, the bundle, the current
+// folder when there is no save area, an allow-list folder) is opened relative to that folder
+// and never through a symbolic link that leads out of it: openat2 with RESOLVE_BENEATH where
+// the kernel has it, else one component at a time without following any link. The text of a
+// path alone can never be trusted for this, since anyone who can write into the save area can
+// plant a link there.
 #include "data/sandbox.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/console.h"
 #include "script/jobs.h"
@@ -28,6 +39,7 @@ bool g_workingFolderSet = false;
 std::string g_projectName;
 bool g_sandboxOff = false;
 std::string g_savePrePend; // cached, ends in '/'
+bool g_useOpenat2 = true;
 
 std::string CurrentDirectory()
 {
@@ -132,7 +144,104 @@ bool MatchFileEntry(const AllowedPath* entry, std::string_view path)
     return true;
 }
 
+// ---- Opening without leaving the sandbox's folders --------------------------------
+
+// The deepest sandbox folder that holds `path` (normalised), or empty when none does.
+std::string ConfiningFolder(const std::string& path)
+{
+    std::string best;
+    auto consider = [&](const std::string& folder) {
+        if (folder.size() > 1 && folder.size() > best.size() && Within(path, folder)) best = folder;
+    };
+    // The save area once resolved (a save path was always resolved first); without one, the
+    // current folder that relative names are kept in.
+    consider(Normalise("", g_savePrePend.empty() ? CurrentDirectory() : g_savePrePend));
+    if (!g_programFolder.empty()) consider(g_programFolder);
+    for (const AllowedPath* list : {g_pReadAllowedPaths, g_pWriteAllowedPaths})
+        for (const AllowedPath* e = list; e != nullptr; e = e->next)
+            if (e->prefix && IsAbsolute(e->text)) consider(Normalise(e->text, "/"));
+    return best;
+}
+
+std::vector<std::string> Components(std::string_view rest)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && rest[i] == '/') ++i;
+        size_t end = i;
+        while (end < rest.size() && rest[end] != '/') ++end;
+        if (end > i) parts.emplace_back(rest.substr(i, end - i));
+        i = end;
+    }
+    return parts;
+}
+
+// Opens `rest` (folded, relative) below the open folder `root` without leaving it.
+int OpenUnder(int root, std::string_view rest, int flags, mode_t mode)
+{
+    const std::vector<std::string> parts = Components(rest);
+    if (parts.empty()) return openat(root, ".", flags | O_CLOEXEC, mode);
+#ifdef SYS_openat2
+    if (g_useOpenat2) {
+        std::string relative;
+        for (const std::string& part : parts) relative += (relative.empty() ? "" : "/") + part;
+        open_how how{};
+        how.flags = uint64_t(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const int fd = int(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+        // Kernels (or filters) without openat2 answer ENOSYS or EPERM: walk instead.
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+    }
+#endif
+    // One component at a time; a link anywhere on the way is refused.
+    int at = root;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next = openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (at != root) close(at);
+        if (next < 0) return -1;
+        at = next;
+    }
+    const int fd = openat(at, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int error = errno;
+    if (at != root) close(at);
+    errno = error;
+    return fd;
+}
+
+// Opens a path: below its sandbox folder when it lies in one, else as it is.
+int OpenConfined(const char* path, int flags, mode_t mode)
+{
+    if (!IsAbsolute(path)) return open(path, flags | O_CLOEXEC, mode);
+    const std::string normal = Normalise(path, "/");
+    const std::string folder = ConfiningFolder(normal);
+    if (folder.empty()) return open(path, flags | O_CLOEXEC, mode);
+    const int root = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return -1;
+    const int fd = OpenUnder(root, std::string_view(normal).substr(folder.size()), flags, mode);
+    const int error = errno;
+    close(root);
+    errno = error;
+    return fd;
+}
+
+// The folder that holds `path`, opened without leaving the sandbox's folders; `name` gets
+// the last component. -1 when there is no such folder or no last component.
+int OpenParentConfined(const char* path, std::string* name)
+{
+    if (path == nullptr || *path == '\0') return -1;
+    const std::string normal = IsAbsolute(path) ? Normalise(path, "/") : Normalise(path, CurrentDirectory());
+    const size_t cut = normal.rfind('/');
+    if (cut == std::string::npos || cut + 1 >= normal.size()) return -1;
+    *name = normal.substr(cut + 1);
+    const std::string parent = cut == 0 ? std::string("/") : normal.substr(0, cut);
+    return OpenConfined(parent.c_str(), O_PATH | O_DIRECTORY, 0);
+}
+
 } // namespace
+
+void LoadSave_UseOpenat2(bool use) { g_useOpenat2 = use; }
 
 void LoadSave_SetProgramFolder(const char* folder)
 {
@@ -227,6 +336,10 @@ int LoadSave_ResolveWritePath(char* out, int outSize, const char* name)
         path = Normalise(name, cwd);
     } else if (!prefix.empty()) {
         path = Normalise(name, prefix);
+    } else {
+        path = Normalise(name, cwd);
+        // Without a save area a relative name is taken in the current folder, never above it.
+        if (Within(path, cwd)) return Emit(out, outSize, path, 0);
     }
     const bool listed = !path.empty() && LoadSave_MatchAllowedPrefix(g_pWriteAllowedPaths, path.c_str());
 
@@ -355,21 +468,47 @@ bool LoadSave_DeleteSaveFile(const char* name)
 {
     char path[2048];
     if (LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return false;
-    return std::remove(path) == 0;
+    std::string last;
+    const int parent = OpenParentConfined(path, &last);
+    if (parent < 0) return false;
+    const bool deleted = unlinkat(parent, last.c_str(), 0) == 0;
+    close(parent);
+    return deleted;
 }
 
 std::FILE* File_OpenUTF8(const char* path, const char* mode)
 {
     if (path == nullptr || mode == nullptr || *path == '\0') return nullptr;
-    std::FILE* file = std::fopen(path, mode);
-    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 32 * 1024);
+    // The C modes: r, w, a, each with an optional '+' (and 'b', which changes nothing here).
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r': flags = 0; break;
+    case 'w': flags = O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_CREAT | O_APPEND; break;
+    default: return nullptr;
+    }
+    const bool update = std::strchr(mode, '+') != nullptr;
+    flags |= update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    const int fd = OpenConfined(path, flags, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, mode);
+    if (file == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 32 * 1024);
     return file;
 }
 
 bool File_Exists(const char* path)
 {
+    if (path == nullptr || *path == '\0') return false;
+    const int fd = OpenConfined(path, O_PATH, 0);
+    if (fd < 0) return false;
     struct stat info;
-    return path != nullptr && *path != '\0' && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    const bool file = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+    close(fd);
+    return file;
 }
 
 void File_CreateDirectoriesFor(const char* path)
@@ -381,11 +520,15 @@ void File_CreateDirectoriesFor(const char* path)
     folder.resize(cut);
     for (char& c : folder)
         if (c == '\\') c = '/';
-    for (size_t i = 1; i <= folder.size(); ++i) {
-        if (i == folder.size() || folder[i] == '/') {
-            const std::string step = folder.substr(0, i);
-            mkdir(step.c_str(), 0755);
-        }
+    // Each level is made inside the one before it, opened without leaving the sandbox.
+    const bool absolute = !folder.empty() && folder[0] == '/';
+    std::string done = absolute ? "/" : ".";
+    for (const std::string& part : Components(folder)) {
+        const int parent = OpenConfined(done.c_str(), O_PATH | O_DIRECTORY, 0);
+        if (parent < 0) return;
+        mkdirat(parent, part.c_str(), 0755);
+        close(parent);
+        done += (done == "/" ? "" : "/") + part;
     }
 }
 

@@ -46,7 +46,12 @@ bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, voi
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int length);
 bool LoadSave_DeleteSaveFile(const char* name);
 
+// Opens a path with a C mode ("rb", "wb", "a+" ...). A path inside one of the sandbox's
+// folders is opened without following a link out of that folder.
 std::FILE* File_OpenUTF8(const char* path, const char* mode);
+// Whether opens use openat2 (the default); off, every component is opened in turn without
+// following links. For kernels without openat2, and for tests of the walk.
+void LoadSave_UseOpenat2(bool use);
 bool File_Exists(const char* path);
 void File_CreateDirectoriesFor(const char* path);
 

@@ -10,6 +10,7 @@ struct ChunkLoadState {
     uint32_t size = 0;
     uint32_t chunk = 0; // tag of the chunk being read
     bool refused = false;
+    bool headerSeen = false; // a header chunk was read in this walk
 };
 
 ChunkLoadState& ChunkLoad();

@@ -215,14 +215,16 @@ std::string CommandLine_Join(int argc, const char* const* argv)
     std::string line;
     for (int i = 0; i < argc; ++i) {
         if (i) line += ' ';
-        const char* arg = argv[i];
-        bool needsQuotes = *arg == 0;
-        for (const char* p = arg; *p && !needsQuotes; ++p) needsQuotes = IsSeparator(static_cast<unsigned char>(*p));
+        // A double quote cannot be carried inside a token; it is dropped. What is left is
+        // quoted when it is empty or holds a separator, so every argument stays one token
+        // in its place, an argument made only of quotes included.
+        std::string text;
+        for (const char* p = argv[i]; *p; ++p)
+            if (*p != '"') text += *p;
+        bool needsQuotes = text.empty();
+        for (char c : text) needsQuotes = needsQuotes || IsSeparator(static_cast<unsigned char>(c));
         if (needsQuotes) line += '"';
-        // A double quote cannot be carried inside a token; it is dropped.
-        for (const char* p = arg; *p; ++p) {
-            if (*p != '"') line += *p;
-        }
+        line += text;
         if (needsQuotes) line += '"';
     }
     return line;

@@ -28,6 +28,11 @@ namespace {
 // The main window's handle once the window code made one; null until then.
 HWND s_mainWindow = nullptr;
 
+// After an unhandled script exception the run stops where it is: no more frames and no game
+// end events; the entry then shuts down as at any other end and returns the exit code.
+void EndRunAfterUnhandledError() { g_Runner.running = false; }
+const bool s_endRunHook = (Exception_SetEndRun(EndRunAfterUnhandledError), true);
+
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -70,6 +75,7 @@ int Runner_Main(int argc, char** argv)
 int Runner_Run(const std::string& commandLine, RunnerLifecycle& life)
 {
     g_ExitCode = 0;
+    Exception_ResetUnhandled();
     g_Runner.mainThreadId = Process_CurrentThreadId();
     g_Runner.commandLine = commandLine;
     g_Runner.relaunchTokens.clear();
@@ -100,13 +106,15 @@ int Runner_Run(const std::string& commandLine, RunnerLifecycle& life)
             }
         }
 
-        // In headless mode the running flag is still set, so the game end is skipped.
-        if (!g_Runner.running) life.EndGame();
+        // In headless mode the running flag is still set, so the game end is skipped; after an
+        // unhandled exception no more script runs and no other game follows.
+        const bool endedByError = Exception_RunEndedUnhandled();
+        if (!g_Runner.running && !endedByError) life.EndGame();
         life.StopInput();
         life.AudioQuit();
         PostMessage(s_mainWindow, WM_QUIT, 0, 0);
         life.Shutdown();
-        Runner_Relaunch();
+        if (!endedByError) Runner_Relaunch();
         life.ReleaseGameState();
     } while (g_Runner.restart);
 

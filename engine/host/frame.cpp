@@ -236,5 +236,6 @@ int Run_DoFrame()
         return RunFrame();
     } catch (DVKRSException& exception) {
         Exception_HandleUnhandled(exception);
+        return 0;
     }
 }

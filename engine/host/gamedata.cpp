@@ -18,6 +18,7 @@
 #include "host/entry.h"
 #include "host/game_header.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -96,6 +97,7 @@ void BeginWalk(uint8_t* data, uint32_t size)
     load.size = size;
     load.chunk = 0;
     load.refused = false;
+    load.headerSeen = false;
 }
 
 bool FormLengthMatches(const uint8_t* data, uint32_t size)
@@ -131,10 +133,19 @@ bool ChunksInsideFile(const uint8_t* data, uint32_t size)
     return true;
 }
 
+// Stops a walk when the window was asked to close (Ctrl+C) while the game loads.
+bool StopForClose()
+{
+    if (!Window_CloseRequested()) return false;
+    if (!g_GameData.interrupted) GameData_Log(LoaderConsole::Main, "Loading interrupted: the window was closed\n");
+    g_GameData.interrupted = true;
+    return true;
+}
+
 template <typename Visit> void WalkChunks(uint8_t* data, uint32_t size, Visit visit)
 {
     ChunkLoadState& load = ChunkLoad();
-    for (uint32_t offset = 8; offset < size && !load.refused;) {
+    for (uint32_t offset = 8; offset < size && !load.refused && !StopForClose();) {
         const uint32_t tag = LoadU32(data + offset);
         const uint32_t length = LoadU32(data + offset + 4);
         load.chunk = tag;
@@ -254,6 +265,12 @@ void ReadFirstPassChunk(uint32_t tag, uint8_t* payload, uint32_t length)
     case kGEN7:
     case kGEN8:
     case kGENL:
+        // One header per file: a second would register every builtin again.
+        if (ChunkLoad().headerSeen) {
+            GameData_RefuseChunk("a second header chunk in the file");
+            break;
+        }
+        ChunkLoad().headerSeen = true;
         GameData_Log(LoaderConsole::Trace, "Get Header Information\n");
         Header_ReadFirstPass(payload, length);
         if (GameData_Refused()) break;
@@ -514,6 +531,7 @@ void Code_Load(uint8_t* data, uint32_t size)
     g.data = data;
     g.size = size;
     g.refused = false;
+    g.interrupted = false;
     BeginWalk(data, size);
     if (!FormLengthMatches(data, size)) {
         char text[160];
@@ -537,7 +555,11 @@ void Code_Load(uint8_t* data, uint32_t size)
 bool LoadGameData()
 {
     GameData_Log(LoaderConsole::Trace, "LoadGameData()\n");
-    return GameData_ProcessChunks(g_GameData.data, g_GameData.size);
+    const bool loaded = GameData_ProcessChunks(g_GameData.data, g_GameData.size);
+    // A file that cannot start its game ends the run with a failure; a close asked for while
+    // loading ends it as any close does.
+    if (!loaded && !g_GameData.interrupted) g_ExitCode = 1;
+    return loaded;
 }
 
 bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
@@ -573,7 +595,7 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
                          double(length) * (1.0 / 1048576.0));
             if (length != 0) ReadSecondPassChunk(tag, payload, length);
         });
-        ok = !ChunkLoad().refused;
+        ok = !ChunkLoad().refused && !g.interrupted;
     }
     g.refused = g.refused || !ok;
 
@@ -685,20 +707,35 @@ bool FUNC_Load(uint8_t* payload, uint32_t length, uint8_t* base)
     for (uint32_t i = 0; i < count; ++i) {
         const char* name = in.String();
         const uint32_t occurrences = in.U32();
-        uint32_t at = in.U32();
+        const uint32_t firstAt = in.U32();
         if (!in.Ok() || GameData_Refused()) return false;
         int32_t id = -1;
         if (name == nullptr || !Function_Find(name, &id)) {
             GameData_RefuseChunk("Error on load\nUnable to find function %s", name != nullptr ? name : "");
             return false;
         }
+        // Every occurrence is a word of its own further on in the file, so a chain holds at
+        // most as many occurrences as the file has words, and each step must move past the
+        // word it patched: a count or a distance from the file can never loop for ever.
+        if (occurrences > GameData_Size() / 4) {
+            GameData_RefuseChunk("function %s: %u occurrences cannot fit in the file (%u bytes)", name, occurrences,
+                                 GameData_Size());
+            return false;
+        }
+        uint64_t at = firstAt;
         for (uint32_t k = 0; k < occurrences; ++k) {
-            const uint64_t word = newLayout ? uint64_t(at) : uint64_t(at) + 4;
+            const uint64_t word = newLayout ? at : at + 4;
             if (!GameData_InFile(word, 4) || (newLayout && at < 4)) {
-                GameData_RefuseChunk("function %s: occurrence %u at offset %u outside the file", name, k, at);
+                GameData_RefuseChunk("function %s: occurrence %u at offset %llu outside the file", name, k,
+                                     (unsigned long long)at);
                 return false;
             }
             const uint32_t distance = LoadU32(base + word);
+            if (k + 1 < occurrences && distance < 4) {
+                GameData_RefuseChunk("function %s: occurrence %u at offset %llu does not move forward (distance %u)",
+                                     name, k, (unsigned long long)at, distance);
+                return false;
+            }
             uint32_t patched = uint32_t(id);
             if (newLayout && (uint32_t(base[at - 4]) | uint32_t(base[at - 3]) << 8) == 0xFFF5) patched |= 0x5000000;
             StoreU32(base + word, patched);

@@ -56,7 +56,8 @@ struct GameDataState {
     std::vector<const char*> features; // FEAT
     std::vector<int32_t> textureIds;   // TXTR index -> texture id
     bool unknownChunk = false;
-    bool refused = false; // a chunk failed a bounds check
+    bool refused = false;     // a chunk failed a bounds check
+    bool interrupted = false; // the window was asked to close while the file loaded
 };
 
 extern GameDataState g_GameData;

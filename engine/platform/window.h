@@ -21,3 +21,6 @@ bool Window_IsActive();
 void Window_PumpEvents();
 // Asks for the main window to close (the backend's close button; any thread, signal-safe).
 void Window_RequestClose();
+// Whether a close was asked for and not yet posted; work that runs outside the message loop
+// (loading the game) polls it so that it can stop early.
+bool Window_CloseRequested();

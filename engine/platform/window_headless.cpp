@@ -49,3 +49,5 @@ void Window_PumpEvents()
 }
 
 void Window_RequestClose() { g_closeRequested = 1; }
+
+bool Window_CloseRequested() { return g_closeRequested != 0 && g_created; }

@@ -37,7 +37,8 @@ constexpr int kFrameRuleLength = 92;
 
 const char* const kExceptionClassName = "DVKRSException";
 
-void (*g_UnhandledShutdown)() = nullptr;
+void (*g_UnhandledEndRun)() = nullptr;
+bool g_RunEndedUnhandled = false;
 
 // Formats a message into its 1,024-byte buffer; longer text is cut.
 void FormatMessage(char (&text)[kMessageSize], const char* format, va_list args)
@@ -245,10 +246,16 @@ void Error_Report(const char* text, bool abort, bool noThrow)
 
 // ---- The unhandled path ---------------------------------------------------------
 
-void Exception_SetShutdown(void (*shutdown)()) { g_UnhandledShutdown = shutdown; }
+void Exception_SetEndRun(void (*endRun)()) { g_UnhandledEndRun = endRun; }
+
+bool Exception_RunEndedUnhandled() { return g_RunEndedUnhandled; }
+
+void Exception_ResetUnhandled() { g_RunEndedUnhandled = false; }
 
 void Exception_HandleUnhandled(DVKRSException& exception)
 {
+    // Once the run is ending, what shut-down throws is swallowed: the first exit code stays.
+    if (g_RunEndedUnhandled) return;
     RValue* thrown = exception.GetThrownValue();
     int32_t exitCode;
     if (g_UnhandledHandler.Kind() == VALUE_OBJECT && g_UnhandledHandler.obj &&
@@ -273,14 +280,10 @@ void Exception_HandleUnhandled(DVKRSException& exception)
         exitCode = 1;
     }
     g_ExitCode = exitCode;
-    if (g_UnhandledShutdown) {
-        try {
-            g_UnhandledShutdown();
-        } catch (DVKRSException&) {}
-    }
-    fflush(stdout);
-    fflush(stderr);
-    std::exit(g_ExitCode);
+    g_RunEndedUnhandled = true;
+    // The host stops the run; its caller unwinds to the entry, which shuts down and returns
+    // the exit code from the process's main.
+    if (g_UnhandledEndRun) g_UnhandledEndRun();
 }
 
 // ---- Builtins ------------------------------------------------------------------------

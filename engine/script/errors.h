@@ -38,7 +38,7 @@ private:
 extern bool g_ErrorProbe;     // while set, errors are only recorded
 extern bool g_ErrorRecorded;  // set by every error raised while probing
 extern bool g_ErrorOnWarning; // debug_event "ErrorOnWarning": warnings become errors
-extern int32_t g_ExitCode;    // set once, by the unhandled path
+extern int32_t g_ExitCode;    // the process exit code: the unhandled path, or a game file that failed to load
 // The game's unhandled-exception handler (undefined when none).
 extern RValue g_UnhandledHandler;
 
@@ -94,10 +94,16 @@ void DVKRSException_Create(RValue* out, DVObjectBase* self, DVObjectBase* other,
 bool DVKRSException_IsStruct(const RValue* value);
 
 // The top-level end of an uncaught script exception: the game's handler or the
-// error box, then shut-down and process exit. Never returns.
-[[noreturn]] void Exception_HandleUnhandled(DVKRSException& exception);
-// The host's shut-down, run by the unhandled path before the process exits.
-void Exception_SetShutdown(void (*shutdown)());
+// error box decide the exit code, then the host's end-run hook stops the run.
+// It returns to its caller, the host's top-level catch, which lets the entry run
+// the normal shut-down and return the code. Exceptions handed to it after that
+// (thrown by shut-down) are swallowed.
+void Exception_HandleUnhandled(DVKRSException& exception);
+// The host's hook that stops the current run after an unhandled exception.
+void Exception_SetEndRun(void (*endRun)());
+// Whether an unhandled exception ended the current run; cleared for a new run.
+bool Exception_RunEndedUnhandled();
+void Exception_ResetUnhandled();
 
 // exception_unhandled_handler (fn): installs the handler, answers the previous one.
 void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

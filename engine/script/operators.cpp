@@ -74,8 +74,6 @@ inline bool RealMod(double dividend, double divisor, double* out)
     return true;
 }
 
-inline int32_t SignOf(int64_t d) { return d == 0 ? 0 : (d < 0 ? -1 : 1); }
-
 template <typename T> inline int32_t Order(T a, T b) { return a == b ? 0 : (a < b ? -1 : 1); }
 
 // Real against real or bool: NaN differences do not order, except two equal infinities.

@@ -500,7 +500,8 @@ char* Number_LayoutDigits(char* out, const char* digits, const char* digitsEnd, 
 char* Number_ToShortestText(double value, char* out, size_t outSize)
 {
     if (!std::isfinite(value)) return nullptr;
-    if (value == 0.0) return Number_LayoutDigits(out, "0", "0" + 1, 1, false, outSize);
+    static const char kZero[] = "0";
+    if (value == 0.0) return Number_LayoutDigits(out, kZero, kZero + 1, 1, false, outSize);
     // Shortest round-trip digits in scientific form: d[.ddd]e[+-]x.
     char sci[64];
     const auto res = std::to_chars(sci, sci + sizeof sci - 1, std::fabs(value), std::chars_format::scientific);

@@ -1,6 +1,13 @@
 // The binary form of a value in a buffer: the kind word, then the payload by
 // kind. Buffers and files are outside input, so the reader refuses what it
 // cannot trust instead of building it.
+//
+// The reader never leans on a read failing at the end: a wrap buffer reads on
+// for ever. Every item read spends its bytes from a budget fixed at the start
+// from the bytes the buffer really holds (one lap of it for a wrap buffer), and
+// an array's count pays for the kind words of all its elements at once, so the
+// items (never more than a quarter of those bytes), the nesting and the text of
+// one value are bounded by the buffer's size.
 #include <cstring>
 
 #include "data/buffer.h"
@@ -14,7 +21,27 @@ namespace {
 // Nesting deeper than this is refused rather than risking the stack.
 constexpr int kMaxArrayDepth = 1000;
 // Each element takes at least its 4-byte kind word.
-constexpr int32_t kMinElementBytes = 4;
+constexpr int64_t kKindBytes = 4;
+
+// The bytes one value may still read; once overspent, every later read fails.
+struct ReadBudget {
+    int64_t bytes;
+    bool Spend(int64_t n)
+    {
+        if (n < 0 || n > bytes) {
+            bytes = 0;
+            return false;
+        }
+        bytes -= n;
+        return true;
+    }
+};
+
+ReadBudget BudgetOf(const IBuffer* buffer)
+{
+    const int64_t bytes = buffer->type == BUFFER_WRAP ? buffer->size : buffer->Remaining();
+    return ReadBudget{bytes > 0 ? bytes : 0};
+}
 
 void Serialise(const RValue* value, IBuffer* buffer)
 {
@@ -54,12 +81,13 @@ void Serialise(const RValue* value, IBuffer* buffer)
 // Reads one typed item into the scratch value; false when the buffer ran out.
 bool ReadItem(IBuffer* buffer, int32_t type) { return buffer->Read(type, &buffer->scratch) == BUFFER_OK; }
 
-void Deserialise(RValue* value, IBuffer* buffer, int depth)
+// `kindPaid`: the array that holds the value paid for its kind word.
+void Deserialise(RValue* value, IBuffer* buffer, int depth, ReadBudget& budget, bool kindPaid)
 {
     RValue& scratch = buffer->scratch;
     value->bits = 0;
     value->flags = 0;
-    if (!ReadItem(buffer, BUFFER_S32)) {
+    if ((!kindPaid && !budget.Spend(kKindBytes)) || !ReadItem(buffer, BUFFER_S32)) {
         value->kind = VALUE_UNDEFINED;
         return;
     }
@@ -68,20 +96,21 @@ void Deserialise(RValue* value, IBuffer* buffer, int depth)
     switch (value->kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        ok = ReadItem(buffer, BUFFER_F64);
+        ok = budget.Spend(8) && ReadItem(buffer, BUFFER_F64);
         if (ok) value->real = scratch.real;
         break;
     case VALUE_STRING: {
         char* text = buffer->ReadString();
-        ok = text != nullptr;
+        ok = text != nullptr && budget.Spend(int64_t(std::strlen(text)) + 1);
         if (ok) RValue_InitStringCopy(value, text);
         MemoryManager::Free(text);
         break;
     }
     case VALUE_ARRAY: {
-        ok = depth < kMaxArrayDepth && ReadItem(buffer, BUFFER_S32);
-        int32_t count = ok ? scratch.i32 : -1;
-        if (count < 0 || count > buffer->Remaining() / kMinElementBytes) {
+        ok = depth < kMaxArrayDepth && budget.Spend(4) && ReadItem(buffer, BUFFER_S32);
+        const int32_t count = ok ? scratch.i32 : -1;
+        // Each element needs at least its kind word from what is left.
+        if (count < 0 || !budget.Spend(int64_t(count) * kKindBytes)) {
             ok = false;
             break;
         }
@@ -91,21 +120,21 @@ void Deserialise(RValue* value, IBuffer* buffer, int depth)
                   : nullptr;
         array->length = array->capacity = count;
         value->arr = array;
-        for (int32_t i = 0; i < count; ++i) Deserialise(array->elements + i, buffer, depth + 1);
+        for (int32_t i = 0; i < count; ++i) Deserialise(array->elements + i, buffer, depth + 1, budget, true);
         break;
     }
     case VALUE_PTR:
         // A pointer from outside input never becomes a live pointer.
-        ReadItem(buffer, BUFFER_U64);
+        if (budget.Spend(8)) ReadItem(buffer, BUFFER_U64);
         value->kind = VALUE_UNDEFINED;
         break;
     case VALUE_INT64:
     case VALUE_REF:
-        ok = ReadItem(buffer, BUFFER_U64);
+        ok = budget.Spend(8) && ReadItem(buffer, BUFFER_U64);
         if (ok) value->i64 = scratch.i64;
         break;
     case VALUE_INT32:
-        ok = ReadItem(buffer, BUFFER_S32);
+        ok = budget.Spend(4) && ReadItem(buffer, BUFFER_S32);
         if (ok) value->i32 = scratch.i32;
         break;
     default: break;
@@ -122,4 +151,8 @@ void Deserialise(RValue* value, IBuffer* buffer, int depth)
 
 void RValue_Serialise(const RValue* value, IBuffer* buffer) { Serialise(value, buffer); }
 
-void RValue_Deserialise(RValue* value, IBuffer* buffer) { Deserialise(value, buffer, 0); }
+void RValue_Deserialise(RValue* value, IBuffer* buffer)
+{
+    ReadBudget budget = BudgetOf(buffer);
+    Deserialise(value, buffer, 0, budget, false);
+}

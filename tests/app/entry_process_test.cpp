@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "gamedata_writer.h"
 
 extern char** environ;
 
@@ -66,6 +69,49 @@ TEST(MarrowKeep, NoGameAtAllEndsWithExitCodeOne)
         EXPECT_EQ(run.exitCode, 1) << mode;
         EXPECT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
     }
+}
+
+// Game files the loader refuses: the run ends with exit code 1 and the loader's message.
+TEST(MarrowKeep, ARefusedGameFileEndsWithExitCodeOne)
+{
+    char pattern[] = "/tmp/kelvrin-refused-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    auto header = [] {
+        GameDataWriter w;
+        HeaderDesc h;
+        h.projectName = "RefusedTest";
+        WriteHeader(w, h);
+        return w;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    {
+        GameDataWriter w = header();
+        WriteFunctions(w, {{"no_such_function_anywhere", {{-1, 12}}}}, true);
+        cases.push_back({"unknown-function.win", w.Build(), "Unable to find function no_such_function_anywhere"});
+    }
+    {
+        GameDataWriter w = header();
+        WriteIdList(w, "GLOB", {1, 2, 3});
+        std::vector<uint8_t> bytes = w.Build();
+        bytes.resize(bytes.size() - 6);
+        cases.push_back({"truncated.win", bytes, "Error attempting to load wad file with unexpected size"});
+    }
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        std::fclose(file);
+        const Outcome run = RunMarrowKeep({"-game", path, "-normalprocesspriority"});
+        EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.name << "\n" << run.out;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

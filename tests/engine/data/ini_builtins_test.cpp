@@ -88,6 +88,31 @@ TEST_F(IniBuiltinsTest, WriteCloseReopenRead)
     EXPECT_EQ(Call(F_IniKeyExists, {Str("a"), Str("b")}).real, 0.0);
 }
 
+TEST_F(IniBuiltinsTest, AValueWithAQuoteOrALineBreakIsRefusedAndTheFileStaysAsItWas)
+{
+    Call(F_IniOpen, {Str("settings.ini")});
+    Call(F_IniWriteString, {Str("a"), Str("b"), Str("1")});
+    RValue closed = Call(F_IniClose, {});
+    RValue_Free(&closed);
+    const std::string saved = SaveFile("settings.ini");
+
+    for (const char* bad : {"say \"hi\"", "line\nbreak", "cr\r"}) {
+        Call(F_IniOpen, {Str("settings.ini")});
+        EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                      Call(F_IniWriteString, {Str("a"), Str("b"), Str(bad)});
+                  }),
+                  "ini_write_string: the value for key \"b\" in section \"a\" holds a double quote or a line "
+                  "break, which an INI file cannot hold; nothing was written")
+            << bad;
+        RValue kept = Call(F_IniReadString, {Str("a"), Str("b"), Str("")});
+        EXPECT_STREQ(RValue_StringText(&kept), "1");
+        RValue_Free(&kept);
+        RValue text = Call(F_IniClose, {});
+        RValue_Free(&text);
+        EXPECT_EQ(SaveFile("settings.ini"), saved) << bad;
+    }
+}
+
 TEST_F(IniBuiltinsTest, FromStringIsNeverWrittenAndMissingFileIsEmpty)
 {
     Call(F_IniOpenFromString, {Str("[s]\nk = v ; c\n")});

@@ -92,14 +92,23 @@ TEST(IniFile, WritesFixedLayoutInIdAndIndexOrder)
     EXPECT_FALSE(ini->WriteKey(nullptr, "k", "v"));
 }
 
-TEST(IniFile, RoundTripCutsAtQuoteAndSystemCommandStoresNothing)
+TEST(IniFile, ValuesThatCannotReadBackAreRefusedAndSystemCommandStoresNothing)
 {
-    auto ini = Parse("");
-    ini->WriteKey("s", "q", "say \"hi\"");
-    ini->WriteKey("s", "spaces", "  x  ");
-    auto back = Parse(Text(*ini).c_str());
-    EXPECT_STREQ(Value(*back, "s", "q"), "say ");
-    EXPECT_STREQ(Value(*back, "s", "spaces"), "  x  ");
+    auto ini = Parse("[s]\nold=kept\n");
+    const std::string before = Text(*ini);
+    for (const char* bad : {"say \"hi\"", "\"", "two\nlines", "cr\rhere", "a\r\nb=c"}) {
+        EXPECT_FALSE(ini->WriteKey("s", "old", bad)) << bad;
+        EXPECT_FALSE(ini->WriteKey("s", "new", bad)) << bad;
+        EXPECT_FALSE(ini->WriteKey("t", "new", bad)) << bad;
+    }
+    EXPECT_FALSE(ini->Dirty());
+    EXPECT_EQ(Text(*ini), before);
+
+    for (const char* good : {"  x  ", "a#b;c", "'single'", "=", ""}) {
+        EXPECT_TRUE(ini->WriteKey("s", "k", good)) << good;
+        auto back = Parse(Text(*ini).c_str());
+        EXPECT_STREQ(Value(*back, "s", "k"), good);
+    }
 
     EXPECT_TRUE(ini->WriteKey("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"));
     EXPECT_TRUE(ini->WriteKey("SYSTEM_COMMAND", "other", "1"));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <atomic>
 #include <thread>
 #include <string>
@@ -111,15 +112,69 @@ TEST_F(SandboxTest, AllowListsAndSandboxSwitch)
     LoadSave_SetSandboxOff(false);
 }
 
-TEST_F(SandboxTest, NoSaveAreaRefusesWrites)
+TEST_F(SandboxTest, NoSaveAreaKeepsWritesInTheCurrentFolder)
 {
     for (const char* bad : {"", "..", ".", "a/b", "a\\b", "x..y", "tab\there"}) {
         EXPECT_FALSE(LoadSave_ValidProjectName(bad)) << bad;
         LoadSave_SetProjectName(bad, false);
         EXPECT_STREQ(GetSavePrePend(), "") << bad;
-        EXPECT_EQ(Write("a.sav"), Result(-1, "")) << bad;
+        // Relative names stay in the current folder, folded; nothing absolute, nothing above it.
+        EXPECT_EQ(Write("a.sav"), Result(0, bundle + "/a.sav")) << bad;
+        EXPECT_EQ(Write("saves\\..\\b\\c.sav"), Result(0, bundle + "/b/c.sav")) << bad;
+        EXPECT_EQ(Write("../escape.sav"), Result(-1, "")) << bad;
+        EXPECT_EQ(Write("a/../../escape.sav"), Result(-1, "")) << bad;
+        EXPECT_EQ(Write((bundle + "/abs.sav").c_str()), Result(-1, "")) << bad;
+        EXPECT_EQ(Write("/etc/passwd"), Result(-1, "")) << bad;
     }
     EXPECT_TRUE(LoadSave_ValidProjectName("Marrow Keep"));
+}
+
+// A link planted in the save area (or the bundle) never leads a read, a write, a delete or a
+// new folder out of it, whichever way the files are opened.
+TEST_F(SandboxTest, LinksOutOfTheSaveAreaAreNotFollowed)
+{
+    const std::string outside = root + "/outside";
+    fs::create_directories(outside);
+    fs::create_directories(Save());
+    std::ofstream(outside + "/secret.txt") << "secret";
+    fs::create_symlink(outside + "/secret.txt", Save() + "/link.sav");
+    fs::create_symlink(outside, Save() + "/dir");
+    fs::create_symlink(outside + "/new.sav", Save() + "/dangling.sav");
+    fs::create_symlink(outside + "/secret.txt", bundle + "/link.txt");
+    std::ofstream(Save() + "/inside.sav") << "inside";
+
+    for (bool openat2 : {true, false}) {
+        LoadSave_UseOpenat2(openat2);
+        int size = -1;
+        EXPECT_EQ(LoadSave_ReadSaveFile("link.sav", &size), nullptr) << openat2;
+        EXPECT_EQ(LoadSave_ReadSaveFile("dir/secret.txt", &size), nullptr) << openat2;
+        EXPECT_EQ(LoadSave_ReadBundleFile("link.txt", &size), nullptr) << openat2;
+        EXPECT_FALSE(LoadSave_SaveFileExists("link.sav")) << openat2;
+        EXPECT_FALSE(LoadSave_SaveFileExists("dir/secret.txt")) << openat2;
+        EXPECT_FALSE(LoadSave_FileExists("link.txt")) << openat2;
+
+        EXPECT_FALSE(LoadSave_WriteSaveFile("link.sav", "x", 1)) << openat2;
+        EXPECT_FALSE(LoadSave_WriteSaveFile("dir/secret.txt", "x", 1)) << openat2;
+        EXPECT_FALSE(LoadSave_WriteSaveFile("dangling.sav", "x", 1)) << openat2;
+        EXPECT_FALSE(LoadSave_WriteSaveFile("dir/deeper/new.sav", "x", 1)) << openat2;
+        EXPECT_FALSE(LoadSave_DeleteSaveFile("dir/secret.txt")) << openat2;
+
+        std::ifstream in(outside + "/secret.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "secret") << openat2;
+        EXPECT_FALSE(fs::exists(outside + "/new.sav")) << openat2;
+        EXPECT_FALSE(fs::exists(outside + "/deeper")) << openat2;
+
+        // Files that really are inside still work.
+        uint8_t* block = LoadSave_ReadSaveFile("inside.sav", &size);
+        ASSERT_NE(block, nullptr) << openat2;
+        EXPECT_STREQ(reinterpret_cast<char*>(block), "inside");
+        LoadSave_FreeBlock(block);
+        EXPECT_TRUE(LoadSave_WriteSaveFile("sub/ok.sav", "ok", 2)) << openat2;
+        EXPECT_TRUE(LoadSave_DeleteSaveFile("sub/ok.sav")) << openat2;
+    }
+    LoadSave_UseOpenat2(true);
+    // The links themselves are still there, untouched.
+    EXPECT_TRUE(fs::is_symlink(Save() + "/link.sav"));
 }
 
 TEST_F(SandboxTest, WholeFileWriteReadDelete)

@@ -60,6 +60,28 @@ TEST(CommandLineTokens, JoinSplitsBackIntoTheArguments)
               (std::vector<std::string>{"/opt/mk/marrow-keep", "-game", "/tmp/with space/data.win", "", "plain"}));
 }
 
+TEST(CommandLineTokens, QuoteCharactersAreDroppedWithoutMovingTheOtherArguments)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        V arguments;
+        V tokens;
+    };
+    const Case cases[] = {
+        {V{"mk", "\"", "-game", "a.win"}, V{"mk", "", "-game", "a.win"}},
+        {V{"mk", "\"\"\"", "last"}, V{"mk", "", "last"}},
+        {V{"mk", "-game", "\""}, V{"mk", "-game", ""}},
+        {V{"mk", "say \"hi\"", "x"}, V{"mk", "say hi", "x"}},
+        {V{"mk", "a\"b", "\" \""}, V{"mk", "ab", " "}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv;
+        for (const std::string& a : c.arguments) argv.push_back(a.c_str());
+        const std::string line = CommandLine_Join(int(argv.size()), argv.data());
+        EXPECT_EQ(Tokens(line.c_str()), c.tokens) << line;
+    }
+}
+
 // Resets the state the parser writes, so each case starts from the process defaults.
 class CommandLineTest : public ::testing::Test {
 protected:

@@ -8,10 +8,12 @@
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/entry.h"
+#include "host/game_end.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "script/error_box.h"
 #include "script/errors.h"
 #include "script/gc.h"
 #include "support/capture_stdout.h"
@@ -75,6 +77,17 @@ public:
     void DoFrame() override
     {
         calls.push_back("frame");
+        if (--framesToFail == 0) {
+            // An error no script caught, ended as the frame function's top-level catch does.
+            try {
+                RValue five;
+                RValue_InitReal(&five, 5);
+                throw DVKRSException(&five);
+            } catch (DVKRSException& exception) {
+                Exception_HandleUnhandled(exception);
+            }
+            return;
+        }
         // The last frame ends the game the way a quit does: through the queue.
         if (--framesToRun == 0) PostMessage(nullptr, WM_QUIT, 0, 0);
     }
@@ -95,6 +108,7 @@ public:
     Calls calls;
     std::vector<int32_t> parameterCounts;
     int framesToRun = 0;
+    int framesToFail = -1;
     bool initWorks = true;
 };
 
@@ -136,6 +150,23 @@ TEST_F(EntryTest, APassRunsFramesUntilQuitThenEndsTheGame)
                                  "audio-quit", "shut-down", "release"}));
     EXPECT_TRUE(g_Runner.quitReceived);
     EXPECT_EQ(control.calls, (Calls{"high", "thread", "power", "mmcss"}));
+}
+
+TEST_F(EntryTest, AnUnhandledErrorEndsTheRunThroughShutDownWithItsExitCode)
+{
+    g_ErrorShow = ErrorShowState{};
+    g_ErrorProbe = false;
+    life.framesToRun = 5;
+    life.framesToFail = 2;
+    EXPECT_EQ(Run("mk -noerrors -game /games/a.win -exit /games/b.win"), 1);
+    // No more frames, no game end events and no relaunch, but the whole shut-down.
+    EXPECT_EQ(life.calls, (Calls{"init /games/a.win", "start-up", "frame", "frame", "stop-input", "audio-quit",
+                                 "shut-down", "release"}));
+    EXPECT_NE(log.find("ERROR!!! :: 5\n"), std::string::npos) << log;
+    g_ErrorShow = ErrorShowState{};
+    g_PendingRoomSwitch = -1;
+    g_ExitCode = 0;
+    Exception_ResetUnhandled();
 }
 
 TEST_F(EntryTest, HeadlessRunsNoFrameAndSkipsTheGameEnd)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "host/game_header.h"
 #include "instances/instance_ids.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "rooms/room_order.h"
+#include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/game_state.h"
 #include "script/gc.h"
@@ -276,12 +279,86 @@ TEST_F(LoaderTest, BrokenFilesAreRefusedWithTheirMessage)
         WriteFunctions(w, {{"no_such_function_anywhere", {{-1, 12}}}}, true);
         cases.push_back({"unknown function", w.Build(), "Unable to find function no_such_function_anywhere"});
     }
+    {
+        GameDataWriter w;
+        WriteHeader(w, HeaderDesc{});
+        WriteHeader(w, HeaderDesc{});
+        cases.push_back({"two headers", w.Build(), "Error: game data chunk GEN8: a second header chunk in the file"});
+    }
     for (Case& c : cases) {
         SetUp();
         EXPECT_FALSE(Load(c.bytes)) << c.name;
         EXPECT_TRUE(Logged(c.message)) << c.name;
+        EXPECT_LE(g_builtinRegistrations, 1) << c.name;
         TearDown();
     }
+}
+
+TEST_F(LoaderTest, FunctionChainsAreBoundedByTheFileAndMustMoveForward)
+{
+    // The builtin with id 0: a chain that patches it into a word of distance 0 never moved.
+    const char* first = nullptr;
+    Function_GetInfo(0, &first, nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    struct Case {
+        const char* name;
+        const char* function;
+        uint32_t count;
+        uint32_t distance;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"count from the file", first, 0xFFFFFFFFu, 4, "occurrences cannot fit in the file"},
+        {"step of 0", first, 2, 0, "occurrence 0 at offset"},
+        {"step of 0, other function", "loader_test_beta", 3, 0, "does not move forward (distance 0)"},
+        {"step into the patched word", "loader_test_beta", 2, 2, "does not move forward (distance 2)"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        GameDataWriter w;
+        WriteHeader(w, HeaderDesc{});
+        const auto code = WriteCode(w, {{"gml_Script_a", {c.distance, 0, 0, 0}, 0, 0}}, true);
+        ChunkWriter& func = w.Chunk("FUNC");
+        func.U32(1).String(c.function).U32(c.count).Ref(code[0]);
+        EXPECT_FALSE(Load(w.Build())) << c.name;
+        EXPECT_TRUE(Logged("Error: game data chunk FUNC: function ")) << c.name;
+        EXPECT_TRUE(Logged(c.message)) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(LoaderTest, ACloseAskedForWhileLoadingStopsTheLoad)
+{
+    GameDataWriter w;
+    WriteHeader(w, HeaderDesc{});
+    w.Chunk("SOND").U32(1);
+    std::vector<uint8_t> bytes = w.Build();
+    file = bytes;
+    Code_Load(file.data(), uint32_t(file.size()));
+    Window_CreateMain(64, 64); // the window turns Ctrl+C into a close request
+    std::raise(SIGINT);
+    g_GameData.data = file.data();
+    g_GameData.size = uint32_t(file.size());
+    g_ExitCode = 0;
+    EXPECT_FALSE(LoadGameData());
+    EXPECT_TRUE(g_GameData.interrupted);
+    EXPECT_TRUE(Logged("Loading interrupted"));
+    EXPECT_TRUE(g_soundCalls.empty());
+    EXPECT_EQ(g_ExitCode, 0); // ended as any close ends, not as a refused file
+    Window_DestroyMain();
+}
+
+TEST_F(LoaderTest, ARefusedFileSetsExitCodeOne)
+{
+    GameDataWriter w;
+    WriteHeader(w, HeaderDesc{});
+    WriteFunctions(w, {{"no_such_function_anywhere", {{-1, 12}}}}, true);
+    file = w.Build();
+    Code_Load(file.data(), uint32_t(file.size()));
+    g_ExitCode = 0;
+    EXPECT_FALSE(LoadGameData());
+    EXPECT_EQ(g_ExitCode, 1);
+    g_ExitCode = 0;
 }
 
 TEST_F(LoaderTest, HeaderFieldsByVersion)

@@ -15,6 +15,7 @@
 #include "script/method.h"
 #include "script/object.h"
 #include "script/string.h"
+#include "support/capture_stdout.h"
 #include "support/script_runtime.h"
 
 namespace {
@@ -57,15 +58,35 @@ void CompiledOuter()
     CompiledInner();
 }
 
-// An error nobody catches, handed to the top-level end as the frame loop does.
-void RaiseUncaught()
+// What the unhandled path left: its exit code, what it printed, and whether it stopped the run.
+struct Unhandled {
+    int32_t exitCode;
+    std::string out;
+    bool runEnded;
+};
+
+// Hands an exception to the top-level end as the frame loop does, then puts the process-wide
+// state it changes back.
+template <typename Raise> Unhandled EndUncaught(Raise raise)
 {
-    Console_SetStdOut(stderr);
-    try {
-        CompiledOuter();
-    } catch (DVKRSException& e) {
-        Exception_HandleUnhandled(e);
+    Unhandled u{};
+    {
+        CapturedStdOut out;
+        try {
+            raise();
+        } catch (DVKRSException& e) {
+            Exception_HandleUnhandled(e);
+        }
+        u.out = out.Text();
     }
+    u.exitCode = g_ExitCode;
+    u.runEnded = Exception_RunEndedUnhandled();
+    g_ExitCode = 0;
+    g_ErrorProbe = false;
+    g_PendingRoomSwitch = -1;
+    g_ErrorShow = ErrorShowState{};
+    Exception_ResetUnhandled();
+    return u;
 }
 
 } // namespace
@@ -192,26 +213,45 @@ TEST_F(ScriptErrors, ErrorStreamGrowsPastItsFirstBlock)
     EXPECT_EQ(stream.Length(), 8u * 16000u + 3u + 16383u);
 }
 
-TEST_F(ScriptErrors, UncaughtInHeadlessModePrintsTheFramedTextAndExitsWith1)
+TEST_F(ScriptErrors, UncaughtInHeadlessModePrintsTheFramedTextAndEndsTheRunWith1)
 {
     const std::string rule(92, '#');
-    EXPECT_EXIT(RaiseUncaught(), testing::ExitedWithCode(1),
-                "ERROR!!! :: " + rule +
-                    "\nERROR in action number 1\nof Create Event for object <undefined>:\n"
-                    "foo argument 2 incorrect type\n" +
-                    rule + "\nkrs_Script_inner \\(line 4\\)\nkrs_Script_outer\n");
+    const Unhandled u = EndUncaught(CompiledOuter);
+    EXPECT_EQ(u.exitCode, 1);
+    EXPECT_TRUE(u.runEnded);
+    EXPECT_EQ(u.out, "ERROR!!! :: " + rule +
+                         "\nERROR in action number 1\nof Create Event for object <undefined>:\n"
+                         "foo argument 2 incorrect type\n" +
+                         rule + "\nkrs_Script_inner (line 4)\nkrs_Script_outer\n\n");
 }
 
 TEST_F(ScriptErrors, UncaughtPlainValuesShowTheirText)
 {
-    auto uncaught = [] {
-        Console_SetStdOut(stderr);
+    const Unhandled u = EndUncaught([] {
         RValue five;
         RValue_InitReal(&five, 5);
-        DVKRSException e(&five);
-        Exception_HandleUnhandled(e);
-    };
-    EXPECT_EXIT(uncaught(), testing::ExitedWithCode(1), "ERROR!!! :: 5\n");
+        throw DVKRSException(&five);
+    });
+    EXPECT_EQ(u.exitCode, 1);
+    EXPECT_EQ(u.out, "ERROR!!! :: 5\n\n");
+}
+
+TEST_F(ScriptErrors, ExceptionsThrownWhileTheRunEndsKeepTheFirstExitCode)
+{
+    const Unhandled u = EndUncaught([] {
+        try {
+            CompiledOuter();
+        } catch (DVKRSException& first) {
+            Exception_HandleUnhandled(first);
+        }
+        RValue text;
+        RValue_InitStringCopy(&text, "thrown by shut-down");
+        DVKRSException second(&text);
+        RValue_Free(&text);
+        throw second;
+    });
+    EXPECT_EQ(u.exitCode, 1);
+    EXPECT_EQ(u.out.find("thrown by shut-down"), std::string::npos) << u.out;
 }
 
 namespace {
@@ -238,7 +278,10 @@ TEST_F(ScriptErrors, InstalledHandlerDecidesTheExitCode)
     EXPECT_EQ(previous.Kind(), VALUE_UNDEFINED);
 
     // The handler's answer is the exit code, and nothing is shown.
-    EXPECT_EXIT(RaiseUncaught(), testing::ExitedWithCode(3), "^$");
+    const Unhandled u = EndUncaught(CompiledOuter);
+    EXPECT_EQ(u.exitCode, 3);
+    EXPECT_TRUE(u.runEnded);
+    EXPECT_EQ(u.out, "");
 
     // Undefined clears the handler and gives back the previous one.
     RValue clear[1];

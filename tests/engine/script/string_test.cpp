@@ -230,7 +230,8 @@ TEST(StringNumbers, LayoutDigits)
         ASSERT_NE(Number_LayoutDigits(out, c.digits, end, c.exponent, c.negative, sizeof out), nullptr);
         EXPECT_STREQ(out, c.text);
     }
-    EXPECT_EQ(Number_LayoutDigits(out, "123", "123" + 3, 1, false, 8), nullptr); // needs n + 6
+    const char digits[] = "123";
+    EXPECT_EQ(Number_LayoutDigits(out, digits, digits + 3, 1, false, 8), nullptr); // needs n + 6
     EXPECT_STREQ(Number_ToShortestText(0.1 + 0.2, out, sizeof out), "0.30000000000000004");
     EXPECT_STREQ(Number_ToShortestText(-1e21, out, sizeof out), "-1e+21");
     EXPECT_STREQ(Number_ToShortestText(0.0, out, sizeof out), "0");

@@ -140,6 +140,66 @@ TEST(ValueBinary, DeepNestingIsRefused)
     EXPECT_EQ(out.kind, VALUE_ARRAY);
 }
 
+// Releases the strings of a tree read back (the collector owns the arrays).
+void Value_FreeTree(RValue& v)
+{
+    if (v.kind == VALUE_ARRAY && v.arr != nullptr)
+        for (int32_t i = 0; i < v.arr->length; ++i) Value_FreeTree(*v.arr->ElementAt(i));
+    RValue_FreeIfOwned(&v);
+}
+
+// Values in a tree read back: the value itself and every element below it.
+int64_t CountItems(const RValue& v)
+{
+    int64_t n = 1;
+    if (v.kind == VALUE_ARRAY && v.arr != nullptr)
+        for (int32_t i = 0; i < v.arr->length; ++i) n += CountItems(*v.arr->ElementAt(i));
+    return n;
+}
+
+TEST(ValueBinary, AWrapBufferIsReadForNoMoreThanTheBytesItHolds)
+{
+    // A wrap buffer never runs out: these arrays would nest (or branch) on every lap.
+    struct Case {
+        const char* what;
+        int32_t alignment;
+        std::initializer_list<Item> items;
+    };
+    const Case cases[] = {
+        // The padding before each count carries the next kind word round to the start.
+        {"one nested array per lap", 8, {{BUFFER_S32, VALUE_ARRAY}, {BUFFER_S32, 1}}},
+        // A short text carries the second element round to the start.
+        {"two elements per lap",
+         4,
+         {{BUFFER_S32, VALUE_ARRAY}, {BUFFER_S32, 2}, {BUFFER_S32, VALUE_STRING}, {BUFFER_S32, 2}}},
+    };
+    for (const Case& c : cases) {
+        Buffer_Standard buffer(16, BUFFER_WRAP, c.alignment);
+        Fill(buffer, c.items);
+        RValue out;
+        RValue_Deserialise(&out, &buffer);
+        EXPECT_LE(CountItems(out), 16 / 4) << c.what;
+        Value_FreeTree(out);
+    }
+
+    // What fits in one lap still reads whole, and nothing of a second lap is read.
+    for (int32_t count : {1, 2}) {
+        Buffer_Standard buffer(16, BUFFER_WRAP, 4);
+        Fill(buffer, {{BUFFER_S32, VALUE_ARRAY}, {BUFFER_S32, count}, {BUFFER_S32, VALUE_INT32}, {BUFFER_S32, 7}});
+        RValue out;
+        RValue_Deserialise(&out, &buffer);
+        ASSERT_EQ(out.kind, VALUE_ARRAY) << count;
+        ASSERT_EQ(out.arr->length, count);
+        if (count == 1) {
+            EXPECT_EQ(out.arr->ElementAt(0)->kind, VALUE_INT32);
+            EXPECT_EQ(out.arr->ElementAt(0)->i32, 7);
+        } else {
+            EXPECT_EQ(out.arr->ElementAt(0)->kind, VALUE_UNDEFINED);
+            EXPECT_EQ(out.arr->ElementAt(1)->kind, VALUE_UNDEFINED);
+        }
+    }
+}
+
 TEST(Buffer, TypedAccessAlignsAndStopsAtTheEnd)
 {
     Buffer_Standard grow(4, BUFFER_GROW, 4);

@@ -1,0 +1,211 @@
+// fuzz-seeds: writes the seed corpus of every fuzz target, one folder per target, from the
+// engine's own writers, so that no binary input is kept in the tree.
+//   fuzz-seeds <output folder>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bytecode_assembler.h"
+#include "data/buffer.h"
+#include "gamedata_writer.h"
+#include "gamedata_writer_vari.h"
+#include "script/array.h"
+#include "script/string.h"
+#include "script/value.h"
+#include "script/vm_exec.h"
+
+namespace {
+
+std::string g_root;
+
+void Write(const std::string& target, const std::string& name, const void* data, size_t size)
+{
+    const std::string folder = g_root + "/" + target;
+    mkdir(g_root.c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    const std::string path = folder + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+}
+void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    Write(target, name, bytes.data(), bytes.size());
+}
+void Write(const std::string& target, const std::string& name, const std::string& text)
+{
+    Write(target, name, text.data(), text.size());
+}
+
+// ---- Game-data files ----------------------------------------------------------
+
+void WriteScripts(GameDataWriter& w, const std::vector<std::string>& names)
+{
+    ChunkWriter& c = w.Chunk("SCPT");
+    c.U32(uint32_t(names.size()));
+    const uint32_t table = c.Size();
+    c.Zeros(4 * names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const uint32_t at = c.Size();
+        c.String(names[i]).U32(uint32_t(i));
+        c.RefAt(uint32_t(table + 4 * i), c.At(at));
+    }
+}
+
+// A game file with code, its variables and function references, and, when `scripts` is not
+// None, the scripts: before the function references (which then name a script too) or after.
+enum class Scripts { None, BeforeFunctions, AfterFunctions };
+
+std::vector<uint8_t> GameFile(uint8_t version, const char* headerTag, Scripts scripts)
+{
+    const bool newLayout = version >= 15;
+    GameDataWriter w;
+    HeaderDesc header;
+    header.tag = headerTag;
+    header.version = version;
+    header.projectName = "FuzzSeed";
+    header.roomOrder = {0, 1};
+    WriteHeader(w, header);
+    OptionsDesc options;
+    options.constants = {{"@@VersionMajor", "1"}, {"colour", "blue"}};
+    WriteOptions(w, options);
+
+    BytecodeAssembler a;
+    a.PushImmediate(3).Conv(BT_INT, BT_VARIABLE).PushImmediate(4).Conv(BT_INT, BT_VARIABLE).Exit();
+    BytecodeAssembler b;
+    b.PushDouble(1.5).PopZ(BT_DOUBLE).Exit();
+    const std::vector<FilePlace> code =
+        WriteCode(w, {a.Entry("gml_Script_first"), b.Entry("gml_Script_second")}, newLayout);
+    ChunkWriter& codeChunk = w.ChunkAt(code[0].chunk);
+    if (scripts == Scripts::BeforeFunctions) WriteScripts(w, {"first", "second"});
+    // Occurrences of a script (looked up first) and of a builtin in the first entry's words.
+    std::vector<FunctionRefDesc> functions;
+    if (scripts != Scripts::None) functions.push_back({"first", {codeChunk.At(code[0].offset + 8)}});
+    functions.push_back({"ini_open", {codeChunk.At(code[0].offset + 4), codeChunk.At(code[0].offset + 12)}});
+    WriteFunctions(w, functions, newLayout);
+    if (scripts == Scripts::AfterFunctions) WriteScripts(w, {"first", "second"});
+    VariablesDesc vari;
+    vari.newFormat = newLayout;
+    vari.declaredCount = 1;
+    vari.variables = {{"fuzz_a", -1, -1, {code[1]}}, {"fuzz_b", -1, -1, {}}};
+    WriteVariables(w, vari);
+    WriteIdList(w, "GLOB", {1});
+    WriteIdList(w, "KVEN", {});
+    WriteFeatures(w, {"tiles", "audio"});
+    w.Chunk("NINE").U32(0);
+    return w.Build();
+}
+
+void LoaderSeeds()
+{
+    // Loaded in this order, the second looks its function names up while the first one's
+    // scripts are still known by name: nothing of the first may be left by then.
+    Write("gamedata_loader", "scripts-v17", GameFile(17, "GEN8", Scripts::BeforeFunctions));
+    Write("gamedata_loader", "scripts-after-functions-v17", GameFile(17, "GEN8", Scripts::AfterFunctions));
+    Write("gamedata_loader", "old-layout-v14", GameFile(14, "GEN8", Scripts::BeforeFunctions));
+    Write("gamedata_loader", "no-scripts", GameFile(17, "GEN8", Scripts::None));
+    Write("gamedata_loader", "gen7-header", GameFile(13, "GEN7", Scripts::None));
+    GameDataWriter empty;
+    empty.Chunk("GEN8");
+    Write("gamedata_loader", "empty-header", empty.Build());
+}
+
+// ---- Interpreter programs: the fuzz target builds code from opcode picks ---------
+
+void InterpreterSeeds()
+{
+    const std::vector<std::vector<uint8_t>> programs = {
+        {4, 0, 7, 0, 5, 0, 3, 10, 0},            // push, pop into a variable, return
+        {0, 1, 2, 1, 0, 6, 1, 2, 7, 0, 10, 0},   // push a variable, dup, pop, exit
+        {2, 2, 3, 9, 3, 5, 4, 1, 0x10, 0, 8, 0}, // global, immediate, string
+        {11, 0, 0x12, 0x34, 0x56, 0x78},         // a bare operand word
+    };
+    for (size_t i = 0; i < programs.size(); ++i) Write("vm_exec", "program-" + std::to_string(i), programs[i]);
+}
+
+// ---- INI texts ----------------------------------------------------------------
+
+void IniSeeds()
+{
+    const std::vector<std::string> texts = {
+        "[s]\r\nplain =  spaced value \t\r\ndq=\" kept \"\nsq=' single '\n",
+        "\xEF\xBB\xBF[a]\nk=v ; comment\n# note\n[b]\nk=1\n[a]\nk=dropped\n",
+        "key before=section\n[s]\nno equals\nnext=joined\nempty=\n\n[t]\nq=\"\"\n",
+        std::string("[w]\nx=1\n\0value to write", 23),
+        std::string("[w]\n\0a \"quoted\" value", 21),
+    };
+    for (size_t i = 0; i < texts.size(); ++i) Write("ini_file", "text-" + std::to_string(i), texts[i]);
+}
+
+// ---- Values in their binary form ----------------------------------------------
+
+// The first byte picks the buffer (kind = byte % 3, alignment = 1 << ((byte >> 2) % 4)).
+std::vector<uint8_t> ValueSeed(uint8_t pick, const RValue& value)
+{
+    Buffer_Standard buffer(16, BUFFER_GROW, 1 << ((pick >> 2) % 4));
+    RValue_Serialise(&value, &buffer);
+    std::vector<uint8_t> bytes{pick};
+    bytes.insert(bytes.end(), buffer.data, buffer.data + buffer.usedSize);
+    return bytes;
+}
+
+void ValueSeeds()
+{
+    RValue number;
+    RValue_InitReal(&number, 2.5);
+    RValue text;
+    RValue_InitStringCopy(&text, "seed text");
+    RValue inner;
+    RValue_InitUnset(&inner);
+    RValue_InitInt32(Array_SlotForWrite(&inner, 1), 7);
+    RValue outer;
+    RValue_InitUnset(&outer);
+    RValue_Copy(Array_SlotForWrite(&outer, 0), &text);
+    RValue_Copy(Array_SlotForWrite(&outer, 1), &inner);
+    RValue_InitInt64(Array_SlotForWrite(&outer, 2), int64_t(1) << 40);
+    const struct {
+        const char* name;
+        uint8_t pick;
+        const RValue* value;
+    } seeds[] = {
+        {"real-fixed", 0, &number},   {"string-grow", 1, &text},    {"array-wrap", 2, &outer},
+        {"array-grow-8", 13, &outer}, {"array-wrap-4", 10, &inner},
+    };
+    for (const auto& s : seeds) Write("value_binary", s.name, ValueSeed(s.pick, *s.value));
+    RValue_FreeIfOwned(&text);
+}
+
+// ---- Argument lists (NUL between arguments) -------------------------------------
+
+void CommandLineSeeds()
+{
+    const std::vector<std::string> lists = {
+        std::string("marrow-keep\0-game\0/games/with space/data.win\0-debugoutput\0log.txt", 65),
+        std::string("mk\0\"\0-game\0a.win", 16),
+        std::string("mk\0\0say \"hi\"\0tab\there", 21),
+    };
+    for (size_t i = 0; i < lists.size(); ++i) Write("command_line", "arguments-" + std::to_string(i), lists[i]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    g_root = argv[1];
+    LoaderSeeds();
+    InterpreterSeeds();
+    IniSeeds();
+    ValueSeeds();
+    CommandLineSeeds();
+    return 0;
+}
