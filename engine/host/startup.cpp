@@ -21,6 +21,8 @@
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "host/input.h"
+#include "host/interaction_builtins.h"
+#include "host/platform_builtins.h"
 #include "host/window.h"
 #include "instances/world.h"
 #include "net/network.h"
@@ -68,7 +70,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Graphic..", {}},
     {"File..", {Ini_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
-    {"Interaction..", {}},
+    {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
     {"Misc..", {Struct_AddFunctions, Callstack_AddFunctions}},
@@ -80,7 +82,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Dravin..", {InternalBuiltins_Register}},
+    {"Dravin..", {Platform_AddFunctions}},
     {"Multiplayer..", {}},
 };
 
@@ -134,6 +136,7 @@ void StartUp()
     Trace("Get Resolution\n");
     Code_Load(g_GameData.data, g_GameData.size);
     Trace("Create Window\n");
+    Window_ChooseBackend(g_RunnerOptions.headless);
     Window_CreateMain(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Window_InstallHandler();
     Trace("Init Graphics\n");
@@ -203,7 +206,7 @@ void Shutdown()
     Profiler::Shutdown();
     Audio_Quit();
     Graphics_Release();
-    Window_DestroyMain();
+    Window_Destroy(Window_Main());
     GC_ReleaseGlobalObject();
     GC_CollectAll();
     GC_CollectAll();
