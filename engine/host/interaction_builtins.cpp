@@ -11,17 +11,28 @@
 #include "script/builtin_result.h"
 #include "script/function_registry.h"
 
+namespace {
+
+// Num Lock counts as on while it is toggled on and its key is not held.
+bool NumLockOn()
+{
+    WindowBackend& backend = Window_Backend();
+    return backend.KeyToggled(VK_NUMLOCK) && !backend.AsyncKeyDown(VK_NUMLOCK);
+}
+
+} // namespace
+
 void F_KeyboardGetNumlock(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Result_SetNumber(result, Window_Backend().KeyToggled(VK_NUMLOCK) ? 1.0 : 0.0);
+    Result_SetNumber(result, NumLockOn() ? 1.0 : 0.0);
 }
 
 // One synthetic press and release of Num Lock, only when the state differs.
 void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const bool on = Arg_GetBool(args, 0);
+    if (NumLockOn() == on) return;
     WindowBackend& backend = Window_Backend();
-    if (backend.KeyToggled(VK_NUMLOCK) == on) return;
     backend.SendKey(VK_NUMLOCK, true);
     backend.SendKey(VK_NUMLOCK, false);
 }

@@ -57,9 +57,9 @@ public:
     {
         int fds[2];
         if (pipe(fds) != 0) return;
-        m_pid = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                       "-nolisten", "tcp"},
-                      environ, -1, fds[0]);
+        m_pid = Spawn(
+            {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            environ, -1, fds[0]);
         close(fds[1]);
         std::string number;
         if (m_pid > 0 && ReadUntil(fds[0], &number, "\n")) m_name = ":" + number.substr(0, number.find('\n'));
@@ -122,7 +122,8 @@ TEST(MarrowKeepOnXvfb, OpensAWindowOfTheGameSizeAndClosesOnAWindowCloseEvent)
 
     std::vector<std::string> envText;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0) envText.push_back(*e);
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0)
+            envText.push_back(*e);
     envText.push_back("DISPLAY=" + server.Name());
     std::vector<char*> env;
     for (std::string& e : envText) env.push_back(e.data());
@@ -167,10 +168,7 @@ TEST(MarrowKeepOnXvfb, OpensAWindowOfTheGameSizeAndClosesOnAWindowCloseEvent)
 
 #else
 
-TEST(MarrowKeepOnXvfb, OpensAWindowOfTheGameSizeAndClosesOnAWindowCloseEvent)
-{
-    GTEST_SKIP() << "built without Xlib";
-}
+TEST(MarrowKeepOnXvfb, OpensAWindowOfTheGameSizeAndClosesOnAWindowCloseEvent) { GTEST_SKIP() << "built without Xlib"; }
 
 #endif
 

@@ -142,6 +142,10 @@ TEST_F(KeyboardMouseBuiltins, NumLockIsSetOnlyWhenItDiffers)
     Interaction("keyboard_set_numlock", {Num(0)});
     EXPECT_EQ(Script().SentKeyEvents(), sent + 2);
     EXPECT_EQ(Interaction("keyboard_get_numlock"), 0);
+    Script().ScriptKey(VK_NUMLOCK, true); // toggled on, but held
+    EXPECT_EQ(Interaction("keyboard_get_numlock"), 0);
+    Script().ScriptKey(VK_NUMLOCK, false);
+    EXPECT_EQ(Interaction("keyboard_get_numlock"), 1);
 }
 
 TEST_F(KeyboardMouseBuiltins, TheVirtualKeyboardIsTheWindowsTextInput)
