@@ -302,8 +302,20 @@ void Window_Destroy(HWND window)
     g_window.captureCount = 0;
 }
 
-void Window_KeyDown(int32_t vk, bool repeat) { IO_OnKeyDown(vk, 0, repeat); }
-void Window_KeyUp(int32_t vk) { IO_OnKeyUp(vk, 0); }
+namespace {
+
+// Shift gives bit 0, alt bit 1, control bit 2.
+int32_t ModifierBits()
+{
+    WindowBackend& backend = Window_Backend();
+    return (backend.AsyncKeyDown(VK_SHIFT) ? 1 : 0) | (backend.AsyncKeyDown(VK_MENU) ? 2 : 0) |
+           (backend.AsyncKeyDown(VK_CONTROL) ? 4 : 0);
+}
+
+} // namespace
+
+void Window_KeyDown(int32_t vk, bool repeat) { IO_OnKeyDown(vk, ModifierBits(), repeat); }
+void Window_KeyUp(int32_t vk) { IO_OnKeyUp(vk, ModifierBits()); }
 
 int64_t Window_Proc(HWND window, uint32_t message, uint64_t wParam, int64_t lParam)
 {

@@ -7,7 +7,7 @@
 // position other than the window's (fingers are scaled to the client area).
 // Configuration: SDL's own environment (SDL_VIDEODRIVER and the rest); the window
 // starts hidden when asked and appears at the first presented frame.
-// Dependencies: SDL2 >= 2.0.18 (video and events subsystems).
+// Dependencies: SDL2 (Debian's libsdl2; the video and events subsystems).
 #include <SDL.h>
 
 #include <cstdio>
