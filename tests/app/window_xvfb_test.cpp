@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
@@ -122,9 +123,17 @@ TEST(MarrowKeepOnXvfb, OpensAWindowOfTheGameSizeAndClosesOnAWindowCloseEvent)
 
     std::vector<std::string> envText;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 &&
+            std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0)
             envText.push_back(*e);
     envText.push_back("DISPLAY=" + server.Name());
+    // In sanitizer builds: the system-bus library that SDL opens keeps a block to the end.
+    const std::filesystem::path suppressions = std::filesystem::temp_directory_path() / "kelvrin-lsan-dbus.txt";
+    if (FILE* file = std::fopen(suppressions.c_str(), "w")) {
+        std::fputs("leak:libdbus-1.so\n", file);
+        std::fclose(file);
+    }
+    envText.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
     std::vector<char*> env;
     for (std::string& e : envText) env.push_back(e.data());
     env.push_back(nullptr);
