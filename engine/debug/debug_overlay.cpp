@@ -8,3 +8,5 @@ DebugOverlaySettings& DebugOverlay_Settings()
     static DebugOverlaySettings settings;
     return settings;
 }
+// No overlay window yet: a typed character has nowhere to go.
+void DebugOverlay_AddInputCharacter(uint32_t) {}

@@ -17,3 +17,5 @@ struct DebugOverlaySettings {
     int32_t gamepadIndex = -1; // the gamepad that may steer it, -1 any
 };
 DebugOverlaySettings& DebugOverlay_Settings();
+// Hands a typed character to the overlay; every character message comes here first.
+void DebugOverlay_AddInputCharacter(uint32_t codePoint);

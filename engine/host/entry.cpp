@@ -10,6 +10,7 @@
 #include "host/console.h"
 #include "host/crash_handler.h"
 #include "host/file_unpack.h"
+#include "host/input.h"
 #include "host/startup.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -67,6 +68,7 @@ int Runner_Main(int argc, char** argv)
     // Arguments arrive as UTF-8 bytes already; they are joined into the one
     // line the parser reads.
     const std::string line = CommandLine_Join(argc, argv);
+    Window_AllowDesktop(true);
     Runner_UnpackAtNames(".");
     RunnerLifecycle life;
     return Runner_Run(line, life);
@@ -101,6 +103,7 @@ int Runner_Run(const std::string& commandLine, RunnerLifecycle& life)
         life.StartUp();
         if (!options.headless) {
             while (g_Runner.running) {
+                IO_CopyPointerSlots();
                 life.DoFrame();
                 ProcessMessages();
             }

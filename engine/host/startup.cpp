@@ -27,6 +27,8 @@
 #include "host/input.h"
 #include "host/misc_builtins.h"
 #include "host/platform_stubs.h"
+#include "host/interaction_builtins.h"
+#include "host/platform_builtins.h"
 #include "host/window.h"
 #include "instances/world.h"
 #include "net/network.h"
@@ -73,7 +75,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Graphic..", {}},
     {"File..", {Ini_AddFunctions, Json_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
-    {"Interaction..", {}},
+    {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
@@ -85,8 +87,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Dravin..",
-     {PlatformStubs_AddServiceFunctions, PlatformStubs_AddFunctions, InternalBuiltins_Register, Win8_AddFunctions}},
+    {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions}},
     {"Multiplayer..", {}},
 };
 
@@ -157,6 +158,7 @@ void StartUp()
     Trace("Get Resolution\n");
     Code_Load(g_GameData.data, g_GameData.size);
     Trace("Create Window\n");
+    Window_ChooseBackend(g_RunnerOptions.headless);
     Window_CreateMain(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Window_InstallHandler();
     Trace("Init Graphics\n");
@@ -226,7 +228,7 @@ void Shutdown()
     Profiler::Shutdown();
     Audio_Quit();
     Graphics_Release();
-    Window_DestroyMain();
+    Window_Destroy(Window_Main());
     DS_DestroyAll();
     Runtime_FreeGlobalState();
 }

@@ -1,6 +1,7 @@
 #include "render/display.h"
 
 #include "platform/clock.h"
+#include "platform/window.h"
 
 int32_t DisplayAA = 0;
 int32_t Display_SwapInterval = 0;
@@ -20,7 +21,7 @@ bool GR_StartFrame() { return true; }
 
 void GR_EndFrame(bool present)
 {
-    if (present) ++g_presented;
+    if (present && g_presented++ == 0) Window_ShowFirstFrame();
     Display_PresentEnd = Timing_Time();
 }
 

@@ -44,8 +44,8 @@ void UILayers_Reset() {}
 // UI layers are drawn unscaled over the window: their space is the window's.
 void UILayerMousePosition(int32_t* x, int32_t* y)
 {
-    *x = g_Mouse.windowX[0];
-    *y = g_Mouse.windowY[0];
+    *x = IO_GetDeviceX(0);
+    *y = IO_GetDeviceY(0);
 }
 void UILayers_Attach(CRoom*) {}
 void UILayers_DetachAll() {}

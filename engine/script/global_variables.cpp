@@ -336,24 +336,30 @@ template <auto* Record, auto Member> bool SetInt(CInstance*, int32_t, RValue* va
     return true;
 }
 
-bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out)
-{
-    char text[5] = {};
-    UTF8_EncodeChar(text, g_Keyboard.lastChar);
-    return Text(out, text);
-}
+bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out) { return Text(out, IO_GetLastChar().c_str()); }
 bool SetKeyboardLastChar(CInstance*, int32_t, RValue* value)
 {
-    if (const char* text = StringOf(value)) g_Keyboard.lastChar = uint8_t(text[0]);
+    IO_SetLastChar(StringOf(value));
     return true;
 }
-bool GetKeyboardString(CInstance*, int32_t, RValue* out) { return Text(out, g_Keyboard.typed.c_str()); }
+bool GetKeyboardString(CInstance*, int32_t, RValue* out) { return Text(out, IO_GetKeyboardString().c_str()); }
 bool SetKeyboardString(CInstance*, int32_t, RValue* value)
 {
-    const char* text = StringOf(value);
-    g_Keyboard.typed = text ? text : "";
+    IO_SetKeyboardString(StringOf(value));
     return true;
 }
+
+// The input state's accessors behind an i32 builtin variable.
+template <int32_t (*Get)()> bool GetInput(CInstance*, int32_t, RValue* out) { return Real(out, Get()); }
+template <void (*Set)(int32_t)> bool SetInput(CInstance*, int32_t, RValue* value)
+{
+    Set(NearestOf(value));
+    return true;
+}
+int32_t MouseButton() { return IO_GetMouseButton(0); }
+void SetMouseButton(int32_t button) { IO_SetMouseButton(button, 0); }
+int32_t MouseLastButton() { return IO_GetMouseLastButton(0); }
+void SetMouseLastButton(int32_t button) { IO_SetMouseLastButton(button, 0); }
 
 // ---- Score, lives and health ----------------------------------------------------
 
@@ -584,13 +590,10 @@ void Variable_BuiltIn_AddGlobals()
     Variable_BuiltIn_Add("view_camera", GetViewInt<&CView::cameraId>, SetViewInt<&CView::cameraId>);
     Variable_BuiltIn_Add("mouse_x", GetMouseX, nullptr);
     Variable_BuiltIn_Add("mouse_y", GetMouseY, nullptr);
-    Variable_BuiltIn_Add("mouse_button", GetInt<&g_Mouse, &MouseState::button>, SetInt<&g_Mouse, &MouseState::button>);
-    Variable_BuiltIn_Add("mouse_lastbutton", GetInt<&g_Mouse, &MouseState::lastButton>,
-                         SetInt<&g_Mouse, &MouseState::lastButton>);
-    Variable_BuiltIn_Add("keyboard_key", GetInt<&g_Keyboard, &KeyboardState::key>,
-                         SetInt<&g_Keyboard, &KeyboardState::key>);
-    Variable_BuiltIn_Add("keyboard_lastkey", GetInt<&g_Keyboard, &KeyboardState::lastKey>,
-                         SetInt<&g_Keyboard, &KeyboardState::lastKey>);
+    Variable_BuiltIn_Add("mouse_button", GetInput<MouseButton>, SetInput<SetMouseButton>);
+    Variable_BuiltIn_Add("mouse_lastbutton", GetInput<MouseLastButton>, SetInput<SetMouseLastButton>);
+    Variable_BuiltIn_Add("keyboard_key", GetInput<IO_GetKey>, SetInput<IO_SetKey>);
+    Variable_BuiltIn_Add("keyboard_lastkey", GetInput<IO_GetLastKey>, SetInput<IO_SetLastKey>);
     Variable_BuiltIn_Add("keyboard_lastchar", GetKeyboardLastChar, SetKeyboardLastChar);
     Variable_BuiltIn_Add("keyboard_string", GetKeyboardString, SetKeyboardString);
     Variable_BuiltIn_Add("cursor_sprite", GetInt<&g_GameState, &LegacyGameState::cursorSprite>,

@@ -13,6 +13,7 @@
 #include "gamedata_writer_vari.h"
 #include "host/command_line.h"
 #include "host/game_header.h"
+#include "host/window.h"
 #include "instances/instance_ids.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -345,7 +346,7 @@ TEST_F(LoaderTest, ACloseAskedForWhileLoadingStopsTheLoad)
     EXPECT_TRUE(Logged("Loading interrupted"));
     EXPECT_TRUE(g_soundCalls.empty());
     EXPECT_EQ(g_ExitCode, 0); // ended as any close ends, not as a refused file
-    Window_DestroyMain();
+    Window_Destroy(Window_Main());
 }
 
 TEST_F(LoaderTest, ARefusedFileSetsExitCodeOne)

@@ -472,15 +472,16 @@ TEST_F(BuiltinVariables, TextVariablesIgnoreOtherKinds)
     EXPECT_EQ(Text("caption_lives"), "");
 
     EXPECT_TRUE(Set("keyboard_string", TestValue_String("abc")));
-    EXPECT_EQ(g_Keyboard.typed, "abc");
+    EXPECT_EQ(IO_GetKeyboardString(), "abc");
     EXPECT_TRUE(SetReal("keyboard_string", 1));
     EXPECT_EQ(Text("keyboard_string"), "");
 
     EXPECT_TRUE(Set("keyboard_lastchar", TestValue_String("Qx")));
-    EXPECT_EQ(g_Keyboard.lastChar, 'Q');
-    g_Keyboard.lastChar = 0xE9; // read back as UTF-8
+    EXPECT_EQ(IO_State().lastChar, uint32_t('Q'));
+    EXPECT_TRUE(Set("keyboard_lastchar", TestValue_String("\xC3\xA9t"))); // the first character, not its first byte
+    EXPECT_EQ(IO_State().lastChar, 0xE9u);
     EXPECT_EQ(Text("keyboard_lastchar"), "\xC3\xA9");
-    g_Keyboard = KeyboardState{};
+    IO_Init();
 
     // error_last keeps the written holder itself.
     RValue text = TestValue_String("boom");
@@ -494,15 +495,16 @@ TEST_F(BuiltinVariables, TextVariablesIgnoreOtherKinds)
 
 TEST_F(BuiltinVariables, MouseOfAGuiLayerInstanceIsInWindowSpace)
 {
-    g_Mouse.windowX[0] = 17;
-    g_Mouse.windowY[0] = 23;
+    IO_Init();
+    IO_State().deviceX[0] = 17;
+    IO_State().deviceY[0] = 23;
     EXPECT_EQ(Real("mouse_x"), 17.0);
     CInstance instance(100030, nullptr);
     instance.instanceFlags |= INSTANCE_UI_LAYER_GUI;
     EXPECT_EQ(Get("mouse_y", ARRAY_INDEX_NONE, &instance).real, 23.0);
     SetReal("mouse_button", 2.2);
-    EXPECT_EQ(g_Mouse.button, 2);
-    g_Mouse = MouseState{};
+    EXPECT_EQ(IO_GetMouseButton(0), 2);
+    IO_Init();
 }
 
 TEST_F(BuiltinVariables, TheInterpreterReachesGlobalsThroughTheTable)
