@@ -10,6 +10,8 @@
 #include "host/frame.h"
 #include "host/game_end.h"
 #include "host/game_header.h"
+#include "host/gamepad_backends.h"
+#include "host/gamepad_devices.h"
 #include "host/input.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
@@ -83,6 +85,7 @@ void Run_UpdateInput()
     Note(RunStage::UpdateInput);
     DebugTiming_Begin(0xFF00FF00, "IO&Dravin");
     IO_Update();
+    Gamepad_PollAll();
     PauseEvent_Update();
     DebugTiming_End();
 }
@@ -256,7 +259,7 @@ bool Run_HandleRoomSwitch()
         return false;
     case -200:
         Runner_EndGame();
-        Gamepad_PostConnectedNotices();
+        Gamepad_PostSlotNotices();
         Debug_ArmBreakpoints();
         Game_Start(true);
         return false;

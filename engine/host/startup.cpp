@@ -24,6 +24,8 @@
 #include "host/frame_body.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
+#include "host/gamepad_backends.h"
+#include "host/gamepad_builtins.h"
 #include "host/input.h"
 #include "host/misc_builtins.h"
 #include "host/platform_stubs.h"
@@ -83,7 +85,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {}},
     {"Networking..", {}},
     {"Shaders..", {}},
@@ -106,6 +108,13 @@ void ShowSplash()
     }
     Display_SetVsync(vsync);
     Splash_Show(-1);
+}
+
+// The audio prepare step; of its work only the gamepad services start here yet.
+bool PrepareAudioAndInput()
+{
+    XInput_Load();
+    return true;
 }
 
 void ReportSkeletonErrors()
@@ -165,6 +174,8 @@ void StartUp()
     if (GameData_InitGraphics()) {
         Trace("IO Init\n");
         IO_Init();
+        Gamepad_ChooseBackend(g_RunnerOptions.headless);
+        GameData_RegisterPrepareStep(PrepareStep::Audio, PrepareAudioAndInput);
         Trace("Process Messages\n");
         ProcessMessages();
         Trace("Splash!\n");
@@ -288,6 +299,7 @@ void Run_Start()
 void Runner_StopInput()
 {
     IO_Shutdown();
+    Gamepad_Shutdown();
     Profiler::DumpIfRequested();
 }
 
