@@ -696,6 +696,5 @@ void IO_MouseEvents() {}
 void Joystick_DispatchEvents() {}
 void PauseEvent_Update() {}
 void PauseEvent_Raise() {}
-void Gamepad_PostConnectedNotices() {}
 void VirtualKeys_ReleaseAll() {}
 void IO_DrawVirtualKeys() {}

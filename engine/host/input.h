@@ -186,6 +186,5 @@ void Joystick_DispatchEvents();
 void PauseEvent_Update();
 // The window lost the foreground to another application.
 void PauseEvent_Raise();
-void Gamepad_PostConnectedNotices();
 void VirtualKeys_ReleaseAll();
 void IO_DrawVirtualKeys();

@@ -24,7 +24,9 @@
 #include "host/frame_body.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
+#include "data/ds_map.h"
 #include "host/gamepad_backends.h"
+#include "host/gamepad_devices.h"
 #include "host/gamepad_builtins.h"
 #include "host/input.h"
 #include "host/misc_builtins.h"
@@ -156,6 +158,10 @@ void StartUp()
     GameData_SetBuiltinRegistration(InitKRSFunctions);
     RegisterLoadSteps();
     DS_SetDestroyAllHook([] { AsyncLoadMap = -1; });
+    Gamepad_SetNoticeMapMaker([](const char* type, int32_t pad) {
+        return CreateDsMap(2, "event_type", 0.0, type, "pad_index", double(pad), nullptr);
+    });
+    Async_SetDeliveryHooks(nullptr, [](int32_t map) { DestroyDsMap(map, true); });
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
     if (!RunnerLoadGame(&exitCode)) {

@@ -12,6 +12,7 @@
 #include "host/console.h"
 #include "host/frame.h"
 #include "host/game_header.h"
+#include "host/gamepad_backends.h"
 #include "host/input.h"
 #include "host/startup.h"
 
@@ -427,7 +428,8 @@ void Window_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lPara
     case WM_MOUSEMOVE: IO_OnMouseMove(SignedLowWord(uint64_t(lParam)), SignedHighWord(uint64_t(lParam))); return;
     case WM_MOUSEWHEEL: IO_OnWheel(SignedHighWord(wParam)); return;
     case WM_KELVRIN_SIZE: OnSize(wParam, lParam); return;
-    default: return; // device changes: no joysticks or gamepads yet
+    case WM_DEVICECHANGE: Gamepad_OnDeviceChange(); return;
+    default: return;
     }
 }
 
