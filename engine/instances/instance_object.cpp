@@ -27,6 +27,10 @@ void Teardown(CInstance* instance)
     instance->RemoveFromCollision();
     if (g_RunPending.depthChanged.erase(instance) != 0) --g_RunPending.depthChangeCount;
     if (instance->object != nullptr) CObjectDef::RemoveInstance(instance->object, instance);
+    instance->object = nullptr;
+    // A deferred change leaves the instance in the old object's lists until applied.
+    if (instance->objectBeforeChange != nullptr) CObjectDef::RemoveInstance(instance->objectBeforeChange, instance);
+    instance->objectBeforeChange = nullptr;
     // Skeleton states have no owner in this build yet: the pointers only ever hold null.
     instance->skeletonAnimation = nullptr;
     instance->skeletonState = nullptr;
@@ -39,6 +43,8 @@ CInstance::~CInstance()
     Teardown(this);
     sequenceInstance = nullptr;
     GC_UnregisterObject(this);
+    // Weak references must not keep pointing at a freed instance.
+    DVObjectBase::ClearWeakRefs();
 }
 
 bool CInstance::Trace(uint32_t* survivorBits, int32_t bitCount)
