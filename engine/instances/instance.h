@@ -131,6 +131,7 @@ public:
     float lastFrameCount = -1; // the frame count the last GetImageIndex saw
     int32_t reserved32 = -1;
     bool movedQueued = false; // waiting in the collision-update list
+    bool tornDown = false;    // out of every engine table for good (set by the teardown)
 
     // An instance of that object at (x, y), entered in its object's lists when
     // asked; not in the id map nor in a room (the creating code does that).

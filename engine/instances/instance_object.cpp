@@ -13,9 +13,13 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-// Leaves every engine table; safe to run twice (weak references, then the destructor).
+// Leaves every engine table, once: the collector clears weak references on the
+// main thread and deletes the instance later on its own thread, where the
+// engine's tables must not be touched again.
 void Teardown(CInstance* instance)
 {
+    if (instance->tornDown) return;
+    instance->tornDown = true;
     Instance_Unregister(instance);
     if (CPhysicsObject* physics = instance->physicsObject) {
         CPhysicsObject::DestroyBody(physics);

@@ -231,3 +231,37 @@ TEST_F(InstanceLife, ARecordOfADeactivatedInstanceStaysOutOfTheObjectLists)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstanceLife, CollectorHooksUnlinkOnTheMainThreadAndFreeWithoutTouchingTablesAgain)
+{
+    CObjectDef* d = Object(0);
+    CInstance* i = Spawn(0);
+    i->ChangeObjectDeferred(0);
+    CWeakRef ref;
+    ref.SetTarget(i);
+    i->AddWeakRef(&ref);
+    const int32_t id = i->id;
+
+    i->ClearWeakRefs(); // slot 8, on the main thread
+    EXPECT_EQ(ref.target, nullptr);
+    EXPECT_EQ(Instance_FindById(id), nullptr);
+    EXPECT_EQ(d->ownCount, 0);
+    EXPECT_TRUE(PendingInstanceLists.changed.empty());
+    EXPECT_EQ(i->object, nullptr);
+
+    // Slot 7 frees it on the collector's thread: the main thread's lists are
+    // not read again (the stale entry planted here stays untouched).
+    CInstance* other = new CInstance(0, 0, id, 0, true);
+    Instance_Register(other);
+    PendingInstanceLists.created.push_back(i);
+    GCReleaseList releases;
+    i->FreeDeferred(false, &releases);
+    EXPECT_EQ(PendingInstanceLists.created.size(), 1u);
+    PendingInstanceLists.created.clear();
+    EXPECT_EQ(Instance_FindById(id), other);
+    delete other;
+}
+
+} // namespace

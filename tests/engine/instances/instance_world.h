@@ -36,6 +36,7 @@ protected:
     {
         PendingInstanceLists.changed.clear();
         PendingInstanceLists.activation.clear();
+        PendingInstanceLists.created.clear();
         g_CurrentRoom = nullptr;
         RoomInstanceList = nullptr;
         delete room;
