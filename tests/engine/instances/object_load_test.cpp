@@ -11,6 +11,7 @@
 #include "host/command_line.h"
 #include "host/gamedata.h"
 #include "host/game_header.h"
+#include "script/code.h"
 #include "instances/event_code.h"
 #include "instances/events.h"
 #include "instances/instance.h"
@@ -215,6 +216,34 @@ TEST_F(ObjectLoad, EntriesOutsideTheFileRefuseTheChunk)
     Code_Load(file.data(), uint32_t(file.size()));
     EXPECT_FALSE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
     EXPECT_TRUE(Logged("Error: game data chunk OBJT: "));
+}
+
+TEST_F(ObjectLoad, TimelineMomentsHoldEventRecordsThatLoadTheirFirstAction)
+{
+    GameDataWriter w;
+    WriteHeader(w, HeaderDesc{});
+    WriteCode(w, {{"a", {0x1D000000}, 0, 0}}, true);
+    ChunkWriter& tmln = WriteTimelines(w, {{true, "tl_door", {{0, 0}, {30, -1}}}});
+    file = w.Build();
+    Code_Load(file.data(), uint32_t(file.size()));
+    ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
+    // The chunk: count, entry offset; the entry: name, moment count, {time, record offset} pairs.
+    const uint8_t* payload = file.data() + w.Offset(tmln.At(0));
+    ASSERT_EQ(LoadU32(payload), 1u);
+    const uint8_t* entry = file.data() + LoadU32(payload + 4);
+    EXPECT_STREQ(reinterpret_cast<const char*>(file.data() + LoadU32(entry)), "tl_door");
+    ASSERT_EQ(LoadU32(entry + 4), 2u);
+    EXPECT_EQ(LoadU32(entry + 16), 30u);
+    CEvent withCode, without;
+    withCode.Load(LoadU32(entry + 12));
+    without.Load(LoadU32(entry + 20));
+    ASSERT_NE(withCode.code, nullptr);
+    EXPECT_EQ(withCode.code->index, 0);
+    EXPECT_EQ(without.code, nullptr);
+    EXPECT_FALSE(GameData_Refused());
+    without.Load(uint32_t(file.size()) - 2); // a record cut by the end of the file
+    EXPECT_TRUE(GameData_Refused());
+    delete withCode.code;
 }
 
 TEST(EventMap, KeepsEveryKeyThroughGrowthAndReplacesRepeatedKeys)
