@@ -1,3 +1,5 @@
+// Event dispatch: the refusal rules, the nesting limit and the event context
+// around every event an instance runs; the stage wrappers built on it.
 #include "instances/events.h"
 
 #include "host/game_end.h"
