@@ -92,18 +92,25 @@ const EventMap::Entry* EventMap::Find(uint64_t key) const
 
 CObjectDef::~CObjectDef()
 {
-    // Inherited entries point at records their definers own.
-    std::vector<CEvent*> own;
-    events.ForEach([&](uint64_t, CEvent* e) {
-        if (e != nullptr && e->objectIndex == index) own.push_back(e);
-    });
+    // Only the records in ownEvents are read: inherited entries may point at
+    // records an ancestor deleted already.
     Clear();
-    // A record may sit under several keys (collision events expanded to descendants).
-    for (size_t i = 0; i < own.size(); ++i) {
-        bool seen = false;
-        for (size_t k = 0; k < i && !seen; ++k) seen = own[k] == own[i];
-        if (!seen) delete own[i];
+    for (CEvent* e : ownEvents) delete e;
+}
+
+void CObjectDef::DefineEvent(int32_t type, int32_t subtype, CEvent* event)
+{
+    event->objectIndex = index;
+    if (CEvent* replaced = FindEvent(type, subtype)) {
+        for (size_t k = 0; k < ownEvents.size(); ++k)
+            if (ownEvents[k] == replaced) {
+                ownEvents.erase(ownEvents.begin() + ptrdiff_t(k));
+                delete replaced;
+                break;
+            }
     }
+    events.Insert(EventKey(type, subtype), event);
+    ownEvents.push_back(event);
 }
 
 void CObjectDef::FreeInstanceLists()
@@ -324,9 +331,8 @@ void CObjectDef::ReadEventTable(uint32_t tableOffset)
             auto* event = new CEvent();
             event->objectIndex = index;
             event->Load(entry + 4);
-            // A repeated key keeps the last record; the replaced one is no longer reachable.
-            if (CEvent* replaced = FindEvent(int32_t(t), int32_t(LoadU32(subtype)))) delete replaced;
-            events.Insert(EventKey(int32_t(t), int32_t(LoadU32(subtype))), event);
+            // A repeated key keeps the last record.
+            DefineEvent(int32_t(t), int32_t(LoadU32(subtype)), event);
         }
     }
 }

@@ -93,6 +93,7 @@ public:
     CObjectDef* parent = nullptr;
     std::vector<CObjectDef*> children; // direct children, set by the hierarchy pass
     EventMap events;
+    std::vector<CEvent*> ownEvents; // the records this object defines and owns
     std::vector<PhysicsPoint> physicsPoints;
     bool usesPhysics = false;
     bool sensor = false;
@@ -146,6 +147,9 @@ public:
     void ExpandCollisionEvents();
     void AddCollisionForDescendants(CEvent* event, CObjectDef* other, int32_t type);
 
+    // Files an event this object defines (it takes the record); a record it
+    // defined before under the same key is deleted.
+    void DefineEvent(int32_t type, int32_t subtype, CEvent* event);
     CEvent* FindEvent(int32_t type, int32_t subtype) const;
     bool HasEvent(int32_t type, int32_t subtype) const;
     // Whether the index names a proper ancestor.

@@ -65,8 +65,7 @@ protected:
         codes.emplace_back(code);
         auto* event = new CEvent();
         event->code = code;
-        event->objectIndex = object->index;
-        object->events.Insert(EventKey(type, subtype), event);
+        object->DefineEvent(type, subtype, event);
         return event;
     }
     // An instance of the object in the room's active list and the id map.
