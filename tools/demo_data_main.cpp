@@ -2,7 +2,7 @@
 //   demo-data <output path>
 #include <cstdio>
 
-#include "gamedata_writer.h"
+#include "demo_game.h"
 
 int main(int argc, char** argv)
 {
@@ -10,21 +10,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output path>\n", argv[0]);
         return 2;
     }
-    GameDataWriter writer;
-    HeaderDesc header;
-    header.fileName = "demo";
-    header.projectName = "MarrowKeep";
-    header.displayName = "Marrow Keep";
-    header.windowWidth = 640;
-    header.windowHeight = 360;
-    header.roomOrder = {0};
-    header.gameSpeed = 60.0f;
-    WriteHeader(writer, header);
-    OptionsDesc options;
-    options.constants = {{"@@VersionMajor", "0"}, {"@@VersionMinor", "1"}};
-    WriteOptions(writer, options);
-    WriteIdList(writer, "GLOB", {});
-    if (!writer.Save(argv[1])) {
+    const std::vector<uint8_t> bytes = BuildDemoGame();
+    FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }

@@ -229,6 +229,7 @@ void Run_ProcessPendingInstances()
 {
     RunPendingLists& p = g_RunPending;
     Profiler::Push(6, 2);
+    Instances_ApplyPendingChanges(g_CurrentRoom);
     if (p.depthChangeCount != 0) Run_ResortPendingDepths();
     // Walked by index: work added during the walk is done in the same call.
     for (size_t i = 0; i < p.collisionUpdates.size(); ++i) {

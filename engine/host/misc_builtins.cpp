@@ -462,17 +462,6 @@ DebugEventSwitches& DebugEvent_Switches()
     return switches;
 }
 
-bool Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t subtype)
-{
-    CInstance* instance = AsInstanceSelf(self);
-    return instance != nullptr && Perform_Event(instance, other, type, subtype);
-}
-
-void Event_User(CInstance* self, CInstance* other, int32_t n)
-{
-    if (CInstance* instance = AsInstanceSelf(self)) Perform_Event(instance, other, EVENT_OTHER, n + kUserEventBase);
-}
-
 void Misc_AddFunctions()
 {
     // The flex-panel builtins take the places ahead of this table once flex panels exist.

@@ -26,7 +26,3 @@ struct DebugEventSwitches {
     bool presentDoNotWait = true; // "WinPresentDoNotWaitOn" / "WinPresentDoNotWaitOff"
 };
 DebugEventSwitches& DebugEvent_Switches();
-
-// The direct entries compiled scripts call instead of the registry.
-bool Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
-void Event_User(CInstance* self, CInstance* other, int32_t n);

@@ -1,4 +1,8 @@
+// The instance record's construction, the instance-id map and the room's
+// instance lists as the instance side keeps them.
 #include "instances/instance.h"
+
+#include <algorithm>
 
 #include "script/object_table.h"
 
@@ -6,70 +10,36 @@ InstanceIdMapState InstanceIdMap;
 int32_t Instance_HighestId = INSTANCE_ID_FIRST - 1;
 RoomInstanceListState* RoomInstanceList = nullptr;
 PendingInstanceListsState PendingInstanceLists;
+InstanceCollectionsStale g_InstanceCollectionsStale;
+
+namespace {
+int64_t g_DispatchStamp = 0;
+}
+
+int64_t Instance_DispatchStamp() { return g_DispatchStamp; }
+void Instance_AdvanceDispatchStamp() { ++g_DispatchStamp; }
+
+CInstance::CInstance(float atX, float atY, int32_t instanceId, int32_t objectIndexValue, bool addToObjectLists)
+    : DVObjectBase(0), createdStamp(g_DispatchStamp)
+{
+    kind = OBJECT_KIND_INSTANCE;
+    SetObjectIndex(objectIndexValue, addToObjectLists);
+    x = xStart = xPrevious = atX;
+    y = yStart = yPrevious = atY;
+    id = instanceId;
+    if (id > Instance_HighestId) Instance_HighestId = id;
+}
 
 CInstance::CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint)
-    : DVObjectBase(sizeHint), object(objectDef), id(instanceId), objectIndex(objectDef ? objectDef->index : -1)
+    : DVObjectBase(sizeHint), createdStamp(g_DispatchStamp), object(objectDef),
+      instanceFlags(INSTANCE_CREATED | INSTANCE_IDENTITY), id(instanceId),
+      objectIndex(objectDef ? objectDef->index : -1)
 {
     kind = OBJECT_KIND_INSTANCE;
     if (id > Instance_HighestId) Instance_HighestId = id;
 }
 
 bool CInstance::DescendsFrom(int32_t objectIndex) const { return object && object->DescendsFrom(objectIndex); }
-
-// ---- Object definitions ------------------------------------------------------
-
-CObjectDef::~CObjectDef()
-{
-    for (CObjectInstanceNode* n = instancesFirst; n;) {
-        CObjectInstanceNode* next = n->next;
-        delete n;
-        n = next;
-    }
-}
-
-bool CObjectDef::DescendsFrom(int32_t objectIndex) const
-{
-    for (const CObjectDef* d = this; d; d = d->parent)
-        if (d->index == objectIndex) return true;
-    return false;
-}
-
-void CObjectDef::AddInstance(CInstance* instance)
-{
-    for (CObjectDef* d = this; d; d = d->parent) {
-        auto* node = new CObjectInstanceNode{nullptr, d->instancesLast, instance};
-        (d->instancesLast ? d->instancesLast->next : d->instancesFirst) = node;
-        d->instancesLast = node;
-        ++d->instanceCount;
-    }
-}
-
-void CObjectDef::RemoveInstance(CObjectDef* object, CInstance* instance)
-{
-    for (CObjectDef* d = object; d; d = d->parent) {
-        for (CObjectInstanceNode* n = d->instancesFirst; n; n = n->next) {
-            if (n->instance != instance) continue;
-            (n->prev ? n->prev->next : d->instancesFirst) = n->next;
-            (n->next ? n->next->prev : d->instancesLast) = n->prev;
-            --d->instanceCount;
-            delete n;
-            break;
-        }
-    }
-}
-
-CObjectDef* Object_FindByIndex(int32_t index)
-{
-    return g_ObjectTable ? ObjectTable_Find(g_ObjectTable, index) : nullptr;
-}
-
-bool Object_Exists(int32_t index) { return Object_FindByIndex(index) != nullptr; }
-
-const char* Object_GetName(int32_t index)
-{
-    const CObjectDef* d = Object_FindByIndex(index);
-    return d && d->name ? d->name : "<undefined>";
-}
 
 // ---- The instance-id map -----------------------------------------------------
 
@@ -95,8 +65,8 @@ static void Unlink(InstanceIdEntry* e)
 void Instance_Register(CInstance* instance)
 {
     if (!InstanceIdMap.buckets) {
-        InstanceIdMap.buckets = new InstanceIdBucket[256]();
-        InstanceIdMap.mask = 255;
+        InstanceIdMap.buckets = new InstanceIdBucket[512]();
+        InstanceIdMap.mask = 511;
     }
     if (InstanceIdEntry* e = FindEntry(instance->id)) {
         e->instance = instance;
@@ -109,6 +79,11 @@ void Instance_Register(CInstance* instance)
     ++InstanceIdMap.count;
 }
 
+void Instance_RemoveFromIdMap(CInstance* instance)
+{
+    if (InstanceIdEntry* e = FindEntry(instance->id); e && e->instance == instance) Unlink(e);
+}
+
 CInstance* Instance_FindById(int32_t id)
 {
     if (id < 0) return nullptr;
@@ -116,58 +91,44 @@ CInstance* Instance_FindById(int32_t id)
     return e ? e->instance : nullptr;
 }
 
-static void EraseFrom(std::vector<CInstance*>& list, CInstance* instance)
+static bool EraseFrom(std::vector<CInstance*>& list, CInstance* instance)
 {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == instance) list.erase(list.begin() + ptrdiff_t(i--));
+    const auto at = std::find(list.begin(), list.end(), instance);
+    if (at == list.end()) return false;
+    list.erase(at);
+    return true;
 }
 
 void Instance_Unregister(CInstance* instance)
 {
-    if (InstanceIdEntry* e = FindEntry(instance->id); e && e->instance == instance) Unlink(e);
-    if (RoomInstanceListState* room = RoomInstanceList) {
-        CInstance* prev = nullptr;
-        for (CInstance* i = room->first; i; prev = i, i = i->roomNext) {
-            if (i != instance) continue;
-            (prev ? prev->roomNext : room->first) = i->roomNext;
-            if (room->last == i) room->last = prev;
-            --room->count;
-            i->roomNext = nullptr;
-            break;
-        }
-    }
+    Instance_RemoveFromIdMap(instance);
+    if (RoomInstanceListState* room = RoomInstanceList) RoomInstanceList_Remove(room, instance);
     EraseFrom(PendingInstanceLists.changed, instance);
     EraseFrom(PendingInstanceLists.created, instance);
+    EraseFrom(PendingInstanceLists.activation, instance);
 }
+
+// ---- Room lists -----------------------------------------------------------------
 
 void RoomInstanceList_Append(RoomInstanceListState* list, CInstance* instance)
 {
     instance->roomNext = nullptr;
+    instance->roomPrev = list->last;
     (list->last ? list->last->roomNext : list->first) = instance;
     list->last = instance;
     ++list->count;
 }
 
-// ---- Iteration -----------------------------------------------------------------
-
-void CInstanceIterator::Init(CInstanceIterator* it, int32_t target, DVObjectBase* self, DVObjectBase* other, uint32_t)
+bool RoomInstanceList_Remove(RoomInstanceListState* list, CInstance* instance)
 {
-    it->found.clear();
-    it->position = 0;
-    if (target == -1) {
-        if (self) it->found.push_back(self);
-    } else if (target == -2) {
-        if (other) it->found.push_back(other);
-    } else if (target == -3) {
-        if (RoomInstanceList)
-            for (CInstance* i = RoomInstanceList->first; i; i = i->roomNext) it->found.push_back(i);
-    } else if (target >= INSTANCE_ID_FIRST) {
-        if (CInstance* i = Instance_FindById(target)) it->found.push_back(i);
-    } else if (target >= 0) {
-        if (CObjectDef* d = Object_FindByIndex(target))
-            for (CObjectInstanceNode* n = d->instancesFirst; n; n = n->next) it->found.push_back(n->instance);
-        for (auto* list : {&PendingInstanceLists.changed, &PendingInstanceLists.created})
-            for (CInstance* i : *list)
-                if (i->DescendsFrom(target)) it->found.push_back(i);
-    }
+    // The links alone do not tell which list holds the instance: its tail does.
+    const CInstance* tail = instance;
+    while (tail->roomNext != nullptr) tail = tail->roomNext;
+    const bool linked = instance->roomPrev != nullptr || list->first == instance;
+    if (!linked || tail != list->last) return false;
+    (instance->roomPrev ? instance->roomPrev->roomNext : list->first) = instance->roomNext;
+    (instance->roomNext ? instance->roomNext->roomPrev : list->last) = instance->roomPrev;
+    instance->roomNext = instance->roomPrev = nullptr;
+    --list->count;
+    return true;
 }

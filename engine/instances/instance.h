@@ -1,48 +1,59 @@
-// Instances as the script runtime sees them: the instance record, object
-// definitions with their instance lists, the instance-id map, the current
-// room's instance list and the instances still pending for the current step.
-// Instance handling proper (creation, events, destruction) grows from here.
+// Instances: the instance record with its flags, construction, change of
+// object (at once or deferred to the end of the stage), copying, activation
+// with its pending set, the instance-id map, the current room's instance list,
+// the iterator over instance targets and the save record.
+//
+// Invariants: an instance sits in its object's lists exactly while it is in
+// the room's active list and has an object (a deferred change keeps the old
+// object's lists until the pending work runs); the pending object-change list
+// and the pending activation set hold each instance at most once and lose it
+// when it is torn down.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "instances/object_def.h"
 #include "script/object.h"
 
-class CObjectDef;
+struct CCode;
+class IBuffer;
 
 // CInstance::flags
 inline constexpr uint32_t INSTANCE_MARKED = 0x1; // marked for deletion
 inline constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
-inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;     // a with-statement takes it
+inline constexpr uint32_t INSTANCE_CREATED = 0x4;    // its Create event has started: with-statements take it
+inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;     // the same bit, as the script runtime names it
 inline constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8; // bounding box to be recomputed
 inline constexpr uint32_t INSTANCE_VISIBLE = 0x10;
 inline constexpr uint32_t INSTANCE_SOLID = 0x20;
 inline constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
+inline constexpr uint32_t INSTANCE_DESTROYING = 0x80;
 inline constexpr uint32_t INSTANCE_CARRIED = 0x100;       // came with the room change
 inline constexpr uint32_t INSTANCE_PRECISE_BBOX = 0x200;  // per-pixel mask behind the box
 inline constexpr uint32_t INSTANCE_MANAGED_LAYER = 0x400; // on a layer: the layer id is valid
 inline constexpr uint32_t INSTANCE_TIMELINE_RUNNING = 0x800;
 inline constexpr uint32_t INSTANCE_TIMELINE_LOOP = 0x1000;
+inline constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
 inline constexpr uint32_t INSTANCE_IDENTITY = 0x4000; // scale 1, angle 0, white, opaque
 inline constexpr uint32_t INSTANCE_NOT_PLACED = 0x8000;
 inline constexpr uint32_t INSTANCE_IN_COLLISION_TREE = 0x8000;
+inline constexpr uint32_t INSTANCE_MADE_BY_SEQUENCE = 0x10000 | 0x20000 | 0x800000;
 inline constexpr uint32_t INSTANCE_IN_SEQUENCE = 0x20000;
 inline constexpr uint32_t INSTANCE_OBJECT_CHANGED = 0x40000;
+inline constexpr uint32_t INSTANCE_IN_DEACTIVATED_LIST = 0x80000;
 inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY = 0x100000;
 inline constexpr uint32_t INSTANCE_ROLLBACK_MANAGED = 0x200000;
+inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY_EVENT = 0x400000;
 inline constexpr uint32_t INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000;
 inline constexpr uint32_t INSTANCE_UI_LAYER = 0x2000000;
 inline constexpr uint32_t INSTANCE_UI_LAYER_GUI = 0x4000000; // on a kind-4 UI layer
 
-// CObjectDef::flags
-inline constexpr uint32_t OBJECTDEF_ROLLBACK_MANAGED = 0x80;
-inline constexpr uint32_t OBJECTDEF_COLLIDES = 0x28; // takes part in collisions
-
 inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
 class CPhysicsObject;
+class CRoom;
 
 // An instance's path and time-line fields, made by the first setter that needs one.
 struct PathTimelineState {
@@ -60,20 +71,37 @@ struct PathTimelineState {
     float timelineSpeed = 1.0f;
 };
 
+// A link of an intrusive list that the collision pass keeps; unlinked it
+// points at itself.
+struct InstanceListLink {
+    InstanceListLink* next = this;
+    InstanceListLink* prev = this;
+    void* owner = nullptr;
+};
+
 // Instance ids start here; target numbers below it name object indices.
 inline constexpr int32_t INSTANCE_ID_FIRST = 100000;
 
+// The dispatch stamp: advanced at the start of each event stage; every
+// instance records the one current when it was made.
+int64_t Instance_DispatchStamp();
+void Instance_AdvanceDispatchStamp();
+
 class CInstance : public DVObjectBase {
 public:
-    CObjectDef* object;
+    int64_t createdStamp = 0; // the dispatch stamp when made
+    CObjectDef* object = nullptr;
     CPhysicsObject* physicsObject = nullptr;
     void* skeletonAnimation = nullptr;
-    void* skeletonState = nullptr;                                // the mask's skeleton
-    DVObjectBase* sequenceInstance = nullptr;                     // the owning sequence instance
-    uint32_t instanceFlags = INSTANCE_ACTIVE | INSTANCE_IDENTITY; // apart from the object flags
-    int32_t id;
-    int32_t objectIndex;
+    void* skeletonState = nullptr;            // the mask's skeleton
+    DVObjectBase* sequenceInstance = nullptr; // the owning sequence instance
+    uint32_t instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
+    int32_t id = 0;
+    int32_t objectIndex = -1;
     int32_t spriteIndex = -1;
+    float sequenceSpritePosition = 0;
+    float placementFrame = 0;
+    float sequenceSpriteSpeed = 1;
     float imageIndex = 0;
     float imageWrapCarry = 0; // frames added by wrap-around; cleared whenever imageIndex is written
     float imageSpeed = 1;
@@ -83,18 +111,33 @@ public:
     float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hspeed = 0, vspeed = 0;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int64_t deferredDestroyFrame = -1;
     PathTimelineState* pathTimeline = nullptr;
+    CCode* creationCode = nullptr;
+    CCode* preCreationCode = nullptr;
+    CObjectDef* objectBeforeChange = nullptr; // kept while a deferred change is pending
     int32_t layerId = -1;
-    int32_t maskIndex = -1;        // -1: the sprite is the mask
-    CInstance* roomNext = nullptr; // the next newer instance of the room
-    bool movedQueued = false;      // waiting in the collision-update list
-    float depth = 0;
-    float lastFrameCount = -1; // the frame count the last GetImageIndex saw
+    int32_t maskIndex = -1; // -1: the sprite is the mask
+    int16_t reserved16 = 2;
+    CInstance* roomNext = nullptr; // the next newer instance of the room's list
+    CInstance* roomPrev = nullptr;
+    InstanceListLink collisionLink;
+    InstanceListLink movedLink;
     // Links of the with-list (withList is &g_WithList while linked, else null).
     CInstance* withNext = nullptr;
     CInstance* withPrev = nullptr;
     struct WithListState* withList = nullptr;
+    float depth = 0;
+    float lastFrameCount = -1; // the frame count the last GetImageIndex saw
+    int32_t reserved32 = -1;
+    bool movedQueued = false; // waiting in the collision-update list
+    bool tornDown = false;    // out of every engine table for good (set by the teardown)
 
+    // An instance of that object at (x, y), entered in its object's lists when
+    // asked; not in the id map nor in a room (the creating code does that).
+    CInstance(float atX, float atY, int32_t instanceId, int32_t objectIndexValue, bool addToObjectLists);
+    // A bare instance of the script runtime: the object pointer taken as given
+    // (not entered in its lists), created and with an identity transform.
     CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint = 0);
     // Leaves the engine's tables, then the collector's.
     ~CInstance() override;
@@ -103,6 +146,28 @@ public:
     void Free(bool keepMap) override;
     void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
     void ClearWeakRefs() override;
+
+    // Change of object at once: lists, mask, depth, solid, visible, persistent,
+    // sprite and managed follow the new object. -1 is stored as 0.
+    void SetObjectIndex(int32_t index, bool addToObjectLists);
+    // Change of object whose list update waits for the pending-instance work.
+    void ChangeObjectDeferred(int32_t index);
+    // That list update.
+    void ApplyObjectChange();
+    // Makes this instance a copy of the source (its id and whole flags word included).
+    void CopyFrom(const CInstance* source, bool addToObjectLists);
+    // Clones the source's script variables into this instance.
+    void CopyVariables(const CInstance* source, bool keepOwnMap);
+    // Activation changes: the flag at once, the room lists after the stage.
+    void Activate();
+    void Deactivate();
+    void SetDeactivated(bool deactivated);
+    // Leaves the pending lists, collision, and its object's lists.
+    void UnlinkFromWorld();
+    // The instance's record in the room state buffer.
+    void WriteState(IBuffer* buffer);
+    // False when the record ends before its last field; what was read stays.
+    bool ReadState(IBuffer* buffer, bool addToObjectLists);
 
     // The motion stage: friction slows towards 0 without reversing, then gravity.
     void ApplyFrictionAndGravity();
@@ -203,36 +268,6 @@ inline CInstance* AsInstance(DVObjectBase* p)
     return p && p->kind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(p) : nullptr;
 }
 
-// A node of an object's instance list.
-struct CObjectInstanceNode {
-    CObjectInstanceNode* next;
-    CObjectInstanceNode* prev;
-    CInstance* instance;
-};
-
-class CObjectDef {
-public:
-    const char* name = nullptr;
-    CObjectDef* parent = nullptr;
-    int32_t index = -1;
-    // Its own and its descendants' instances, oldest first.
-    CObjectInstanceNode* instancesFirst = nullptr;
-    CObjectInstanceNode* instancesLast = nullptr;
-    int32_t instanceCount = 0;
-    uint32_t flags = 0;
-
-    CObjectDef(const char* objectName, int32_t objectIndex, CObjectDef* parentDef = nullptr)
-        : name(objectName), parent(parentDef), index(objectIndex)
-    {}
-    ~CObjectDef();
-
-    // Files the instance under this object and every ancestor.
-    void AddInstance(CInstance* instance);
-    // Removes the instance from the lists of the object and each ancestor.
-    static void RemoveInstance(CObjectDef* object, CInstance* instance);
-    bool DescendsFrom(int32_t objectIndex) const;
-};
-
 // The instance-id map: every instance not yet freed, by id.
 struct InstanceIdEntry {
     InstanceIdEntry* prev;
@@ -253,8 +288,11 @@ extern InstanceIdMapState InstanceIdMap;
 
 // Enters an instance under its id (replacing one filed under the same id).
 void Instance_Register(CInstance* instance);
+inline void Instance_AddToIdMap(CInstance* instance) { Instance_Register(instance); }
+// Takes the instance out of the id map.
+void Instance_RemoveFromIdMap(CInstance* instance);
 // Removes an instance being torn down from the id map, the room's list and
-// the pending lists.
+// the pending lists and sets.
 void Instance_Unregister(CInstance* instance);
 // The instance with that id, whatever its flags; negative ids give null.
 CInstance* Instance_FindById(int32_t id);
@@ -269,33 +307,65 @@ struct RoomInstanceListState {
 };
 extern RoomInstanceListState* RoomInstanceList;
 void RoomInstanceList_Append(RoomInstanceListState* list, CInstance* instance);
+// Unlinks the instance when the list holds it; false otherwise.
+bool RoomInstanceList_Remove(RoomInstanceListState* list, CInstance* instance);
 
-// Instances whose object changed during the current step, and instances made
-// during the current stage that are not yet in the room's lists.
+// Instances whose object changed during the current stage (the pending
+// object-change list), instances made during the current stage that are not
+// yet in the room's lists, and instances whose activation changed while they
+// still sit in the other room list (the pending activation set, in the order
+// they joined). Each holds an instance at most once.
 struct PendingInstanceListsState {
     std::vector<CInstance*> changed;
     std::vector<CInstance*> created;
+    std::vector<CInstance*> activation;
 };
 extern PendingInstanceListsState PendingInstanceLists;
+// Raised on every activation change and destruction: the cached collections
+// of active and of deactivated instances are out of date.
+struct InstanceCollectionsStale {
+    bool active = false;
+    bool deactivated = false;
+};
+extern InstanceCollectionsStale g_InstanceCollectionsStale;
 
-// Object definitions by index (kept in the script runtime's object table).
-CObjectDef* Object_FindByIndex(int32_t index);
-bool Object_Exists(int32_t index);
-// The object's name, "<undefined>" when unknown.
-const char* Object_GetName(int32_t index);
+// The pending-instance work of one stage: the room's active and deactivated
+// lists follow the activation set, then deferred object changes reach the
+// object lists. Both are emptied.
+void Instances_ApplyPendingChanges(CRoom* room);
+// Moves every instance whose deactivated flag disagrees with its list to the
+// end of the other list (leaving or rejoining its object's lists).
+void Instances_UpdateActiveLists(RoomInstanceListState* active, RoomInstanceListState* deactivated);
 
 // Iteration over the instances a target number names: -1 self, -2 other,
-// -3 every instance of the room, an object index with its descendants'
-// instances (then the pending lists), an instance id. Callers test the flags
-// they care about.
+// -3 every instance of the room's active list, -5 the global object, an object
+// index (its all-instances list, then the pending object changes and the
+// activated instances still in the deactivated list, then on request the
+// deactivated list), an instance id. The walk holds plain pointers into the
+// lists: the instance under the position must not leave its list before Next.
+// Callers test the flags they care about.
 struct CInstanceIterator {
-    std::vector<DVObjectBase*> found;
-    size_t position = 0;
+    enum Phase : int32_t {
+        PHASE_SINGLE = -1,
+        PHASE_ROOM = -2,
+        PHASE_OBJECT_LIST = 0,
+        PHASE_CHANGED = 1,
+        PHASE_ACTIVATED = 2,
+        PHASE_DEACTIVATED = 3,
+        PHASE_DONE = 4,
+    };
+    CObjectInstanceNode* node = nullptr;
+    CInstance* roomPosition = nullptr;
+    CInstance* deactivatedPosition = nullptr;
+    CObjectDef* object = nullptr;
+    DVObjectBase* single = nullptr;
+    int32_t target = 0;
+    int32_t phase = PHASE_SINGLE;
+    int32_t index = 0;
+    bool includeDeactivated = false;
 
+    // A non-zero flags word asks for the deactivated list too.
     static void Init(CInstanceIterator* it, int32_t target, DVObjectBase* self, DVObjectBase* other, uint32_t flags);
-    static DVObjectBase* Current(CInstanceIterator* it)
-    {
-        return it->position < it->found.size() ? it->found[it->position] : nullptr;
-    }
-    static void Next(CInstanceIterator* it) { ++it->position; }
+    static DVObjectBase* Current(CInstanceIterator* it);
+    static void Next(CInstanceIterator* it);
 };

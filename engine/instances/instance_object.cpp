@@ -13,9 +13,13 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-// Leaves every engine table; safe to run twice (weak references, then the destructor).
+// Leaves every engine table, once: the collector clears weak references on the
+// main thread and deletes the instance later on its own thread, where the
+// engine's tables must not be touched again.
 void Teardown(CInstance* instance)
 {
+    if (instance->tornDown) return;
+    instance->tornDown = true;
     Instance_Unregister(instance);
     if (CPhysicsObject* physics = instance->physicsObject) {
         CPhysicsObject::DestroyBody(physics);
@@ -27,6 +31,10 @@ void Teardown(CInstance* instance)
     instance->RemoveFromCollision();
     if (g_RunPending.depthChanged.erase(instance) != 0) --g_RunPending.depthChangeCount;
     if (instance->object != nullptr) CObjectDef::RemoveInstance(instance->object, instance);
+    instance->object = nullptr;
+    // A deferred change leaves the instance in the old object's lists until applied.
+    if (instance->objectBeforeChange != nullptr) CObjectDef::RemoveInstance(instance->objectBeforeChange, instance);
+    instance->objectBeforeChange = nullptr;
     // Skeleton states have no owner in this build yet: the pointers only ever hold null.
     instance->skeletonAnimation = nullptr;
     instance->skeletonState = nullptr;
@@ -39,6 +47,8 @@ CInstance::~CInstance()
     Teardown(this);
     sequenceInstance = nullptr;
     GC_UnregisterObject(this);
+    // Weak references must not keep pointing at a freed instance.
+    DVObjectBase::ClearWeakRefs();
 }
 
 bool CInstance::Trace(uint32_t* survivorBits, int32_t bitCount)

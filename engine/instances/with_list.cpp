@@ -47,13 +47,14 @@ void Take(CInstance* instance, int32_t* count, CInstance** firstTwo)
 
 int32_t WithList_CollectObject(int32_t objectIndex, CInstance** firstTwo)
 {
-    CObjectDef* def = Object_FindByIndex(objectIndex);
-    if (!def) return -1;
+    if (Object_FindByIndex(objectIndex) == nullptr) return -1;
     int32_t count = 0;
-    for (CObjectInstanceNode* n = def->instancesFirst; n; n = n->next) Take(n->instance, &count, firstTwo);
-    for (const auto* list : {&PendingInstanceLists.changed, &PendingInstanceLists.created})
-        for (CInstance* i : *list)
-            if (i->DescendsFrom(objectIndex)) Take(i, &count, firstTwo);
+    CInstanceIterator it;
+    CInstanceIterator::Init(&it, objectIndex, nullptr, nullptr, 0);
+    for (DVObjectBase* o; (o = CInstanceIterator::Current(&it)) != nullptr; CInstanceIterator::Next(&it))
+        Take(static_cast<CInstance*>(o), &count, firstTwo);
+    for (CInstance* i : PendingInstanceLists.created)
+        if (i->DescendsFrom(objectIndex)) Take(i, &count, firstTwo);
     return count;
 }
 

@@ -71,18 +71,7 @@ void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool)
 
 namespace {
 
-void Unlink(RoomInstanceListState& list, CInstance* instance)
-{
-    CInstance* previous = nullptr;
-    for (CInstance* i = list.first; i != nullptr; previous = i, i = i->roomNext) {
-        if (i != instance) continue;
-        (previous ? previous->roomNext : list.first) = i->roomNext;
-        if (list.last == i) list.last = previous;
-        i->roomNext = nullptr;
-        --list.count;
-        return;
-    }
-}
+void Unlink(RoomInstanceListState& list, CInstance* instance) { RoomInstanceList_Remove(&list, instance); }
 
 void DeleteWhere(RoomInstanceListState& list, bool (*doomed)(const CInstance*))
 {

@@ -100,6 +100,7 @@ protected:
         m_room = new CRoom();
         g_CurrentRoom = m_room;
         RoomInstanceList = &m_room->active;
+        g_PendingRoomSwitch = -1; // events are refused while a room change is pending
         return m_room;
     }
     CInstance* AddInstance(int32_t id)

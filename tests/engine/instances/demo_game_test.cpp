@@ -1,0 +1,70 @@
+// The demo game's objects loaded from its data file: until rooms place
+// instances, the test makes them as a room start would and runs the frames'
+// Step stage, watching the event code move them.
+#include "demo_game.h"
+#include "host/command_line.h"
+#include "host/gamedata.h"
+#include "host/game_header.h"
+#include "host/startup.h"
+#include "instance_world.h"
+#include "script/variable_names.h"
+
+namespace {
+
+void Quiet(LoaderConsole, const char*) {}
+
+class DemoGame : public InstanceWorld {
+protected:
+    void SetUp() override
+    {
+        InstanceWorld::SetUp();
+        GameData_Free();
+        GameHeader_Reset();
+        g_RunnerOptions = RunnerOptions{};
+        GameData_SetLogSink(Quiet);
+        GameData_SetBuiltinRegistration(InitKRSFunctions);
+    }
+    void TearDown() override
+    {
+        InstanceWorld::TearDown();
+        GameData_SetBuiltinRegistration(nullptr);
+        GameData_SetLogSink(nullptr);
+        GameData_Free();
+    }
+    std::vector<uint8_t> file;
+};
+
+std::vector<int32_t> g_steps;
+void RecordStep(CInstance* self, int32_t type, int32_t subtype)
+{
+    if (type == EVENT_STEP && subtype == EVENT_STEP_NORMAL) g_steps.push_back(self->id);
+}
+
+TEST_F(DemoGame, InstancesMadeAtRoomStartRunTheirStepEventsEachFrame)
+{
+    ScriptTest_NameTablesScope names;
+    file = BuildDemoGame();
+    Code_Load(file.data(), uint32_t(file.size()));
+    ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
+    ASSERT_STREQ(Object_GetName(DEMO_OBJECT_WALKER), "obj_walker");
+    ASSERT_EQ(Object_FindByIndex(DEMO_OBJECT_RUNNER)->parent, Object_FindByIndex(DEMO_OBJECT_WALKER));
+
+    CInstance* walker = Spawn(DEMO_OBJECT_WALKER);
+    CInstance* runner = Spawn(DEMO_OBJECT_RUNNER);
+    for (CInstance* i : {walker, runner}) {
+        i->instanceFlags |= INSTANCE_CREATED;
+        ASSERT_TRUE(Perform_Event(i, i, EVENT_CREATE, 0));
+    }
+    EXPECT_EQ(walker->x, 16.0f);
+    EXPECT_EQ(runner->x, 16.0f); // the runner inherits the walker's Create
+
+    g_steps.clear();
+    Perform_SetObserver(RecordStep);
+    for (int frame = 0; frame < 3; ++frame) Event_DispatchStep(EVENT_STEP_NORMAL);
+    Perform_SetObserver(nullptr);
+    EXPECT_EQ(walker->x, 19.0f);
+    EXPECT_EQ(runner->x, 22.0f);
+    EXPECT_EQ(g_steps, (std::vector<int32_t>{walker->id, runner->id, walker->id, runner->id, walker->id, runner->id}));
+}
+
+} // namespace
