@@ -151,5 +151,5 @@ void RValue_AssignBool(RValue* dst, bool value)
     RValue_InitBool(dst, value);
 }
 
-RValue* Variable_SlotForRead(DVObjectBase* object, int32_t slotId) { return object->GetOrCreateSlot(slotId); }
-RValue* Variable_SlotForWrite(DVObjectBase* object, int32_t slotId) { return object->GetOrCreateOwnSlot(slotId); }
+RValue* Variable_SlotForRead(DVObjectBase* object, int32_t slotId) { return object->SlotForRead(slotId); }
+RValue* Variable_SlotForWrite(DVObjectBase* object, int32_t slotId) { return object->SlotForWrite(slotId); }
