@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <sys/single_threaded.h>
 
 #include "script/value.h"
 
@@ -30,16 +31,31 @@ static_assert(std::atomic<int32_t>::is_always_lock_free, "string counts are plai
 // Counts are atomic, so taking and releasing a reference need no lock: the
 // release that brings the count to 0 is the only one that sees it there, and
 // the acquire-release order makes every earlier use happen before the free.
+// While the process has a single thread (the C library keeps the flag, and
+// it never turns back on once a thread was started) no other thread can
+// touch a count, and plain loads and stores do, as std::shared_ptr does.
 inline void String_AddRef(RValueString* s)
 {
-    if (s) s->refCount.fetch_add(1, std::memory_order_relaxed);
+    if (!s) return;
+    if (__libc_single_threaded)
+        s->refCount.store(s->refCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+        s->refCount.fetch_add(1, std::memory_order_relaxed);
 }
 // Frees the text (unless static) and the holder of a string whose count reached 0.
 void String_FreeHolder(RValueString* s);
 // Counts down; at 0 frees the text and the holder.
 inline void String_ReleaseRef(RValueString* s)
 {
-    if (s && s->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) String_FreeHolder(s);
+    if (!s) return;
+    int32_t left;
+    if (__libc_single_threaded) {
+        left = s->refCount.load(std::memory_order_relaxed) - 1;
+        s->refCount.store(left, std::memory_order_relaxed);
+    } else {
+        left = s->refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    }
+    if (left == 0) String_FreeHolder(s);
 }
 
 // --- String values --------------------------------------------------------
