@@ -1,9 +1,12 @@
-// Script array element access against a plain std::vector of the same values.
+// Script array element access and one-by-one appends (Array_AppendValue and
+// the write path a[len] = v) at 1k, 10k and 100k elements, against a plain
+// std::vector doing the same work. Every run frees what it made.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "script/array.h"
+#include "script/method.h"
 #include "script/value.h"
 
 namespace {
@@ -39,30 +42,57 @@ void BM_VectorWriteRead(benchmark::State& state)
 }
 BENCHMARK(BM_VectorWriteRead);
 
+// The array's wrapper is a collected object: the run deletes it itself, as
+// the collector would, so nothing piles up between runs.
+void FreeArray(RValue* v)
+{
+    delete v->arr->wrapper;
+    RValue_InitUndefined(v);
+}
+
 void BM_ArrayAppend(benchmark::State& state)
 {
+    const int32_t n = int32_t(state.range(0));
     RValue x;
     RValue_InitReal(&x, 1.0);
     for (auto _ : state) {
         RValue v;
         Array_FromReals(&v, 0);
-        for (int i = 0; i < kLength; ++i) Array_AppendValue(&v, &x);
+        for (int32_t i = 0; i < n; ++i) Array_AppendValue(&v, &x);
         benchmark::DoNotOptimize(v.arr->length);
-        Array_Resize(v.arr, 0);
+        FreeArray(&v);
     }
-    state.SetItemsProcessed(state.iterations() * kLength);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ArrayAppend);
+BENCHMARK(BM_ArrayAppend)->Arg(1000)->Arg(10000)->Arg(100000);
 
+void BM_ArrayWriteAtLength(benchmark::State& state)
+{
+    const int32_t n = int32_t(state.range(0));
+    for (auto _ : state) {
+        RValue v;
+        Array_FromReals(&v, 0);
+        for (int32_t i = 0; i < n; ++i) RValue_InitReal(Array_SlotForWrite(&v, v.arr->length), 1.0);
+        benchmark::DoNotOptimize(v.arr->length);
+        FreeArray(&v);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ArrayWriteAtLength)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The baseline pushes whole 16-byte values, as the array stores them.
 void BM_VectorPushBack(benchmark::State& state)
 {
+    const int32_t n = int32_t(state.range(0));
+    RValue x;
+    RValue_InitReal(&x, 1.0);
     for (auto _ : state) {
-        std::vector<double> v;
-        for (int i = 0; i < kLength; ++i) v.push_back(1.0);
+        std::vector<RValue> v;
+        for (int32_t i = 0; i < n; ++i) v.push_back(x);
         benchmark::DoNotOptimize(v.data());
     }
-    state.SetItemsProcessed(state.iterations() * kLength);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_VectorPushBack);
+BENCHMARK(BM_VectorPushBack)->Arg(1000)->Arg(10000)->Arg(100000);
 
 } // namespace

@@ -1,7 +1,10 @@
 // The collector: the allocation rate of small structs while a step runs every
 // "frame", against plain C++ allocation of a record of the same shape, and
-// the duration of one step (its p99 against the 100 us budget) with a million
-// live objects.
+// the duration of one step (p99 and max against the 100 us budget, the steps
+// that end a cycle included) with a million live objects and a frame's worth
+// of garbage structs whose members point at each other. Each benchmark needs
+// a process of its own (--benchmark_filter), so that what one leaves behind
+// does not weigh on the next: bench/run_side_by_side does that.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -97,6 +100,7 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
     DVObjectBase* holder = Runtime();
     const int32_t link = Variable_FindSlotByName(nullptr, "link");
     const int32_t next = Variable_FindSlotByName(nullptr, "next");
+    const int32_t value = Variable_FindSlotByName(nullptr, "value");
     // A million live structs in short chains hanging off one root struct.
     DVObjectBase* root = NewStruct();
     holder->AddObjectByName("million", root);
@@ -118,9 +122,22 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
     GC_SetTargetFrameTime(100);
 
     std::vector<int64_t> durations, cpu;
+    durations.reserve(size_t(state.max_iterations));
+    cpu.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 200; ++i) holder->AddObject(link, NewStruct()); // a frame's garbage
+        // A frame's garbage: structs in small rings of four, each pointing
+        // at the next, the last ring hung off the holder until the next frame.
+        DVObjectBase* ring[4];
+        for (int i = 0; i < kStructsPerFrame; ++i) {
+            DVObjectBase* s = NewStruct();
+            s->AddReal(value, i);
+            ring[i % 4] = s;
+            if (i % 4 == 3) {
+                for (int k = 0; k < 4; ++k) ring[k]->AddObject(next, ring[(k + 1) % 4]);
+                holder->AddObject(link, s);
+            }
+        }
         state.ResumeTiming();
         const int64_t t0 = Timing_Time(), c0 = ThreadCpuMicros();
         GC_Step(-1);

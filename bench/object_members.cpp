@@ -1,4 +1,5 @@
-// Member get/set on a script struct by slot id against std::unordered_map<int,double>
+// Member get/set on a script struct by slot id (the inline lookups compiled
+// code and the runtime use) against std::unordered_map<int,double>
 // doing the same work, and string concatenation.
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,8 @@ void BM_StructMemberGetSet(benchmark::State& state)
     for (int32_t i = 0; i < members; ++i) obj->AddReal(kFirstId + i, 0.0);
     for (auto _ : state) {
         for (int32_t i = 0; i < members; ++i) {
-            const double v = obj->GetOrCreateSlot(kFirstId + i)->real;
-            RValue* slot = obj->GetOrCreateOwnSlot(kFirstId + i);
+            const double v = obj->SlotForRead(kFirstId + i)->real;
+            RValue* slot = obj->SlotForWrite(kFirstId + i);
             slot->real = v + 1.0;
         }
     }

@@ -1,6 +1,7 @@
 // The same small programs in the bytecode interpreter and in Lua 5.4: a
-// recursive fib(27), a 10 M iteration sum loop, string building, and struct
-// member updates in a loop. The bytecode is what a compiler emits for them:
+// recursive fib(32), a 10^8 iteration sum loop, 200k string appends, and
+// three member updates per iteration, 2*10^7 iterations, on a struct held in
+// a local. The bytecode is what a compiler emits for them:
 // locals through push.l/pop, constants through push.i and push.e.
 #include <benchmark/benchmark.h>
 
@@ -33,10 +34,11 @@ namespace {
 
 using Asm = BytecodeAssembler;
 
-constexpr int32_t kFibN = 27;
-constexpr int32_t kSumN = 10000000;
-constexpr int32_t kStringN = 20000;
-constexpr int32_t kMemberN = 1000000;
+constexpr int32_t kFibN = 32;
+constexpr double kFibResult = 2178309.0;
+constexpr int32_t kSumN = 100000000;
+constexpr int32_t kStringN = 200000;
+constexpr int32_t kMemberN = 20000000;
 
 constexpr uint32_t kLess = 1u << 8;
 
@@ -149,19 +151,32 @@ std::unique_ptr<AssembledCode> StringProgram()
     return std::make_unique<AssembledCode>(a, "strings", 4);
 }
 
-// With self = {x: 0}: x = 0; for (...) x = x + 1
+// With argument0 a struct: s = argument0; s.x = s.y = s.z = 0;
+// for (...) { s.x = s.x + 1; s.y = s.y + 1; s.z = s.z + 1 }; return s.x + s.y + s.z
 std::unique_ptr<AssembledCode> MemberProgram()
 {
     PrepareRuntime();
-    const uint32_t x = Asm::VarRef(Slot("bench_x"));
+    const int32_t s = Slot("bench_struct");
+    const uint32_t argument0 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2);
+    const uint32_t fields[3] = {Asm::VarRef(Slot("bench_x")), Asm::VarRef(Slot("bench_y")),
+                                Asm::VarRef(Slot("bench_z"))};
     Asm a;
-    a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, x);
+    a.PushVar(INSTANCE_ARGUMENT, argument0);
+    PopLocal(a, s);
+    for (uint32_t f : fields) {
+        a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE).PushLocal(s);
+        a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, f);
+    }
     CountedLoop(a, kMemberN, [&] {
-        a.PushVar(INSTANCE_SELF, x).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
-        a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, x);
+        for (uint32_t f : fields) {
+            a.PushLocal(s).PushVar(INSTANCE_STACKTOP, f).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
+            a.PushLocal(s).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, f);
+        }
     });
-    a.PushVar(INSTANCE_SELF, x).Ret();
-    return std::make_unique<AssembledCode>(a, "members", 4);
+    a.PushLocal(s).PushVar(INSTANCE_STACKTOP, fields[0]);
+    a.PushLocal(s).PushVar(INSTANCE_STACKTOP, fields[1]).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+    a.PushLocal(s).PushVar(INSTANCE_STACKTOP, fields[2]).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+    return std::make_unique<AssembledCode>(a, "members", 4, 1);
 }
 
 void Expect(bool ok, const char* what, benchmark::State& state)
@@ -169,15 +184,15 @@ void Expect(bool ok, const char* what, benchmark::State& state)
     if (!ok) state.SkipWithError(what);
 }
 
-void BM_Fib27_Bytecode(benchmark::State& state)
+void BM_Fib32_Bytecode(benchmark::State& state)
 {
     FibProgram fib;
     for (auto _ : state) {
         RValue r = RunOnce(fib.entry->code);
-        Expect(r.Kind() == VALUE_REAL && r.real == 196418.0, "fib(27) != 196418", state);
+        Expect(r.Kind() == VALUE_REAL && r.real == kFibResult, "wrong fib(32)", state);
     }
 }
-BENCHMARK(BM_Fib27_Bytecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib32_Bytecode)->Unit(benchmark::kMillisecond);
 
 void BM_SumLoop_Bytecode(benchmark::State& state)
 {
@@ -203,11 +218,11 @@ BENCHMARK(BM_StringBuilding_Bytecode)->Unit(benchmark::kMillisecond);
 void BM_MemberUpdates_Bytecode(benchmark::State& state)
 {
     auto code = MemberProgram();
-    RValue self;
-    RValue_InitNewStruct(&self);
+    RValue s;
+    RValue_InitNewStruct(&s);
     for (auto _ : state) {
-        RValue r = RunOnce(code->code, self.obj);
-        Expect(r.Kind() == VALUE_REAL && r.real == kMemberN, "wrong member", state);
+        RValue r = RunOnce(code->code, nullptr, 1, &s);
+        Expect(r.Kind() == VALUE_REAL && r.real == 3.0 * kMemberN, "wrong members", state);
     }
 }
 BENCHMARK(BM_MemberUpdates_Bytecode)->Unit(benchmark::kMillisecond);
@@ -241,33 +256,34 @@ private:
     lua_State* m_state;
 };
 
-void BM_Fib27_Lua(benchmark::State& state)
+void BM_Fib32_Lua(benchmark::State& state)
 {
     LuaProgram lua("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-                   "function run() return fib(27) end");
-    for (auto _ : state) Expect(lua.Run() == 196418.0, "fib(27) != 196418", state);
+                   "function run() return fib(32) end");
+    for (auto _ : state) Expect(lua.Run() == kFibResult, "wrong fib(32)", state);
 }
-BENCHMARK(BM_Fib27_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib32_Lua)->Unit(benchmark::kMillisecond);
 
 void BM_SumLoop_Lua(benchmark::State& state)
 {
-    LuaProgram lua("function run() local sum = 0 for i = 0, 10000000 - 1 do sum = sum + i end return sum end");
+    LuaProgram lua("function run() local sum = 0 for i = 0, 100000000 - 1 do sum = sum + i end return sum end");
     for (auto _ : state) Expect(lua.Run() == double(kSumN) * (kSumN - 1) / 2, "wrong sum", state);
 }
 BENCHMARK(BM_SumLoop_Lua)->Unit(benchmark::kMillisecond);
 
 void BM_StringBuilding_Lua(benchmark::State& state)
 {
-    LuaProgram lua("function run() local s = '' for i = 0, 20000 - 1 do s = s .. 'ab' end return s end");
+    LuaProgram lua("function run() local s = '' for i = 0, 200000 - 1 do s = s .. 'ab' end return s end");
     for (auto _ : state) Expect(lua.Run() == 2.0 * kStringN, "wrong string", state);
 }
 BENCHMARK(BM_StringBuilding_Lua)->Unit(benchmark::kMillisecond);
 
 void BM_MemberUpdates_Lua(benchmark::State& state)
 {
-    LuaProgram lua("local self = {x = 0}\n"
-                   "function run() self.x = 0 for i = 0, 1000000 - 1 do self.x = self.x + 1 end return self.x end");
-    for (auto _ : state) Expect(lua.Run() == kMemberN, "wrong member", state);
+    LuaProgram lua("function run() local s = {x = 0, y = 0, z = 0}\n"
+                   "for i = 0, 20000000 - 1 do s.x = s.x + 1 s.y = s.y + 1 s.z = s.z + 1 end\n"
+                   "return s.x + s.y + s.z end");
+    for (auto _ : state) Expect(lua.Run() == 3.0 * kMemberN, "wrong members", state);
 }
 BENCHMARK(BM_MemberUpdates_Lua)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "script/array.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -17,26 +18,39 @@ namespace {
 
 constexpr int32_t kNoIndex = int32_t(0x80000000u);
 
-// Reallocates the element block to `capacity` slots; the new slots read as
-// the number 0. Answers false (after raising) when the memory is not there.
-bool Reserve(RValueArray* a, int64_t capacity)
+bool RaiseOutOfMemory(int64_t capacity)
 {
-    if (capacity > INT32_MAX) {
-        Code_RaiseError("Out of memory: array of %lld elements", static_cast<long long>(capacity));
-        return false;
-    }
-    auto* block = static_cast<RValue*>(MM_REALLOC(a->elements, static_cast<size_t>(capacity) * sizeof(RValue)));
-    if (block == nullptr) {
-        Code_RaiseError("Out of memory: array of %lld elements", static_cast<long long>(capacity));
-        return false;
-    }
-    // The manager clears only past the old block's size, which for a pool
-    // block can exceed the old capacity: clear from the capacity ourselves.
-    if (capacity > a->capacity) {
-        const size_t added = static_cast<size_t>(capacity - a->capacity) * sizeof(RValue);
-        std::memset(static_cast<void*>(block + a->capacity), 0, added);
-    }
+    Code_RaiseError("Out of memory: array of %lld elements", static_cast<long long>(capacity));
+    return false;
+}
+
+inline int32_t SlotsAllocated(const RValueArray* a) { return a->allocated > a->capacity ? a->allocated : a->capacity; }
+
+// Grows the block to hold at least `capacity` slots, doubling, so that a run
+// of small growths reallocates only a logarithmic number of times. The new
+// slots are cleared here: every slot past the capacity holds the number 0.
+__attribute__((noinline)) bool GrowBlock(RValueArray* a, int64_t capacity)
+{
+    if (capacity > INT32_MAX) return RaiseOutOfMemory(capacity);
+    const int32_t had = SlotsAllocated(a);
+    const int64_t doubled = std::max<int64_t>(int64_t(had) * 2, 4);
+    const int64_t slots = std::min<int64_t>(std::max(capacity, doubled), INT32_MAX);
+    auto* block = static_cast<RValue*>(
+        MemoryManager::ReAlloc(a->elements, static_cast<size_t>(slots) * sizeof(RValue), __FILE__, __LINE__, false));
+    if (block == nullptr) return RaiseOutOfMemory(capacity);
+    std::memset(static_cast<void*>(block + had), 0, static_cast<size_t>(slots - had) * sizeof(RValue));
     a->elements = block;
+    a->allocated = static_cast<int32_t>(slots);
+    return true;
+}
+
+// Raises the capacity to `capacity` slots; the new slots read as the number
+// 0 (nothing writes past the capacity, so they still hold it). Answers false
+// (after raising) when the memory is not there.
+inline bool Reserve(RValueArray* a, int64_t capacity)
+{
+    if (capacity <= a->capacity) return true;
+    if (capacity > SlotsAllocated(a) && !GrowBlock(a, capacity)) return false;
     a->capacity = static_cast<int32_t>(capacity);
     return true;
 }
@@ -188,7 +202,7 @@ void Array_SetElementAt(RValue* array, const RValue* source, DVObjectBase* self,
     Property_SetValue(&a->elements[index], source, self, kNoIndex);
 }
 
-void Array_AppendValue(RValue* array, const RValue* value)
+void Array_AppendValueSlow(RValue* array, const RValue* value)
 {
     if (!HoldsArray(array)) return;
     RValueArray* a = array->arr;
@@ -202,6 +216,11 @@ void Array_AppendValue(RValue* array, const RValue* value)
     }
     a->length = length;
     RValue* slot = &a->elements[length - 1];
+    if (!RValue_IsOwned(value)) {
+        // Nothing for the collector to see: the fresh slot takes the bits.
+        *slot = *value;
+        return;
+    }
     RValue_InitUndefined(slot);
     GCWriteContextScope context(a->wrapper);
     RValue_Copy(slot, value);

@@ -16,6 +16,10 @@ enum : uint8_t {
 
 // The record of one array. It lives as long as its collector wrapper; values
 // only point at it. Slots from `length` up to `capacity` keep what they held.
+// `capacity` is the array's capacity as scripts and stored data see it; the
+// block may have room for more (`allocated`), grown geometrically so that
+// appends cost constant time. Slots past `capacity` are never written and
+// are cleared when the capacity grows over them.
 struct RValueArray {
     GCArrayThing* wrapper;
     RValue* elements;    // `capacity` values; null while capacity is 0
@@ -24,6 +28,7 @@ struct RValueArray {
     uint8_t flags;
     int32_t length;
     int32_t capacity;
+    int32_t allocated; // slots the block has room for; below `capacity` (0) means exactly `capacity`
 
     // The index-th element, unchecked.
     RValue* ElementAt(int32_t index) const { return elements + index; }
@@ -73,9 +78,17 @@ RValue* Array_ElementForReadSlow(RValue* value, int32_t index);
 inline RValue* Array_SlotForWrite(RValue* value, int32_t index)
 {
     RValueArray* a = value->Kind() == VALUE_ARRAY ? value->arr : nullptr;
-    if (a != nullptr && uint32_t(index) < uint32_t(a->length) && !(a->flags & ARRAY_FLAG_IMMUTABLE) &&
-        (!Array_CopyOnWrite || a->ownerStamp == Array_OwnerStamp || a->refCount == 1))
-        return a->elements + index;
+    if (a != nullptr && !(a->flags & ARRAY_FLAG_IMMUTABLE) &&
+        (!Array_CopyOnWrite || a->ownerStamp == Array_OwnerStamp || a->refCount == 1)) {
+        if (uint32_t(index) < uint32_t(a->length)) return a->elements + index;
+        // Growth that the block already has room for (without the grow-by-half
+        // rule, the capacity becomes exactly the new length).
+        if (index >= 0 && index < a->allocated && (index < a->capacity || !(a->flags & ARRAY_FLAG_GROW_BY_HALF))) {
+            a->length = index + 1;
+            if (a->length > a->capacity) a->capacity = a->length;
+            return a->elements + index;
+        }
+    }
     return Array_SlotForWriteSlow(value, index);
 }
 // The same, with the array's wrapper pushed as the write context; the caller
@@ -97,7 +110,21 @@ RValue* Array_ElementOrNull(RValue* value, int32_t index);
 // array. A negative index fills g_ArrayIndexError and stores nothing.
 void Array_SetElementAt(RValue* array, const RValue* source, DVObjectBase* self, int32_t index);
 // Appends a copy of `value`; nothing when `array` holds no array record.
-void Array_AppendValue(RValue* array, const RValue* value);
+void Array_AppendValueSlow(RValue* array, const RValue* value);
+inline void Array_AppendValue(RValue* array, const RValue* value)
+{
+    RValueArray* a = array->Kind() == VALUE_ARRAY ? array->arr : nullptr;
+    // Common case: a value with nothing to count or trace, and room in the
+    // block (slots past the capacity already hold the number 0).
+    if (a != nullptr && !RValue_IsOwned(value) && a->length < a->allocated) {
+        const int32_t length = a->length + 1;
+        if (length > a->capacity) a->capacity = length;
+        a->length = length;
+        a->elements[length - 1] = *value;
+        return;
+    }
+    Array_AppendValueSlow(array, value);
+}
 // `dst` becomes a new array of `count` reals; its old payload is not released.
 RValue* Array_FromReals(RValue* dst, int32_t count, ...);
 // A new record holding copies of `count` elements of `source` from `start`

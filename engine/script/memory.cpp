@@ -102,6 +102,24 @@ void* HeapAlloc(size_t size, bool zeroFill)
     return block;
 }
 
+// Resizes a plain heap block (not an aligned one) in place when the C
+// runtime can; the header moves with the block. Null when the heap refuses,
+// the old block then still valid.
+void* HeapReAlloc(void* block, size_t size)
+{
+    if (size > kMaxHeapRequest) return nullptr;
+    std::lock_guard<std::mutex> guard(g_managerLock);
+    HeapBlockHeader* old = HeaderOf(block);
+    const size_t oldSize = old->size;
+    auto* h = static_cast<HeapBlockHeader*>(std::realloc(old, size + kHeaderSize));
+    if (!h) return nullptr;
+    h->size = uint32_t(size);
+    g_heapBytes += size;
+    g_heapBytes -= oldSize;
+    if (g_heapBytes > g_heapPeak) g_heapPeak = g_heapBytes;
+    return reinterpret_cast<char*>(h) + kHeaderSize;
+}
+
 // Under the manager lock.
 void HeapFreeLocked(void* block)
 {
@@ -562,6 +580,9 @@ void ReportFailure(size_t size)
     Code_RaiseErrorText(message);
 }
 
+// Whether a request of that size is served by a pool now.
+inline bool GoesToPool(size_t size) { return g_poolsOn.load(std::memory_order_relaxed) && SizeClassFor(size) >= 0; }
+
 // Steps 2-3 of an allocation: a pool block or a heap block, no report.
 inline void* AllocBlock(size_t size, bool zeroFill)
 {
@@ -620,6 +641,7 @@ void* ReAlloc(void* block, size_t size, const char* file, int line, bool zeroFil
 {
     if (!block) return Alloc(size, file, line, zeroFill);
     size_t oldSize = PoolBlockSize(block);
+    bool plainHeapBlock = false;
     if (oldSize == 0) {
         std::lock_guard<std::mutex> guard(g_managerLock);
         if (char* underlying = AlignedUnderlying(block); underlying && HasGuards(underlying)) {
@@ -627,6 +649,7 @@ void* ReAlloc(void* block, size_t size, const char* file, int line, bool zeroFil
             oldSize = HeaderOf(underlying)->size - size_t(static_cast<char*>(block) - underlying);
         } else if (HasGuards(block)) {
             oldSize = HeaderOf(block)->size;
+            plainHeapBlock = true;
         } else {
             g_MainConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
             std::abort();
@@ -637,9 +660,26 @@ void* ReAlloc(void* block, size_t size, const char* file, int line, bool zeroFil
         Free(block, true);
         return nullptr;
     }
-    void* grown = Alloc(size, file, line, zeroFill);
+    const size_t kept = size < oldSize ? size : oldSize;
+    if (plainHeapBlock && !GoesToPool(size)) {
+        // Heap to heap: the C runtime may grow the block where it lies.
+        char* grown = static_cast<char*>(HeapReAlloc(block, size));
+        if (!grown) {
+            ReportFailure(size);
+            return nullptr;
+        }
+        if (zeroFill && size > kept) std::memset(grown + kept, 0, size - kept);
+        return grown;
+    }
+    char* grown = static_cast<char*>(Alloc(size, file, line, false));
     if (!grown) return nullptr;
-    std::memcpy(grown, block, size < oldSize ? size : oldSize);
+    std::memcpy(grown, block, kept);
+    // Zero-fill clears what the copy did not write: a pool block all through.
+    if (zeroFill) {
+        const size_t poolSize = PoolBlockSize(grown);
+        const size_t end = poolSize ? poolSize : size;
+        if (end > kept) std::memset(grown + kept, 0, end - kept);
+    }
     Free(block, true);
     return grown;
 }

@@ -76,7 +76,8 @@ void RValuePool_FreeSlot(RValue* slot);
 void RValuePool_SpliceFreeList(RValue* first, RValue* last, int32_t count);
 uint64_t RValuePool_FreeBytes();
 
-// The lock held around the release of string references.
+// The lock named "MemoryManagerMutex". String releases no longer take it
+// (their counts are atomic); it stays for code that wants the old exclusion.
 void MemoryManagerMutex_Lock();
 void MemoryManagerMutex_Unlock();
 

@@ -167,7 +167,7 @@ GCArrayThing::~GCArrayThing()
     }
     MemoryManager::Free(elements);
     array.elements = nullptr;
-    array.length = array.capacity = 0;
+    array.length = array.capacity = array.allocated = 0;
 }
 
 bool GCArrayThing::Trace(uint32_t* survivorBits, int32_t bitCount)

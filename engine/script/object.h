@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "script/hashmap.h"
+#include "script/value.h"
+
 struct RValue;
 struct CVarHashMap;
 struct GCReleaseList;
@@ -125,6 +128,31 @@ public:
     virtual void FreeDeferred(bool keepMap, GCReleaseList* releaseList);
     virtual void ClearWeakRefs();
     virtual RValue* GetDisposeMethod();
+
+    // Member access by slot id without a virtual call where the member sits
+    // in its home bucket (most do): what GetOrCreateSlot and
+    // GetOrCreateOwnSlot answer, looked up inline first.
+    RValue* HomeBucketSlot(int32_t slotId) const
+    {
+        const CVarHashMap* m = members;
+        if (!m || !m->buckets) return nullptr;
+        const uint32_t h = CVarHashMap::HashOf(static_cast<uint32_t>(slotId));
+        const CVarHashMap::Bucket& b = m->buckets[h & static_cast<uint32_t>(m->mask)];
+        return b.hash == h ? b.value : nullptr;
+    }
+    RValue* SlotForRead(int32_t slotId)
+    {
+        RValue* slot = HomeBucketSlot(slotId);
+        // A property object answers through its getter: the general path.
+        if (slot && (slot->Kind() != VALUE_OBJECT || !slot->obj || slot->obj->kind != OBJECT_KIND_PROPERTY))
+            return slot;
+        return GetOrCreateSlot(slotId);
+    }
+    RValue* SlotForWrite(int32_t slotId)
+    {
+        RValue* slot = HomeBucketSlot(slotId);
+        return slot ? slot : GetOrCreateOwnSlot(slotId);
+    }
 
     // Own members.
     RValue* FindOrAddOwnSlot(int32_t slotId) { return GetOrCreateOwnSlot(slotId); }

@@ -483,10 +483,10 @@ template <typename RealOp> inline bool BothReal(RValue* dst, const RValue* lhs, 
         RValue_CopyConstruct(dst, lhs);                                                                                \
         return Binary(dst, [&] { inPlace(dst, rhs); });                                                                \
     }
-KELVRIN_BINARY(RValue_Add, RValue_AddAssign, +)
-KELVRIN_BINARY(RValue_Sub, RValue_SubAssign, -)
-KELVRIN_BINARY(RValue_Mul, RValue_MulAssign, *)
-KELVRIN_BINARY(RValue_Div, RValue_DivAssign, /)
+KELVRIN_BINARY(RValue_AddGeneral, RValue_AddAssign, +)
+KELVRIN_BINARY(RValue_SubGeneral, RValue_SubAssign, -)
+KELVRIN_BINARY(RValue_MulGeneral, RValue_MulAssign, *)
+KELVRIN_BINARY(RValue_DivGeneral, RValue_DivAssign, /)
 #undef KELVRIN_BINARY
 
 RValue* RValue_Mod(RValue* dst, const RValue* lhs, const RValue* rhs)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct RValue;
+#include "script/value.h"
 
 // Tolerance of equality between numbers (`math_set_epsilon`).
 extern double ComparisonEpsilon;
@@ -25,10 +25,26 @@ RValue* RValue_PostIncrement(RValue* value, RValue* out);
 
 // ---- Two-operand forms: dst is raw storage; on an error it is released ----
 
-RValue* RValue_Add(RValue* dst, const RValue* lhs, const RValue* rhs);
-RValue* RValue_Sub(RValue* dst, const RValue* lhs, const RValue* rhs);
-RValue* RValue_Mul(RValue* dst, const RValue* lhs, const RValue* rhs);
-RValue* RValue_Div(RValue* dst, const RValue* lhs, const RValue* rhs);
+// Two reals are the common case of compiled code: done inline, with the
+// general routines (the ...General forms) behind them.
+RValue* RValue_AddGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
+RValue* RValue_SubGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
+RValue* RValue_MulGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
+RValue* RValue_DivGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
+#define KELVRIN_REAL_BINARY(name, general, op)                                                                         \
+    inline RValue* name(RValue* dst, const RValue* lhs, const RValue* rhs)                                             \
+    {                                                                                                                  \
+        if (lhs->kind != VALUE_REAL || rhs->kind != VALUE_REAL) return general(dst, lhs, rhs);                         \
+        dst->real = lhs->real op rhs->real;                                                                            \
+        dst->flags = lhs->flags;                                                                                       \
+        dst->kind = VALUE_REAL;                                                                                        \
+        return dst;                                                                                                    \
+    }
+KELVRIN_REAL_BINARY(RValue_Add, RValue_AddGeneral, +)
+KELVRIN_REAL_BINARY(RValue_Sub, RValue_SubGeneral, -)
+KELVRIN_REAL_BINARY(RValue_Mul, RValue_MulGeneral, *)
+KELVRIN_REAL_BINARY(RValue_Div, RValue_DivGeneral, /)
+#undef KELVRIN_REAL_BINARY
 RValue* RValue_Mod(RValue* dst, const RValue* lhs, const RValue* rhs);
 RValue* RValue_AddInt(RValue* dst, const RValue* lhs, int32_t rhs);
 RValue* RValue_SubInt(RValue* dst, const RValue* lhs, int32_t rhs);

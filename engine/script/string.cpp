@@ -24,15 +24,10 @@
 
 // ---- Holders ---------------------------------------------------------------
 
-void String_ReleaseRef(RValueString* s)
+void String_FreeHolder(RValueString* s)
 {
-    if (!s) return;
-    MemoryManagerMutex_Lock();
-    if (--s->refCount == 0) {
-        if (!s->IsStatic()) Code_Free(const_cast<char*>(s->text));
-        delete s;
-    }
-    MemoryManagerMutex_Unlock();
+    if (!s->IsStatic()) Code_Free(const_cast<char*>(s->text));
+    delete s;
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // Script strings: immutable, reference-counted byte texts, and the text of any value.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <sys/single_threaded.h>
 
 #include "script/value.h"
 
@@ -11,9 +13,9 @@ class CInstance;
 // The holder a string value points to. Shared and never changed once made:
 // every operation that "changes" a string makes a new holder.
 struct RValueString {
-    const char* text; // NUL-terminated; null reads as the empty text
-    int32_t refCount; // values holding this holder
-    uint32_t length;  // byte length in bits 0-30; StaticBit: text is never freed
+    const char* text;              // NUL-terminated; null reads as the empty text
+    std::atomic<int32_t> refCount; // values holding this holder; any thread may release
+    uint32_t length;               // byte length in bits 0-30; StaticBit: text is never freed
 
     static constexpr uint32_t StaticBit = 0x80000000u;
     static constexpr uint32_t LengthMask = 0x7fffffffu;
@@ -24,13 +26,37 @@ struct RValueString {
 };
 static_assert(sizeof(RValueString) == 16, "string holder layout");
 
-// Taking a reference is an unlocked increment; releases go through String_ReleaseRef.
+static_assert(std::atomic<int32_t>::is_always_lock_free, "string counts are plain words");
+
+// Counts are atomic, so taking and releasing a reference need no lock: the
+// release that brings the count to 0 is the only one that sees it there, and
+// the acquire-release order makes every earlier use happen before the free.
+// While the process has a single thread (the C library keeps the flag, and
+// it never turns back on once a thread was started) no other thread can
+// touch a count, and plain loads and stores do, as std::shared_ptr does.
 inline void String_AddRef(RValueString* s)
 {
-    if (s) ++s->refCount;
+    if (!s) return;
+    if (__libc_single_threaded)
+        s->refCount.store(s->refCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+        s->refCount.fetch_add(1, std::memory_order_relaxed);
 }
-// Under "MemoryManagerMutex": count down; at 0 free the text (unless static) and the holder.
-void String_ReleaseRef(RValueString* s);
+// Frees the text (unless static) and the holder of a string whose count reached 0.
+void String_FreeHolder(RValueString* s);
+// Counts down; at 0 frees the text and the holder.
+inline void String_ReleaseRef(RValueString* s)
+{
+    if (!s) return;
+    int32_t left;
+    if (__libc_single_threaded) {
+        left = s->refCount.load(std::memory_order_relaxed) - 1;
+        s->refCount.store(left, std::memory_order_relaxed);
+    } else {
+        left = s->refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    }
+    if (left == 0) String_FreeHolder(s);
+}
 
 // --- String values --------------------------------------------------------
 // The Init forms treat dst as raw storage; the Set forms release its owned payload first.

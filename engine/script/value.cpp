@@ -109,13 +109,31 @@ void RValue_Free(RValue* value)
     }
 }
 
-RValue* RValue_Assign(RValue* dst, const RValue* src)
+namespace {
+
+// src may live inside what dst releases: its bits are kept first.
+__attribute__((noinline)) RValue* AssignGeneral(RValue* dst, const RValue* src)
 {
-    if (dst == src) return dst;
-    // src may live inside what dst releases: keep its bits first.
     RValue saved = *src;
     RValue_FreeIfOwned(dst);
     CopyInto<WriteContextTop>(dst, &saved);
+    return dst;
+}
+
+} // namespace
+
+RValue* RValue_Assign(RValue* dst, const RValue* src)
+{
+    if (dst == src) return dst;
+    if (dst->Kind() != VALUE_STRING || src->Kind() != VALUE_STRING) return AssignGeneral(dst, src);
+    // String over string, the common case: take the new reference before
+    // dropping the old, which may be the same holder.
+    RValueString* old = dst->str;
+    String_AddRef(src->str);
+    dst->str = src->str;
+    dst->flags = src->flags;
+    dst->kind = src->kind;
+    String_ReleaseRef(old);
     return dst;
 }
 
@@ -151,5 +169,5 @@ void RValue_AssignBool(RValue* dst, bool value)
     RValue_InitBool(dst, value);
 }
 
-RValue* Variable_SlotForRead(DVObjectBase* object, int32_t slotId) { return object->GetOrCreateSlot(slotId); }
-RValue* Variable_SlotForWrite(DVObjectBase* object, int32_t slotId) { return object->GetOrCreateOwnSlot(slotId); }
+RValue* Variable_SlotForRead(DVObjectBase* object, int32_t slotId) { return object->SlotForRead(slotId); }
+RValue* Variable_SlotForWrite(DVObjectBase* object, int32_t slotId) { return object->SlotForWrite(slotId); }

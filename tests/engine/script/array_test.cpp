@@ -228,6 +228,46 @@ TEST_F(ArrayTest, AppendGrowsByOneAndCopiesWithAReference)
     RValue_Free(&s);
 }
 
+// Appends and writes at the length reallocate rarely, but what a script or
+// a stored array sees stays as if every growth were exact: the capacity,
+// the 0 past it and the undefined slots a shortening left.
+TEST_F(ArrayTest, ManyAppendsKeepExactCapacityAndTheSlotRules)
+{
+    RValue v, x;
+    Array_FromReals(&v, 0);
+    for (int i = 0; i < 1000; ++i) {
+        RValue_InitReal(&x, double(i));
+        if (i % 2)
+            Array_AppendValue(&v, &x);
+        else
+            RValue_InitReal(Array_SlotForWrite(&v, v.arr->length), double(i));
+        ASSERT_EQ(v.arr->capacity, i + 1);
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(At(v, i), double(i)) << i;
+
+    Array_Resize(v.arr, 10);
+    Array_Resize(v.arr, 1000);
+    EXPECT_EQ(v.arr->capacity, 1000);
+    for (int i = 10; i < 1000; ++i) ASSERT_EQ(v.arr->elements[i].Kind(), VALUE_UNDEFINED) << i;
+    // Past the capacity every slot reads as the number 0, whether the
+    // block already had room for it or not.
+    RValue_InitReal(Array_SlotForWrite(&v, 4999), 1.0);
+    EXPECT_EQ(v.arr->capacity, 5000);
+    for (int i = 1000; i < 4999; ++i) {
+        ASSERT_EQ(v.arr->elements[i].Kind(), VALUE_REAL) << i;
+        ASSERT_EQ(At(v, i), 0.0) << i;
+    }
+    // An element of the array appended to itself survives a reallocation.
+    RValue s;
+    Array_FromReals(&s, 0);
+    RValue_InitStringCopy(&x, "self");
+    for (int i = 0; i < 40; ++i) Array_AppendValue(&s, i ? &s.arr->elements[i - 1] : &x);
+    for (int i = 0; i < 40; ++i) ASSERT_STREQ(RValue_StringText(&s.arr->elements[i]), "self") << i;
+    EXPECT_EQ(x.str->refCount, 41);
+    Array_Resize(s.arr, 0);
+    RValue_Free(&x);
+}
+
 TEST_F(ArrayTest, CloneRangeCopiesAndMovesTheReference)
 {
     Array_CopyOnWrite = true;

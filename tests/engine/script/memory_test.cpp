@@ -127,6 +127,29 @@ TEST(MemoryManager, ReAllocSameSizeZeroAndGrowth)
     EXPECT_NE(MM_REALLOC(nullptr, 24), nullptr); // a null block is an allocation
 }
 
+// Heap blocks grow where they lie when the C runtime can: the contents move
+// with them, only the new tail is cleared and the byte figure follows.
+TEST(MemoryManager, HeapReAllocKeepsContentsClearsTheTailAndCounts)
+{
+    MemoryManager::EnablePools();
+    const uint64_t before = MemoryManager::HeapBytes();
+    char* block = static_cast<char*>(MemoryManager::Alloc(1000, __FILE__, __LINE__, false));
+    std::memset(block, 0x5C, 1000);
+    for (size_t size = 2000; size <= 256000; size *= 2) {
+        block = static_cast<char*>(MM_REALLOC(block, size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(MemoryManager::IsHeapBlock(block));
+        EXPECT_EQ(MemoryManager::HeapBytes(), before + size);
+        for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(uint8_t(block[i]), 0x5C) << i;
+        for (size_t i = 1000; i < size; ++i) ASSERT_EQ(block[i], 0) << size << " " << i;
+    }
+    // Without zero-fill the kept bytes still move.
+    block = static_cast<char*>(MemoryManager::ReAlloc(block, 300000, __FILE__, __LINE__, false));
+    EXPECT_EQ(uint8_t(block[999]), 0x5C);
+    MemoryManager::Free(block);
+    EXPECT_EQ(MemoryManager::HeapBytes(), before);
+}
+
 TEST(MemoryManager, AlignedBlocks)
 {
     uint64_t heapBefore = MemoryManager::HeapBytes();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "script/array.h"
@@ -191,6 +192,26 @@ TEST(StringValues, StaticTextIsNeverFreed)
     EXPECT_FALSE(c.str->IsStatic());
     EXPECT_EQ(c.str->Length(), 0u);
     RValue_Free(&c);
+}
+
+// Other threads (extensions, job workers) take and release references to a
+// shared string at once; no count is lost and the last release frees it.
+TEST(StringValues, ReferencesTakenAndReleasedOnManyThreads)
+{
+    RValue shared;
+    RValue_InitStringCopy(&shared, "shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                RValue copy;
+                RValue_CopyConstruct(&copy, &shared);
+                RValue_Free(&copy);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(shared.str->refCount, 1);
+    RValue_Free(&shared);
 }
 
 TEST(StringText, TextBufferGrowsAndAppendsValues)
