@@ -143,6 +143,20 @@ void IniSeeds()
     for (size_t i = 0; i < texts.size(); ++i) Write("ini_file", "text-" + std::to_string(i), texts[i]);
 }
 
+// ---- JSON texts ------------------------------------------------------------------
+
+void JsonSeeds()
+{
+    const std::vector<std::string> texts = {
+        "{\"a\":1.0}",
+        "{\"list\":[1,\"two\",true,null,{\"n\":[]}],\"s\":\"\\u00e9\\n\"}",
+        "[\"@i64@20000000000001$i64$\", -0.5e-3, 1e308, 123456789012345678]",
+        "{\"a\":1} trailing",
+        "{\"deep\":[[[[[[[[{\"x\":[]}]]]]]]]]}",
+    };
+    for (size_t i = 0; i < texts.size(); ++i) Write("json_decode", "text-" + std::to_string(i), texts[i]);
+}
+
 // ---- Values in their binary form ----------------------------------------------
 
 // The first byte picks the buffer (kind = byte % 3, alignment = 1 << ((byte >> 2) % 4)).
@@ -207,5 +221,6 @@ int main(int argc, char** argv)
     IniSeeds();
     ValueSeeds();
     CommandLineSeeds();
+    JsonSeeds();
     return 0;
 }
