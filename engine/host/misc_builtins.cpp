@@ -47,7 +47,6 @@ constexpr uint32_t kOverlayLog = 1u << 2;
 constexpr uint32_t kWindowFlagSteam = 0x1000;
 // Console output is written in pieces of this many bytes.
 constexpr size_t kMessagePiece = 1023;
-constexpr int32_t kUserEventBase = 10;
 
 CInstance* AsInstanceSelf(CInstance* self)
 {
