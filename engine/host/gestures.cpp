@@ -844,3 +844,9 @@ void Gesture_Restart()
 
 int32_t Gesture_TouchCount() { return int32_t(G().touches.size()); }
 int32_t Gesture_GestureCount() { return int32_t(G().gestures.size()); }
+int32_t Gesture_TouchSampleCount(int32_t n)
+{
+    if (n < 0 || n >= int32_t(G().touches.size())) return 0;
+    const TouchHistory& t = *G().touches[size_t(n)];
+    return (t.writeIndex - t.startIndex + kRingSize) % kRingSize;
+}

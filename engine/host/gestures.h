@@ -67,3 +67,5 @@ void Gesture_Restart();
 // Live touch histories and gestures (for tests).
 int32_t Gesture_TouchCount();
 int32_t Gesture_GestureCount();
+// Samples the n-th touch history holds (0 when there is none).
+int32_t Gesture_TouchSampleCount(int32_t n);

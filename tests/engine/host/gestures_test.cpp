@@ -255,6 +255,17 @@ TEST_F(Gestures, LocalFormsGoToInstancesUnderThePointAndGlobalFormsToAll)
     EXPECT_EQ(g_delivered[1].map.at("tapcount"), 1);
 }
 
+TEST_F(Gestures, AHistoryKeepsTheNewest63Samples)
+{
+    Receiver(0, {GESTURE_DRAG_START});
+    Touch(0, 5, 5);
+    for (int i = 1; i <= 63; ++i) Frame();
+    EXPECT_EQ(Gesture_TouchSampleCount(0), 63);
+    Frame();
+    Frame();
+    EXPECT_EQ(Gesture_TouchSampleCount(0), 63);
+}
+
 TEST_F(Gestures, NoHandlerMeansTheStepNeverRuns)
 {
     Touch(0, 5, 5);
