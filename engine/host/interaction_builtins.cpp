@@ -5,6 +5,7 @@
 // builtins below follow them, then the input builtins and the gesture settings.
 #include "host/interaction_builtins.h"
 
+#include "host/gesture_builtins.h"
 #include "host/input.h"
 #include "platform/window.h"
 #include "script/args.h"
@@ -101,4 +102,5 @@ void Interaction_AddFunctions()
     Function_Add("keyboard_virtual_hide", F_KeyboardVirtualHide, 0, false);
     Function_Add("keyboard_virtual_status", F_KeyboardVirtualStatus, 0, false);
     Function_Add("keyboard_virtual_height", F_KeyboardVirtualHeight, 0, false);
+    Gesture_AddFunctions();
 }

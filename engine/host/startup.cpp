@@ -28,6 +28,7 @@
 #include "host/gamepad_backends.h"
 #include "host/gamepad_devices.h"
 #include "host/gamepad_builtins.h"
+#include "host/gestures.h"
 #include "host/input.h"
 #include "host/misc_builtins.h"
 #include "host/platform_stubs.h"
@@ -224,6 +225,7 @@ void FreePersistentInstances()
 
 void Shutdown()
 {
+    Gesture_Reset();
     Network_FreeAllSockets();
     Sequences_FreeAll();
     Function_FreeTable();
