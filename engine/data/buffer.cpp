@@ -182,13 +182,20 @@ Buffer_Standard::~Buffer_Standard() = default;
 
 bool IBuffer::AlignCursor()
 {
-    cursor = int32_t(((int64_t(cursor) + wrapOffset + alignment - 1) & ~int64_t(alignment - 1)) - wrapOffset);
-    if (cursor < size) return true;
-    if (type != BUFFER_WRAP || size == 0) return false;
-    while (cursor >= size) {
-        wrapOffset = int32_t((int64_t(wrapOffset) + size) % alignment);
-        cursor -= size;
+    // Worked in 64 bits: a cursor sought near the top of the range must not
+    // wrap negative when rounded up.
+    int64_t c = ((int64_t(cursor) + wrapOffset + alignment - 1) & ~int64_t(alignment - 1)) - wrapOffset;
+    if (c < size) {
+        cursor = int32_t(c);
+        return true;
     }
+    if (type != BUFFER_WRAP || size == 0) {
+        cursor = int32_t(c > kMaxBufferSize ? kMaxBufferSize : c);
+        return false;
+    }
+    const int64_t laps = c / size;
+    wrapOffset = int32_t((wrapOffset + (laps % alignment) * (size % alignment)) % alignment);
+    cursor = int32_t(c - laps * size);
     return true;
 }
 

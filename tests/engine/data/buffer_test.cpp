@@ -285,3 +285,24 @@ TEST(Buffer, FastKindIsUnsignedBytesOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Buffer, ACursorAtTheTopOfTheRangeDoesNotTurnNegative)
+{
+    Buffer_Standard b(8, BUFFER_FIXED, 4);
+    b.Seek(0, 2147483647);
+    RValue out;
+    RValue_InitReal(&out, 0);
+    EXPECT_EQ(b.Read(BUFFER_U8, &out), BUFFER_INVALID);
+    EXPECT_EQ(out.real, -3);
+    EXPECT_GE(b.cursor, 8);
+    Buffer_Standard w(6, BUFFER_WRAP, 4);
+    w.Seek(0, 2147483647);
+    RValue one;
+    RValue_InitReal(&one, 1);
+    EXPECT_EQ(w.Write(BUFFER_U8, &one), 0);
+    EXPECT_LT(w.cursor, 7);
+}
+
+} // namespace
