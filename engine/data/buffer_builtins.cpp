@@ -13,6 +13,7 @@
 #include "script/function_registry.h"
 #include "script/memory.h"
 #include "script/string.h"
+#include "script/variable_names.h"
 
 namespace {
 
@@ -92,8 +93,14 @@ void F_BufferExists(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
     bool live = false;
     switch (args[0].Kind()) {
+    case VALUE_STRING: {
+        // Quietly: a text that is no number names no buffer.
+        int64_t index = -1;
+        const char* text = RValue_StringText(&args[0]);
+        live = text && String_ParseInt64(text, &index) && Buffer_Get(int32_t(index)) != nullptr;
+        break;
+    }
     case VALUE_REAL:
-    case VALUE_STRING:
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_BOOL:

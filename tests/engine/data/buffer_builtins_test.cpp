@@ -107,6 +107,8 @@ TEST_F(BufferBuiltins, ExistsAcceptsNumbersAndReferencesOnly)
     RValue undefined;
     RValue_InitUndefined(&undefined);
     EXPECT_FALSE(Call("buffer_exists", {undefined}).real != 0);
+    EXPECT_TRUE(Call("buffer_exists", {TestValue_String("0")}).real != 0);
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("buffer_exists", {TestValue_String("abc")}); }), "");
 }
 
 TEST_F(BufferBuiltins, CopyStrideStopsAtTheEndOfAFixedDestination)
