@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "audio/audio_engine.h"
+#include "data/buffer_builtins.h"
 #include "data/checksum.h"
 #include "data/ds_element.h"
 #include "data/ds_handles.h"
@@ -89,7 +90,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
-    {"Buffers..", {}},
+    {"Buffers..", {Buffer_AddFunctions}},
     {"Networking..", {}},
     {"Shaders..", {}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions}},
