@@ -685,15 +685,7 @@ void IME_SetCompositionPosition(int32_t x, int32_t y)
     if (g_textInputDetached) Window_Backend().SetTextInputPosition(x, y);
 }
 
-// No camera maps window positions into the room yet: the room position is the
-// window position, as it is while no room runs.
-int32_t Mouse_GetRoomX(int32_t device) { return IO_GetDeviceX(device); }
-int32_t Mouse_GetRoomY(int32_t device) { return IO_GetDeviceY(device); }
-
-// No input events, joysticks, gamepads or virtual keys yet.
-void IO_KeyboardEvents() {}
-void IO_MouseEvents() {}
-void Joystick_DispatchEvents() {}
+// No pause events or virtual keys yet.
 void PauseEvent_Update() {}
 void PauseEvent_Raise() {}
 void VirtualKeys_ReleaseAll() {}

@@ -32,7 +32,9 @@
 #include "host/gamepad_builtins.h"
 #include "host/gestures.h"
 #include "host/input.h"
+#include "host/input_events.h"
 #include "host/misc_builtins.h"
+#include "host/mouse_views.h"
 #include "host/platform_stubs.h"
 #include "host/interaction_builtins.h"
 #include "host/platform_builtins.h"
@@ -164,7 +166,9 @@ void StartUp()
     Gamepad_SetNoticeMapMaker([](const char* type, int32_t pad) {
         return CreateDsMap(2, "event_type", 0.0, type, "pad_index", double(pad), nullptr);
     });
-    Async_SetDeliveryHooks(nullptr, [](int32_t map) { DestroyDsMap(map, true); });
+    MouseView_ResetAll();
+    Joystick_Reset();
+    Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
     if (!RunnerLoadGame(&exitCode)) {

@@ -14,6 +14,7 @@
 #include "host/game_header.h"
 #include "host/gamepad_backends.h"
 #include "host/input.h"
+#include "host/input_events.h"
 #include "host/startup.h"
 
 namespace {
@@ -428,7 +429,10 @@ void Window_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lPara
     case WM_MOUSEMOVE: IO_OnMouseMove(SignedLowWord(uint64_t(lParam)), SignedHighWord(uint64_t(lParam))); return;
     case WM_MOUSEWHEEL: IO_OnWheel(SignedHighWord(wParam)); return;
     case WM_KELVRIN_SIZE: OnSize(wParam, lParam); return;
-    case WM_DEVICECHANGE: Gamepad_OnDeviceChange(); return;
+    case WM_DEVICECHANGE:
+        Joystick_Redetect();
+        Gamepad_OnDeviceChange();
+        return;
     default: return;
     }
 }

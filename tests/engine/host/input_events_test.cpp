@@ -1,0 +1,212 @@
+// The keyboard and mouse stages, the joystick stage and the async performer,
+// recorded through the dispatch observer.
+#include <tuple>
+#include <vector>
+
+#include "engine/instances/instance_world.h"
+#include "host/command_line.h"
+#include "host/input.h"
+#include "host/input_events.h"
+#include "host/mouse_views.h"
+
+namespace {
+
+using Raised = std::tuple<int32_t, int32_t, int32_t>; // instance id, type, subtype
+std::vector<Raised> g_raised;
+int32_t g_asyncRuns = 0;
+
+void Record(CInstance* self, int32_t type, int32_t subtype) { g_raised.emplace_back(self->id, type, subtype); }
+void Nothing(CInstance*, CInstance*) {}
+
+class InputEvents : public InstanceWorld {
+public:
+    CInstance* SpawnPublic(int32_t object) { return Spawn(object); }
+
+protected:
+    void SetUp() override
+    {
+        InstanceWorld::SetUp();
+        IO_Clear();
+        for (int32_t k = 0; k < kKeyCount; ++k) IO_SetKeyMap(k, k);
+        IO_Update();
+        MouseView_ResetAll();
+        Mouse_SurfaceLayout() = SurfaceLayout{};
+        g_CurrentRoom = nullptr; // room positions are window positions
+        g_raised.clear();
+        g_asyncRuns = 0;
+        Perform_SetObserver(Record);
+    }
+    void TearDown() override
+    {
+        Perform_SetObserver(nullptr);
+        Joystick_SetReader(nullptr);
+        Joystick_Reset();
+        IO_Clear();
+        g_CurrentRoom = room;
+        InstanceWorld::TearDown();
+    }
+    // An instance with a 10x10 box at (x, y).
+    CInstance* Boxed(int32_t object, float x, float y)
+    {
+        g_CurrentRoom = room;
+        CInstance* i = Spawn(object, x, y);
+        g_CurrentRoom = nullptr;
+        i->bboxLeft = x, i->bboxTop = y, i->bboxRight = x + 10, i->bboxBottom = y + 10;
+        return i;
+    }
+    std::vector<Raised> Run(void (*stage)())
+    {
+        g_raised.clear();
+        g_CurrentRoom = room;
+        // Room positions through a 1:1 layout.
+        Mouse_SurfaceLayout().surfaceWidth = Mouse_SurfaceLayout().displayWidth = room->width;
+        Mouse_SurfaceLayout().surfaceHeight = Mouse_SurfaceLayout().displayHeight = room->height;
+        stage();
+        return g_raised;
+    }
+};
+
+TEST_F(InputEvents, IdleFrameRaisesTheThreeNoKeyEvents)
+{
+    CObjectDef* o = Object(0);
+    for (int32_t t : {EVENT_KEYBOARD, EVENT_KEYPRESS, EVENT_KEYRELEASE})
+        for (int32_t s : {0, 1, 2, 7}) On(o, t, s, Nothing);
+    CInstance* i = Spawn(0);
+    EXPECT_EQ(Run(IO_KeyboardEvents), (std::vector<Raised>{{i->id, 5, 0}, {i->id, 9, 0}, {i->id, 10, 0}}));
+}
+
+TEST_F(InputEvents, PressedKeyRaisesKeyboardThenPressThenTheAnyKeyEvents)
+{
+    CObjectDef* o = Object(0);
+    for (int32_t t : {EVENT_KEYBOARD, EVENT_KEYPRESS, EVENT_KEYRELEASE})
+        for (int32_t s : {0, 1, 65, 66}) On(o, t, s, Nothing);
+    CInstance* i = Spawn(0);
+    IO_OnKeyDown(65, 0, false);
+    IO_OnKeyDown(66, 0, false);
+    IO_Update();
+    IO_OnKeyUp(66, 0);
+    IO_Update();
+    // Frame two: 65 held, 66 released.
+    EXPECT_EQ(Run(IO_KeyboardEvents),
+              (std::vector<Raised>{{i->id, 5, 65}, {i->id, 10, 66}, {i->id, 5, 1}, {i->id, 9, 0}, {i->id, 10, 1}}));
+}
+
+TEST_F(InputEvents, PressedKeyOnItsFirstFrame)
+{
+    CObjectDef* o = Object(0);
+    for (int32_t t : {EVENT_KEYBOARD, EVENT_KEYPRESS})
+        for (int32_t s : {1, 65}) On(o, t, s, Nothing);
+    CInstance* i = Spawn(0);
+    IO_OnKeyDown(65, 0, false);
+    IO_Update();
+    EXPECT_EQ(Run(IO_KeyboardEvents),
+              (std::vector<Raised>{{i->id, 5, 65}, {i->id, 9, 65}, {i->id, 5, 1}, {i->id, 9, 1}}));
+}
+
+TEST_F(InputEvents, ButtonDownRaisesPressedThenHeldLocalBeforeGlobal)
+{
+    CObjectDef* o = Object(0);
+    for (int32_t s : {0, 3, 4, 50, 53, 60}) On(o, EVENT_MOUSE, s, Nothing);
+    CInstance* under = Boxed(0, 0, 0);
+    CInstance* away = Boxed(0, 100, 100);
+    IO_OnMouseMove(5, 5);
+    IO_OnMouseDown(1, 5, 5);
+    IO_OnWheelUp();
+    IO_Update();
+    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{under->id, 6, 4},
+                                                        {under->id, 6, 53},
+                                                        {away->id, 6, 53},
+                                                        {under->id, 6, 0},
+                                                        {under->id, 6, 50},
+                                                        {away->id, 6, 50},
+                                                        {under->id, 6, 60},
+                                                        {away->id, 6, 60}}));
+    // Let go: no button now, so No Button reaches only the instance under the mouse.
+    IO_OnMouseUp(1, 5, 5);
+    IO_Update();
+    IO_Update();
+    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{under->id, 6, 3}}));
+}
+
+TEST_F(InputEvents, EnterAndLeaveFireOnceOnTheCrossing)
+{
+    CObjectDef* o = Object(0);
+    On(o, EVENT_MOUSE, 10, Nothing);
+    On(o, EVENT_MOUSE, 11, Nothing);
+    CInstance* i = Boxed(0, 0, 0);
+    IO_OnMouseMove(50, 50);
+    IO_Update();
+    EXPECT_TRUE(Run(IO_MouseEvents).empty()); // created outside: nothing
+    IO_OnMouseMove(5, 5);
+    IO_Update();
+    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{i->id, 6, 10}}));
+    EXPECT_TRUE(Run(IO_MouseEvents).empty()); // still inside
+    IO_OnMouseMove(50, 5);
+    IO_Update();
+    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{i->id, 6, 11}}));
+}
+
+bool g_joystickAsked = false;
+JoystickReading g_reading;
+bool ReadJoystick(int32_t index, JoystickReading* out)
+{
+    g_joystickAsked = true;
+    if (index != 0) return false;
+    *out = g_reading;
+    return true;
+}
+
+TEST_F(InputEvents, JoystickThresholdsAndButtons)
+{
+    const bool savedNoDirectInput = g_RunnerOptions.noDirectInput;
+    g_RunnerOptions.noDirectInput = false;
+    Joystick_SetReader(ReadJoystick);
+    g_joystickAsked = false;
+    // No handler: the joystick is never asked.
+    Joystick_Reset();
+    Run(Joystick_DispatchEvents);
+    EXPECT_FALSE(g_joystickAsked);
+
+    CObjectDef* o = Object(0);
+    for (int32_t s = 16; s <= 43; ++s) On(o, EVENT_MOUSE, s, Nothing);
+    CInstance* i = Spawn(0);
+    Joystick_Reset();
+    struct Case {
+        uint32_t x, y, buttons;
+        std::vector<Raised> raised;
+    };
+    const Case cases[] = {
+        {20000, 44000, 0, {}},
+        {19999, 44001, 0, {{i->id, 6, 16}, {i->id, 6, 19}}},
+        {44001, 0, 0, {{i->id, 6, 17}, {i->id, 6, 18}}},
+        {32768, 32768, 4, {{i->id, 6, 23}}},
+    };
+    for (const Case& c : cases) {
+        g_reading = JoystickReading{c.x, c.y, c.buttons};
+        EXPECT_EQ(Run(Joystick_DispatchEvents), c.raised) << c.x << "," << c.y << " buttons " << c.buttons;
+    }
+    g_RunnerOptions.noDirectInput = savedNoDirectInput;
+}
+
+TEST_F(InputEvents, AsyncEventSkipsInstancesCreatedDuringTheDeliveryAndOtherSubtypes)
+{
+    CObjectDef* o = Object(0);
+    static InputEvents* self = nullptr;
+    self = this;
+    On(o, EVENT_OTHER, 62, [](CInstance*, CInstance*) {
+        ++g_asyncRuns;
+        self->SpawnPublic(0);
+    });
+    On(o, EVENT_OTHER, 65, [](CInstance*, CInstance*) { ++g_asyncRuns; });
+    Spawn(0);
+    Spawn(0);
+    Async_PerformEvent(62);
+    EXPECT_EQ(g_asyncRuns, 2); // the two spawned by the handler wait for the next delivery
+    Async_PerformEvent(65);
+    Async_PerformEvent(79);
+    EXPECT_EQ(g_asyncRuns, 2);
+    Async_PerformEvent(62);
+    EXPECT_EQ(g_asyncRuns, 6);
+}
+
+} // namespace
