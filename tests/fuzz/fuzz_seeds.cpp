@@ -157,6 +157,22 @@ void JsonSeeds()
     for (size_t i = 0; i < texts.size(); ++i) Write("json_decode", "text-" + std::to_string(i), texts[i]);
 }
 
+// ---- Buffer reads -----------------------------------------------------------------
+
+// Byte 0 picks the kind, byte 1 the alignment; then triples of (type, offset, operation).
+void BufferSeeds()
+{
+    for (uint8_t kind = 0; kind < 5; ++kind) {
+        std::vector<uint8_t> bytes = {kind, uint8_t(kind + 2), 0, 0};
+        for (uint8_t op = 0; op < 40; ++op) {
+            bytes.push_back(uint8_t(op * 7));
+            bytes.push_back(uint8_t(op * 13));
+            bytes.push_back(op);
+        }
+        Write("buffer_read", "kind-" + std::to_string(kind), bytes);
+    }
+}
+
 // ---- Values in their binary form ----------------------------------------------
 
 // The first byte picks the buffer (kind = byte % 3, alignment = 1 << ((byte >> 2) % 4)).
@@ -222,5 +238,6 @@ int main(int argc, char** argv)
     ValueSeeds();
     CommandLineSeeds();
     JsonSeeds();
+    BufferSeeds();
     return 0;
 }
