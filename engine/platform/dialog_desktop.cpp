@@ -133,7 +133,8 @@ void Finish(Child& child, int status, const DialogRequest& request, DialogAnswer
 
 class DesktopDialogBackend final : public DialogBackend {
 public:
-    int RunErrorDialog(ErrorDialogRecord& record) override { return Fallback().RunErrorDialog(record); }
+    // The error box keeps the backend it had before script dialogs came to the desktop.
+    int RunErrorDialog(ErrorDialogRecord& record) override { return Dialog_Headless().RunErrorDialog(record); }
 
     void ShowMessage(const char* text) override
     {
