@@ -114,6 +114,7 @@ TEST_F(Dialogs, TheDialogBuiltinsOpenTheTableInOrder)
 
 TEST_F(Dialogs, ModalMessageAndQuestionShowTheTextFormUnderTheCaption)
 {
+    TestBuiltins_Native(Interaction_AddFunctions, "show_message"); // registering sets the caption
     Dialog_SetCaption("Keep");
     struct Row {
         RValue value;
