@@ -6,6 +6,7 @@
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "graphics/graphics_assets.h"
+#include "host/dialogs.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/game_end.h"
@@ -122,6 +123,7 @@ void Run_Update()
     if (AfterStage()) return;
     Note(RunStage::NetworkPoll);
     Network_Poll();
+    DialogAsync_Poll();
     if (AfterStage()) return;
     Note(RunStage::TimeLines);
     if (anyTimeline) TimeLine_StepInstances();

@@ -5,14 +5,58 @@
 // builtins below follow them, then the input builtins and the gesture settings.
 #include "host/interaction_builtins.h"
 
+#include <string>
+
+#include "data/sandbox.h"
+#include "debug/debugger_link.h"
+#include "host/console.h"
+#include "host/dialogs.h"
+#include "host/game_header.h"
 #include "host/gesture_builtins.h"
 #include "host/input.h"
+#include "platform/dialog.h"
 #include "platform/window.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
+#include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/string.h"
 
 namespace {
+
+// The text form of a value: integral numbers without decimals, others with two,
+// arrays and structs printed.
+std::string ValueText(const RValue* value)
+{
+    size_t capacity = 16;
+    char* start = static_cast<char*>(Code_Alloc(capacity));
+    start[0] = '\0';
+    char* position = start;
+    RValue_AppendAsText(position, start, capacity, value);
+    std::string text(start);
+    Code_Free(start);
+    return text;
+}
+
+void SetResultString(RValue& result, const char* text)
+{
+    RValue_Free(&result);
+    RValue_InitStringCopy(&result, text);
+}
+
+// The remote debugger hears of a modal dialog unless the game switched it off.
+void NoteModalDialog()
+{
+    if (Debug_IsConnected() && g_GameHeader.debugOff == 0) Debug_AddEventMessage(1, "Show modal dialog");
+}
+
+// A chosen file joins the allow-list its dialog grants.
+void ReturnChosenFile(RValue& result, const std::string& path, AllowedPath** list)
+{
+    if (!path.empty()) LoadSave_AddAllowedPrefix(list, path.c_str(), false);
+    SetResultString(result, path.c_str());
+    IO_Clear();
+}
 
 // Num Lock counts as on while it is toggled on and its key is not held.
 bool NumLockOn()
@@ -22,6 +66,133 @@ bool NumLockOn()
 }
 
 } // namespace
+
+void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string text = ValueText(&args[0]);
+    NoteModalDialog();
+    Window_PrepareModal();
+    DialogRequest request;
+    request.kind = DialogKind::Message;
+    request.title = Dialog_Caption();
+    request.text = text.c_str();
+    DialogAnswer answer;
+    Dialog_GetBackend().RunDialog(request, answer);
+    IO_Clear();
+}
+
+void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string text = ValueText(&args[0]);
+    NoteModalDialog();
+    const bool yes = Dialog_Question(Dialog_Caption(), text.c_str());
+    Result_SetNumber(result, yes ? 1.0 : 0.0);
+    IO_Clear();
+}
+
+void F_ShowError(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string message = Arg_GetString(args, 0);
+    Arg_GetBool(args, 1); // read, but the report is always fatal
+    Code_RaiseErrorText(message.c_str());
+    if (g_GameHeader.debugOff == 0) Debug_AddEventMessage(1, "Show error");
+}
+
+void F_ShowInfo(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_MainConsole->Output("show_info(str) not supported\n");
+    IO_Clear();
+}
+
+void F_LoadInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_MainConsole->Output("load_info(str) not supported\n");
+    Result_SetNumber(result, 0);
+}
+
+void F_GetInteger(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string prompt = Arg_GetString(args, 0);
+    const std::string initial = ValueText(&args[1]);
+    std::string answer;
+    if (Dialog_InputQuery(Dialog_Caption(), prompt.c_str(), initial.c_str(), answer)) {
+        Result_SetNumber(result, Dialog_ReadNumber(answer.c_str()));
+    }
+    IO_Clear();
+}
+
+void F_GetString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string prompt = Arg_GetString(args, 0);
+    const std::string initial = ValueText(&args[1]);
+    std::string answer;
+    if (!Dialog_InputQuery(Dialog_Caption(), prompt.c_str(), initial.c_str(), answer)) answer.clear();
+    IO_Clear();
+    SetResultString(result, answer.c_str());
+}
+
+void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string text = ValueText(&args[0]);
+    Result_SetNumber(result, MessageAsync_Request(Dialog_Caption(), text.c_str()));
+    IO_Clear();
+}
+
+void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string text = ValueText(&args[0]);
+    Result_SetNumber(result, QuestionAsync_Request(Dialog_Caption(), text.c_str()));
+    IO_Clear();
+}
+
+// get_integer_async and get_string_async ask the same dialog and get the same map.
+void F_GetStringAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string prompt = Arg_GetString(args, 0);
+    const std::string initial = ValueText(&args[1]);
+    Result_SetNumber(result, InputQueryAsync_Request(Dialog_Caption(), prompt.c_str(), initial.c_str()));
+}
+
+void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string userName = Arg_GetString(args, 0);
+    const char* password = Arg_GetString(args, 1);
+    Result_SetNumber(result, LoginAsync_Request(userName.c_str(), password));
+}
+
+void F_GetOpenFilename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string filter = Arg_GetString(args, 0);
+    const std::string name = Arg_GetString(args, 1);
+    ReturnChosenFile(result, FileDialog_Open(filter.c_str(), name.c_str(), nullptr, nullptr), &g_pReadAllowedPaths);
+}
+
+void F_GetSaveFilename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string filter = Arg_GetString(args, 0);
+    const std::string name = Arg_GetString(args, 1);
+    ReturnChosenFile(result, FileDialog_Save(filter.c_str(), name.c_str(), nullptr, nullptr), &g_pWriteAllowedPaths);
+}
+
+void F_GetOpenFilenameExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string filter = Arg_GetString(args, 0);
+    const std::string name = Arg_GetString(args, 1);
+    const std::string folder = Arg_GetString(args, 2);
+    const std::string title = Arg_GetString(args, 3);
+    ReturnChosenFile(result, FileDialog_Open(filter.c_str(), name.c_str(), folder.c_str(), title.c_str()),
+                     &g_pReadAllowedPaths);
+}
+
+void F_GetSaveFilenameExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const std::string filter = Arg_GetString(args, 0);
+    const std::string name = Arg_GetString(args, 1);
+    const std::string folder = Arg_GetString(args, 2);
+    const std::string title = Arg_GetString(args, 3);
+    ReturnChosenFile(result, FileDialog_Save(filter.c_str(), name.c_str(), folder.c_str(), title.c_str()),
+                     &g_pWriteAllowedPaths);
+}
 
 void F_KeyboardGetNumlock(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
@@ -90,6 +261,23 @@ void F_KeyboardVirtualHeight(RValue& result, CInstance*, CInstance*, int32_t, RV
 
 void Interaction_AddFunctions()
 {
+    Dialog_SetCaption(g_GameHeader.displayName.empty() ? "Made with Kelvrin" : g_GameHeader.displayName.c_str());
+    Function_Add("show_message", F_ShowMessage, 1, false);
+    Function_Add("show_question", F_ShowQuestion, 1, false);
+    Function_Add("show_error", F_ShowError, 2, false);
+    Function_Add("show_info", F_ShowInfo, 0, false);
+    Function_Add("load_info", F_LoadInfo, 1, false);
+    Function_Add("get_integer", F_GetInteger, 2, false);
+    Function_Add("get_string", F_GetString, 2, false);
+    Function_Add("show_message_async", F_ShowMessageAsync, 1, false);
+    Function_Add("show_question_async", F_ShowQuestionAsync, 1, false);
+    Function_Add("get_integer_async", F_GetStringAsync, 2, false);
+    Function_Add("get_string_async", F_GetStringAsync, 2, false);
+    Function_Add("get_login_async", F_GetLoginAsync, 2, false);
+    Function_Add("get_open_filename", F_GetOpenFilename, 2, false);
+    Function_Add("get_save_filename", F_GetSaveFilename, 2, false);
+    Function_Add("get_open_filename_ext", F_GetOpenFilenameExt, 4, false);
+    Function_Add("get_save_filename_ext", F_GetSaveFilenameExt, 4, false);
     Function_Add("keyboard_get_numlock", F_KeyboardGetNumlock, 0, false);
     Function_Add("keyboard_set_numlock", F_KeyboardSetNumlock, 1, false);
     Function_Add("keyboard_key_press", F_KeyboardKeyPress, 1, false);

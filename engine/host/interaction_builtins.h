@@ -9,6 +9,21 @@ class CInstance;
 
 void Interaction_AddFunctions();
 
+void F_ShowMessage(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ShowQuestion(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ShowError(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ShowInfo(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_LoadInfo(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetInteger(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ShowMessageAsync(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ShowQuestionAsync(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetStringAsync(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetLoginAsync(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetOpenFilename(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetSaveFilename(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetOpenFilenameExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_GetSaveFilenameExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_KeyboardGetNumlock(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_KeyboardSetNumlock(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_KeyboardKeyPress(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

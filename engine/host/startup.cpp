@@ -42,6 +42,7 @@
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "render/display.h"
@@ -181,6 +182,7 @@ void StartUp()
     Code_Load(g_GameData.data, g_GameData.size);
     Trace("Create Window\n");
     Window_ChooseBackend(g_RunnerOptions.headless);
+    if (!g_RunnerOptions.headless) Dialog_SetBackend(&Dialog_Desktop());
     Window_CreateMain(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Window_InstallHandler();
     Trace("Init Graphics\n");

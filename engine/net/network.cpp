@@ -49,8 +49,10 @@ bool Extension_Initialize() { return true; }
 bool Extension_Finalize() { return true; }
 
 namespace {
-// Raised by each asynchronous request made (none are made yet).
+// Raised by each asynchronous request made.
 int32_t g_AsyncRequestCounter = 0;
 } // namespace
 
 int32_t Async_PeekRequestId() { return g_AsyncRequestCounter; }
+
+int32_t Async_TakeRequestId() { return g_AsyncRequestCounter++; }

@@ -29,3 +29,5 @@ bool Extension_Finalize();
 
 // The id the next asynchronous request will get; reading it consumes nothing.
 int32_t Async_PeekRequestId();
+// Gives the next asynchronous request its id.
+int32_t Async_TakeRequestId();

@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,34 @@ void DialogBackend::ShowMessage(const char* text)
 }
 
 void Dialog_ShowMessage(const char* text) { Dialog_GetBackend().ShowMessage(text); }
+
+bool DialogBackend::RunDialog(const DialogRequest& request, DialogAnswer& answer)
+{
+    static bool warned = false;
+    if (!warned) {
+        std::fprintf(stderr, "dialog kind %d cannot be shown here\n", int(request.kind));
+        warned = true;
+    }
+    answer = DialogAnswer();
+    return false;
+}
+
+bool DialogBackend::BeginModeless(const DialogRequest& request)
+{
+    m_modelessAnswer = DialogAnswer();
+    RunDialog(request, m_modelessAnswer);
+    m_modelessAnswered = true;
+    return true;
+}
+
+bool DialogBackend::PollModeless(DialogAnswer& answer)
+{
+    if (!m_modelessAnswered) return false;
+    m_modelessAnswered = false;
+    answer = std::move(m_modelessAnswer);
+    m_modelessAnswer = DialogAnswer();
+    return true;
+}
 
 HeadlessDialogBackend& Dialog_Headless()
 {
@@ -51,6 +80,56 @@ void HeadlessDialogBackend::QueueAnswer(int answer)
     if (m_count == kMaxQueued) return;
     m_answers[(m_head + m_count) % kMaxQueued] = answer;
     ++m_count;
+}
+
+static HeadlessDialogBackend::Shown CopyShown(const DialogRequest& request, bool modeless)
+{
+    auto text = [](const char* t) { return std::string(t ? t : ""); };
+    return {request.kind,
+            modeless,
+            text(request.title),
+            text(request.text),
+            text(request.defaultText),
+            text(request.filter),
+            text(request.folder),
+            text(request.defaultExtension)};
+}
+
+bool HeadlessDialogBackend::RunDialog(const DialogRequest& request, DialogAnswer& answer)
+{
+    shown.push_back(CopyShown(request, false));
+    if (m_dialogAnswers.empty()) {
+        answer = DialogAnswer();
+    } else {
+        answer = std::move(m_dialogAnswers.front());
+        m_dialogAnswers.pop_front();
+    }
+    return true;
+}
+
+bool HeadlessDialogBackend::BeginModeless(const DialogRequest& request)
+{
+    shown.push_back(CopyShown(request, true));
+    m_modelessOpen = true;
+    return true;
+}
+
+bool HeadlessDialogBackend::PollModeless(DialogAnswer& answer)
+{
+    if (!m_modelessOpen || m_dialogAnswers.empty()) return false;
+    answer = std::move(m_dialogAnswers.front());
+    m_dialogAnswers.pop_front();
+    m_modelessOpen = false;
+    return true;
+}
+
+void HeadlessDialogBackend::QueueDialogAnswer(DialogAnswer answer) { m_dialogAnswers.push_back(std::move(answer)); }
+
+void HeadlessDialogBackend::ClearDialogs()
+{
+    m_dialogAnswers.clear();
+    shown.clear();
+    m_modelessOpen = false;
 }
 
 void HeadlessDialogBackend::ClearAnswers()

@@ -1,6 +1,8 @@
 // SDL2 dialogs for the desktop. The error box is an SDL message box titled
 // "Code Error" with Abort, Ignore (when allowed), Copy and Clear; Copy and Clear act
-// and show the box again, as the buttons of a modal dialog would.
+// and show the box again, as the buttons of a modal dialog would. Script messages and
+// questions are SDL message boxes too; a question closed without Yes or No reports
+// itself dismissed. Other script dialogs are not offered here.
 // Needs SDL2 (video subsystem for the clipboard); built only when SDL2 is found.
 #include "platform/dialog.h"
 
@@ -14,8 +16,41 @@ namespace {
 constexpr int kButtonCopy = 1063;
 constexpr int kButtonClear = 1064;
 
+constexpr int kButtonYes = 1066;
+constexpr int kButtonNo = 1067;
+
 class Sdl2DialogBackend final : public DialogBackend {
 public:
+    bool RunDialog(const DialogRequest& request, DialogAnswer& answer) override
+    {
+        if (request.kind != DialogKind::Message && request.kind != DialogKind::Question) {
+            return DialogBackend::RunDialog(request, answer);
+        }
+        answer = DialogAnswer();
+        SDL_MessageBoxButtonData buttons[2];
+        int count = 0;
+        if (request.kind == DialogKind::Message) {
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
+        } else {
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonYes, "Yes"};
+            buttons[count++] = {0, kButtonNo, "No"};
+        }
+        SDL_MessageBoxData box = {};
+        box.flags = SDL_MESSAGEBOX_INFORMATION;
+        box.title = request.title ? request.title : "";
+        box.message = request.text && *request.text ? request.text : " ";
+        box.numbuttons = count;
+        box.buttons = buttons;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+            fprintf(stderr, "dialog unavailable (%s)\n", SDL_GetError());
+            return false;
+        }
+        answer.accepted = pressed == 1 || pressed == kButtonYes;
+        answer.dismissed = pressed != 1 && pressed != kButtonYes && pressed != kButtonNo;
+        return true;
+    }
+
     int RunErrorDialog(ErrorDialogRecord& record) override
     {
         // Let a window that is still settling draw itself before the box takes over.

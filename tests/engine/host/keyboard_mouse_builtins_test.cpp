@@ -42,9 +42,10 @@ TEST_F(KeyboardMouseBuiltins, TheTablesRegisterTheirNamesInOrder)
         "keyboard_check_direct", "mouse_check_button",    "mouse_check_button_pressed", "mouse_check_button_released",
         "keyboard_virtual_show", "keyboard_virtual_hide", "keyboard_virtual_status",    "keyboard_virtual_height"};
     const int32_t counts[] = {0, 1, 1, 1, 1, 1, 1, 1, 4, 0, 0, 0};
+    const int32_t base = Function_FindBuiltin("keyboard_get_numlock"); // the dialogs come first
     for (int32_t i = 0; i < 12; ++i) {
-        EXPECT_EQ(Function_FindBuiltin(interaction[i]), i) << interaction[i];
-        EXPECT_EQ(g_BuiltinTable[i].argumentCount, counts[i]) << interaction[i];
+        EXPECT_EQ(Function_FindBuiltin(interaction[i]), base + i) << interaction[i];
+        EXPECT_EQ(g_BuiltinTable[base + i].argumentCount, counts[i]) << interaction[i];
     }
     const int32_t first = g_BuiltinCount;
     Platform_AddFunctions();
