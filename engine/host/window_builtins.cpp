@@ -212,7 +212,9 @@ namespace {
 
 void Number(RValue& r, double d) { Result_SetNumber(r, d); }
 
-#define WB(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+#define WB(name)                                                                                                       \
+    void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc,                  \
+              [[maybe_unused]] RValue* args)
 
 WB(F_GetX) { Number(result, Window_GetX()); }
 WB(F_GetY) { Number(result, Window_GetY()); }
