@@ -37,6 +37,7 @@
 #include "host/mouse_views.h"
 #include "host/platform_stubs.h"
 #include "host/interaction_builtins.h"
+#include "host/window_builtins.h"
 #include "host/platform_builtins.h"
 #include "host/window.h"
 #include "instances/world.h"
@@ -82,7 +83,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {}},
+    {"Graphic..", {WindowOps_AddFunctions}},
     {"File..", {Ini_AddFunctions, Json_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},

@@ -1,0 +1,326 @@
+// The window operations and the window_* builtins that call them. Registration
+// order fixes the builtins' identifiers: entries keep their places. The window
+// state proper lives in host/window.cpp; this file keeps only what nothing else
+// holds (colour, cursor constant, pending position).
+#include "host/window_builtins.h"
+
+#include "host/frame.h"
+#include "host/game_header.h"
+#include "host/input.h"
+#include "host/window.h"
+#include "platform/window.h"
+#include "script/args.h"
+#include "script/builtin_result.h"
+#include "script/function_registry.h"
+#include "script/string.h"
+#include "script/value.h"
+
+namespace {
+
+struct WindowOpsState {
+    uint32_t colour = 0xFF000000;
+    int32_t cursor = 0;
+    bool positionPending = false;
+    int32_t pendingX = 0, pendingY = 0;
+};
+WindowOpsState g_ops;
+
+bool ResetPending() { return g_FrameStats.displayResetCountdown > 0; }
+void AskReset() { g_FrameStats.displayResetCountdown = 1; }
+
+// The shape a cursor constant selects; false for an unknown constant.
+bool ShapeOf(int32_t constant, CursorShape* shape)
+{
+    switch (constant) {
+    case 0:
+    case -2: *shape = CursorShape::Arrow; return true;
+    case -1:
+    case -5: *shape = CursorShape::None; return true;
+    case -3: *shape = CursorShape::Cross; return true;
+    case -4: *shape = CursorShape::IBeam; return true;
+    case -6: *shape = CursorShape::SizeNESW; return true;
+    case -7: *shape = CursorShape::SizeNS; return true;
+    case -8: *shape = CursorShape::SizeNWSE; return true;
+    case -9: *shape = CursorShape::SizeWE; return true;
+    case -10: *shape = CursorShape::UpArrow; return true;
+    case -11: *shape = CursorShape::Wait; return true;
+    case -12:
+    case -21: *shape = CursorShape::Hand; return true;
+    case -19: *shape = CursorShape::AppStarting; return true;
+    case -22: *shape = CursorShape::SizeAll; return true;
+    default:
+        if (constant <= -13 && constant >= -18) {
+            *shape = CursorShape::No;
+            return true;
+        }
+        return false;
+    }
+}
+
+void PickCursor()
+{
+    CursorShape shape;
+    if (IO_State().mouseLocked)
+        shape = CursorShape::None;
+    else if (!ShapeOf(g_ops.cursor, &shape))
+        return;
+    if (!g_GameOptions.Flag(kOptShowCursor)) return;
+    Window_State().currentCursor = shape;
+    Window_Backend().SetCursor(shape);
+}
+
+// Re-applies a style keeping the client area where it is.
+void ApplyStyle(uint32_t style)
+{
+    WindowBackend& backend = Window_Backend();
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    backend.ClientOrigin(&x, &y);
+    backend.ClientSize(&w, &h);
+    AskReset();
+    backend.SetStyle(style);
+    backend.Move(x, y);
+    if (w > 0 && h > 0) backend.Resize(w, h);
+}
+
+} // namespace
+
+int32_t Window_GetX()
+{
+    int32_t x = 0, y = 0;
+    Window_Backend().ClientOrigin(&x, &y);
+    return x;
+}
+
+int32_t Window_GetY()
+{
+    int32_t x = 0, y = 0;
+    Window_Backend().ClientOrigin(&x, &y);
+    return y;
+}
+
+int32_t Window_GetWidth() { return Window_Width(); }
+int32_t Window_GetHeight() { return Window_Height(); }
+
+// Both backends place the client area with Move, so no frame is subtracted.
+void Window_SetPosition(int32_t x, int32_t y)
+{
+    if (Window_GetFullscreen()) return;
+    if (ResetPending()) {
+        g_ops.positionPending = true;
+        g_ops.pendingX = x;
+        g_ops.pendingY = y;
+        return;
+    }
+    Window_Backend().Move(x, y);
+}
+
+bool Window_TakePendingPosition(int32_t* x, int32_t* y)
+{
+    if (!g_ops.positionPending) return false;
+    g_ops.positionPending = false;
+    *x = g_ops.pendingX;
+    *y = g_ops.pendingY;
+    return true;
+}
+
+void Window_SetSize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0) return;
+    if (width == Window_Width() && height == Window_Height()) return;
+    MainWindowState& w = Window_State();
+    w.sizeRequestPending = true;
+    w.requestedWidth = width;
+    w.requestedHeight = height;
+    if (Window_GetFullscreen()) return;
+    AskReset();
+    Window_Backend().Resize(width, height);
+}
+
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Window_SetPosition(x, y);
+    Window_SetSize(width, height);
+}
+
+void Window_Center()
+{
+    if (Window_GetFullscreen()) return;
+    int32_t sw = 0, sh = 0;
+    Window_Backend().ScreenSize(&sw, &sh);
+    const int32_t x = (sw - Window_Width()) / 2, y = (sh - Window_Height()) / 2;
+    Window_Backend().Move(x, y);
+    if (ResetPending()) {
+        g_ops.positionPending = true;
+        g_ops.pendingX = x;
+        g_ops.pendingY = y;
+    }
+}
+
+bool Window_GetBorderlessFullscreen() { return Window_State().borderlessFullscreen; }
+void Window_SetBorderlessFullscreen(bool on) { Window_State().borderlessFullscreen = on; }
+
+bool Window_GetShowBorder() { return Window_State().style == Window_State().windowedStyle; }
+
+void Window_SetShowBorder(bool on)
+{
+    MainWindowState& w = Window_State();
+    const uint32_t style = on ? w.windowedStyle : w.borderlessStyle;
+    if (style == w.style) return;
+    w.style = style;
+    if (Window_GetFullscreen()) return;
+    ApplyStyle(style);
+}
+
+std::string Window_GetCaption() { return Window_Backend().Caption(); }
+
+uint32_t Window_GetColour() { return g_ops.colour & 0xFFFFFFu; }
+void Window_SetColour(uint32_t colour) { g_ops.colour = colour | 0xFF000000u; }
+uint32_t Window_ClearColour() { return g_ops.colour; }
+
+// The limits are applied by the window procedure when the system asks.
+void Window_SetMinWidth(int32_t v) { Window_State().minWidth = v; }
+void Window_SetMinHeight(int32_t v) { Window_State().minHeight = v; }
+void Window_SetMaxWidth(int32_t v) { Window_State().maxWidth = v; }
+void Window_SetMaxHeight(int32_t v) { Window_State().maxHeight = v; }
+
+int32_t Window_GetCursor() { return g_ops.cursor; }
+
+void Window_SetCursor(int32_t constant)
+{
+    g_ops.cursor = constant;
+    PickCursor();
+}
+
+bool Window_GetMouseLocked() { return IO_State().mouseLocked; }
+
+void Window_SetMouseLocked(bool on)
+{
+    InputState& input = IO_State();
+    if (input.mouseLocked == on) return;
+    input.lockSettleFrames = 10;
+    input.mouseLocked = on;
+    PickCursor();
+}
+
+void Window_SetMousePosition(int32_t x, int32_t y)
+{
+    if (!Window_HasFocus()) return;
+    Window_Backend().SetCursorPos(x, y);
+}
+
+namespace {
+
+void Number(RValue& r, double d) { Result_SetNumber(r, d); }
+
+#define WB(name)                                                                                                       \
+    void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc,                  \
+              [[maybe_unused]] RValue* args)
+
+WB(F_GetX) { Number(result, Window_GetX()); }
+WB(F_GetY) { Number(result, Window_GetY()); }
+WB(F_GetWidth) { Number(result, Window_GetWidth()); }
+WB(F_GetHeight) { Number(result, Window_GetHeight()); }
+WB(F_SetPosition) { Window_SetPosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+WB(F_SetSize) { Window_SetSize(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+WB(F_SetRectangle)
+{
+    Window_SetRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+}
+WB(F_Center) { Window_Center(); }
+WB(F_GetFullscreen) { Result_SetBool(result, Window_GetFullscreen()); }
+WB(F_SetFullscreen)
+{
+    const bool on = Arg_GetBool(args, 0);
+    if (on != Window_GetFullscreen()) Window_SetFullscreen(on);
+}
+WB(F_GetBorderless) { Result_SetBool(result, Window_GetBorderlessFullscreen()); }
+WB(F_SetBorderless) { Window_SetBorderlessFullscreen(Arg_GetBool(args, 0)); }
+WB(F_GetShowBorder) { Result_SetBool(result, Window_GetShowBorder()); }
+WB(F_SetShowBorder) { Window_SetShowBorder(Arg_GetBool(args, 0)); }
+WB(F_Minimise) { Window_Backend().Minimise(); }
+WB(F_Restore) { Window_Backend().Restore(); }
+WB(F_GetCaption)
+{
+    const std::string caption = Window_GetCaption();
+    RValue_SetStringCopy(&result, caption.c_str());
+}
+WB(F_SetCaption)
+{
+    const char* text = argc > 0 ? Arg_GetString(args, 0) : nullptr;
+    Window_SetCaption(text ? text : "");
+}
+WB(F_GetColour) { Number(result, Window_GetColour()); }
+WB(F_SetColour) { Window_SetColour(uint32_t(Arg_GetInt32(args, 0))); }
+WB(F_SetMinWidth) { Window_SetMinWidth(Arg_GetInt32(args, 0)); }
+WB(F_SetMinHeight) { Window_SetMinHeight(Arg_GetInt32(args, 0)); }
+WB(F_SetMaxWidth) { Window_SetMaxWidth(Arg_GetInt32(args, 0)); }
+WB(F_SetMaxHeight) { Window_SetMaxHeight(Arg_GetInt32(args, 0)); }
+WB(F_GetCursor) { Number(result, Window_GetCursor()); }
+WB(F_SetCursor) { Window_SetCursor(Arg_GetInt32(args, 0)); }
+WB(F_MouseDeltaX) { Number(result, IO_State().mouseDeltaX); }
+WB(F_MouseDeltaY) { Number(result, IO_State().mouseDeltaY); }
+WB(F_MouseX) { Number(result, IO_State().deviceX[0]); }
+WB(F_MouseY) { Number(result, IO_State().deviceY[0]); }
+WB(F_MouseGetLocked) { Result_SetBool(result, Window_GetMouseLocked()); }
+WB(F_MouseSetLocked) { Window_SetMouseLocked(Arg_GetBool(args, 0)); }
+WB(F_MouseSet) { Window_SetMousePosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+WB(F_Empty) {}
+
+#undef WB
+
+struct WindowEntry {
+    const char* name;
+    BuiltinFunction native;
+    int32_t argumentCount;
+};
+
+const WindowEntry kWindowBuiltins[] = {
+    {"window_set_showicons", F_Empty, 1},
+    {"window_set_sizeable", F_Empty, 1},
+    {"window_set_stayontop", F_Empty, 1},
+    {"window_set_visible", F_Empty, 1},
+    {"window_default", F_Empty, -1},
+    {"window_get_x", F_GetX, 0},
+    {"window_get_y", F_GetY, 0},
+    {"window_get_width", F_GetWidth, 0},
+    {"window_get_height", F_GetHeight, 0},
+    {"window_set_position", F_SetPosition, 2},
+    {"window_set_size", F_SetSize, 2},
+    {"window_set_rectangle", F_SetRectangle, 4},
+    {"window_center", F_Center, 0},
+    {"window_get_fullscreen", F_GetFullscreen, 0},
+    {"window_set_fullscreen", F_SetFullscreen, 1},
+    {"window_get_borderless_fullscreen", F_GetBorderless, 0},
+    {"window_enable_borderless_fullscreen", F_SetBorderless, 1},
+    {"window_get_showborder", F_GetShowBorder, 0},
+    {"window_set_showborder", F_SetShowBorder, 1},
+    {"window_minimise", F_Minimise, 0},
+    {"window_minimize", F_Minimise, 0},
+    {"window_restore", F_Restore, 0},
+    {"window_get_caption", F_GetCaption, 0},
+    {"window_set_caption", F_SetCaption, 1},
+    {"window_get_colour", F_GetColour, 0},
+    {"window_set_colour", F_SetColour, 1},
+    {"window_get_color", F_GetColour, 0},
+    {"window_set_color", F_SetColour, 1},
+    {"window_set_min_width", F_SetMinWidth, 1},
+    {"window_set_min_height", F_SetMinHeight, 1},
+    {"window_set_max_width", F_SetMaxWidth, 1},
+    {"window_set_max_height", F_SetMaxHeight, 1},
+    {"window_get_cursor", F_GetCursor, 0},
+    {"window_set_cursor", F_SetCursor, 1},
+    {"window_mouse_get_delta_x", F_MouseDeltaX, 0},
+    {"window_mouse_get_delta_y", F_MouseDeltaY, 0},
+    {"window_mouse_get_x", F_MouseX, 0},
+    {"window_mouse_get_y", F_MouseY, 0},
+    {"window_mouse_get_locked", F_MouseGetLocked, 0},
+    {"window_mouse_set_locked", F_MouseSetLocked, 1},
+    {"window_mouse_set", F_MouseSet, 2},
+};
+
+} // namespace
+
+void WindowOps_AddFunctions()
+{
+    for (const WindowEntry& e : kWindowBuiltins) Function_Add(e.name, e.native, e.argumentCount, false);
+}
