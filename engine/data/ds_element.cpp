@@ -8,6 +8,7 @@
 #include "data/ds_handles.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
+#include "data/ds_queue.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
@@ -71,6 +72,24 @@ bool DS_GCProxy::Trace(uint32_t* survivorBits, int32_t bitCount)
             GC_QueueValue(value);
         });
         break;
+    case DS_TYPE_QUEUE: {
+        const auto* queue = static_cast<const CDS_Queue*>(structure);
+        for (int32_t i = queue->head; i < queue->tail; ++i) GC_QueueValue(&queue->items[i]);
+        break;
+    }
+    case DS_TYPE_STACK: {
+        const auto* stack = static_cast<const CDS_Stack*>(structure);
+        for (int32_t i = 0; i < stack->count; ++i) GC_QueueValue(&stack->items[i]);
+        break;
+    }
+    case DS_TYPE_PRIORITY: {
+        const auto* priority = static_cast<const CDS_Priority*>(structure);
+        for (int32_t i = 0; i < priority->count; ++i) {
+            GC_QueueValue(&priority->values[i]);
+            GC_QueueValue(&priority->priorities[i]);
+        }
+        break;
+    }
     default: break;
     }
     return true;

@@ -13,6 +13,7 @@
 #include "data/ds_handles.h"
 #include "data/ds_list_map_builtins.h"
 #include "data/ds_grid_builtins.h"
+#include "data/ds_queue_builtins.h"
 #include "data/ini_builtins.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"
@@ -91,7 +92,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
-    {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions}},
+    {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
