@@ -8,6 +8,7 @@
 #include "data/ds_handles.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
+#include "data/ds_grid.h"
 #include "data/ds_queue.h"
 #include "script/conversions.h"
 #include "script/errors.h"
@@ -72,6 +73,12 @@ bool DS_GCProxy::Trace(uint32_t* survivorBits, int32_t bitCount)
             GC_QueueValue(value);
         });
         break;
+    case DS_TYPE_GRID: {
+        const auto* grid = static_cast<const CDS_Grid*>(structure);
+        const int64_t cells = grid->cells != nullptr ? int64_t(grid->width) * grid->height : 0;
+        for (int64_t i = 0; i < cells; ++i) GC_QueueValue(&grid->cells[i]);
+        break;
+    }
     case DS_TYPE_QUEUE: {
         const auto* queue = static_cast<const CDS_Queue*>(structure);
         for (int32_t i = queue->head; i < queue->tail; ++i) GC_QueueValue(&queue->items[i]);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "data/ds_grid_builtins.h"
 #include "data/ds_queue.h"
 #include "data/ds_queue_builtins.h"
 #include "engine/data/ds_fixture.h"
@@ -263,6 +264,22 @@ TEST_F(DsQueueCollector, StructsStayAliveWhileHeldAndGoOnceTakenOut)
         FullCollection();
         EXPECT_TRUE(Freed(object)) << c.take << ": the structure keeps no reference";
     }
+}
+
+TEST_F(DsQueueCollector, AGridKeepsItsStructsAliveUntilTheCellIsCleared)
+{
+    const auto GridCall = [](const char* name, std::vector<RValue> args) {
+        return TestBuiltins_CallTakingStrings(DsGrid_AddFunctions, name, std::move(args));
+    };
+    RValue h = GridCall("ds_grid_create", {Num(2), Num(2)});
+    DVObjectBase* object = nullptr;
+    RValue value = NewStruct(&object);
+    GridCall("ds_grid_set", {h, Num(1), Num(1), value});
+    FullCollection();
+    EXPECT_FALSE(Freed(object)) << "a struct held only by a grid cell";
+    GridCall("ds_grid_clear", {h, Num(0)});
+    FullCollection();
+    EXPECT_TRUE(Freed(object));
 }
 
 } // namespace
