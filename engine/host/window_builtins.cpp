@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "host/command_line.h"
 #include "host/frame.h"
 #include "host/game_header.h"
 #include "host/input.h"
@@ -143,7 +144,7 @@ int32_t Window_GetHeight() { return Window_Height(); }
 // Both backends place the client area with Move, so no frame is subtracted.
 void Window_SetPosition(int32_t x, int32_t y)
 {
-    if (Window_GetFullscreen()) return;
+    if (Window_GetFullscreen() || g_RunnerOptions.wallpaper) return;
     if (ResetPending()) {
         MainWindowState& w = Window_State();
         w.positionPending = true;
@@ -187,7 +188,7 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
 
 void Window_Center()
 {
-    if (Window_GetFullscreen()) return;
+    if (Window_GetFullscreen() || g_RunnerOptions.wallpaper) return;
     CentreNow();
     if (ResetPending()) {
         Window_State().centrePending = true;

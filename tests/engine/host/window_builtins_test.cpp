@@ -108,6 +108,13 @@ TEST_F(WindowBuiltins, PositionIsIgnoredInFullscreenAndWaitsForAPendingReset)
     EXPECT_FALSE(Window_TakePendingPosition(&x, &y));
 
     g_FrameStats.displayResetCountdown = 0;
+    g_RunnerOptions.wallpaper = true; // a wallpaper stays where the desktop put it
+    Call("window_set_position", {Num(10), Num(20)});
+    Call("window_center");
+    EXPECT_EQ(Call("window_get_x"), 100);
+    EXPECT_EQ(Call("window_get_y"), 50);
+    g_RunnerOptions.wallpaper = false;
+
     Call("window_set_fullscreen", {Num(1)});
     EXPECT_EQ(Call("window_get_fullscreen"), 1);
     Call("window_set_position", {Num(7), Num(8)});
