@@ -3,6 +3,13 @@
 
 uint32_t DebugOverlay_Flags[2] = {0, 0};
 
+namespace {
+bool g_wantsKeyboard = false;
+bool g_wantsMouse = false;
+
+bool OverlayOpen() { return (DebugOverlay_Flags[0] & 0x40000000u) != 0; }
+} // namespace
+
 DebugOverlaySettings& DebugOverlay_Settings()
 {
     static DebugOverlaySettings settings;
@@ -10,3 +17,12 @@ DebugOverlaySettings& DebugOverlay_Settings()
 }
 // No overlay window yet: a typed character has nowhere to go.
 void DebugOverlay_AddInputCharacter(uint32_t) {}
+
+void DebugOverlay_SetInputWanted(bool keyboard, bool mouse)
+{
+    g_wantsKeyboard = keyboard;
+    g_wantsMouse = mouse;
+}
+
+bool DebugOverlay_KeyboardCaptured() { return OverlayOpen() && g_wantsKeyboard; }
+bool DebugOverlay_MouseCaptured() { return OverlayOpen() && g_wantsMouse; }

@@ -19,3 +19,9 @@ struct DebugOverlaySettings {
 DebugOverlaySettings& DebugOverlay_Settings();
 // Hands a typed character to the overlay; every character message comes here first.
 void DebugOverlay_AddInputCharacter(uint32_t codePoint);
+// What the overlay's windows want of the input; they say it each frame.
+void DebugOverlay_SetInputWanted(bool keyboard, bool mouse);
+// True while the overlay is open and wants the keyboard (the mouse): the
+// keyboard (mouse) events of the frame are then not raised.
+bool DebugOverlay_KeyboardCaptured();
+bool DebugOverlay_MouseCaptured();

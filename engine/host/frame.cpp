@@ -207,6 +207,7 @@ int RunFrame()
     }
     if (s.displayResetCountdown > 1) {
         --s.displayResetCountdown;
+        Display_ResetWindowSize();
     } else if (s.displayResetCountdown == 1) {
         GR_Reset();
         s.displayResetCountdown = 0;

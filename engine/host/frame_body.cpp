@@ -13,7 +13,6 @@
 #include "host/game_header.h"
 #include "host/gamepad_backends.h"
 #include "host/gamepad_devices.h"
-#include "host/gestures.h"
 #include "host/input.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
@@ -141,7 +140,6 @@ void Run_Update()
     Joystick_DispatchEvents();
     if (AfterStage()) return;
     Note(RunStage::MouseEvents);
-    Gesture_Step();
     IO_MouseEvents();
     if (AfterStage()) return;
     EffectsManager_Step();

@@ -7,12 +7,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "debug/debug_overlay.h"
+#include "debug/profiler.h"
 #include "host/command_line.h"
+#include "host/gestures.h"
 #include "host/input.h"
 #include "host/room_switch.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
+#include "platform/gamepad.h"
 #include "script/object_table.h"
 #include "sequences/sequences.h"
 
@@ -23,8 +27,25 @@ bool BoundingBoxHit(CInstance* instance, float x, float y, bool)
     return x >= instance->bboxLeft && x <= instance->bboxRight && y >= instance->bboxTop && y <= instance->bboxBottom;
 }
 
+// Legacy joystick n is standard pad n: axes 0-65535 with y growing downwards,
+// buttons 1-8 in the order a system joystick driver lists such a pad.
+bool StandardPadJoystick(int32_t index, JoystickReading* out)
+{
+    static const uint16_t kButtons[8] = {kPadA,    kPadB,    kPadX, kPadY, kPadLeftShoulder, kPadRightShoulder,
+                                         kPadBack, kPadStart};
+    GamepadBackend& pads = Gamepad_GetBackend();
+    StandardPadState state;
+    if (!pads.StandardAvailable() || !pads.StandardGetState(index, &state)) return false;
+    out->x = uint32_t(int32_t(state.thumbLX) + 32768);
+    out->y = uint32_t(32767 - int32_t(state.thumbLY));
+    out->buttons = 0;
+    for (int32_t b = 0; b < 8; ++b)
+        if (state.buttons & kButtons[b]) out->buttons |= 1u << b;
+    return true;
+}
+
 PointerHitTest g_hitTest = BoundingBoxHit;
-JoystickReader g_joystickReader = nullptr;
+JoystickReader g_joystickReader = StandardPadJoystick;
 uint32_t g_joystickPresence = 0x10000;
 int32_t g_joystickActive = -1; // -1 until the handlers were counted
 
@@ -106,7 +127,7 @@ void DetectJoysticks()
 {
     for (int32_t n = 0; n < 2; ++n) {
         JoystickReading reading;
-        const bool answers = g_joystickReader != nullptr && g_joystickReader(n, &reading);
+        const bool answers = g_joystickReader(n, &reading);
         if (answers)
             g_joystickPresence |= 1u << n;
         else
@@ -125,6 +146,7 @@ void Event_Broadcast(int32_t type, int32_t subtype)
 
 void IO_KeyboardEvents()
 {
+    if (DebugOverlay_KeyboardCaptured()) return;
     InputState& s = IO_State();
     bool anyHeld = s.anyKeyHeld || s.anyKeyPressed;
     bool anyPressed = s.anyKeyPressed;
@@ -149,7 +171,10 @@ void IO_KeyboardEvents()
     Event_Broadcast(EVENT_KEYRELEASE, anyReleased ? 1 : 0);
 }
 
-void IO_MouseEvents()
+namespace {
+
+// The mouse stage after the gesture step; every pointer test uses one room position.
+void RaiseMouseEvents()
 {
     const PointerPoint p{float(Mouse_GetRoomX(0)), float(Mouse_GetRoomY(0))};
     for (int32_t b = 1; b <= 3; ++b)
@@ -175,7 +200,18 @@ void IO_MouseEvents()
     if (IO_MouseWheelDown(0)) Event_Broadcast(EVENT_MOUSE, 61);
 }
 
-void Joystick_SetReader(JoystickReader reader) { g_joystickReader = reader; }
+} // namespace
+
+void IO_MouseEvents()
+{
+    if (DebugOverlay_MouseCaptured()) return;
+    Profiler::Push(6, 9);
+    Gesture_Step();
+    RaiseMouseEvents();
+    Profiler::Pop();
+}
+
+void Joystick_SetReader(JoystickReader reader) { g_joystickReader = reader != nullptr ? reader : StandardPadJoystick; }
 
 void Joystick_Reset()
 {
@@ -204,7 +240,7 @@ void Joystick_DispatchEvents()
     }
     for (int32_t n = 0; n < 2; ++n) {
         JoystickReading r;
-        if (!(g_joystickPresence & (1u << n)) || g_joystickReader == nullptr || !g_joystickReader(n, &r)) continue;
+        if (!(g_joystickPresence & (1u << n)) || !g_joystickReader(n, &r)) continue;
         const int32_t base = n == 0 ? 16 : 31;
         if (r.x < 20000) Event_Broadcast(EVENT_MOUSE, base);
         if (r.x > 44000) Event_Broadcast(EVENT_MOUSE, base + 1);

@@ -16,7 +16,8 @@ using PointerHitTest = bool (*)(CInstance* instance, float x, float y, bool prec
 void Mouse_SetHitTest(PointerHitTest test);
 
 // The legacy joystick read: position 0-65535 per axis and the button mask;
-// false when the joystick does not answer. Null (the default) means none answers.
+// false when the joystick does not answer. The default (also what null
+// restores) reads standard pads 0 and 1 of the gamepad layer.
 struct JoystickReading {
     uint32_t x = 32768, y = 32768;
     uint32_t buttons = 0;

@@ -8,6 +8,7 @@
 #include "host/platform_builtins.h"
 
 #include "host/input.h"
+#include "host/mouse_views.h"
 #include "host/platform_stubs.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
@@ -39,6 +40,18 @@ void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     Result_SetNumber(result, Mouse_GetRoomY(Arg_GetInt32(args, 0)));
 }
 
+void F_ApplicationGetPosition(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Application_GetPosition(&x1, &y1, &x2, &y2);
+    Result_NewArray(result);
+    for (int32_t edge : {x1, y1, x2, y2}) {
+        RValue n;
+        RValue_InitReal(&n, edge);
+        Array_AppendValue(&result, &n);
+    }
+}
+
 void Platform_AddFunctions()
 {
     Function_Add("device_mouse_check_button", F_DeviceMouseCheckButton, 2, false);
@@ -46,6 +59,7 @@ void Platform_AddFunctions()
     Function_Add("device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, false);
     Function_Add("device_mouse_x", F_DeviceMouseX, 1, false);
     Function_Add("device_mouse_y", F_DeviceMouseY, 1, false);
+    Function_Add("application_get_position", F_ApplicationGetPosition, 0, false);
 
     PlatformStubs_AddServiceFunctions();
     PlatformStubs_AddFunctions();

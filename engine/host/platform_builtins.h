@@ -15,3 +15,5 @@ void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance* self, CInstance*
 void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DeviceMouseX(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DeviceMouseY(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// The application surface's rectangle in the window as [left, top, right, bottom].
+void F_ApplicationGetPosition(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

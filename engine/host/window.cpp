@@ -16,6 +16,8 @@
 #include "host/input.h"
 #include "host/input_events.h"
 #include "host/startup.h"
+#include "host/window_builtins.h"
+#include "render/display.h"
 
 namespace {
 
@@ -294,12 +296,16 @@ bool Window_CreateMain(int32_t width, int32_t height)
     Window_SetCaption(g_GameHeader.displayName.c_str());
     g_window.currentCursor = CursorWanted();
     backend->SetCursor(g_window.currentCursor);
+    // The first display and drawing size is the new window's.
+    Display_SetWindowSizeHook(Window_ApplyDisplayReset);
+    Display_ResetWindowSize();
     return true;
 }
 
 void Window_Destroy(HWND window)
 {
     if (window == nullptr || window != Window_Main()) return;
+    Display_SetWindowSizeHook(nullptr);
     Window_Backend().Destroy();
     g_window.captureCount = 0;
 }
@@ -462,12 +468,17 @@ void Window_SetFullscreen(bool on)
         w.windowedHeight = Window_Height();
     }
     w.fullscreenWanted = on;
+    // A border chosen while in fullscreen is the style fullscreen ends with.
     const bool borderless = (g_GameHeader.windowFlags & kWindowBorderless) != 0;
-    w.style = on ? w.fullscreenStyle : borderless ? w.borderlessStyle : w.windowedStyle;
+    if (on)
+        w.style = w.fullscreenStyle;
+    else if (w.style == w.fullscreenStyle)
+        w.style = borderless ? w.borderlessStyle : w.windowedStyle;
     backend.SetStyle(w.style);
     backend.SetFullscreen(on);
     w.fullscreenInEffect = backend.IsFullscreen();
     if (!on && w.windowedWidth > 0) backend.Resize(w.windowedWidth, w.windowedHeight);
+    AskDisplayReset();
 }
 
 bool Window_GetFullscreen() { return g_window.fullscreenWanted; }

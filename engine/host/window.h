@@ -25,6 +25,10 @@ struct MainWindowState {
     bool fullscreenInEffect = false;
     bool borderlessFullscreen = false;
     int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
+    // Placement the pending display reset applies: a position, or centring.
+    bool positionPending = false;
+    int32_t pendingX = 0, pendingY = 0;
+    bool centrePending = false;
     int32_t captureCount = 0;
     bool sizing = false;
     CursorShape currentCursor = CursorShape::Arrow;

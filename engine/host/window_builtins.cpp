@@ -1,17 +1,23 @@
 // The window operations and the window_* builtins that call them. Registration
 // order fixes the builtins' identifiers: entries keep their places. The window
 // state proper lives in host/window.cpp; this file keeps only what nothing else
-// holds (colour, cursor constant, pending position).
+// holds (colour, cursor constant).
 #include "host/window_builtins.h"
 
+#include <algorithm>
+
+#include "host/command_line.h"
 #include "host/frame.h"
 #include "host/game_header.h"
 #include "host/input.h"
+#include "host/mouse_views.h"
 #include "host/window.h"
 #include "platform/window.h"
+#include "render/display.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/function_registry.h"
+#include "script/array.h"
 #include "script/string.h"
 #include "script/value.h"
 
@@ -20,8 +26,6 @@ namespace {
 struct WindowOpsState {
     uint32_t colour = 0xFF000000;
     int32_t cursor = 0;
-    bool positionPending = false;
-    int32_t pendingX = 0, pendingY = 0;
 };
 WindowOpsState g_ops;
 
@@ -82,6 +86,42 @@ void ApplyStyle(uint32_t style)
     if (w > 0 && h > 0) backend.Resize(w, h);
 }
 
+void CentreNow()
+{
+    WindowBackend& backend = Window_Backend();
+    int32_t sw = 0, sh = 0;
+    backend.ScreenSize(&sw, &sh);
+    backend.Move((sw - Window_Width()) / 2, (sh - Window_Height()) / 2);
+}
+
+// The backend keeps the limits; a window they resize needs a display reset.
+void ApplySizeLimits()
+{
+    const MainWindowState& w = Window_State();
+    const int32_t width = Window_Width(), height = Window_Height();
+    Window_Backend().SetSizeLimits(w.minWidth, w.minHeight, w.maxWidth, w.maxHeight);
+    if (Window_Width() != width || Window_Height() != height) AskReset();
+}
+
+struct Edges {
+    int64_t left, top, right, bottom;
+};
+
+Edges EdgesOf(const DisplayRect& d) { return {d.x, d.y, int64_t(d.x) + d.width, int64_t(d.y) + d.height}; }
+
+template <typename T> bool Overlaps(T x1, T y1, T x2, T y2, const Edges& e)
+{
+    return x2 > T(e.left) && x1 < T(e.right) && y2 > T(e.top) && y1 < T(e.bottom);
+}
+
+// Squared distance between the closest points of a rectangle and a display.
+int64_t GapSquared(const Edges& r, const Edges& d)
+{
+    const int64_t dx = std::max<int64_t>({0, d.left - r.right, r.left - d.right});
+    const int64_t dy = std::max<int64_t>({0, d.top - r.bottom, r.top - d.bottom});
+    return dx * dx + dy * dy;
+}
+
 } // namespace
 
 int32_t Window_GetX()
@@ -104,11 +144,13 @@ int32_t Window_GetHeight() { return Window_Height(); }
 // Both backends place the client area with Move, so no frame is subtracted.
 void Window_SetPosition(int32_t x, int32_t y)
 {
-    if (Window_GetFullscreen()) return;
+    if (Window_GetFullscreen() || g_RunnerOptions.wallpaper) return;
     if (ResetPending()) {
-        g_ops.positionPending = true;
-        g_ops.pendingX = x;
-        g_ops.pendingY = y;
+        MainWindowState& w = Window_State();
+        w.positionPending = true;
+        w.centrePending = false;
+        w.pendingX = x;
+        w.pendingY = y;
         return;
     }
     Window_Backend().Move(x, y);
@@ -116,10 +158,11 @@ void Window_SetPosition(int32_t x, int32_t y)
 
 bool Window_TakePendingPosition(int32_t* x, int32_t* y)
 {
-    if (!g_ops.positionPending) return false;
-    g_ops.positionPending = false;
-    *x = g_ops.pendingX;
-    *y = g_ops.pendingY;
+    MainWindowState& w = Window_State();
+    if (!w.positionPending) return false;
+    w.positionPending = false;
+    *x = w.pendingX;
+    *y = w.pendingY;
     return true;
 }
 
@@ -134,6 +177,7 @@ void Window_SetSize(int32_t width, int32_t height)
     if (Window_GetFullscreen()) return;
     AskReset();
     Window_Backend().Resize(width, height);
+    Display_ResetWindowSize();
 }
 
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -144,16 +188,90 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
 
 void Window_Center()
 {
-    if (Window_GetFullscreen()) return;
-    int32_t sw = 0, sh = 0;
-    Window_Backend().ScreenSize(&sw, &sh);
-    const int32_t x = (sw - Window_Width()) / 2, y = (sh - Window_Height()) / 2;
-    Window_Backend().Move(x, y);
+    if (Window_GetFullscreen() || g_RunnerOptions.wallpaper) return;
+    CentreNow();
     if (ResetPending()) {
-        g_ops.positionPending = true;
-        g_ops.pendingX = x;
-        g_ops.pendingY = y;
+        Window_State().centrePending = true;
+        Window_State().positionPending = false;
     }
+}
+
+int32_t Window_GetDefaultWidth() { return int32_t(g_GameHeader.windowWidth); }
+int32_t Window_GetDefaultHeight() { return int32_t(g_GameHeader.windowHeight); }
+
+void Window_KeepOnScreen()
+{
+    WindowBackend& backend = Window_Backend();
+    if (backend.Handle() == nullptr) return;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    backend.ClientOrigin(&x, &y);
+    backend.ClientSize(&width, &height);
+    const Edges window{x, y, int64_t(x) + width, int64_t(y) + height};
+    const std::vector<DisplayRect> displays = backend.Displays();
+    if (displays.empty()) return;
+    const DisplayRect* nearest = nullptr;
+    int64_t nearestGap = 0;
+    for (const DisplayRect& d : displays) {
+        const Edges e = EdgesOf(d);
+        if (Overlaps(window.left, window.top, window.right, window.bottom, e)) return;
+        const int64_t gap = GapSquared(window, e);
+        if (nearest == nullptr || gap < nearestGap) {
+            nearest = &d;
+            nearestGap = gap;
+        }
+    }
+    const Edges d = EdgesOf(*nearest);
+    int64_t nx = x, ny = y;
+    if (window.right <= d.left)
+        nx = d.left;
+    else if (window.left >= d.right)
+        nx = d.right - width;
+    if (window.bottom <= d.top)
+        ny = d.top;
+    else if (window.top >= d.bottom)
+        ny = d.bottom - height;
+    backend.Move(int32_t(nx), int32_t(ny));
+    backend.Resize(width, height);
+}
+
+void Window_ApplyDisplayReset(int32_t clientWidth, int32_t clientHeight)
+{
+    SurfaceLayout& layout = Mouse_SurfaceLayout();
+    layout.windowWidth = layout.displayWidth = clientWidth;
+    layout.windowHeight = layout.displayHeight = clientHeight;
+    WindowBackend& backend = Window_Backend();
+    if (backend.Handle() == nullptr) return;
+    MainWindowState& w = Window_State();
+    int32_t x = 0, y = 0;
+    if (Window_TakePendingPosition(&x, &y)) backend.Move(x, y);
+    if (w.centrePending) {
+        w.centrePending = false;
+        CentreNow();
+    }
+    if (!Window_GetFullscreen() && backend.Style() != w.style) backend.SetStyle(w.style);
+    Window_KeepOnScreen();
+}
+
+int32_t Display_GetVisibleRects(double x1, double y1, double x2, double y2, std::vector<double>* out)
+{
+    const std::vector<DisplayRect> displays = Window_Backend().Displays();
+    out->assign(displays.size() * 8, 0.0);
+    double* slot = out->data();
+    for (const DisplayRect& d : displays) {
+        const Edges e = EdgesOf(d);
+        if (Overlaps(x1, y1, x2, y2, e)) {
+            slot[0] = std::max(x1, double(e.left));
+            slot[1] = std::max(y1, double(e.top));
+            slot[2] = std::min(x2, double(e.right));
+            slot[3] = std::min(y2, double(e.bottom));
+        }
+        slot[4] = double(e.left);
+        slot[5] = double(e.top);
+        slot[6] = double(e.right);
+        slot[7] = double(e.bottom);
+        slot += 8;
+    }
+    return int32_t(displays.size());
 }
 
 bool Window_GetBorderlessFullscreen() { return Window_State().borderlessFullscreen; }
@@ -177,11 +295,30 @@ uint32_t Window_GetColour() { return g_ops.colour & 0xFFFFFFu; }
 void Window_SetColour(uint32_t colour) { g_ops.colour = colour | 0xFF000000u; }
 uint32_t Window_ClearColour() { return g_ops.colour; }
 
-// The limits are applied by the window procedure when the system asks.
-void Window_SetMinWidth(int32_t v) { Window_State().minWidth = v; }
-void Window_SetMinHeight(int32_t v) { Window_State().minHeight = v; }
-void Window_SetMaxWidth(int32_t v) { Window_State().maxWidth = v; }
-void Window_SetMaxHeight(int32_t v) { Window_State().maxHeight = v; }
+// The window procedure also answers the system's size-range question with them.
+void Window_SetMinWidth(int32_t v)
+{
+    Window_State().minWidth = v;
+    ApplySizeLimits();
+}
+
+void Window_SetMinHeight(int32_t v)
+{
+    Window_State().minHeight = v;
+    ApplySizeLimits();
+}
+
+void Window_SetMaxWidth(int32_t v)
+{
+    Window_State().maxWidth = v;
+    ApplySizeLimits();
+}
+
+void Window_SetMaxHeight(int32_t v)
+{
+    Window_State().maxHeight = v;
+    ApplySizeLimits();
+}
 
 int32_t Window_GetCursor() { return g_ops.cursor; }
 
@@ -264,6 +401,22 @@ WB(F_MouseY) { Number(result, IO_State().deviceY[0]); }
 WB(F_MouseGetLocked) { Result_SetBool(result, Window_GetMouseLocked()); }
 WB(F_MouseSetLocked) { Window_SetMouseLocked(Arg_GetBool(args, 0)); }
 WB(F_MouseSet) { Window_SetMousePosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+WB(F_GetVisibleRects)
+{
+    std::vector<double> rects;
+    Display_GetVisibleRects(Arg_GetReal(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3),
+                            &rects);
+    Result_NewArray(result);
+    for (double d : rects) {
+        RValue n;
+        RValue_InitReal(&n, d);
+        Array_AppendValue(&result, &n);
+    }
+}
+WB(F_ViewMouseX) { Number(result, Mouse_GetViewX(Arg_GetInt32(args, 0))); }
+WB(F_ViewMouseY) { Number(result, Mouse_GetViewY(Arg_GetInt32(args, 0))); }
+WB(F_ViewsMouseX) { Number(result, Mouse_GetRoomX(0)); }
+WB(F_ViewsMouseY) { Number(result, Mouse_GetRoomY(0)); }
 WB(F_Empty) {}
 
 #undef WB
@@ -316,6 +469,11 @@ const WindowEntry kWindowBuiltins[] = {
     {"window_mouse_get_locked", F_MouseGetLocked, 0},
     {"window_mouse_set_locked", F_MouseSetLocked, 1},
     {"window_mouse_set", F_MouseSet, 2},
+    {"window_get_visible_rects", F_GetVisibleRects, 4},
+    {"window_view_mouse_get_x", F_ViewMouseX, 1},
+    {"window_view_mouse_get_y", F_ViewMouseY, 1},
+    {"window_views_mouse_get_x", F_ViewsMouseX, 0},
+    {"window_views_mouse_get_y", F_ViewsMouseY, 0},
 };
 
 } // namespace

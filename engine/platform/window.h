@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/window_messages.h"
@@ -37,6 +38,11 @@ enum class CursorShape : int32_t {
 };
 
 inline constexpr int32_t kWindowCentred = INT32_MIN;
+
+// A display attached to the desktop, in screen pixels.
+struct DisplayRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
 
 struct WindowCreateInfo {
     int32_t x = kWindowCentred; // outer position on the screen
@@ -65,6 +71,8 @@ public:
     virtual bool CloseRequested() const = 0;
 
     virtual void ScreenSize(int32_t* width, int32_t* height) = 0;
+    // The displays attached to the desktop, in the system's enumeration order.
+    virtual std::vector<DisplayRect> Displays() = 0;
     // Height that a caption and frame take beside the client area (0 for popups).
     virtual int32_t FrameAllowance(uint32_t style) = 0;
 
@@ -75,6 +83,10 @@ public:
     virtual void ClientOrigin(int32_t* x, int32_t* y) const = 0;
     virtual void Move(int32_t x, int32_t y) = 0;
     virtual void Resize(int32_t clientWidth, int32_t clientHeight) = 0;
+    // Client-size limits kept for later resizes (0 or less: no limit); a window
+    // outside them is resized into them at once, and the minimum wins over the
+    // maximum when they cross.
+    virtual void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) = 0;
     virtual void SetStyle(uint32_t style) = 0;
     virtual uint32_t Style() const = 0;
     virtual void SetFullscreen(bool on) = 0;
@@ -108,8 +120,8 @@ public:
     virtual void SetTextInputPosition(int32_t x, int32_t y) = 0;
 };
 
-// The headless backend: the window is a record, the screen 1920 x 1080 unless
-// set, and input comes from a script queue that PumpEvents hands on in order.
+// The headless backend: the window is a record, the screen one display of
+// 1920 x 1080 at the origin unless set, and input comes from a script queue that PumpEvents hands on in order.
 // SIGINT and SIGTERM stand for the close button while the window exists.
 class HeadlessWindowBackend final : public WindowBackend {
 public:
@@ -121,6 +133,7 @@ public:
     void RequestClose() override;
     bool CloseRequested() const override;
     void ScreenSize(int32_t* width, int32_t* height) override;
+    std::vector<DisplayRect> Displays() override;
     int32_t FrameAllowance(uint32_t style) override;
     void SetCaption(const char* utf8) override { m_caption = utf8 ? utf8 : ""; }
     std::string Caption() const override { return m_caption; }
@@ -128,6 +141,7 @@ public:
     void ClientOrigin(int32_t* x, int32_t* y) const override;
     void Move(int32_t x, int32_t y) override;
     void Resize(int32_t clientWidth, int32_t clientHeight) override;
+    void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override;
     void SetStyle(uint32_t style) override { m_style = style; }
     uint32_t Style() const override { return m_style; }
     void SetFullscreen(bool on) override { m_fullscreen = on; }
@@ -166,8 +180,11 @@ public:
     void ScriptMessage(uint32_t message, uint64_t wParam, int64_t lParam);
     void ScriptClose() { ScriptMessage(WM_CLOSE, 0, 0); }
 
-    // Test set-up: screen size, focus, cursor and what SendKey did.
+    // Test set-up: screen size, displays, focus, cursor and what SendKey did.
+    // SetScreenSize makes the screen one display at the origin; SetDisplays
+    // sets them all, the first one being the screen.
     void SetScreenSize(int32_t width, int32_t height);
+    void SetDisplays(const std::vector<DisplayRect>& displays);
     void SetActive(bool active) { m_active = active; }
     void SetCursorReadable(bool readable) { m_cursorReadable = readable; }
     int32_t SentKeyEvents() const { return m_sentKeys; }
@@ -181,6 +198,8 @@ private:
     bool m_created = false;
     int32_t m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     int32_t m_screenWidth = 1920, m_screenHeight = 1080;
+    std::vector<DisplayRect> m_displays{DisplayRect{0, 0, 1920, 1080}};
+    int32_t m_minWidth = 0, m_minHeight = 0, m_maxWidth = 0, m_maxHeight = 0;
     uint32_t m_style = kStyleWindowedFixed;
     bool m_fullscreen = false, m_minimised = false, m_visible = false;
     bool m_active = true, m_captured = false, m_textInput = true, m_cursorReadable = true;

@@ -2,10 +2,12 @@
 // Serves: tests, CI and runs without a display ("-headless", or no display named).
 // Cannot: show anything, read a real keyboard or mouse, or reach other programs;
 // synthetic key events reach only this window's own key state and queue.
-// Configuration: the screen is 1920 x 1080 unless a test sets it; input comes
+// Configuration: the screen is one display of 1920 x 1080 at the origin unless a
+// test sets the displays; resizes stay inside the size limits; input comes
 // from the script queue (Script* calls), handed to the message queue in order by
 // PumpEvents; SIGINT and SIGTERM stand for the close button while a window exists.
 // Dependencies: none beyond the C++ library and POSIX signals.
+#include <algorithm>
 #include <csignal>
 
 #include "platform/window.h"
@@ -17,6 +19,14 @@ volatile std::sig_atomic_t g_closeRequested = 0;
 extern "C" void OnInterrupt(int) { g_closeRequested = 1; }
 
 bool ValidKey(int32_t vk) { return vk >= 0 && vk < 256; }
+
+// A size pushed into [min, max]; a limit of 0 or less is none, and the minimum wins.
+int32_t Clamped(int32_t size, int32_t minimum, int32_t maximum)
+{
+    if (maximum > 0) size = std::min(size, maximum);
+    if (minimum > 0) size = std::max(size, minimum);
+    return size;
+}
 
 // The generic code a left or right modifier also holds.
 int32_t GenericOf(int32_t vk)
@@ -46,6 +56,7 @@ bool HeadlessWindowBackend::Create(const WindowCreateInfo& info)
     m_caption = info.caption ? info.caption : "";
     m_visible = !info.hiddenUntilPresent;
     m_minimised = false;
+    m_minWidth = m_minHeight = m_maxWidth = m_maxHeight = 0;
     m_created = true;
     g_closeRequested = 0;
     std::signal(SIGINT, OnInterrupt);
@@ -95,6 +106,8 @@ void HeadlessWindowBackend::ScreenSize(int32_t* width, int32_t* height)
     *height = m_screenHeight;
 }
 
+std::vector<DisplayRect> HeadlessWindowBackend::Displays() { return m_displays; }
+
 // Two 4-pixel frames and a 23-pixel caption, as a classic desktop draws them.
 int32_t HeadlessWindowBackend::FrameAllowance(uint32_t style) { return (style & WS_POPUP) != 0 ? 0 : 2 * 4 + 23; }
 
@@ -118,8 +131,17 @@ void HeadlessWindowBackend::Move(int32_t x, int32_t y)
 
 void HeadlessWindowBackend::Resize(int32_t clientWidth, int32_t clientHeight)
 {
-    m_width = clientWidth;
-    m_height = clientHeight;
+    m_width = Clamped(clientWidth, m_minWidth, m_maxWidth);
+    m_height = Clamped(clientHeight, m_minHeight, m_maxHeight);
+}
+
+void HeadlessWindowBackend::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+{
+    m_minWidth = minWidth;
+    m_minHeight = minHeight;
+    m_maxWidth = maxWidth;
+    m_maxHeight = maxHeight;
+    if (m_created) Resize(m_width, m_height);
 }
 
 bool HeadlessWindowBackend::IsActive() const { return m_created && m_active; }
@@ -225,6 +247,16 @@ void HeadlessWindowBackend::SetScreenSize(int32_t width, int32_t height)
 {
     m_screenWidth = width;
     m_screenHeight = height;
+    m_displays = {DisplayRect{0, 0, width, height}};
+}
+
+void HeadlessWindowBackend::SetDisplays(const std::vector<DisplayRect>& displays)
+{
+    m_displays = displays;
+    if (!displays.empty()) {
+        m_screenWidth = displays.front().width;
+        m_screenHeight = displays.front().height;
+    }
 }
 
 void HeadlessWindowBackend::Reset()

@@ -123,6 +123,7 @@ public:
         }
         m_style = info.style;
         m_fullscreen = info.fullscreen;
+        m_maximumSet = false;
         SDL_AtomicSet(&m_closeRequested, 0);
         return true;
     }
@@ -164,6 +165,18 @@ public:
         *height = bounds.h;
     }
 
+    std::vector<DisplayRect> Displays() override
+    {
+        std::vector<DisplayRect> displays;
+        if (!StartVideo()) return displays;
+        const int count = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) == 0) displays.push_back(DisplayRect{r.x, r.y, r.w, r.h});
+        }
+        return displays;
+    }
+
     int32_t FrameAllowance(uint32_t style) override { return (style & WS_POPUP) != 0 ? 0 : 2 * 4 + 23; }
 
     void SetCaption(const char* utf8) override
@@ -195,6 +208,21 @@ public:
     void Resize(int32_t w, int32_t h) override
     {
         if (m_window) SDL_SetWindowSize(m_window, w, h);
+    }
+    // SDL takes no 0 for "no limit": the minimum falls back to 1 and the
+    // maximum to a size no display reaches. The minimum goes to 1 first so the
+    // new maximum is never refused for being below the old minimum.
+    void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override
+    {
+        if (m_window == nullptr) return;
+        constexpr int kNoMaximum = 16384;
+        const int minW = minWidth > 0 ? minWidth : 1, minH = minHeight > 0 ? minHeight : 1;
+        const int maxW = maxWidth > 0 ? SDL_max(maxWidth, minW) : kNoMaximum;
+        const int maxH = maxHeight > 0 ? SDL_max(maxHeight, minH) : kNoMaximum;
+        SDL_SetWindowMinimumSize(m_window, 1, 1);
+        if (maxWidth > 0 || maxHeight > 0 || m_maximumSet) SDL_SetWindowMaximumSize(m_window, maxW, maxH);
+        m_maximumSet = maxWidth > 0 || maxHeight > 0;
+        SDL_SetWindowMinimumSize(m_window, minW, minH);
     }
     void SetStyle(uint32_t style) override
     {
@@ -466,6 +494,7 @@ private:
     SDL_atomic_t m_closeRequested{};
     uint32_t m_style = kStyleWindowedFixed;
     bool m_fullscreen = false;
+    bool m_maximumSet = false;
     CursorShape m_cursor = CursorShape::Arrow;
     SDL_Cursor* m_cursors[16] = {};
     bool m_synthetic[256] = {};

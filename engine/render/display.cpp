@@ -15,6 +15,7 @@ int64_t Display_PresentEnd = 0;
 namespace {
 bool g_vsync = false;
 int64_t g_presented = 0;
+DisplayWindowSizeHook g_windowSizeHook = nullptr;
 } // namespace
 
 bool GR_StartFrame() { return true; }
@@ -25,7 +26,20 @@ void GR_EndFrame(bool present)
     Display_PresentEnd = Timing_Time();
 }
 
-bool GR_Reset() { return true; }
+bool GR_Reset()
+{
+    Display_ResetWindowSize();
+    return true;
+}
+
+void Display_ResetWindowSize()
+{
+    int32_t width = 0, height = 0;
+    Window_Backend().ClientSize(&width, &height);
+    if (g_windowSizeHook != nullptr) g_windowSizeHook(width, height);
+}
+
+void Display_SetWindowSizeHook(DisplayWindowSizeHook hook) { g_windowSizeHook = hook; }
 bool Display_GetVsync() { return g_vsync; }
 void Display_SetVsync(bool on) { g_vsync = on; }
 int64_t Display_FrameStatisticsDelta() { return -1; }

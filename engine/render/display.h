@@ -20,7 +20,17 @@ extern int64_t Display_PresentEnd;
 bool GR_StartFrame();
 // Ends the frame; presents only when asked.
 void GR_EndFrame(bool present);
+// Resets the display: the window-size step, then (with a device) the rest.
 bool GR_Reset();
+// The window-size step of the display reset: hands the main window's client
+// size to the window layer's hook, which keeps it as the display and drawing
+// size, applies a pending position and the style and keeps the window on a
+// display. Runs at once for a size the game sets and on every frame of a
+// pending reset.
+void Display_ResetWindowSize();
+using DisplayWindowSizeHook = void (*)(int32_t clientWidth, int32_t clientHeight);
+// The window layer installs its hook when the main window is created; null removes it.
+void Display_SetWindowSizeHook(DisplayWindowSizeHook hook);
 bool Display_GetVsync();
 void Display_SetVsync(bool on);
 // With timing method 3, the measured frame time in µs, or -1.

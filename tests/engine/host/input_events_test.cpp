@@ -3,11 +3,13 @@
 #include <tuple>
 #include <vector>
 
+#include "debug/debug_overlay.h"
 #include "engine/instances/instance_world.h"
 #include "host/command_line.h"
 #include "host/input.h"
 #include "host/input_events.h"
 #include "host/mouse_views.h"
+#include "platform/gamepad.h"
 
 namespace {
 
@@ -185,6 +187,74 @@ TEST_F(InputEvents, JoystickThresholdsAndButtons)
         g_reading = JoystickReading{c.x, c.y, c.buttons};
         EXPECT_EQ(Run(Joystick_DispatchEvents), c.raised) << c.x << "," << c.y << " buttons " << c.buttons;
     }
+    g_RunnerOptions.noDirectInput = savedNoDirectInput;
+}
+
+TEST_F(InputEvents, AnOpenOverlayThatWantsTheInputTakesItsStage)
+{
+    CObjectDef* o = Object(0);
+    On(o, EVENT_KEYBOARD, 0, Nothing);
+    On(o, EVENT_MOUSE, 50, Nothing); // global left held
+    CInstance* i = Spawn(0);
+    IO_OnMouseDown(1, 5, 5);
+    IO_Update();
+    struct Case {
+        uint32_t flags;
+        bool keyboard, mouse;
+        std::vector<Raised> keys, mice;
+    } cases[] = {
+        {0x40000002, true, true, {}, {}},
+        {0x40000002, true, false, {}, {{i->id, 6, 50}}},
+        {0x40000002, false, true, {{i->id, 5, 0}}, {}},
+        {0, true, true, {{i->id, 5, 0}}, {{i->id, 6, 50}}}, // closed: it wants nothing
+    };
+    for (const Case& c : cases) {
+        DebugOverlay_Flags[0] = c.flags;
+        DebugOverlay_SetInputWanted(c.keyboard, c.mouse);
+        EXPECT_EQ(Run(IO_KeyboardEvents), c.keys) << c.keyboard << c.mouse;
+        EXPECT_EQ(Run(IO_MouseEvents), c.mice) << c.keyboard << c.mouse;
+    }
+    DebugOverlay_Flags[0] = 0;
+    DebugOverlay_SetInputWanted(false, false);
+}
+
+// Without a reader of its own the stage reads standard pads 0 and 1.
+TEST_F(InputEvents, LegacyJoysticksAreTheFirstTwoStandardPads)
+{
+    const bool savedNoDirectInput = g_RunnerOptions.noDirectInput;
+    g_RunnerOptions.noDirectInput = false;
+    Gamepad_SetBackend(nullptr);
+    HeadlessGamepadBackend& pads = Gamepad_Headless();
+    pads.Reset();
+    CObjectDef* o = Object(0);
+    for (int32_t s = 16; s <= 43; ++s) On(o, EVENT_MOUSE, s, Nothing);
+    CInstance* i = Spawn(0);
+    Joystick_SetReader(nullptr);
+    Joystick_Reset();
+    EXPECT_TRUE(Run(Joystick_DispatchEvents).empty()); // no pad: detection finds nothing
+
+    StandardPadState left; // full left and up, A and Start
+    left.thumbLX = -32768;
+    left.thumbLY = 32767;
+    left.buttons = kPadA | kPadStart;
+    StandardPadState rest; // inside the dead band, shoulder buttons
+    rest.thumbLX = 11231;  // x 43999
+    rest.thumbLY = 12767;  // y 20000
+    rest.buttons = kPadLeftShoulder | kPadRightShoulder;
+    pads.ConnectStandard(0, left);
+    pads.ConnectStandard(1, rest);
+    Joystick_Redetect();
+    EXPECT_EQ(Run(Joystick_DispatchEvents),
+              (std::vector<Raised>{
+                  {i->id, 6, 16}, {i->id, 6, 18}, {i->id, 6, 21}, {i->id, 6, 28}, {i->id, 6, 40}, {i->id, 6, 41}}));
+
+    StandardPadState down; // full right and down
+    down.thumbLX = 32767;
+    down.thumbLY = -32768;
+    pads.SetStandardState(1, down);
+    pads.DisconnectStandard(0); // stops answering: raises nothing, stays present
+    EXPECT_EQ(Run(Joystick_DispatchEvents), (std::vector<Raised>{{i->id, 6, 32}, {i->id, 6, 34}}));
+    pads.Reset();
     g_RunnerOptions.noDirectInput = savedNoDirectInput;
 }
 

@@ -70,6 +70,28 @@ TEST_F(Sdl2Window, OpensAtTheClientSizeWithItsCaption)
     EXPECT_NE(backend->Handle(), nullptr);
 }
 
+TEST_F(Sdl2Window, SizeLimitsHoldForResizesAndTheDisplaysAreListed)
+{
+    int32_t w = 0, h = 0;
+    backend->SetSizeLimits(400, 0, 0, 150); // too narrow and too tall now: resized at once
+    backend->ClientSize(&w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 150);
+    backend->Resize(1000, 100);
+    backend->ClientSize(&w, &h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 100);
+    backend->SetSizeLimits(0, 0, 600, 0); // limits lifted but the maximum width
+    backend->Resize(1000, 900);
+    backend->ClientSize(&w, &h);
+    EXPECT_EQ(w, 600);
+    EXPECT_EQ(h, 900);
+
+    const std::vector<DisplayRect> displays = backend->Displays();
+    ASSERT_FALSE(displays.empty());
+    EXPECT_GT(displays.front().width, 0);
+}
+
 TEST_F(Sdl2Window, KeysBecomeKeyMessagesWithTheExtendedAndRepeatBits)
 {
     Pumped(); // whatever the driver queued at creation
