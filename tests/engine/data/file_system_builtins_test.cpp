@@ -15,6 +15,7 @@
 #include "data/ds_grid.h"
 #include "data/ds_handles.h"
 #include "data/file_builtins.h"
+#include "data/sandbox.h"
 #include "script/conversions.h"
 #include "script/string.h"
 #include "support/builtin_call.h"
@@ -130,8 +131,12 @@ TEST_F(FileSystemBuiltins, ListingsNeverFollowALinkOutOfTheSaveArea)
     Put(outside + "/secret.txt", "s");
     fs::create_directories(Save(""));
     fs::create_directory_symlink(outside, Save("out"));
-    EXPECT_EQ(Find("out/*", 0), std::vector<std::string>{});
-    EXPECT_EQ(Number("directory_exists", {S("out")}), 0);
+    for (bool openat2 : {true, false}) {
+        LoadSave_UseOpenat2(openat2);
+        EXPECT_EQ(Find("out/*", 0), std::vector<std::string>{}) << openat2;
+        EXPECT_EQ(Number("directory_exists", {S("out")}), 0) << openat2;
+    }
+    LoadSave_UseOpenat2(true);
     // The link itself is listed by its own attributes, as a file.
     EXPECT_EQ(Find("*", 0), std::vector<std::string>{"out"});
     EXPECT_EQ(Find("*", 16), std::vector<std::string>{"out"});
