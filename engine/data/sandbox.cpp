@@ -11,12 +11,14 @@
 // plant a link there.
 #include "data/sandbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -511,6 +513,103 @@ bool File_Exists(const char* path)
     return file;
 }
 
+namespace {
+
+// Makes the folder and its missing parents, each level inside the one before it, opened
+// without leaving the sandbox; the error of the last failed level, or 0.
+int CreateFolders(std::string folder)
+{
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    const bool absolute = !folder.empty() && folder[0] == '/';
+    std::string done = absolute ? "/" : ".";
+    int error = 0;
+    for (const std::string& part : Components(folder)) {
+        const int parent = OpenConfined(done.c_str(), O_PATH | O_DIRECTORY, 0);
+        if (parent < 0) return errno;
+        error = mkdirat(parent, part.c_str(), 0755) == 0 || errno == EEXIST ? 0 : errno;
+        close(parent);
+        done += (done == "/" ? "" : "/") + part;
+    }
+    return error;
+}
+
+uint32_t AttributesOf(const struct stat& info, const std::string& name)
+{
+    uint32_t attributes = S_ISDIR(info.st_mode) ? 16u : 32u;
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= 1u;
+    if (!name.empty() && name[0] == '.') attributes |= 2u;
+    return attributes;
+}
+
+// '*' any run, '?' one character; byte for byte otherwise.
+bool MatchWildcard(const char* pattern, const char* name)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+// As the folder searches games are written against: a pattern ending in ".*" also takes a
+// name without any dot ("*.*" takes every name).
+bool MatchFolderPattern(const std::string& pattern, const std::string& name)
+{
+    if (MatchWildcard(pattern.c_str(), name.c_str())) return true;
+    const size_t n = pattern.size();
+    if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+        return MatchWildcard(pattern.substr(0, n - 2).c_str(), name.c_str());
+    return false;
+}
+
+// Empties the open folder; links are removed, never followed. False at the first failure.
+bool EmptyFolder(int folder)
+{
+    const int listing = dup(folder);
+    if (listing < 0) return false;
+    DIR* dir = fdopendir(listing);
+    if (dir == nullptr) {
+        close(listing);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) {
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (S_ISDIR(info.st_mode)) {
+            const int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) return false;
+            const bool emptied = EmptyFolder(sub);
+            close(sub);
+            if (!emptied || unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) return false;
+        } else if (unlinkat(folder, name.c_str(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void File_CreateDirectoriesFor(const char* path)
 {
     if (path == nullptr) return;
@@ -518,18 +617,110 @@ void File_CreateDirectoriesFor(const char* path)
     const size_t cut = folder.find_last_of("/\\");
     if (cut == std::string::npos) return;
     folder.resize(cut);
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    // Each level is made inside the one before it, opened without leaving the sandbox.
-    const bool absolute = !folder.empty() && folder[0] == '/';
-    std::string done = absolute ? "/" : ".";
-    for (const std::string& part : Components(folder)) {
-        const int parent = OpenConfined(done.c_str(), O_PATH | O_DIRECTORY, 0);
-        if (parent < 0) return;
-        mkdirat(parent, part.c_str(), 0755);
-        close(parent);
-        done += (done == "/" ? "" : "/") + part;
+    CreateFolders(folder);
+}
+
+bool Directory_Exists(const char* path)
+{
+    if (path == nullptr || *path == '\0') return false;
+    const int fd = OpenConfined(path, O_PATH | O_DIRECTORY, 0);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool Directory_Create(const char* path)
+{
+    if (path == nullptr || *path == '\0') return false;
+    if (Directory_Exists(path)) return true;
+    const int error = CreateFolders(path);
+    if (Directory_Exists(path)) return true;
+    g_MainConsole->Output("Error creating directory %s (error code %u)\n", path, unsigned(error));
+    return false;
+}
+
+bool Directory_Delete(const char* path)
+{
+    if (path == nullptr || *path == '\0') return false;
+    const std::string normal = IsAbsolute(path) ? Normalise(path, "/") : Normalise(path, CurrentDirectory());
+    // A folder the sandbox hands out (or the current one) is never deleted whole.
+    if (normal == "/" || normal == ConfiningFolder(normal) || normal == Normalise("", CurrentDirectory()) ||
+        (!g_programFolder.empty() && normal == g_programFolder))
+        return false;
+    std::string last;
+    const int parent = OpenParentConfined(normal.c_str(), &last);
+    if (parent < 0) return false;
+    bool deleted = false;
+    const int folder = openat(parent, last.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        deleted = EmptyFolder(folder);
+        close(folder);
+        deleted = deleted && unlinkat(parent, last.c_str(), AT_REMOVEDIR) == 0;
     }
+    close(parent);
+    return deleted;
+}
+
+int File_Rename(const char* from, const char* to)
+{
+    std::string fromName, toName;
+    const int fromParent = OpenParentConfined(from, &fromName);
+    if (fromParent < 0) return -1;
+    const int toParent = OpenParentConfined(to, &toName);
+    if (toParent < 0) {
+        close(fromParent);
+        return -1;
+    }
+    int result = renameat2(fromParent, fromName.c_str(), toParent, toName.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // File systems without the no-replace flag: test first.
+        struct stat info;
+        result = fstatat(toParent, toName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                     ? -1
+                     : renameat(fromParent, fromName.c_str(), toParent, toName.c_str());
+    }
+    close(fromParent);
+    close(toParent);
+    return result == 0 ? 0 : -1;
+}
+
+bool File_GetAttributes(const char* path, uint32_t* attributes)
+{
+    std::string last;
+    const int parent = OpenParentConfined(path, &last);
+    if (parent < 0) return false;
+    struct stat info;
+    const bool found = fstatat(parent, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    close(parent);
+    if (found && attributes != nullptr) *attributes = AttributesOf(info, last);
+    return found;
+}
+
+std::vector<FolderEntry> File_ListFolder(const char* folder, const char* pattern)
+{
+    std::vector<FolderEntry> entries;
+    if (folder == nullptr || *folder == '\0' || pattern == nullptr) return entries;
+    const int fd = OpenConfined(folder, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return entries;
+    const int listing = dup(fd);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (dir == nullptr) {
+        if (listing >= 0) close(listing);
+        close(fd);
+        return entries;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name(entry->d_name);
+        if (name == "." || name == ".." || !MatchFolderPattern(pattern, name)) continue;
+        struct stat info;
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        entries.push_back(FolderEntry{name, AttributesOf(info, name)});
+    }
+    closedir(dir);
+    close(fd);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 void LoadSave_AddAllowedPrefix(AllowedPath** list, const char* text, bool prefix)

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct AllowedPath {
     AllowedPath* next;
@@ -54,6 +56,28 @@ std::FILE* File_OpenUTF8(const char* path, const char* mode);
 void LoadSave_UseOpenat2(bool use);
 bool File_Exists(const char* path);
 void File_CreateDirectoriesFor(const char* path);
+
+// Folders and renames, each reaching its path without leaving the sandbox's folders.
+bool Directory_Exists(const char* path);
+// The folder and every missing parent; true also when it was there already.
+bool Directory_Create(const char* path);
+// The folder with everything in it; links inside are removed, never followed. A sandbox
+// folder itself (save area, bundle, an allow-list folder) is never deleted.
+bool Directory_Delete(const char* path);
+// 0 on success; an existing destination is never replaced.
+int File_Rename(const char* from, const char* to);
+
+// The attribute bits 1 read-only, 2 hidden, 16 directory, 32 archive of a path, read
+// without following a link at its end; false when it does not exist.
+bool File_GetAttributes(const char* path, uint32_t* attributes);
+struct FolderEntry {
+    std::string name;    // without folder part
+    uint32_t attributes; // as File_GetAttributes
+};
+// The entries of a folder ("." and ".." left out) whose names match the pattern (wildcards
+// '*' and '?'; "*.*" matches every name), sorted by name. A link is listed by its own
+// attributes and never entered.
+std::vector<FolderEntry> File_ListFolder(const char* folder, const char* pattern);
 
 void LoadSave_AddAllowedPrefix(AllowedPath** list, const char* text, bool prefix);
 bool LoadSave_MatchAllowedPrefixUTF8(const AllowedPath* list, const char* path);

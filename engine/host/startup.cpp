@@ -14,6 +14,8 @@
 #include "data/ds_list_map_builtins.h"
 #include "data/ds_grid_builtins.h"
 #include "data/ds_queue_builtins.h"
+#include "data/file_builtins.h"
+#include "data/file_system_builtins.h"
 #include "data/ini_builtins.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"
@@ -85,7 +87,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions}},
-    {"File..", {Ini_AddFunctions, Json_AddFunctions}},
+    {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {}},
@@ -164,6 +166,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
+    Parameter_SetSource(CommandLine_ParameterCount, CommandLine_Parameter);
     RegisterLoadSteps();
     DS_SetDestroyAllHook([] { AsyncLoadMap = -1; });
     Gamepad_SetNoticeMapMaker([](const char* type, int32_t pad) {
@@ -252,6 +255,8 @@ void Shutdown()
     Script_FreeTable();
     Fonts_Free();
     DefaultFont_Free();
+    File_CloseAllBinary();
+    File_DropAllText();
     GameData_Free();
     FlexPanel_FreeConfig();
     Profiler::Shutdown();
