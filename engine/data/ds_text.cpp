@@ -143,15 +143,14 @@ bool ReadLegacy(RValue* value, CStream* s)
     return true;
 }
 
-// Kinds the first version gives back with an all-zero payload; others read undefined.
+// Kinds the first version gives back with an all-zero payload: those a later text can carry
+// again. A pointer, and kinds that would need an object, read undefined.
 bool ZeroPayloadKind(int32_t kind)
 {
     switch (kind) {
-    case VALUE_PTR:
     case VALUE_UNDEFINED:
     case VALUE_INT32:
     case VALUE_INT64:
-    case VALUE_NULL:
     case VALUE_BOOL:
     case VALUE_REF: return true;
     default: return false;

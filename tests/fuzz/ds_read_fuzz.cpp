@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the text readers of every data-structure kind. The first byte picks
 // the kind (byte % 6) and the legacy layout (bit 3); the rest is the text. A refused text must
 // leave the structure as it was; a text that reads must write a text that reads back to
-// itself.
+// itself (a map: to as many entries).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,16 +28,18 @@ std::string Take(char* text)
 template <typename T> bool Read(T& s, const char* text, bool legacy) { return s.ReadText(text, legacy); }
 template <> bool Read(CDS_Map& s, const char* text, bool) { return s.ReadText(text); }
 
-template <typename T> void Check(T& first, T& second, const std::string& text, bool legacy, bool exact)
+// Whether the text was read.
+template <typename T> bool Check(T& first, T& second, const std::string& text, bool legacy, bool exact)
 {
     const std::string before = Take(first.WriteText());
     if (!Read(first, text.c_str(), legacy)) {
         if (Take(first.WriteText()) != before) std::abort();
-        return;
+        return false;
     }
     const std::string written = Take(first.WriteText());
     if (!Read(second, written.c_str(), false)) std::abort();
     if (exact && Take(second.WriteText()) != written) std::abort();
+    return true;
 }
 
 } // namespace
@@ -66,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1: {
         CDS_Map a, b;
         a.Add(&kept, &kept);
-        // The colon text may give a key twice; its written form keeps only the first.
-        Check(a, b, text, false, text.size() < 2 || text[1] != ':');
+        // Keys that hash by identity (arrays) may change order, and the colon text may give a
+        // key twice where its written form keeps one: for maps only the count must come back.
+        const bool colon = text.size() >= 2 && text[1] == ':';
+        if (Check(a, b, text, false, false) && !colon && a.Size() != b.Size()) std::abort();
         break;
     }
     case 2: {

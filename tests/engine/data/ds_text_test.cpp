@@ -181,13 +181,16 @@ TEST_F(DsText, OlderVersionsOfArraysAndValues)
         EXPECT_EQ(outer->arr->elements[1].arr->length, 0);
     }
 
-    // 301: an empty string has no text; other kinds are only their kind word.
-    ASSERT_TRUE(list.ReadText((I32(301) + I32(3) + I32(1) + I32(0) + I32(13) + I32(7)).c_str(), false));
+    // 301: an empty string has no text; other kinds are only their kind word, and a pointer
+    // or a kind that needs an object is undefined.
+    ASSERT_TRUE(list.ReadText(
+        (I32(301) + I32(6) + I32(1) + I32(0) + I32(13) + I32(7) + I32(3) + I32(6) + I32(12)).c_str(), false));
     EXPECT_EQ(list.GetItem(0)->Kind(), VALUE_STRING);
     EXPECT_EQ(list.GetItem(0)->str, nullptr);
     EXPECT_EQ(list.GetItem(1)->kind, VALUE_BOOL);
     EXPECT_EQ(list.GetItem(1)->real, 0.0);
     EXPECT_EQ(list.GetItem(2)->kind, VALUE_INT32);
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(list.GetItem(i)->kind, VALUE_UNDEFINED) << i;
 
     // Legacy layout {kind, number, text}: a number for kind 0, the text otherwise.
     ASSERT_TRUE(list.ReadText(
