@@ -1,7 +1,8 @@
-// CRC-32, MD5 (RFC 1321) and base64 (RFC 4648 alphabet).
+// CRC-32, MD5 (RFC 1321), HMAC-SHA1 (RFC 2104) and base64 (RFC 4648 alphabet).
 #include "data/checksum.h"
 
 #include "script/errors.h"
+#include "script/sha1.h"
 
 #include <cstdio>
 #include <cstring>
@@ -164,6 +165,56 @@ void MD5_Final(MD5Context* ctx)
     MD5_Update(ctx, kPadding, have < 56 ? 56 - have : 120 - have);
     MD5_Update(ctx, bits, 8);
     for (int i = 0; i < 4; ++i) StoreLE(ctx->digest + 4 * i, ctx->state[i]);
+}
+
+// ---- HMAC-SHA1 -------------------------------------------------------------
+
+namespace {
+
+void Sha1Feed(SHA1Context* ctx, const void* bytes, int64_t length)
+{
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    while (length > 0) {
+        const uint32_t n = length > 0x40000000 ? 0x40000000u : uint32_t(length);
+        SHA1_Input(ctx, p, n);
+        p += n;
+        length -= n;
+    }
+}
+
+void Sha1Digest(SHA1Context* ctx, uint8_t out[HMAC_SHA1_BYTES])
+{
+    SHA1_Result(ctx);
+    for (int i = 0; i < 5; ++i)
+        for (int b = 0; b < 4; ++b) out[4 * i + b] = uint8_t(ctx->hash[i] >> (24 - 8 * b));
+}
+
+} // namespace
+
+void HMAC_SHA1(const void* key, int64_t keyLength, const void* message, int64_t length, uint8_t out[HMAC_SHA1_BYTES])
+{
+    constexpr int kBlock = 64;
+    uint8_t k[kBlock] = {};
+    SHA1Context ctx;
+    if (keyLength > kBlock) {
+        SHA1_Reset(&ctx);
+        Sha1Feed(&ctx, key, keyLength);
+        Sha1Digest(&ctx, k);
+    } else if (keyLength > 0) {
+        std::memcpy(k, key, size_t(keyLength));
+    }
+    uint8_t pad[kBlock];
+    for (int i = 0; i < kBlock; ++i) pad[i] = uint8_t(k[i] ^ 0x36);
+    uint8_t inner[HMAC_SHA1_BYTES];
+    SHA1_Reset(&ctx);
+    SHA1_Input(&ctx, pad, kBlock);
+    Sha1Feed(&ctx, message, length);
+    Sha1Digest(&ctx, inner);
+    for (int i = 0; i < kBlock; ++i) pad[i] = uint8_t(k[i] ^ 0x5c);
+    SHA1_Reset(&ctx);
+    SHA1_Input(&ctx, pad, kBlock);
+    SHA1_Input(&ctx, inner, HMAC_SHA1_BYTES);
+    Sha1Digest(&ctx, out);
 }
 
 // ---- base64 ----------------------------------------------------------------

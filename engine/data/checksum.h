@@ -1,4 +1,4 @@
-// CRC-32 (without the final inversion), MD5 and base64 over plain byte arrays.
+// CRC-32 (without the final inversion), MD5, HMAC-SHA1 and base64 over plain byte arrays.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +19,10 @@ void MD5_Init(MD5Context* ctx);
 void MD5_Update(MD5Context* ctx, const void* data, uint32_t length);
 void MD5_Final(MD5Context* ctx);
 void MD5_Transform(uint32_t state[4], const uint8_t block[64]);
+
+// HMAC (RFC 2104) over SHA-1: the 20-byte code of the message under the key.
+inline constexpr int HMAC_SHA1_BYTES = 20;
+void HMAC_SHA1(const void* key, int64_t keyLength, const void* message, int64_t length, uint8_t out[HMAC_SHA1_BYTES]);
 
 // Encodes `length` bytes and a terminating NUL into `dest` (destSize bytes) and returns the
 // encoded length. A destination too small for the text raises the script error and gives -1

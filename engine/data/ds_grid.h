@@ -42,6 +42,10 @@ public:
     void Resize(int32_t w, int32_t h);
     // A grid assigned to itself stays as it is.
     void Assign(const CDS_Grid* source);
+    // The text form, column by column: a new[] text the caller deletes; a text that fails
+    // to read changes nothing.
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy);
 
     // An empty region or disk leaves out untouched.
     void GetMax(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;

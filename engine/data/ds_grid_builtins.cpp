@@ -8,6 +8,7 @@
 #include "data/ds_element.h"
 #include "data/ds_grid.h"
 #include "data/ds_handles.h"
+#include "data/ds_text.h"
 #include "script/args.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -30,6 +31,20 @@ void SetCopy(RValue& result, const RValue* value)
 {
     RValue_Assign(&result, value);
     result.kind &= KIND_MASK;
+}
+
+void F_DsGridWrite(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    if (CDS_Grid* grid = GridAt(args, 0)) DS_SetTextResult(result, grid->WriteText());
+}
+
+void F_DsGridRead(RValue&, CInstance*, CInstance*, int32_t argc, Args args)
+{
+    CDS_Grid* grid = GridAt(args, 0);
+    if (grid == nullptr) return;
+    const char* text = Arg_GetString(args, 1);
+    const bool legacy = argc == 3 && Arg_GetReal(args, 2) > 0;
+    if (text != nullptr) grid->ReadText(text, legacy);
 }
 
 void DestroyGrid(void* structure) { delete static_cast<CDS_Grid*>(structure); }
@@ -269,6 +284,8 @@ void DsGrid_AddFunctions()
     Function_Add("ds_grid_value_disk_y", F_DsGridValueDiskY, 5, true);
     Function_Add("ds_grid_shuffle", F_DsGridShuffle, 1, true);
     Function_Add("ds_grid_sort", F_DsGridSort, 3, true);
+    Function_Add("ds_grid_write", F_DsGridWrite, 1, true);
+    Function_Add("ds_grid_read", F_DsGridRead, -1, true);
 }
 
 void DS_GridSwitch(bool checking)

@@ -49,6 +49,9 @@ public:
     // Becomes a copy of source (flags included, nested structures not copied); null clears.
     // A list assigned to itself stays as it is.
     void Assign(const CDS_List* source);
+    // The text form: a new[] text the caller deletes; a text that fails to read changes nothing.
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy);
 
 private:
     void Reserve(int32_t newCapacity);

@@ -9,6 +9,8 @@
 #include "data/ds_handles.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
+#include "data/ds_map_secure.h"
+#include "data/ds_text.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/builtin_result.h"
@@ -236,6 +238,20 @@ void F_DsListSetPre(RValue& result, CInstance*, CInstance*, int32_t, Args args)
     if (list == nullptr) return;
     list->Set(Arg_GetInt32(args, 1), &args[2]);
     SetCopy(result, &args[2]);
+}
+
+void F_DsListWrite(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    if (CDS_List* list = ListArg(args, 0)) DS_SetTextResult(result, list->WriteText());
+}
+
+void F_DsListRead(RValue&, CInstance*, CInstance*, int32_t argc, Args args)
+{
+    CDS_List* list = ListArg(args, 0);
+    if (list == nullptr) return;
+    const char* text = Arg_GetString(args, 1);
+    const bool legacy = argc == 3 && Arg_GetReal(args, 2) > 0;
+    if (text != nullptr) list->ReadText(text, legacy);
 }
 
 // ---- maps ----------------------------------------------------------------------------
@@ -478,6 +494,22 @@ void F_DsMapFindPrevious(RValue& result, CInstance*, CInstance*, int32_t, Args a
     MapStep<&CDS_Map::FindPrevious>(result, args);
 }
 
+void F_DsMapWrite(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    DsMutexLock hold;
+    if (CDS_Map* map = MapArg(args, 0)) DS_SetTextResult(result, map->WriteText());
+}
+
+void F_DsMapRead(RValue&, CInstance*, CInstance*, int32_t argc, Args args)
+{
+    DsMutexLock hold;
+    CDS_Map* map = MapArg(args, 0);
+    if (map == nullptr) return;
+    const char* text = Arg_GetString(args, 1);
+    if (argc >= 3) Arg_GetInt32(args, 2); // read, and of no effect
+    map->ReadText(text);
+}
+
 } // namespace
 
 void DsListMap_AddFunctions()
@@ -503,6 +535,8 @@ void DsListMap_AddFunctions()
     Function_Add("ds_list_set", F_DsListSet, 3, true);
     Function_Add("ds_list_set_post", F_DsListSetPost, 3, true);
     Function_Add("ds_list_set_pre", F_DsListSetPre, 3, true);
+    Function_Add("ds_list_write", F_DsListWrite, 1, true);
+    Function_Add("ds_list_read", F_DsListRead, -1, true);
 
     Function_Add("ds_map_create", F_DsMapCreate, -1, true);
     Function_Add("ds_map_destroy", F_DsMapDestroy, 1, true);
@@ -530,6 +564,9 @@ void DsListMap_AddFunctions()
     Function_Add("ds_map_find_last", F_DsMapFindLast, 1, true);
     Function_Add("ds_map_find_next", F_DsMapFindNext, 2, true);
     Function_Add("ds_map_find_previous", F_DsMapFindPrevious, 2, true);
+    Function_Add("ds_map_write", F_DsMapWrite, 1, true);
+    Function_Add("ds_map_read", F_DsMapRead, -1, true);
+    DsMapSecure_AddFunctions();
 }
 
 bool DS_MapAdd(int32_t map, RValue* key, RValue* value)

@@ -274,6 +274,13 @@ bool CDS_Map::AddByName(const char* key, double number, const char* text)
     return Add(&k.v, &v.v);
 }
 
+void CDS_Map::AppendUnmatched(const RValue* key, const RValue* value)
+{
+    DS_NoteStore(&proxy, DS_TYPE_MAP, this, key);
+    DS_NoteStore(&proxy, DS_TYPE_MAP, this, value);
+    Append(HashKey(key), key, value);
+}
+
 // ---- native map interface ----------------------------------------------------------
 
 int32_t CreateDsMap(int32_t count, ...)

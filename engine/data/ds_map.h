@@ -77,6 +77,12 @@ public:
     json_object* ToJSON() const;
     // Add with a string key and the text (when not null) or the number as value.
     bool AddByName(const char* key, double number, const char* text);
+    // Appends the entry under the key's hash without looking for the key.
+    void AppendUnmatched(const RValue* key, const RValue* value);
+    // The text form: a new[] text the caller deletes. The colon text always reads; a hex
+    // text that fails to read changes nothing.
+    char* WriteText() const;
+    bool ReadText(const char* text);
 
     template <typename F> void ForEach(F&& visit) const
     {

@@ -35,6 +35,9 @@ public:
     void Clear();
     // Null clears; the queue itself as source leaves it as it is.
     void Assign(const CDS_Queue* source);
+    // The text form: a new[] text the caller deletes; a text that fails to read changes nothing.
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy);
 };
 
 class CDS_Stack {
@@ -57,6 +60,9 @@ public:
     bool Empty() const { return count == 0; }
     void Clear();
     void Assign(const CDS_Stack* source);
+    // The text form: a new[] text the caller deletes; a text that fails to read changes nothing.
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy);
 };
 
 class CDS_Priority {
@@ -86,6 +92,9 @@ public:
     bool Empty() const { return count == 0; }
     void Clear();
     void Assign(const CDS_Priority* source);
+    // The text form: a new[] text the caller deletes; a text that fails to read changes nothing.
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy);
 
 private:
     // Index of the highest (sign 1) or lowest (sign -1) priority, ties to the lowest index; -1 when empty.

@@ -7,6 +7,7 @@
 #include "data/ds_element.h"
 #include "data/ds_handles.h"
 #include "data/ds_queue.h"
+#include "data/ds_text.h"
 #include "script/args.h"
 #include "script/function_registry.h"
 
@@ -162,6 +163,31 @@ void F_DsPriorityFindMax(RValue& result, CInstance*, CInstance*, int32_t, Args a
     if (CDS_Priority* p = At<CDS_Priority>(args, 0)) CopyOrLeave(result, p->FindMax());
 }
 
+template <typename T> void F_Write(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    if (T* structure = At<T>(args, 0)) DS_SetTextResult(result, structure->WriteText());
+}
+
+// Queues and stacks: the legacy layout only with a third argument above 0 (as an integer).
+template <typename T> void F_Read(RValue&, CInstance*, CInstance*, int32_t argc, Args args)
+{
+    T* structure = At<T>(args, 0);
+    if (structure == nullptr) return;
+    const char* text = Arg_GetString(args, 1);
+    const bool legacy = argc == 3 && Arg_GetInt32(args, 2) > 0;
+    if (text != nullptr) structure->ReadText(text, legacy);
+}
+
+// The priority queue reads its third argument as a bool.
+void F_DsPriorityRead(RValue&, CInstance*, CInstance*, int32_t argc, Args args)
+{
+    CDS_Priority* p = At<CDS_Priority>(args, 0);
+    if (p == nullptr) return;
+    const char* text = Arg_GetString(args, 1);
+    const bool legacy = argc >= 3 && Arg_GetBool(args, 2);
+    if (text != nullptr) p->ReadText(text, legacy);
+}
+
 } // namespace
 
 void DsQueue_AddFunctions()
@@ -180,6 +206,8 @@ void DsQueue_AddFunctions()
     Function_Add("ds_queue_dequeue", F_DsQueueDequeue, 1, true);
     Function_Add("ds_queue_head", F_DsQueueHead, 1, true);
     Function_Add("ds_queue_tail", F_DsQueueTail, 1, true);
+    Function_Add("ds_queue_write", F_Write<CDS_Queue>, 1, true);
+    Function_Add("ds_queue_read", F_Read<CDS_Queue>, -1, true);
 
     Function_Add("ds_stack_create", F_Create<CDS_Stack>, 0, true);
     Function_Add("ds_stack_destroy", F_Destroy<CDS_Stack>, 1, true);
@@ -190,6 +218,8 @@ void DsQueue_AddFunctions()
     Function_Add("ds_stack_push", F_DsStackPush, -1, true);
     Function_Add("ds_stack_pop", F_DsStackPop, 1, true);
     Function_Add("ds_stack_top", F_DsStackTop, 1, true);
+    Function_Add("ds_stack_write", F_Write<CDS_Stack>, 1, true);
+    Function_Add("ds_stack_read", F_Read<CDS_Stack>, -1, true);
 
     Function_Add("ds_priority_create", F_Create<CDS_Priority>, 0, true);
     Function_Add("ds_priority_destroy", F_Destroy<CDS_Priority>, 1, true);
@@ -205,4 +235,6 @@ void DsQueue_AddFunctions()
     Function_Add("ds_priority_find_min", F_DsPriorityFindMin, 1, true);
     Function_Add("ds_priority_delete_max", F_DsPriorityDeleteMax, 1, true);
     Function_Add("ds_priority_find_max", F_DsPriorityFindMax, 1, true);
+    Function_Add("ds_priority_write", F_Write<CDS_Priority>, 1, true);
+    Function_Add("ds_priority_read", F_DsPriorityRead, -1, true);
 }

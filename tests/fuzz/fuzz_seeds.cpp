@@ -9,6 +9,10 @@
 
 #include "bytecode_assembler.h"
 #include "data/buffer.h"
+#include "data/ds_grid.h"
+#include "data/ds_list.h"
+#include "data/ds_map.h"
+#include "data/ds_queue.h"
 #include "gamedata_writer.h"
 #include "gamedata_writer_vari.h"
 #include "script/array.h"
@@ -223,6 +227,63 @@ void CommandLineSeeds()
     for (size_t i = 0; i < lists.size(); ++i) Write("command_line", "arguments-" + std::to_string(i), lists[i]);
 }
 
+// ---- Data-structure texts ----------------------------------------------------------
+
+// Byte 0 picks the kind (byte % 6: list, map, grid, queue, stack, priority) and bit 3 the
+// legacy layout; the rest is the text.
+void DsTextSeed(const std::string& name, uint8_t pick, char* text)
+{
+    Write("ds_read", name, std::string(1, char(pick)) + (text != nullptr ? text : ""));
+    delete[] text;
+}
+
+void DsTextSeeds()
+{
+    RValue number, text, array;
+    RValue_InitReal(&number, 1);
+    RValue_InitStringCopy(&text, "ab");
+    RValue_InitUnset(&array);
+    RValue_InitReal(Array_SlotForWrite(&array, 0), 2.5);
+    RValue_Copy(Array_SlotForWrite(&array, 1), &text);
+    RValue_InitInt64(Array_SlotForWrite(&array, 2), int64_t(1) << 40);
+    const RValue* values[] = {&number, &text, &array};
+
+    CDS_List list;
+    CDS_Map map;
+    CDS_Grid grid(2, 2);
+    CDS_Queue queue;
+    CDS_Stack stack;
+    CDS_Priority priority;
+    for (int i = 0; i < 3; ++i) {
+        list.Add(values[i]);
+        RValue key;
+        RValue_InitReal(&key, i);
+        map.Add(&key, values[i]);
+        grid.Store(i % 2, i / 2, values[i]);
+        queue.Enqueue(values[i]);
+        stack.Push(values[i]);
+        priority.Add(values[i], &key);
+    }
+    RValue out;
+    RValue_InitUndefined(&out);
+    queue.Dequeue(&out);
+    DsTextSeed("list", 0, list.WriteText());
+    DsTextSeed("map", 1, map.WriteText());
+    DsTextSeed("grid", 2, grid.WriteText());
+    DsTextSeed("queue", 3, queue.WriteText());
+    DsTextSeed("stack", 4, stack.WriteText());
+    DsTextSeed("priority", 5, priority.WriteText());
+    Write("ds_read", "map-colon", std::string("\x01") + "0:3FF0000000000000:4000000000000000,1:6B6579:40");
+    // Version 302: one row of three numbers; 301: rows. Legacy: {kind, number, text}.
+    Write("ds_read", "list-302",
+          std::string(1, '\0') + "2E0100000100000002000000010000000300000000000000000000000000F03F000000000000000000000"
+                                 "040000000000000000000000840");
+    Write("ds_read", "list-301",
+          std::string(1, '\0') + "2D0100000100000002000000020000000000000001000000000000000000000000001440");
+    Write("ds_read", "stack-legacy", std::string(1, '\x0C') + "6700000001000000010000000000000000000000020000006869");
+    RValue_FreeIfOwned(&text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -239,5 +300,6 @@ int main(int argc, char** argv)
     CommandLineSeeds();
     JsonSeeds();
     BufferSeeds();
+    DsTextSeeds();
     return 0;
 }
