@@ -120,6 +120,12 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
         GC_Step(-1);
     }
     GC_SetTargetFrameTime(100);
+    // Argument 1: releasing on the collector thread, the default at run time.
+    const bool threaded = state.range(0) != 0;
+    if (threaded) {
+        GC_SetThreadMode(true);
+        GC_StartThread();
+    }
 
     std::vector<int64_t> durations, cpu;
     durations.reserve(size_t(state.max_iterations));
@@ -155,10 +161,15 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
         state.counters["p99_us"] = double(durations[std::min(durations.size() - 1, durations.size() * 99 / 100)]);
         state.counters["max_us"] = double(durations.back());
     }
+    if (!cpu.empty()) state.counters["cpu_max_us"] = double(cpu.back());
+    if (threaded) {
+        GC_StopThread();
+        GC_SetThreadMode(false);
+    }
     RValue undefined;
     RValue_InitUndefined(&undefined);
     holder->AddValueByName("million", &undefined);
 }
-BENCHMARK(BM_StepWithMillionLiveObjects)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepWithMillionLiveObjects)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -36,6 +36,9 @@ constexpr double kAllocationSmoothing = 0.02;
 constexpr int64_t kFrameMargin = 2000;
 constexpr float kInitialFactor = 4096.0f;
 constexpr int kRememberedCapacity = 16;
+// The least work of a scan or sweep slice, so a cycle always moves on.
+constexpr int32_t kScanSlice = 4096;
+constexpr int32_t kMinimumSweep = 64;
 
 struct GCGeneration {
     RememberedSet* remembered = nullptr;
@@ -124,9 +127,45 @@ struct GCCandidates {
     }
 };
 
+// Slot numbers the candidate scan found unreached; checked again before the
+// sweep commits, since a slot may be reused or its object reached meanwhile.
+struct GCCandidateSlots {
+    int32_t* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    void Push(int32_t slot)
+    {
+        if (count == capacity) {
+            capacity = capacity ? capacity * 2 : 64;
+            items = static_cast<int32_t*>(
+                MemoryManager::ReAlloc(items, sizeof(int32_t) * capacity, __FILE__, __LINE__, false));
+        }
+        items[count++] = slot;
+    }
+};
+
+// Where a cycle stands once tracing has begun. The scan and the sweep resume
+// across steps like tracing does. Until the sweep commits, the write barrier
+// keeps queueing, so an object a script reaches again (through a weak
+// reference) is traced and kept. From the commit on, every unreached object
+// of the collected generations is doomed: weak references read it as gone
+// (GC_IsDoomed) until a sweep slice frees it, so no script can reach it.
+enum class CyclePhase { Tracing, Scanning, Sweeping };
+
 GCGeneration s_gens[GC_NumGenerations];
 GCWorkList s_work;
 GCCandidates s_candidates;
+GCCandidateSlots s_candidateSlots;
+CyclePhase s_phase = CyclePhase::Tracing;
+int32_t s_scanNext = 0;
+int32_t s_sweepNext = -1;
+int64_t s_sweepFreed = 0;
+int s_sweepGeneration = 0;
+bool s_sweepHandOff = false;
+// A candidate seen with a dispose method, or written to (its members may
+// have gained one) while the scan was under way.
+bool s_disposeSeen = false;
+bool s_candidateWritten = false;
 uint32_t* s_survivors = nullptr;
 int32_t s_survivorWords = 0;
 int32_t s_survivorBitCount = 0;
@@ -157,6 +196,11 @@ int32_t s_sweepHigh = 0;
 int64_t s_tracedCount = 0;
 double s_minimumWork = 0.0;
 int32_t s_previousObjectCount = 0;
+// Objects registered since the previous step: a sweep slice frees at least
+// four times as many, so a sweep gains on the allocation rate and a frame's
+// garbage is freed while it is still in the cache.
+int32_t s_registeredSinceStep = 0;
+int32_t s_sweepLeast = 0;
 bool s_lastStepFinished = false;
 int64_t s_gcFrame = 0;
 
@@ -258,7 +302,6 @@ void SweepObject(DVObjectBase* object, bool handOff)
     object->ClearWeakRefs();
     g_GCObjectTable.RemoveSlot(object->tableIndex);
     object->tableIndex = -1;
-    GCHandOff_Push(object);
 }
 
 void Promote(int g)
@@ -340,6 +383,205 @@ void UpdateStatistics(int g, int64_t traced, int64_t freed)
     rec.freed = freed;
 }
 
+// Tracing from the resume position within the budget; false when the step
+// ends here (budget spent, sweep deferred or the thread still busy).
+bool TraceWithinBudget(GCGeneration& rec, bool forced, int64_t start, int64_t budget)
+{
+    rec.rootCount = 0;
+    if (s_rootSource) {
+        DVObjectBase* roots[8];
+        const int n = std::min(s_rootSource(roots, 8), 8);
+        for (int i = 0; i < n; ++i)
+            if (roots[i]) rec.PushRoot(roots[i]);
+    }
+    for (int32_t i = 0; i < rec.rootCount; ++i) GC_QueueObject(rec.roots[i], true);
+
+    // An explicit work list, never recursion.
+    bool traced = false;
+    int32_t visited = 0;
+    int32_t i = s_work.resume;
+    for (; i < s_work.count; ++i) {
+        if (!forced && visited > 0 && visited >= s_minimumWork && (visited % kTimeCheckInterval) == 0) {
+            const int64_t now = Timing_Time();
+            if (now > start + budget) {
+                rec.time += now - start;
+                s_work.resume = i;
+                return false;
+            }
+        }
+        const GCWorkEntry entry = s_work.entries[i];
+        s_forceFirst = entry.force != 0;
+        entry.object->Trace(s_survivors, s_survivorBitCount);
+        entry.object->flags &= ~OBJFLAG_QUEUED;
+        ++visited;
+        traced = true;
+    }
+    s_work.resume = i;
+    if (s_phase != CyclePhase::Tracing) return true;
+
+    if (!forced && traced) {
+        const int64_t now = Timing_Time();
+        if (budget < rec.previousTime - (rec.time + now - start)) {
+            rec.time += now - start;
+            return false;
+        }
+    }
+    if (s_threadLatched) {
+        if (!forced && GCThread_Busy()) return false;
+        GCThread_WaitIdle();
+        GC_ReleasePending();
+    }
+    s_threadLatched = s_threadMode && GCThread_IsRunning();
+    s_sweepHandOff = s_threadLatched && !forced;
+    s_phase = CyclePhase::Scanning;
+    s_scanNext = std::max(0, s_sweepLow);
+    s_candidateSlots.count = 0;
+    s_disposeSeen = false;
+    s_candidateWritten = false;
+    if (g_DisposeSlotId < 0) g_DisposeSlotId = Variable_FindSlot(nullptr, "@@Dispose@@");
+    return true;
+}
+
+// An object this cycle may free.
+inline bool Doomed(const DVObjectBase* object, int g)
+{
+    return object->generation <= g && !MadeThisCycle(object) && !ReachedThisCycle(object);
+}
+
+bool HasDisposeToRun(DVObjectBase* object, int g)
+{
+    return Doomed(object, g) && !(object->flags & OBJFLAG_DISPOSED) && object->GetDisposeMethod() != nullptr;
+}
+
+// Candidates: unreached slots of the collected generations, a slice of the
+// range per step. False when the slice ran out of budget.
+bool ScanCandidates(int g, bool forced, int64_t start, int64_t budget)
+{
+    GCGeneration& rec = s_gens[g];
+    const int32_t high = std::min(s_sweepHigh, g_GCObjectTable.Size());
+    while (s_scanNext < high) {
+        const int32_t end = std::min(high, s_scanNext + kScanSlice);
+        for (int32_t slot = s_scanNext; slot < end; ++slot) {
+            if (!g_GCObjectTable.IsOccupied(slot) || Survived(slot)) continue;
+            s_candidateSlots.Push(slot);
+            if (g_DisposeSlotId >= 0 && !s_disposeSeen) s_disposeSeen = HasDisposeToRun(g_GCObjectTable.At(slot), g);
+        }
+        s_scanNext = end;
+        if (!forced && s_scanNext < high) {
+            const int64_t now = Timing_Time();
+            if (now > start + budget) {
+                rec.time += now - start;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Settles, in one step, whether this cycle frees anything: when a candidate
+// has a dispose method to run, they all run now and nothing is freed.
+// Otherwise the sweep commits. False when dispose methods ran.
+bool CommitSweep(int g)
+{
+    GCGeneration& rec = s_gens[g];
+    s_highestTraced = GC_NumGenerations;
+    // The name may have gained its slot id since the scan began.
+    bool named = false;
+    if (g_DisposeSlotId < 0) {
+        g_DisposeSlotId = Variable_FindSlot(nullptr, "@@Dispose@@");
+        named = g_DisposeSlotId >= 0;
+    }
+    if (g_DisposeSlotId >= 0 && (s_disposeSeen || s_candidateWritten || named)) {
+        bool called = false;
+        for (int32_t c = 0; c < s_candidateSlots.count; ++c) {
+            const int32_t slot = s_candidateSlots.items[c];
+            if (!g_GCObjectTable.IsOccupied(slot) || Survived(slot)) continue;
+            DVObjectBase* object = g_GCObjectTable.At(slot);
+            if (!HasDisposeToRun(object, g)) continue;
+            RValue result;
+            RValue_InitUndefined(&result);
+            Method_CallIfMethod(reinterpret_cast<CInstance*>(object), &result, object->GetDisposeMethod(), 0, nullptr);
+            RValue_FreeIfOwned(&result);
+            object->flags |= OBJFLAG_DISPOSED;
+            called = true;
+        }
+        if (called) {
+            s_state = 2;
+            s_phase = CyclePhase::Tracing;
+            s_sweepLow = s_sweepHigh = 0;
+            rec.time += Timing_Time() - s_stepStart;
+            return false;
+        }
+    }
+    s_phase = CyclePhase::Sweeping;
+    s_sweepGeneration = g;
+    s_sweepNext = s_candidateSlots.count - 1;
+    s_sweepFreed = 0;
+    s_candidates.count = 0;
+    return true;
+}
+
+// Frees the committed candidates from the last to the first, a slice per
+// step; unforced slices stop on the budget once they did their least work.
+bool SweepCandidates(bool forced, int64_t start, int64_t budget)
+{
+    const int32_t least = s_sweepLeast;
+    int32_t done = 0;
+    for (; s_sweepNext >= 0; --s_sweepNext) {
+        if (!forced && done >= least && (done % kTimeCheckInterval) == 0 && Timing_Time() > start + budget)
+            return false;
+        // A slot freed and taken again since the scan holds an object made in this cycle.
+        const int32_t slot = s_candidateSlots.items[s_sweepNext];
+        if (!g_GCObjectTable.IsOccupied(slot) || Survived(slot)) continue;
+        DVObjectBase* object = g_GCObjectTable.At(slot);
+        if (!Doomed(object, s_sweepGeneration)) continue;
+        SweepObject(object, s_sweepHandOff);
+        if (s_sweepHandOff) s_candidates.Push(object);
+        ++s_sweepFreed;
+        ++done;
+    }
+    return true;
+}
+
+// The end of a cycle whose sweep is done: hand-off, promotion, compaction
+// and statistics.
+void FinishCycle(int g, int64_t start)
+{
+    GCGeneration& rec = s_gens[g];
+    if (s_sweepHandOff) {
+        // The thread has been idle since the sweep began: nothing was posted.
+        for (int32_t c = 0; c < s_candidates.count; ++c) GCHandOff_Push(s_candidates.items[c]);
+        if (g_GCHandOff.handedCount > 0 || g_GCHandOff.pendingArrayCount > 0) {
+            g_GCHandOff.publishedCount = g_GCHandOff.handedCount;
+            g_GCHandOff.posted.fetch_add(1, std::memory_order_release);
+        } else {
+            g_GCHandOff.lastPassTime.store(0, std::memory_order_relaxed);
+        }
+    }
+    s_candidates.count = 0;
+
+    if (g >= 2) Promote(g);
+    Compact(g);
+
+    UpdateStatistics(g, s_tracedCount, s_sweepFreed);
+    rec.time += Timing_Time() - start;
+    s_state = 0;
+    s_phase = CyclePhase::Tracing;
+    s_lastStepFinished = true;
+}
+
+// A forced step or a reset cannot abandon a cycle whose sweep has begun:
+// the rest of its candidates are freed first.
+void FinishCommittedSweep()
+{
+    if (s_state != 1 || s_phase != CyclePhase::Sweeping) return;
+    SweepCandidates(true, 0, 0);
+    FinishCycle(s_sweepGeneration, s_stepStart);
+    s_lastCollected = s_sweepGeneration;
+    ++s_stepCounter;
+    s_gcFrame = s_stepCounter;
+}
+
 // The collection: trace within the budget, dispose, sweep, hand off, promote
 // and compact. Leaves s_state at 0 (cycle done), 1 (more to do) or 2.
 void Collect(int g, bool forced)
@@ -360,10 +602,12 @@ void Collect(int g, bool forced)
             s_sweepLow = std::min(s_sweepLow, s_gens[k].lowest);
             s_sweepHigh = std::max(s_sweepHigh, s_gens[k].highest + 1);
         }
-        for (int32_t i = 0; i < s_work.count; ++i) s_work.entries[i].object->flags &= ~OBJFLAG_QUEUED;
+        // Visited entries lost their flag already, and their objects may be gone.
+        for (int32_t i = s_work.resume; i < s_work.count; ++i) s_work.entries[i].object->flags &= ~OBJFLAG_QUEUED;
         s_work.count = 0;
         if (s_survivors) std::memset(s_survivors, 0, sizeof(uint32_t) * s_survivorWords);
         s_state = 1;
+        s_phase = CyclePhase::Tracing;
         s_tracedCount = 0;
         s_highestTraced = g;
         s_work.resume = 0;
@@ -376,114 +620,23 @@ void Collect(int g, bool forced)
     }
 
     const int64_t budget = StepBudget();
-
-    rec.rootCount = 0;
-    if (s_rootSource) {
-        DVObjectBase* roots[8];
-        const int n = std::min(s_rootSource(roots, 8), 8);
-        for (int i = 0; i < n; ++i)
-            if (roots[i]) rec.PushRoot(roots[i]);
-    }
-    for (int32_t i = 0; i < rec.rootCount; ++i) GC_QueueObject(rec.roots[i], true);
-
     const int32_t objects = g_GCObjectTable.Count();
     s_minimumWork = std::max(0, objects - s_previousObjectCount) * kAllocationWeight * kAllocationSmoothing +
                     (1.0 - kAllocationSmoothing) * s_minimumWork;
     s_previousObjectCount = objects;
+    s_sweepLeast = std::max<int32_t>({kMinimumSweep, int32_t(s_minimumWork), 4 * s_registeredSinceStep});
+    s_registeredSinceStep = 0;
 
-    // Tracing: an explicit work list, never recursion.
-    bool traced = false;
-    int32_t visited = 0;
-    int32_t i = s_work.resume;
-    for (; i < s_work.count; ++i) {
-        if (!forced && visited > 0 && visited >= s_minimumWork && (visited % kTimeCheckInterval) == 0) {
-            const int64_t now = Timing_Time();
-            if (now > start + budget) {
-                rec.time += now - start;
-                s_work.resume = i;
-                return;
-            }
-        }
-        const GCWorkEntry entry = s_work.entries[i];
-        s_forceFirst = entry.force != 0;
-        entry.object->Trace(s_survivors, s_survivorBitCount);
-        entry.object->flags &= ~OBJFLAG_QUEUED;
-        ++visited;
-        traced = true;
+    if (s_phase != CyclePhase::Sweeping) {
+        if (!TraceWithinBudget(rec, forced, start, budget)) return;
+        if (!ScanCandidates(g, forced, start, budget)) return;
+        if (!CommitSweep(g)) return;
     }
-    s_work.resume = i;
-
-    if (!forced && traced) {
-        const int64_t now = Timing_Time();
-        if (budget < rec.previousTime - (rec.time + now - start)) {
-            rec.time += now - start;
-            return;
-        }
+    if (!SweepCandidates(forced, start, budget)) {
+        rec.time += Timing_Time() - start;
+        return;
     }
-
-    if (s_threadLatched) {
-        if (!forced && GCThread_Busy()) return;
-        GCThread_WaitIdle();
-        GC_ReleasePending();
-    }
-    s_threadLatched = s_threadMode && GCThread_IsRunning();
-    s_highestTraced = GC_NumGenerations;
-    const bool handOff = s_threadLatched && !forced;
-
-    // Candidates: unreached slots of the collected generations.
-    s_candidates.count = 0;
-    const int32_t high = std::min(s_sweepHigh, g_GCObjectTable.Size());
-    for (int32_t slot = std::max(0, s_sweepLow); slot < high; ++slot)
-        if (g_GCObjectTable.IsOccupied(slot) && !Survived(slot)) s_candidates.Push(g_GCObjectTable.At(slot));
-
-    // Dispose methods: when any runs, nothing is freed in this cycle.
-    if (g_DisposeSlotId < 0) g_DisposeSlotId = Variable_FindSlot(nullptr, "@@Dispose@@");
-    if (g_DisposeSlotId >= 0) {
-        bool called = false;
-        for (int32_t c = 0; c < s_candidates.count; ++c) {
-            DVObjectBase* object = s_candidates.items[c];
-            if (object->generation > g || MadeThisCycle(object) || (object->flags & OBJFLAG_DISPOSED)) continue;
-            RValue* method = object->GetDisposeMethod();
-            if (!method) continue;
-            RValue result;
-            RValue_InitUndefined(&result);
-            Method_CallIfMethod(reinterpret_cast<CInstance*>(object), &result, method, 0, nullptr);
-            RValue_FreeIfOwned(&result);
-            object->flags |= OBJFLAG_DISPOSED;
-            called = true;
-        }
-        if (called) {
-            s_state = 2;
-            s_sweepLow = s_sweepHigh = 0;
-            rec.time += Timing_Time() - start;
-            return;
-        }
-    }
-
-    int64_t freed = 0;
-    for (int32_t c = s_candidates.count - 1; c >= 0; --c) {
-        DVObjectBase* object = s_candidates.items[c];
-        if (MadeThisCycle(object) || object->generation > g) continue;
-        SweepObject(object, handOff);
-        ++freed;
-    }
-
-    if (handOff) {
-        if (g_GCHandOff.handedCount > 0 || g_GCHandOff.pendingArrayCount > 0) {
-            g_GCHandOff.publishedCount = g_GCHandOff.handedCount;
-            g_GCHandOff.posted.fetch_add(1, std::memory_order_release);
-        } else {
-            g_GCHandOff.lastPassTime.store(0, std::memory_order_relaxed);
-        }
-    }
-
-    if (g >= 2) Promote(g);
-    Compact(g);
-
-    UpdateStatistics(g, s_tracedCount, freed);
-    rec.time += Timing_Time() - start;
-    s_state = 0;
-    s_lastStepFinished = true;
+    FinishCycle(s_sweepGeneration, start);
 }
 
 void ChooseNextTarget(int g)
@@ -634,6 +787,7 @@ void GC_RegisterObject(DVObjectBase* object)
 {
     if (RefusedOffMainThread(kAllocWarning)) return;
     object->tableIndex = g_GCObjectTable.AddObject(object);
+    ++s_registeredSinceStep;
     if (!g_GCOn) return;
     EnsureGenerations();
     object->generation = GC_GetAllocationGeneration();
@@ -683,10 +837,12 @@ void GC_WriteBarrier(DVObjectBase* container, DVObjectBase* stored)
     if (!g_GCOn) return;
     if (RefusedOffMainThread(kBarrierWarning)) return;
     if (!container || !stored) return;
+    if (s_state == 1 && s_phase == CyclePhase::Scanning && Doomed(container, s_highestTraced))
+        s_candidateWritten = true;
 
     bool queued = false;
-    const bool storedFresh =
-        s_state == 1 && !MadeThisCycle(stored) && !ReachedThisCycle(stored) && stored->generation <= s_highestTraced;
+    const bool storedFresh = s_state == 1 && s_phase != CyclePhase::Sweeping && !MadeThisCycle(stored) &&
+                             !ReachedThisCycle(stored) && stored->generation <= s_highestTraced;
     if (storedFresh && (ReachedThisCycle(container) || MadeThisCycle(container))) {
         GC_QueueObject(stored, false);
         queued = true;
@@ -700,6 +856,12 @@ void GC_WriteBarrier(DVObjectBase* container, DVObjectBase* stored)
             Remember(container, g);
         }
     }
+}
+
+bool GC_IsDoomed(const DVObjectBase* object)
+{
+    return s_state == 1 && s_phase == CyclePhase::Sweeping && object->tableIndex >= 0 &&
+           Doomed(object, s_sweepGeneration);
 }
 
 void GC_NoteDroppedReference(DVObjectBase* object)
@@ -754,6 +916,7 @@ void GC_Step(int generation)
 
     bool forced = false;
     if (s_collectRequested || generation >= 0) {
+        FinishCommittedSweep();
         s_state = 0;
         forced = true;
         s_collectRequested = false;
@@ -811,6 +974,7 @@ void GC_CollectAll()
 
 void GC_ResetGenerations()
 {
+    FinishCommittedSweep();
     GCThread_WaitIdle();
     GC_ReleasePending();
     EnsureGenerations();

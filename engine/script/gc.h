@@ -123,6 +123,9 @@ inline void GC_RestoreWriteContextDepth(int depth)
 
 // Run whenever a reference to `stored` is written into `container`.
 void GC_WriteBarrier(DVObjectBase* container, DVObjectBase* stored);
+// True while a committed sweep has yet to free the object: it is already
+// gone for every weak reference.
+bool GC_IsDoomed(const DVObjectBase* object);
 // A reference to `object` was overwritten with undefined: the next step may
 // reach as far as the object's generation.
 void GC_NoteDroppedReference(DVObjectBase* object);

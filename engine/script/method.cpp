@@ -128,8 +128,9 @@ void WeakRef_GetRef(RValue& result, CInstance* self, CInstance* other, int32_t a
     }
     // The getter's self is the accessor's store: the weak reference itself.
     auto* weak = reinterpret_cast<CWeakRef*>(reinterpret_cast<DVObjectBase*>(self));
-    if (weak != nullptr && weak->kind == OBJECT_KIND_WEAKREF && weak->target != nullptr)
-        RValue_InitObject(&result, weak->target);
+    DVObjectBase* target = weak != nullptr && weak->kind == OBJECT_KIND_WEAKREF ? weak->LiveTarget() : nullptr;
+    if (target != nullptr)
+        RValue_InitObject(&result, target);
     else
         RValue_InitUndefined(&result);
 }

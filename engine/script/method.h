@@ -7,6 +7,7 @@
 
 #include "script/array.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
 #include "script/hashmap.h"
 #include "script/object.h"
 #include "script/value.h"
@@ -60,6 +61,8 @@ public:
 
     // Points the reference at an object (null detaches).
     void SetTarget(DVObjectBase* object);
+    // The target as scripts see it: null once the collector has doomed it.
+    DVObjectBase* LiveTarget() const { return target && !GC_IsDoomed(target) ? target : nullptr; }
 };
 
 // The native behind a weak reference's "ref" member: the target as an object

@@ -194,7 +194,7 @@ NATIVE(F_WeakRefAlive)
         Code_RaiseError("incorrect number of arguments to weak_ref_alive");
         return;
     }
-    if (const CWeakRef* ref = AsWeakRef(args[0])) SetBool(result, ref->target != nullptr);
+    if (const CWeakRef* ref = AsWeakRef(args[0])) SetBool(result, ref->LiveTarget() != nullptr);
 }
 
 NATIVE(F_WeakRefAnyAlive)
@@ -226,7 +226,7 @@ NATIVE(F_WeakRefAnyAlive)
         const CWeakRef* ref = AsWeakRef(array->elements[i]);
         if (!ref)
             result.kind = VALUE_UNDEFINED;
-        else if (ref->target)
+        else if (ref->LiveTarget())
             result.real = 1.0;
     }
 }
