@@ -10,3 +10,8 @@ DebugOverlaySettings& DebugOverlay_Settings()
 }
 // No overlay window yet: a typed character has nowhere to go.
 void DebugOverlay_AddInputCharacter(uint32_t) {}
+
+// The renderer keeps no render states or matrices yet, so there is nothing to
+// save or set; window pixels are already the only space it draws in.
+void DebugOverlay_SaveRenderState() {}
+void DebugOverlay_RestoreRenderState() {}

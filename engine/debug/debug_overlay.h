@@ -19,3 +19,7 @@ struct DebugOverlaySettings {
 DebugOverlaySettings& DebugOverlay_Settings();
 // Hands a typed character to the overlay; every character message comes here first.
 void DebugOverlay_AddInputCharacter(uint32_t codePoint);
+// Saves the render state and matrices and sets up drawing in window pixels
+// (the overlay and the virtual keys draw this way); Restore puts them back.
+void DebugOverlay_SaveRenderState();
+void DebugOverlay_RestoreRenderState();

@@ -15,6 +15,7 @@
 #include "host/gamepad_devices.h"
 #include "host/gestures.h"
 #include "host/input.h"
+#include "host/os_info.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
 #include "instances/events.h"
