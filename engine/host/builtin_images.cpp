@@ -77,7 +77,10 @@ float Radius(float x, float y) { return std::sqrt(x * x + y * y); }
 Colour Pixel(float x, float y) { return White(std::fabs(x) < 1.0f / 32 && std::fabs(y) < 1.0f / 32 ? 1 : 0); }
 Colour Disk(float x, float y) { return White(1 - Smooth(0.0f, 0.95f, Radius(x, y))); }
 Colour Square(float x, float y) { return White(std::fabs(x) < 0.9f && std::fabs(y) < 0.9f ? 1 : 0); }
-Colour Line(float x, float y) { return White((std::fabs(y) < 0.08f ? 1.0f : 0.0f) * (1 - Smooth(0.7f, 1.0f, std::fabs(x)))); }
+Colour Line(float x, float y)
+{
+    return White((std::fabs(y) < 0.08f ? 1.0f : 0.0f) * (1 - Smooth(0.7f, 1.0f, std::fabs(x))));
+}
 
 Colour Star(float x, float y)
 {
@@ -124,7 +127,10 @@ Colour Explosion(float x, float y)
 }
 
 Colour Cloud(float x, float y) { return White((1 - Smooth(0.3f, 1.0f, Radius(x, y))) * Fractal(x, y, 21) * 1.3f); }
-Colour Smoke(float x, float y) { return White((1 - Smooth(0.0f, 1.0f, Radius(x, y))) * (0.4f + 0.6f * Fractal(x, y, 31))); }
+Colour Smoke(float x, float y)
+{
+    return White((1 - Smooth(0.0f, 1.0f, Radius(x, y))) * (0.4f + 0.6f * Fractal(x, y, 31)));
+}
 
 Colour Snow(float x, float y)
 {
@@ -145,8 +151,8 @@ Colour Missing(float x, float y)
     return ((cx + cy) & 1) == 0 ? Colour{1, 0, 1, 1} : Colour{0, 0, 0, 1};
 }
 
-const Painter kShapes[kShapeCount] = {Pixel,  Disk,  Square,    Line,  Star,  Circle, Ring,   Sphere,
-                                      Flare,  Spark, Explosion, Cloud, Smoke, Snow,   Missing};
+const Painter kShapes[kShapeCount] = {Pixel, Disk,  Square,    Line,  Star,  Circle, Ring,   Sphere,
+                                      Flare, Spark, Explosion, Cloud, Smoke, Snow,   Missing};
 
 // A wide dark banner: a vertical gradient with a bright diamond mark on the left.
 Colour Banner(float x, float y)
@@ -269,7 +275,8 @@ std::vector<uint8_t> BuildTable()
         StoreU32LE(&table[4 + 8 * i], uint32_t(images[i].size()));
         StoreU32LE(&table[8 + 8 * i], uint32_t(offset));
         table.insert(table.end(), images[i].begin(), images[i].end());
-        if (i + 1 < images.size()) table.resize((table.size() + kImageAlignment - 1) / kImageAlignment * kImageAlignment);
+        if (i + 1 < images.size())
+            table.resize((table.size() + kImageAlignment - 1) / kImageAlignment * kImageAlignment);
     }
     return table;
 }

@@ -688,4 +688,3 @@ void IME_SetCompositionPosition(int32_t x, int32_t y)
 {
     if (g_textInputDetached) Window_Backend().SetTextInputPosition(x, y);
 }
-

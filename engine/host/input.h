@@ -182,5 +182,3 @@ int32_t Mouse_GetRoomY(int32_t device);
 void IO_KeyboardEvents();
 void IO_MouseEvents();
 void Joystick_DispatchEvents();
-void VirtualKeys_ReleaseAll();
-void IO_DrawVirtualKeys();

@@ -95,7 +95,10 @@ void F_OsGetLanguage(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     SetResultString(result, OS_GetLanguage());
 }
 
-void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetResultString(result, OS_GetRegion()); }
+void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    SetResultString(result, OS_GetRegion());
+}
 
 void F_CodeIsCompiled(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetNumber(result, 1); }
 
@@ -203,8 +206,7 @@ void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int32_t argc
 {
     const int32_t attempt = argc > 0 ? Arg_GetInt32(args, 0) : 1;
     if (attempt < 0 || attempt > 3) {
-        Code_RaiseError("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n",
-                        attempt);
+        Code_RaiseError("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n", attempt);
         Result_SetBool(result, false);
         return;
     }

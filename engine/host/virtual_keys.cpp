@@ -123,8 +123,8 @@ int32_t VisibleCount()
 // Fields after flags and id, in block order.
 int32_t* WideFields(VirtualKey& key, int32_t index)
 {
-    int32_t* fields[10] = {&key.left,        &key.top,         &key.right,   &key.bottom,     &key.width,
-                           &key.height,      &key.reserved[0], &key.reserved[1], &key.keyCode, &key.mouseButton};
+    int32_t* fields[10] = {&key.left,   &key.top,         &key.right,       &key.bottom,  &key.width,
+                           &key.height, &key.reserved[0], &key.reserved[1], &key.keyCode, &key.mouseButton};
     return fields[index];
 }
 

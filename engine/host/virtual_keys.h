@@ -15,7 +15,7 @@ inline constexpr int32_t kVirtualKeyBlockTag = 854;
 
 struct VirtualKey {
     uint16_t flags = 0;
-    uint16_t id = 0; // the slot index; scripts hold id + 1
+    uint16_t id = 0;                                  // the slot index; scripts hold id + 1
     int32_t left = 0, top = 0, right = 0, bottom = 0; // GUI coordinates, right and bottom excluded
     int32_t width = 0, height = 0;
     int32_t reserved[2] = {};
@@ -30,6 +30,10 @@ void VirtualKeys_Free();
 VirtualKey* VirtualKeys_Slot(int32_t slot);
 // Takes the first free slot: the handle (slot + 1), or -1 when all are taken.
 int32_t VirtualKeys_Add(int32_t x, int32_t y, int32_t width, int32_t height, int32_t key);
+// Frees every slot (a room switch does this).
+void VirtualKeys_ReleaseAll();
+// After the frame body: the shown keys as white rectangles, through the vertex batch.
+void IO_DrawVirtualKeys();
 // Per frame after the input latch: active pointers inside keys become key and
 // button transitions of the current input half.
 void VirtualKeys_Update();

@@ -14,8 +14,8 @@
 #include "host/game_header.h"
 #include "host/gamepad_backends.h"
 #include "host/input.h"
-#include "host/os_info.h"
 #include "host/input_events.h"
+#include "host/os_info.h"
 #include "host/startup.h"
 
 namespace {

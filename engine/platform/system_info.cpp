@@ -1,5 +1,10 @@
-// System facts from Linux: /etc/machine-id (or D-Bus's copy), LC_ALL /
-// LC_MESSAGES / LANG, uname and getifaddrs. Nothing here writes anything.
+// System facts from Linux.
+// Serves: any Linux; reads /etc/machine-id (else D-Bus's copy in
+// /var/lib/dbus), the locale variables, uname and the interface list.
+// Cannot: tell whether the internet beyond the local network answers (an
+// interface that is up with an address counts as connected).
+// Configuration: LC_ALL, LC_MESSAGES and LANG, in that order.
+// Dependencies: the C library only. Nothing here writes anything.
 #include "platform/system_info.h"
 
 #include <ifaddrs.h>
@@ -50,8 +55,7 @@ bool LinuxNetworkConnected()
     return connected;
 }
 
-const SystemInfoProvider kLinuxProvider = {LinuxMachineId, LinuxLocaleName, LinuxKernelRelease,
-                                           LinuxNetworkConnected};
+const SystemInfoProvider kLinuxProvider = {LinuxMachineId, LinuxLocaleName, LinuxKernelRelease, LinuxNetworkConnected};
 const SystemInfoProvider* g_provider = &kLinuxProvider;
 
 bool IsPlainLocale(const std::string& name) { return name.empty() || name == "C" || name == "POSIX"; }

@@ -183,7 +183,8 @@ TEST_F(OsInfo, NetworkTestTakesAttemptsZeroToThree)
     }
     g_facts.network = true;
     RValue result;
-    const std::string error = ScriptTest_RaisedBy([&] { result = Call("os_is_network_connected", {TestValue_Real(4)}); });
+    const std::string error =
+        ScriptTest_RaisedBy([&] { result = Call("os_is_network_connected", {TestValue_Real(4)}); });
     EXPECT_EQ(error, "os_is_network_connected called with unsupported attempt_connection parameter (4)\n");
 }
 

@@ -72,8 +72,8 @@ protected:
     }
     static double Add(double x, double y, double w, double h, double key)
     {
-        return Call("virtual_key_add", {TestValue_Real(x), TestValue_Real(y), TestValue_Real(w), TestValue_Real(h),
-                                        TestValue_Real(key)});
+        return Call("virtual_key_add",
+                    {TestValue_Real(x), TestValue_Real(y), TestValue_Real(w), TestValue_Real(h), TestValue_Real(key)});
     }
 };
 

@@ -16,9 +16,9 @@ TEST(SystemInfo, LocaleNamesSplitIntoLanguageAndRegion)
         const char* language;
         const char* region;
     } rows[] = {
-        {"en_GB.UTF-8", "en", "GB"},   {"pt_BR", "pt", "BR"},     {"de_DE@euro", "de", "DE"},
+        {"en_GB.UTF-8", "en", "GB"},       {"pt_BR", "pt", "BR"}, {"de_DE@euro", "de", "DE"},
         {"sr_RS.UTF-8@latin", "sr", "RS"}, {"fr", "fr", ""},      {"C", "en", "US"},
-        {"C.UTF-8", "en", "US"},       {"POSIX", "en", "US"},     {"", "en", "US"},
+        {"C.UTF-8", "en", "US"},           {"POSIX", "en", "US"}, {"", "en", "US"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(SystemInfo_LocaleLanguage(row.name), row.language) << row.name;
