@@ -26,3 +26,8 @@ void DebugOverlay_SetInputWanted(bool keyboard, bool mouse)
 
 bool DebugOverlay_KeyboardCaptured() { return OverlayOpen() && g_wantsKeyboard; }
 bool DebugOverlay_MouseCaptured() { return OverlayOpen() && g_wantsMouse; }
+
+// The renderer keeps no render states or matrices yet, so there is nothing to
+// save or set; window pixels are already the only space it draws in.
+void DebugOverlay_SaveRenderState() {}
+void DebugOverlay_RestoreRenderState() {}

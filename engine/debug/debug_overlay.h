@@ -25,3 +25,7 @@ void DebugOverlay_SetInputWanted(bool keyboard, bool mouse);
 // keyboard (mouse) events of the frame are then not raised.
 bool DebugOverlay_KeyboardCaptured();
 bool DebugOverlay_MouseCaptured();
+// Saves the render state and matrices and sets up drawing in window pixels
+// (the overlay and the virtual keys draw this way); Restore puts them back.
+void DebugOverlay_SaveRenderState();
+void DebugOverlay_RestoreRenderState();

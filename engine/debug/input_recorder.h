@@ -18,3 +18,11 @@ InputRecorder* InputRecorder_Get();
 void InputRecord_RecordFrame();
 // Per frame while playing back: applies the recorded input of the frame.
 void InputPlayback_PlayFrame();
+// Starts recording for `frames` frames; refused (with a console line) while
+// playing back or already recording.
+void InputRecord_Start(int32_t frames);
+// Writes the recording to the file.
+void InputRecord_Save(const char* fileName);
+// Loads a recording for playback, then InputPlayback_Start plays it.
+void InputPlayback_Load(InputRecorder* recorder, const char* fileName);
+void InputPlayback_Start();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/ds_grid_builtins.h"
 #include "data/sandbox.h"
 #include "debug/debug_overlay.h"
 #include "host/console.h"
@@ -252,4 +253,9 @@ void Runner_Relaunch()
     LoadSave_SetProjectName("", false);
 }
 
-void Runner_SetReleaseMode(bool release) { g_RunnerOptions.releaseMode = release; }
+// Release mode turns the argument checks off: the grid accessors switch to their unguarded natives.
+void Runner_SetReleaseMode(bool release)
+{
+    g_RunnerOptions.releaseMode = release;
+    DS_GridSwitch(!release);
+}

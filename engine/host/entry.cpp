@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "audio/audio_engine.h"
+#include "host/builtin_images.h"
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/crash_handler.h"
@@ -136,6 +137,7 @@ std::string Runner_FindDataBesideProgram()
 
 bool Runner_ProcessInit()
 {
+    BuiltinImages_Register();
     Timing_Init();
     Array_OwnerStamp = static_cast<uint32_t>(Timing_Time());
     CRC32_InitTable();

@@ -14,6 +14,7 @@
 #include "host/game_end.h"
 #include "host/input.h"
 #include "host/startup.h"
+#include "host/virtual_keys.h"
 #include "instances/world.h"
 #include "platform/clock.h"
 #include "platform/threads.h"

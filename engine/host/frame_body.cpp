@@ -14,6 +14,7 @@
 #include "host/gamepad_backends.h"
 #include "host/gamepad_devices.h"
 #include "host/input.h"
+#include "host/os_info.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
 #include "instances/events.h"

@@ -91,6 +91,11 @@ void Header_ReadFirstPass(uint8_t* payload, uint32_t length)
     h.hasProjectName = project != nullptr;
     h.projectName = project != nullptr ? project : "";
     h.gameId = LoadU32(payload + 20);
+    if (LoadU32(payload + 8) != 0) {
+        const char* config = GameData_String(LoadU32(payload + 8));
+        if (GameData_Refused()) return;
+        h.configName = config != nullptr ? config : "";
+    }
 
     if (v >= 10 && LoadU32(payload + 100) != 0) {
         const char* display = GameData_String(LoadU32(payload + 100));

@@ -42,6 +42,7 @@ struct GameHeaderInfo {
     bool hasProjectName = false;
     std::string projectName; // `game_project_name`; names the save area
     std::string displayName = "Made with Kelvrin";
+    std::string configName; // the game configuration's name; empty when the header names none
     uint32_t gameId = 0;
     uint32_t gameIdentifier[4] = {};
     uint32_t lastInstanceId = 0;

@@ -13,6 +13,7 @@
 #include "debug/input_recorder.h"
 #include "host/command_line.h"
 #include "host/game_header.h"
+#include "host/virtual_keys.h"
 #include "host/window.h"
 #include "platform/window.h"
 #include "script/utf8.h"
@@ -438,6 +439,7 @@ void IO_Init()
     IO_Clear();
     for (int32_t key = 0; key < kKeyCount; ++key) g_state.keyMap[key] = key;
     OpenInputFile();
+    VirtualKeys_Init();
 }
 
 void IO_Update()
@@ -456,6 +458,7 @@ void IO_Update()
     }
     LatchMessages();
     UpdateMouseDelta();
+    VirtualKeys_Update();
     if (InputRecorder* recorder = InputRecorder_Get()) {
         if (recorder->recording)
             InputRecord_RecordFrame();
@@ -468,6 +471,7 @@ void IO_Update()
 void IO_Shutdown()
 {
     CloseInputFile();
+    VirtualKeys_Free();
     IO_ReleasePressedKeys();
 }
 
@@ -684,9 +688,3 @@ void IME_SetCompositionPosition(int32_t x, int32_t y)
 {
     if (g_textInputDetached) Window_Backend().SetTextInputPosition(x, y);
 }
-
-// No pause events or virtual keys yet.
-void PauseEvent_Update() {}
-void PauseEvent_Raise() {}
-void VirtualKeys_ReleaseAll() {}
-void IO_DrawVirtualKeys() {}

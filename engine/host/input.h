@@ -182,9 +182,3 @@ int32_t Mouse_GetRoomY(int32_t device);
 void IO_KeyboardEvents();
 void IO_MouseEvents();
 void Joystick_DispatchEvents();
-// Raises the registered pause event when the system asks for a pause.
-void PauseEvent_Update();
-// The window lost the foreground to another application.
-void PauseEvent_Raise();
-void VirtualKeys_ReleaseAll();
-void IO_DrawVirtualKeys();

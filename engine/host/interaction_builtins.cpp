@@ -11,6 +11,7 @@
 #include "debug/debugger_link.h"
 #include "host/console.h"
 #include "host/dialogs.h"
+#include "host/entry.h"
 #include "host/game_header.h"
 #include "host/gesture_builtins.h"
 #include "host/input.h"
@@ -65,7 +66,22 @@ bool NumLockOn()
     return backend.KeyToggled(VK_NUMLOCK) && !backend.AsyncKeyDown(VK_NUMLOCK);
 }
 
+bool g_doubleClickEnabled = false;
+
+// Key 0 asks for no key held (pressed, released), key 1 for any, 2-255 for
+// that key; other codes answer false.
+bool TestKey(int32_t key, bool (*test)(int32_t))
+{
+    if (key < 0 || key >= kKeyCount) return false;
+    if (key > 1) return test(key);
+    bool any = false;
+    for (int32_t code = 0; code < kKeyCount && !any; ++code) any = test(code);
+    return key == 1 ? any : !any;
+}
+
 } // namespace
+
+bool Keyboard_Check(int32_t key) { return TestKey(key, IO_KeyDown); }
 
 void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -259,6 +275,83 @@ void F_KeyboardVirtualStatus(RValue& result, CInstance*, CInstance*, int32_t, RV
 
 void F_KeyboardVirtualHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetNumber(result, 0); }
 
+void F_KeyboardCheck(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetNumber(result, TestKey(Arg_GetInt32(args, 0), IO_KeyDown) ? 1 : 0);
+}
+
+void F_KeyboardCheckPressed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetNumber(result, TestKey(Arg_GetInt32(args, 0), IO_KeyPressed) ? 1 : 0);
+}
+
+void F_KeyboardCheckReleased(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetNumber(result, TestKey(Arg_GetInt32(args, 0), IO_KeyReleased) ? 1 : 0);
+}
+
+void F_MouseWheelUp(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetNumber(result, IO_MouseWheelUp(0) ? 1 : 0);
+}
+
+void F_MouseWheelDown(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetNumber(result, IO_MouseWheelDown(0) ? 1 : 0);
+}
+
+void F_KeyboardGetMap(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetNumber(result, IO_GetKeyMap(Arg_GetInt32(args, 0)));
+}
+
+void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    IO_SetKeyMap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+}
+
+void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    for (int32_t key = 0; key < kKeyCount; ++key) IO_SetKeyMap(key, key);
+}
+
+void F_KeyboardClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t key = Arg_GetInt32(args, 0);
+    ProcessMessages();
+    IO_ClearKey(key);
+}
+
+void F_MouseClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t button = Arg_GetInt32(args, 0);
+    ProcessMessages();
+    if (button != -1) {
+        IO_MouseClearButton(button, 0);
+        return;
+    }
+    for (int32_t b = 1; b <= kMouseButtonCount; ++b) IO_MouseClearButton(b, 0);
+}
+
+void F_IoClear(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ProcessMessages();
+    IO_Clear();
+}
+
+void F_KeyboardVirtualSetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    IME_SetCompositionPosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+}
+
+// Stored only: nothing on this platform turns double-clicks into anything else.
+void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc > 0) g_doubleClickEnabled = Arg_GetBool(args, 0);
+}
+
+void F_BrowserInputCapture(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
 void Interaction_AddFunctions()
 {
     Dialog_SetCaption(g_GameHeader.displayName.empty() ? "Made with Kelvrin" : g_GameHeader.displayName.c_str());
@@ -290,5 +383,19 @@ void Interaction_AddFunctions()
     Function_Add("keyboard_virtual_hide", F_KeyboardVirtualHide, 0, false);
     Function_Add("keyboard_virtual_status", F_KeyboardVirtualStatus, 0, false);
     Function_Add("keyboard_virtual_height", F_KeyboardVirtualHeight, 0, false);
+    Function_Add("keyboard_set_map", F_KeyboardSetMap, 2, false);
+    Function_Add("keyboard_get_map", F_KeyboardGetMap, 1, false);
+    Function_Add("keyboard_unset_map", F_KeyboardUnsetMap, 0, false);
+    Function_Add("keyboard_check", F_KeyboardCheck, 1, false);
+    Function_Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1, false);
+    Function_Add("keyboard_check_released", F_KeyboardCheckReleased, 1, false);
+    Function_Add("mouse_wheel_up", F_MouseWheelUp, 0, false);
+    Function_Add("mouse_wheel_down", F_MouseWheelDown, 0, false);
+    Function_Add("keyboard_virtual_set_position", F_KeyboardVirtualSetPosition, 2, false);
+    Function_Add("keyboard_clear", F_KeyboardClear, 1, false);
+    Function_Add("mouse_clear", F_MouseClear, 1, false);
+    Function_Add("io_clear", F_IoClear, 0, false);
+    Function_Add("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, false);
+    Function_Add("browser_input_capture", F_BrowserInputCapture, 1, false);
     Gesture_AddFunctions();
 }

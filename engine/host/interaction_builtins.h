@@ -8,6 +8,8 @@ struct RValue;
 class CInstance;
 
 void Interaction_AddFunctions();
+// keyboard_check as compiled scripts call it: key 0 none held, 1 any held, 2-255 that key.
+bool Keyboard_Check(int32_t key);
 
 void F_ShowMessage(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_ShowQuestion(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -130,6 +130,7 @@ void MouseView_ResetAll()
 {
     g_layout.surfaceEnabled = true;
     g_layout.surfaceInUse = true;
+    g_layout.surfaceDrawEnabled = true;
     for (MouseViewSlot& s : g_slots) s = MouseViewSlot{};
     g_activeCount = 0;
 }

@@ -28,6 +28,8 @@ struct SurfaceLayout {
     bool keepAspect = false;
     bool surfaceEnabled = true;
     bool surfaceInUse = true;
+    bool surfaceDrawEnabled = true;              // the room draw composites the surface
+    int32_t restoreWidth = 0, restoreHeight = 0; // taken back when the surface is enabled again
     int32_t surfaceWidth = 0, surfaceHeight = 0;
     int32_t windowWidth = 0, windowHeight = 0;
     int32_t displayWidth = 0, displayHeight = 0;

@@ -1,23 +1,11 @@
 #include "host/os_variables.h"
 
-#include <sys/utsname.h>
-
-#include <cstdio>
-
+#include "host/os_info.h"
 #include "platform/window.h"
 #include "script/builtin_variables.h"
 #include "script/value.h"
 
 namespace {
-
-// Kernel release "major.minor..." as major * 65536 + minor; 0 when unreadable.
-int32_t SystemVersion()
-{
-    utsname name{};
-    int major = 0, minor = 0;
-    if (uname(&name) != 0 || std::sscanf(name.release, "%d.%d", &major, &minor) < 1) return 0;
-    return major * 65536 + minor;
-}
 
 bool GetType(CInstance*, int32_t, RValue* out)
 {
@@ -31,7 +19,7 @@ bool GetNone(CInstance*, int32_t, RValue* out)
 }
 bool GetVersion(CInstance*, int32_t, RValue* out)
 {
-    RValue_InitRealFromInt(out, SystemVersion());
+    RValue_InitReal(out, OS_GetVersion());
     return true;
 }
 bool GetBrowserWidth(CInstance*, int32_t, RValue* out)
@@ -46,9 +34,6 @@ bool GetBrowserHeight(CInstance*, int32_t, RValue* out)
 }
 
 } // namespace
-
-// Games compare with the desktop code; they run here as they would there.
-int32_t OS_GetType() { return 0; }
 
 void OS_AddVariables()
 {

@@ -1,10 +1,6 @@
 // What the running system tells scripts about itself.
 #pragma once
 
-#include <cstdint>
-
-// The platform code scripts see as `os_type`.
-int32_t OS_GetType();
 // Registers the read-only builtin variables os_type, os_device, os_version,
 // os_browser, browser_width and browser_height.
 void OS_AddVariables();

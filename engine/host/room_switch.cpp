@@ -14,6 +14,7 @@
 #include "host/game_header.h"
 #include "host/input.h"
 #include "host/startup.h"
+#include "host/virtual_keys.h"
 #include "instances/events.h"
 #include "instances/world.h"
 #include "net/network.h"

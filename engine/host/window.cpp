@@ -15,6 +15,7 @@
 #include "host/gamepad_backends.h"
 #include "host/input.h"
 #include "host/input_events.h"
+#include "host/os_info.h"
 #include "host/startup.h"
 #include "host/window_builtins.h"
 #include "render/display.h"

@@ -73,6 +73,13 @@ public:
     virtual void ScreenSize(int32_t* width, int32_t* height) = 0;
     // The displays attached to the desktop, in the system's enumeration order.
     virtual std::vector<DisplayRect> Displays() = 0;
+    // The screen's dots per inch; false when the backend cannot tell.
+    virtual bool ScreenDpi(float* x, float* y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
     // Height that a caption and frame take beside the client area (0 for popups).
     virtual int32_t FrameAllowance(uint32_t style) = 0;
 

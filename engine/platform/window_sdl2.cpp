@@ -177,6 +177,13 @@ public:
         return displays;
     }
 
+    bool ScreenDpi(float* x, float* y) override
+    {
+        float diagonal = 0;
+        if (!StartVideo()) return false;
+        return SDL_GetDisplayDPI(m_window ? SDL_GetWindowDisplayIndex(m_window) : 0, &diagonal, x, y) == 0;
+    }
+
     int32_t FrameAllowance(uint32_t style) override { return (style & WS_POPUP) != 0 ? 0 : 2 * 4 + 23; }
 
     void SetCaption(const char* utf8) override

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The display's antialiasing capability value.
 extern int32_t DisplayAA;
@@ -36,7 +37,36 @@ void Display_SetVsync(bool on);
 // With timing method 3, the measured frame time in µs, or -1.
 int64_t Display_FrameStatisticsDelta();
 void GR_Draw_Clear(uint32_t colour);
-void VertexBuilder_Flush();
 void Graphics_Release();
 // Frames ended with presentation since the process started.
 int64_t Display_PresentedFrames();
+
+// The graphics adapter as the device was created on it: empty and zero while
+// there is no device.
+struct DisplayAdapterInfo {
+    std::string description;
+    uint32_t vendorId = 0, deviceId = 0, subsysId = 0, revision = 0;
+    uint64_t dedicatedVideoMemory = 0, dedicatedSystemMemory = 0, sharedSystemMemory = 0;
+};
+const DisplayAdapterInfo& Display_AdapterInfo();
+// The live device objects; null without a device.
+void* Display_Device();
+void* Display_DeviceContext();
+void* Display_SwapChain();
+
+// Entry `index` of the renderer's matrix table (row-major 4 x 4); the identity
+// until the renderer sets it. Entries past the table give entry 0.
+const float* GR_MatrixTable(int32_t index);
+
+// The CPU vertex batch. Begin reserves `count` vertices of `vertexSize` bytes
+// and answers where to write them; a change of kind, texture (-1 none) or size
+// flushes what was batched first. Flush hands the batch to the sink and
+// empties it.
+inline constexpr int32_t kPrimitiveTriangleList = 4;
+void* VertexBuilder_Begin(int32_t kind, int32_t texture, int32_t vertexSize, int32_t count);
+void VertexBuilder_Flush();
+// Receives every flushed batch; the display installs the device here once
+// one exists, and without one the batch is dropped.
+using VertexBatchSink = void (*)(int32_t kind, int32_t texture, int32_t vertexSize, const uint8_t* vertices,
+                                 int32_t count);
+void VertexBuilder_SetSink(VertexBatchSink sink);

@@ -157,7 +157,9 @@ TEST_F(Input, TheLeftButtonTakesAPointerSlotAndTheDevicePosition)
     EXPECT_EQ(IO_GetDeviceX(0), 100);
     EXPECT_EQ(IO_GetDeviceY(0), 50);
     EXPECT_EQ(IO_PointerSlots()[0].state, kPointerWentDown);
-    EXPECT_EQ(IO_State().pointerSnapshot[0].state, kPointerMoved);
+    // The latch marks the entry moved; the virtual-key step after it consumes every active entry.
+    EXPECT_EQ(IO_State().pointerSnapshot[0].state, 0);
+    EXPECT_EQ(IO_State().pointerSnapshot[0].x, 100);
     Script().ScriptButton(1, false, 100, 50);
     Frame();
     EXPECT_TRUE(IO_MouseButtonReleased(1, 0));

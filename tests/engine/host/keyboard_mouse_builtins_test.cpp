@@ -51,8 +51,12 @@ TEST_F(KeyboardMouseBuiltins, TheTablesRegisterTheirNamesInOrder)
     Platform_AddFunctions();
     const char* platform[] = {"device_mouse_check_button", "device_mouse_check_button_pressed",
                               "device_mouse_check_button_released", "device_mouse_x", "device_mouse_y"};
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Function_FindBuiltin(platform[i]), first + i) << platform[i];
-    EXPECT_GT(g_BuiltinCount, first + 5); // the internal builtins follow
+    EXPECT_EQ(Function_FindBuiltin("virtual_key_add"), first); // the virtual keys open the table
+    const int32_t device = Function_FindBuiltin("device_mouse_check_button");
+    EXPECT_EQ(Function_FindBuiltin("Dravin_IsKeypadOpen"), device - 1);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Function_FindBuiltin(platform[i]), device + i) << platform[i];
+    EXPECT_EQ(Function_FindBuiltin("device_mouse_raw_x"), device + 5);
+    EXPECT_GT(g_BuiltinCount, device + 5); // the internal builtins follow
 }
 
 TEST_F(KeyboardMouseBuiltins, ButtonTestsKnowNoneAnyAndEachButtonFrameByFrame)
