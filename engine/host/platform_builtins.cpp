@@ -7,6 +7,7 @@
 // the runtime's internal builtins are always registered last.
 #include "host/platform_builtins.h"
 
+#include "host/hash_builtins.h"
 #include "host/input.h"
 #include "host/platform_stubs.h"
 #include "script/args.h"
@@ -46,6 +47,7 @@ void Platform_AddFunctions()
     Function_Add("device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, false);
     Function_Add("device_mouse_x", F_DeviceMouseX, 1, false);
     Function_Add("device_mouse_y", F_DeviceMouseY, 1, false);
+    HashBuiltins_AddFunctions();
 
     PlatformStubs_AddServiceFunctions();
     PlatformStubs_AddFunctions();
