@@ -10,6 +10,7 @@
 #include "host/hash_builtins.h"
 #include "host/input.h"
 #include "host/platform_stubs.h"
+#include "host/url_clipboard_builtins.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/function_registry.h"
@@ -42,11 +43,13 @@ void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 void Platform_AddFunctions()
 {
+    Url_AddFunctions();
     Function_Add("device_mouse_check_button", F_DeviceMouseCheckButton, 2, false);
     Function_Add("device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2, false);
     Function_Add("device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, false);
     Function_Add("device_mouse_x", F_DeviceMouseX, 1, false);
     Function_Add("device_mouse_y", F_DeviceMouseY, 1, false);
+    Function_Add("window_has_focus", F_WindowHasFocus, 0, false);
     HashBuiltins_AddFunctions();
 
     PlatformStubs_AddServiceFunctions();

@@ -32,4 +32,5 @@ int64_t Display_FrameStatisticsDelta() { return -1; }
 void GR_Draw_Clear(uint32_t) {}
 void VertexBuilder_Flush() {}
 void Graphics_Release() {}
+void* GR_D3D_Device() { return nullptr; }
 int64_t Display_PresentedFrames() { return g_presented; }

@@ -49,10 +49,20 @@ TEST_F(KeyboardMouseBuiltins, TheTablesRegisterTheirNamesInOrder)
     }
     const int32_t first = g_BuiltinCount;
     Platform_AddFunctions();
-    const char* platform[] = {"device_mouse_check_button", "device_mouse_check_button_pressed",
-                              "device_mouse_check_button_released", "device_mouse_x", "device_mouse_y"};
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Function_FindBuiltin(platform[i]), first + i) << platform[i];
-    EXPECT_GT(g_BuiltinCount, first + 5); // the internal builtins follow
+    // The URL builtins come first.
+    const char* platform[] = {"url_open",
+                              "url_open_ext",
+                              "url_open_full",
+                              "url_get_domain",
+                              "device_mouse_check_button",
+                              "device_mouse_check_button_pressed",
+                              "device_mouse_check_button_released",
+                              "device_mouse_x",
+                              "device_mouse_y",
+                              "window_has_focus",
+                              "base64_encode"};
+    for (int32_t i = 0; i < 11; ++i) EXPECT_EQ(Function_FindBuiltin(platform[i]), first + i) << platform[i];
+    EXPECT_GT(g_BuiltinCount, first + 11); // the internal builtins follow
 }
 
 TEST_F(KeyboardMouseBuiltins, ButtonTestsKnowNoneAnyAndEachButtonFrameByFrame)
