@@ -10,6 +10,7 @@
 #include "host/console.h"
 #include "host/crash_handler.h"
 #include "host/file_unpack.h"
+#include "host/highscore_builtins.h"
 #include "host/input.h"
 #include "host/startup.h"
 #include "platform/clock.h"
@@ -144,6 +145,7 @@ bool Runner_ProcessInit()
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "");
     Runner_InitGameState();
+    HighScore_Reset();
     ProcessMessages();
     return true;
 }

@@ -25,6 +25,7 @@
 #include "host/console.h"
 #include "host/entry.h"
 #include "host/frame_body.h"
+#include "host/highscore_builtins.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "data/ds_map.h"
@@ -253,6 +254,7 @@ void Shutdown()
     Fonts_Free();
     DefaultFont_Free();
     GameData_Free();
+    HighScore_SaveAtShutdown();
     FlexPanel_FreeConfig();
     Profiler::Shutdown();
     Audio_Quit();
