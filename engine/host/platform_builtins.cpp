@@ -11,6 +11,7 @@
 #include "host/input.h"
 #include "host/platform_stubs.h"
 #include "host/url_clipboard_builtins.h"
+#include "host/video_builtins.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/function_registry.h"
@@ -53,6 +54,7 @@ void Platform_AddFunctions()
     HashBuiltins_AddFunctions();
 
     PlatformStubs_AddServiceFunctions();
+    Video_AddFunctions();
     PlatformStubs_AddFunctions();
     InternalBuiltins_Register();
 }
