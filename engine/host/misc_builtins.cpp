@@ -18,6 +18,7 @@
 #include "host/date_builtins.h"
 #include "host/frame.h"
 #include "host/game_header.h"
+#include "host/gif_builtins.h"
 #include "host/url_clipboard_builtins.h"
 #include "instances/events.h"
 #include "instances/instance.h"
@@ -415,10 +416,10 @@ const MiscEntry kWindowAndDebugBuiltins[] = {
     {"show_debug_log", F_ShowDebugLog, 1},
     {"debug_event", F_DebugEvent, -1},
     {"debug_get_callstack", F_DebugGetCallstack, 0},
-    {"gif_add_surface", nullptr, 3},
-    {"gif_save", nullptr, 2},
-    {"gif_save_buffer", nullptr, 1},
-    {"gif_open", nullptr, -1},
+    {"gif_add_surface", F_GifAddSurface, 3},
+    {"gif_save", F_GifSave, 2},
+    {"gif_save_buffer", F_GifSaveBuffer, 1},
+    {"gif_open", F_GifOpen, -1},
     {"alarm_set", F_AlarmSet, 2},
     {"alarm_get", F_AlarmGet, 1},
 };
