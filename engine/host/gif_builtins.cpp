@@ -200,6 +200,8 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     Result_SetNumber(result, 0);
     if (!GR_Surface_ReadPixels(surface, &sw, &sh, &pixels) || pixels.empty()) return;
 
+    // Reported before anything is allocated: the reporter may end the builtin.
+    if (factor != 0 && int64_t(w) * h < kQuantiseMinimumPixels) Code_RaiseError("Gif too small");
     auto* indices = static_cast<GifByteType*>(std::malloc(size_t(w) * size_t(h)));
     if (!indices) return;
     std::memset(indices, gif->background, size_t(w) * size_t(h));
@@ -219,7 +221,6 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
             for (int32_t i = 0; i < w; ++i)
                 if (inside(i, j)) std::memcpy(&rgb[(size_t(j) * size_t(w) + size_t(i)) * 3], pixel(i, j), 3);
         const int32_t count = w * h;
-        if (count < kQuantiseMinimumPixels) Code_RaiseError("Gif too small");
         NeuQuant quantiser(rgb.data(), count, factor);
         quantiser.Learn();
         quantiser.BuildIndex();

@@ -34,7 +34,7 @@ NeuQuant::NeuQuant(const uint8_t* rgb, int32_t count, int32_t samplingFactor)
     : m_pixels(rgb), m_count(count), m_factor(samplingFactor < 1 ? 1 : samplingFactor)
 {
     for (int32_t i = 0; i < kNeurons; ++i) {
-        const double grey = i < kSpecials ? 0.0 : (i - kSpecials) * 255.0 / (kNeurons - 1 - kSpecials);
+        const double grey = i < kSpecials ? 0.0 : (i - kSpecials) * 255.0 / (kNeurons - kSpecials);
         m_network[i][0] = m_network[i][1] = m_network[i][2] = grey;
         m_freq[i] = 1.0 / kNeurons;
         m_bias[i] = 0.0;

@@ -242,4 +242,9 @@ TEST_F(GifTest, InvalidHandlesSurfacesAndFormatsAnswerMinusOne)
     EXPECT_EQ(Call("gif_save", {Num(-1), TestValue_String("x.gif")}), -1);
     EXPECT_EQ(Call("gif_save_buffer", {Num(gif + 3)}), -1);
     EXPECT_EQ(ScriptTest_RaisedBy([] { Call("gif_open", {Num(5)}); }), "gif_open: must specify dimensions for gif");
+    // Quantising fewer than 503 pixels is reported.
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("gif_add_surface", {Num(gif), SurfaceRef(surface), Num(1), Num(0), Num(0), Num(2)});
+              }),
+              "Gif too small");
 }
