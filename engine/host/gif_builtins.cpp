@@ -87,7 +87,7 @@ ColorMapObject* MakeCubeMap()
 }
 
 // Writes the kept frames into the buffer and frees the encoder; the buffer
-// keeps exactly the bytes written.
+// keeps exactly the bytes written. False when giflib failed.
 bool Finish(OpenGif* gif)
 {
     GifFileType* file = gif->file;
@@ -262,11 +262,13 @@ void F_GifSave(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     if (!gif) return;
     const char* name = Arg_GetString(args, 1);
     Slots()[size_t(slot)] = nullptr;
-    Finish(gif);
-    if (IBuffer* buffer = Buffer_Get(gif->buffer)) buffer->Save(name, 0, -1);
+    const bool finished = Finish(gif);
+    IBuffer* buffer = Buffer_Get(gif->buffer);
+    // A file that could not be written is not reported as saved.
+    const bool saved = finished && buffer && buffer->Save(name, 0, -1);
     Buffer_Free(gif->buffer);
     delete gif;
-    Result_SetNumber(result, 0);
+    Result_SetNumber(result, saved ? 0 : -1);
 }
 
 void F_GifSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -3,7 +3,8 @@
 // file or a script buffer. giflib writes the file; frames are kept until the
 // finish. A frame's pixels map to the fixed colour cube (8 red x 8 green x 4
 // blue levels, the global map) or, with a sampling factor, to a colour map
-// of its own learnt by NeuQuant.
+// of its own learnt by NeuQuant. gif_save answers -1 when the file could not
+// be written; the GIF is finished and its slot freed all the same.
 #pragma once
 
 #include <cstdint>

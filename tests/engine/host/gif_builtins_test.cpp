@@ -214,6 +214,10 @@ TEST_F(GifTest, SavingWritesTheFileAndFreesTheSlotForTheNextGif)
     EXPECT_EQ(Call("gif_add_surface", {Num(first), SurfaceRef(surface), Num(1), Num(0), Num(0), Num(0)}), 0);
     EXPECT_EQ(Call("gif_save", {Num(first), TestValue_String("clip.gif")}), 0);
     EXPECT_EQ(Call("gif_open", {Num(4), Num(4)}), first); // the freed slot
+    // A folder in the way: the save fails, and the slot is freed all the same.
+    std::filesystem::create_directories(box.dataHome + "/GifTest/taken.gif");
+    EXPECT_EQ(Call("gif_save", {Num(second), TestValue_String("taken.gif")}), -1);
+    EXPECT_EQ(Call("gif_open", {Num(4), Num(4)}), second);
 
     std::ifstream in(box.dataHome + "/GifTest/clip.gif", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
