@@ -11,6 +11,7 @@
 #include "host/console.h"
 #include "host/crash_handler.h"
 #include "host/file_unpack.h"
+#include "host/highscore_builtins.h"
 #include "host/input.h"
 #include "host/startup.h"
 #include "platform/clock.h"
@@ -146,6 +147,7 @@ bool Runner_ProcessInit()
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "");
     Runner_InitGameState();
+    HighScore_Reset();
     ProcessMessages();
     return true;
 }

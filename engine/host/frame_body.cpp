@@ -22,6 +22,7 @@
 #include "net/network.h"
 #include "platform/window.h"
 #include "render/effects.h"
+#include "render/video_player.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/gc.h"
@@ -190,7 +191,7 @@ void Run_Draw()
         Run_ProcessPendingInstances();
     }
     DebugTiming_End();
-    Video_AdvanceFrame();
+    Video_AdvanceFrame(g_FrameStats.deltaTime);
     Run_ProcessPendingInstances();
     ++g_GameState.framesDrawn;
 }

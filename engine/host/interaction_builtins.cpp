@@ -14,6 +14,7 @@
 #include "host/entry.h"
 #include "host/game_header.h"
 #include "host/gesture_builtins.h"
+#include "host/highscore_builtins.h"
 #include "host/input.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
@@ -367,6 +368,7 @@ void Interaction_AddFunctions()
     Function_Add("get_integer_async", F_GetStringAsync, 2, false);
     Function_Add("get_string_async", F_GetStringAsync, 2, false);
     Function_Add("get_login_async", F_GetLoginAsync, 2, false);
+    HighScore_AddFunctions();
     Function_Add("get_open_filename", F_GetOpenFilename, 2, false);
     Function_Add("get_save_filename", F_GetSaveFilename, 2, false);
     Function_Add("get_open_filename_ext", F_GetOpenFilenameExt, 4, false);

@@ -18,6 +18,8 @@
 #include "host/date_builtins.h"
 #include "host/frame.h"
 #include "host/game_header.h"
+#include "host/gif_builtins.h"
+#include "host/url_clipboard_builtins.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "script/args.h"
@@ -404,8 +406,8 @@ const MiscEntry kExternalBuiltins[] = {
 };
 
 const MiscEntry kWindowAndDebugBuiltins[] = {
-    {"window_handle", nullptr, 0},
-    {"window_device", nullptr, 0},
+    {"window_handle", F_WindowHandle, 0},
+    {"window_device", F_WindowDevice, 0},
     {"window_post_message", F_WindowPostMessage, 1},
     {"show_debug_message", F_ShowDebugMessage, -1},
     {"show_debug_message_ext", F_ShowDebugMessageExt, 2},
@@ -414,10 +416,10 @@ const MiscEntry kWindowAndDebugBuiltins[] = {
     {"show_debug_log", F_ShowDebugLog, 1},
     {"debug_event", F_DebugEvent, -1},
     {"debug_get_callstack", F_DebugGetCallstack, 0},
-    {"gif_add_surface", nullptr, 3},
-    {"gif_save", nullptr, 2},
-    {"gif_save_buffer", nullptr, 1},
-    {"gif_open", nullptr, -1},
+    {"gif_add_surface", F_GifAddSurface, 3},
+    {"gif_save", F_GifSave, 2},
+    {"gif_save_buffer", F_GifSaveBuffer, 1},
+    {"gif_open", F_GifOpen, -1},
     {"alarm_set", F_AlarmSet, 2},
     {"alarm_get", F_AlarmGet, 1},
 };
@@ -432,9 +434,9 @@ const MiscEntry kStaticAndCollectorBuiltins[] = {
     {"gc_get_stats", F_GcGetStats, 0},
     {"gc_target_frame_time", F_GcTargetFrameTime, 1},
     {"gc_get_target_frame_time", F_GcGetTargetFrameTime, 1},
-    {"clipboard_has_text", nullptr, 0},
-    {"clipboard_set_text", nullptr, 1},
-    {"clipboard_get_text", nullptr, 0},
+    {"clipboard_has_text", F_ClipboardHasText, 0},
+    {"clipboard_set_text", F_ClipboardSetText, 1},
+    {"clipboard_get_text", F_ClipboardGetText, 0},
 };
 
 // After the date run.

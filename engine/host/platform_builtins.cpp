@@ -14,10 +14,13 @@
 #include "host/command_line.h"
 #include "host/game_header.h"
 #include "host/gui_size.h"
+#include "host/hash_builtins.h"
 #include "host/input.h"
 #include "host/mouse_views.h"
 #include "host/os_info.h"
 #include "host/platform_stubs.h"
+#include "host/url_clipboard_builtins.h"
+#include "host/video_builtins.h"
 #include "host/virtual_keys.h"
 #include "platform/clock.h"
 #include "script/args.h"
@@ -297,6 +300,10 @@ void Platform_AddFunctions()
     Function_Add("virtual_key_show", F_VirtualKeyShow, 1, false);
     Function_Add("virtual_key_hide", F_VirtualKeyHide, 1, false);
 
+    PlatformStubs_AddCloudFunctions();
+    Url_AddFunctions();
+    PlatformStubs_AddShopFunctions();
+
     Function_Add("get_timer", F_GetTimer, 0, false);
     Function_Add("os_get_config", F_OsGetConfig, 0, false);
     Function_Add("os_get_info", F_OsGetInfo, 0, false);
@@ -332,6 +339,8 @@ void Platform_AddFunctions()
     Function_Add("device_is_keypad_open", F_KeypadOpen, 0, false);
 
     Function_Add("os_is_paused", F_OsIsPaused, 0, false);
+    Function_Add("window_has_focus", F_WindowHasFocus, 0, false);
+    HashBuiltins_AddFunctions();
 
     Function_Add("os_is_network_connected", F_OsIsNetworkConnected, 0, false);
     Function_Add("os_powersave_enable", F_OsPowersaveEnable, 1, false);
@@ -345,11 +354,14 @@ void Platform_AddFunctions()
     Function_Add("application_surface_enable", F_ApplicationSurfaceEnable, 1, false);
     Function_Add("application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0, false);
 
+    PlatformStubs_AddExtensionStubs();
+
     Function_Add("debug_input_record", F_DebugInputRecord, 1, false);
     Function_Add("debug_input_save", F_DebugInputSave, 1, false);
     Function_Add("debug_input_playback", F_DebugInputPlayback, 1, false);
 
-    PlatformStubs_AddServiceFunctions();
+    Video_AddFunctions();
+
     PlatformStubs_AddFunctions();
     InternalBuiltins_Register();
 }

@@ -680,14 +680,26 @@ void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int32_t, 
     RValue_InitStaticString(&result, "");
 }
 
-void PlatformStubs_AddServiceFunctions()
+void PlatformStubs_AddCloudFunctions()
 {
     Function_Add("cloud_file_save", F_CloudFileSave, 2, false);
     Function_Add("cloud_string_save", F_CloudStringSave, 2, false);
     Function_Add("cloud_synchronise", F_CloudSynchronise, 0, false);
-    Function_Add("shop_leave_rating", F_ShopLeaveRating, 4, false);
+}
+
+void PlatformStubs_AddShopFunctions() { Function_Add("shop_leave_rating", F_ShopLeaveRating, 4, false); }
+
+void PlatformStubs_AddExtensionStubs()
+{
     Function_Add("extension_stubfunc_real", Builtin_StubZero, 0, false);
     Function_Add("extension_stubfunc_string", F_ExtensionStubfuncString, 0, false);
+}
+
+void PlatformStubs_AddServiceFunctions()
+{
+    PlatformStubs_AddCloudFunctions();
+    PlatformStubs_AddShopFunctions();
+    PlatformStubs_AddExtensionStubs();
 }
 
 void PlatformStubs_AddFunctions()

@@ -30,8 +30,13 @@ void F_ShopLeaveRating(RValue& result, CInstance* self, CInstance* other, int32_
 // extension_stubfunc_string(): the empty string (a constant, nothing allocated).
 void F_ExtensionStubfuncString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
-// Registers cloud_file_save, cloud_string_save, cloud_synchronise,
-// shop_leave_rating, extension_stubfunc_real and extension_stubfunc_string.
+// The service builtins, each run where the platform table places it:
+// cloud_file_save, cloud_string_save and cloud_synchronise; shop_leave_rating;
+// extension_stubfunc_real and extension_stubfunc_string.
+void PlatformStubs_AddCloudFunctions();
+void PlatformStubs_AddShopFunctions();
+void PlatformStubs_AddExtensionStubs();
+// All three runs together.
 void PlatformStubs_AddServiceFunctions();
 // Registers the 462 service stubs of the platform table, family by family.
 void PlatformStubs_AddFunctions();

@@ -27,6 +27,7 @@
 #include "host/console.h"
 #include "host/entry.h"
 #include "host/frame_body.h"
+#include "host/highscore_builtins.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "data/ds_map.h"
@@ -258,6 +259,7 @@ void Shutdown()
     File_CloseAllBinary();
     File_DropAllText();
     GameData_Free();
+    HighScore_SaveAtShutdown();
     FlexPanel_FreeConfig();
     Profiler::Shutdown();
     Audio_Quit();

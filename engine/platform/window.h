@@ -125,6 +125,12 @@ public:
     virtual void SetTextInput(bool on) = 0;
     virtual bool TextInput() const = 0;
     virtual void SetTextInputPosition(int32_t x, int32_t y) = 0;
+
+    // The clipboard as text (UTF-8). Setting an empty text empties it; a
+    // clipboard that cannot be read reads as empty.
+    virtual bool ClipboardHasText() = 0;
+    virtual std::string ClipboardText() = 0;
+    virtual void SetClipboardText(const char* utf8) = 0;
 };
 
 // The headless backend: the window is a record, the screen one display of
@@ -172,6 +178,10 @@ public:
     void SetTextInput(bool on) override { m_textInput = on; }
     bool TextInput() const override { return m_textInput; }
     void SetTextInputPosition(int32_t x, int32_t y) override;
+    // An in-process clipboard, shared by no other program.
+    bool ClipboardHasText() override { return !m_clipboard.empty(); }
+    std::string ClipboardText() override { return m_clipboard; }
+    void SetClipboardText(const char* utf8) override { m_clipboard = utf8 ? utf8 : ""; }
 
     // ---- The script: what a user would do, queued until the next pump ----
     // A physical key: generic shift, control and alt come from their left and
@@ -213,6 +223,7 @@ private:
     CursorShape m_cursor = CursorShape::Arrow;
     int32_t m_cursorX = 0, m_cursorY = 0;
     std::string m_caption;
+    std::string m_clipboard;
     bool m_keys[256] = {};
     bool m_toggled[256] = {};
     int32_t m_sentKeys = 0;

@@ -360,6 +360,15 @@ public:
         SDL_Rect rect{x, y, 1, 1};
         SDL_SetTextInputRect(&rect);
     }
+    bool ClipboardHasText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+    std::string ClipboardText() override
+    {
+        char* text = SDL_GetClipboardText();
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
+    void SetClipboardText(const char* utf8) override { SDL_SetClipboardText(utf8 ? utf8 : ""); }
 
 private:
     static bool StartVideo()

@@ -48,6 +48,7 @@ void Display_SetVsync(bool on) { g_vsync = on; }
 int64_t Display_FrameStatisticsDelta() { return -1; }
 void GR_Draw_Clear(uint32_t) {}
 void Graphics_Release() {}
+void* GR_D3D_Device() { return nullptr; }
 int64_t Display_PresentedFrames() { return g_presented; }
 
 const DisplayAdapterInfo& Display_AdapterInfo()

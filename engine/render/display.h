@@ -38,6 +38,8 @@ void Display_SetVsync(bool on);
 int64_t Display_FrameStatisticsDelta();
 void GR_Draw_Clear(uint32_t colour);
 void Graphics_Release();
+// The GPU device handed to native extensions; null until a GPU renderer exists.
+void* GR_D3D_Device();
 // Frames ended with presentation since the process started.
 int64_t Display_PresentedFrames();
 

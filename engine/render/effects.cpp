@@ -16,5 +16,4 @@ void Particles_ClearRoomSystems() {}
 void Particles_ResetLayers() {}
 void Particles_MoveToDepthLayer(int32_t) {}
 void Particles_FreeAll() {}
-void Video_AdvanceFrame() {}
 void VertexBuffers_FreeAll() {}

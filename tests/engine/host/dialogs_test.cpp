@@ -102,14 +102,15 @@ TEST_F(Dialogs, TheDialogBuiltinsOpenTheTableInOrder)
     const char* names[] = {
         "show_message",         "show_question",   "show_error",         "show_info",           "load_info",
         "get_integer",          "get_string",      "show_message_async", "show_question_async", "get_integer_async",
-        "get_string_async",     "get_login_async", "get_open_filename",  "get_save_filename",   "get_open_filename_ext",
+        "get_string_async",     "get_login_async", "highscore_clear",    "highscore_add",       "highscore_value",
+        "highscore_name",       "draw_highscore",  "get_open_filename",  "get_save_filename",   "get_open_filename_ext",
         "get_save_filename_ext"};
-    const int32_t counts[] = {1, 1, 2, 0, 1, 2, 2, 1, 1, 2, 2, 2, 2, 2, 4, 4};
-    for (int32_t i = 0; i < 16; ++i) {
+    const int32_t counts[] = {1, 1, 2, 0, 1, 2, 2, 1, 1, 2, 2, 2, 0, 2, 1, 1, 4, 2, 2, 4, 4};
+    for (int32_t i = 0; i < 21; ++i) {
         EXPECT_EQ(Function_FindBuiltin(names[i]), i) << names[i];
         EXPECT_EQ(g_BuiltinTable[i].argumentCount, counts[i]) << names[i];
     }
-    EXPECT_EQ(Function_FindBuiltin("keyboard_get_numlock"), 16);
+    EXPECT_EQ(Function_FindBuiltin("keyboard_get_numlock"), 21);
 }
 
 TEST_F(Dialogs, ModalMessageAndQuestionShowTheTextFormUnderTheCaption)

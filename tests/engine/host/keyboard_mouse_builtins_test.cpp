@@ -49,14 +49,27 @@ TEST_F(KeyboardMouseBuiltins, TheTablesRegisterTheirNamesInOrder)
     }
     const int32_t first = g_BuiltinCount;
     Platform_AddFunctions();
-    const char* platform[] = {"device_mouse_check_button", "device_mouse_check_button_pressed",
-                              "device_mouse_check_button_released", "device_mouse_x", "device_mouse_y"};
-    EXPECT_EQ(Function_FindBuiltin("virtual_key_add"), first); // the virtual keys open the table
+    // The real builtins in the table's order; the service names sit between them.
+    const char* platform[] = {"virtual_key_add", "virtual_key_delete", "virtual_key_show",  "virtual_key_hide",
+                              "cloud_file_save", "cloud_string_save",  "cloud_synchronise", "url_open",
+                              "url_open_ext",    "url_open_full",      "url_get_domain",    "shop_leave_rating",
+                              "get_timer"};
+    for (int32_t i = 0; i < 13; ++i) EXPECT_EQ(Function_FindBuiltin(platform[i]), first + i) << platform[i];
     const int32_t device = Function_FindBuiltin("device_mouse_check_button");
     EXPECT_EQ(Function_FindBuiltin("Dravin_IsKeypadOpen"), device - 1);
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Function_FindBuiltin(platform[i]), device + i) << platform[i];
-    EXPECT_EQ(Function_FindBuiltin("device_mouse_raw_x"), device + 5);
-    EXPECT_GT(g_BuiltinCount, device + 5); // the internal builtins follow
+    const char* mouse[] = {"device_mouse_check_button",
+                           "device_mouse_check_button_pressed",
+                           "device_mouse_check_button_released",
+                           "device_mouse_x",
+                           "device_mouse_y",
+                           "device_mouse_raw_x"};
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(Function_FindBuiltin(mouse[i]), device + i) << mouse[i];
+    const int32_t paused = Function_FindBuiltin("os_is_paused");
+    EXPECT_EQ(Function_FindBuiltin("window_has_focus"), paused + 1);
+    EXPECT_EQ(Function_FindBuiltin("base64_encode"), paused + 2);
+    EXPECT_EQ(Function_FindBuiltin("video_open"), Function_FindBuiltin("debug_input_playback") + 1);
+    EXPECT_EQ(Function_FindBuiltin("extension_stubfunc_string") + 1, Function_FindBuiltin("debug_input_record"));
+    EXPECT_GT(g_BuiltinCount, Function_FindBuiltin("video_get_volume")); // the stubs and internal builtins follow
 }
 
 TEST_F(KeyboardMouseBuiltins, ButtonTestsKnowNoneAnyAndEachButtonFrameByFrame)

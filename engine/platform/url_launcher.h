@@ -1,0 +1,19 @@
+// Hands a URL to the desktop's default handler. The system launcher runs
+// "xdg-open" with the URL as its one argument (an argument vector, never a
+// shell) and does not wait for it. Tests install a recording launcher, so no
+// test ever starts a browser.
+#pragma once
+
+#include <string>
+
+class UrlLauncher {
+public:
+    virtual ~UrlLauncher() = default;
+    // Whether the handler could be started; on failure `error` says why.
+    virtual bool Open(const std::string& url, std::string& error) = 0;
+};
+
+// The launcher in use: the system one unless a test installed another.
+UrlLauncher& Url_GetLauncher();
+// Installs a launcher; null restores the system one.
+void Url_SetLauncher(UrlLauncher* launcher);
