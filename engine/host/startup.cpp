@@ -41,6 +41,8 @@
 #include "host/window_builtins.h"
 #include "host/platform_builtins.h"
 #include "host/window.h"
+#include "instances/camera.h"
+#include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -84,7 +86,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {WindowOps_AddFunctions}},
+    {"Graphic..", {WindowOps_AddFunctions, Camera_AddFunctions}},
     {"File..", {Ini_AddFunctions, Json_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
