@@ -172,6 +172,7 @@ void StartUp()
         return CreateDsMap(2, "event_type", 0.0, type, "pad_index", double(pad), nullptr);
     });
     MouseView_ResetAll();
+    MouseView_SetCameraSource(Camera_GetMatrices);
     Joystick_Reset();
     Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);

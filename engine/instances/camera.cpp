@@ -596,6 +596,16 @@ void Rect_RotateBounds(FloatRect* out, const FloatRect& rect, float px, float py
     out->bottom = *std::max_element(ry, ry + 4);
 }
 
+bool Camera_GetMatrices(int32_t cameraId, float viewProjection[16], float inverseViewProjection[16])
+{
+    CCamera* camera = g_CameraManager.GetCamera(cameraId);
+    if (camera == nullptr) return false;
+    if (camera->dirty) camera->RebuildView();
+    std::memcpy(viewProjection, camera->viewProjection.m, sizeof camera->viewProjection.m);
+    std::memcpy(inverseViewProjection, camera->inverseViewProjection.m, sizeof camera->inverseViewProjection.m);
+    return true;
+}
+
 bool ScriptRef_Validate(const RValue* value, const char* caller)
 {
     switch (value->Kind()) {

@@ -148,5 +148,8 @@ struct FloatRect {
 void Rect_RotateBounds(FloatRect* out, const FloatRect& rect, float pivotX, float pivotY, float angle);
 // Checks a script value a setter is given; reports a bad one (it is stored anyway).
 bool ScriptRef_Validate(const RValue* value, const char* caller);
+// A camera's view x projection and its inverse, rebuilt first when stale;
+// false when no camera has that id.
+bool Camera_GetMatrices(int32_t cameraId, float viewProjection[16], float inverseViewProjection[16]);
 // Registers the camera and view builtins.
 void Camera_AddFunctions();

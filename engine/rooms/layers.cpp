@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host/input.h"
+#include "host/room_switch.h"
+#include "instances/camera.h"
 #include "instances/events.h"
 #include "rooms/room.h"
 #include "script/errors.h"
@@ -666,6 +668,19 @@ void UILayers_DetachAll() {}
 void Layer_FinishRoomSetup(CRoom*) {}
 void Room_FitWindowToViews() {}
 void Room_ReleaseBackgrounds(CRoom*) {}
-void Room_DrawFrame() {}
+// Nothing is drawn yet; the views' cameras still follow their targets and
+// hand their matrices to the renderer once a frame.
+void Room_DrawFrame()
+{
+    CRoom* room = g_CurrentRoom;
+    if (room == nullptr || !room->viewsEnabled) return;
+    for (const CView& view : room->views) {
+        if (!view.visible) continue;
+        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) {
+            camera->Update();
+            camera->ApplyMatrices();
+        }
+    }
+}
 void FlexPanel_FreeConfig() {}
 void Backgrounds_Release() {}

@@ -8,6 +8,7 @@
 #include "instance_world.h"
 #include "instances/camera.h"
 #include "render/display.h"
+#include "rooms/layers.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -163,6 +164,25 @@ TEST_F(Cameras, AppliedMatricesReachTheRendererMirroredInY)
     // The renderer worked out the area the camera shows.
     EXPECT_NEAR(GR_ViewArea.left, 100, 1e-3);
     EXPECT_NEAR(GR_ViewArea.bottom, 150, 1e-3);
+}
+
+TEST_F(Cameras, TheRoomDrawMovesEachVisibleViewsCameraAndAppliesIt)
+{
+    CInstance* t = Spawn(0, 600, 150);
+    CCamera* c = Following(t, 32);
+    room->viewsEnabled = true;
+    room->views[1].visible = true;
+    room->views[1].cameraId = c->id;
+    GR_SetMatrixObserver(RecordMatrix);
+    Room_DrawFrame();
+    EXPECT_EQ(c->viewX, 432.0f);
+    ASSERT_EQ(g_matrices.size(), 2u);
+    float p[4];
+    Mat4 vp;
+    Mat4_Multiply(&vp, g_matrices[0].second, g_matrices[1].second);
+    Transform(vp, 532, 150, 0, p); // the new view's centre
+    EXPECT_NEAR(p[0], 0, 1e-5);
+    EXPECT_NEAR(p[1], 0, 1e-5);
 }
 
 TEST_F(Cameras, MatrixArraysAreChecked)
