@@ -7,6 +7,7 @@
 #include "data/buffer.h"
 #include "instance_world.h"
 #include "instances/camera.h"
+#include "instances/world.h"
 #include "render/display.h"
 #include "rooms/layers.h"
 #include "support/builtin_call.h"
@@ -223,6 +224,31 @@ TEST_F(Cameras, DestroyingAViewsCameraEmptiesItsSlotOnly)
     EXPECT_EQ(g_CameraManager.viewCameras[3], nullptr);
     EXPECT_EQ(room->views[2].cameraId, int32_t(id));
     EXPECT_EQ(g_CameraManager.GetCamera(int32_t(id)), nullptr);
+}
+
+TEST_F(Cameras, LiveRoomsShowClonesThatGoAtTheRoomEndUnlessThePersistentRoomKeepsThem)
+{
+    RoomViewCameraSetup setup;
+    setup.width = 300, setup.height = 200, setup.target = 0;
+    const int32_t stored = g_CameraManager.CreateFromRoomView(setup)->id;
+    g_CameraManager.ReserveDefinitionSlots();
+    RoomDefinition definition;
+    definition.viewsEnabled = true;
+    definition.views[0].visible = true;
+    definition.views[0].cameraId = stored;
+    for (bool persistent : {false, true}) {
+        CRoom live;
+        live.CopyFromDefinition(&definition, false);
+        live.persistent = persistent;
+        const int32_t clone = live.views[0].cameraId;
+        ASSERT_NE(clone, stored);
+        EXPECT_EQ(g_CameraManager.GetCamera(clone)->viewWidth, 300.0f);
+        EXPECT_EQ(g_CameraManager.GetCamera(clone)->target, 0);
+        EXPECT_TRUE(g_CameraManager.GetCamera(clone)->roomViewClone);
+        CameraManager_DropUnkept(&live);
+        EXPECT_EQ(g_CameraManager.GetCamera(clone) != nullptr, persistent);
+        EXPECT_NE(g_CameraManager.GetCamera(stored), nullptr);
+    }
 }
 
 TEST_F(Cameras, RotatedBounds)

@@ -12,6 +12,8 @@
 #include "instances/camera.h"
 #include "instances/object_lists.h"
 #include "rooms/layers.h"
+#include "script/conversions.h"
+#include "script/function_registry.h"
 #include "support/capture_stdout.h"
 
 namespace {
@@ -256,6 +258,33 @@ TEST_F(EventStages, ARecordedFrameRunsTheStagesInOrderWithThePendingWorkBetween)
                                                  "[step]", Name(i, "step"), "[boundaries]", "[end step]",
                                                  Name(i, "end as object 1 on depth 40")}));
     EXPECT_EQ(Layer_FindById(room, i->layerId)->depth, 40);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<double> g_deferredArgs;
+void DeferredTarget(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    g_deferredArgs.push_back(argc == 1 && self == other ? RValue_ToReal(&args[0]) : -1);
+}
+
+TEST_F(EventStages, DeferredCallsRunInOrderWithTheirParsedArgumentThenTheQueueIsEmpty)
+{
+    Function_Add("test_deferred_target", DeferredTarget, -1, false);
+    RValue callee;
+    RValue_InitReal(&callee, Function_FindBuiltin("test_deferred_target"));
+    g_deferredArgs.clear();
+    DeferredCall_Queue(&callee, "42");
+    DeferredCall_Queue(&callee, nullptr);
+    EXPECT_EQ(DeferredCalls_Count(), 2);
+    EXPECT_TRUE(g_deferredArgs.empty());
+    DeferredCalls_Drain();
+    EXPECT_EQ(g_deferredArgs, (std::vector<double>{42, 0}));
+    EXPECT_EQ(DeferredCalls_Count(), 0);
+    Function_FreeTable();
+    Function_ClearNames();
 }
 
 } // namespace
