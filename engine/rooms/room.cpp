@@ -120,8 +120,6 @@ void CRoom::RemoveDeadInstances(int64_t)
 
 void CRoom::ScrollLayers() {}
 
-void CRoom::ResortInstances() {}
-
 void CRoom::UnlinkInstance(CInstance* instance)
 {
     Unlink(active, instance);

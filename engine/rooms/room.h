@@ -81,7 +81,6 @@ public:
     // Unlinks and deletes every instance flagged dead.
     void RemoveDeadInstances(int64_t frameBound);
     void ScrollLayers();
-    void ResortInstances();
     // Takes an instance out of the room's lists without deleting it.
     void UnlinkInstance(CInstance* instance);
 
