@@ -1,9 +1,23 @@
 // The sprite table: sprites by index, with the size, origin, bounding box and
-// frame count that instances read.
+// frame count that instances read, and the per-pixel collision masks.
+//
+// Invariant: a collision mask covers the whole frame (width x height bits, each
+// row padded to whole bytes, bit 7 of a byte is its leftmost pixel).
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+// An instance's placement as the mask tests see it.
+struct MaskTransform {
+    float x = 0, y = 0;
+    float xScale = 1, yScale = 1;
+    float angle = 0; // degrees, counter-clockwise on screen
+};
+// A box in room pixels.
+struct MaskBox {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
 
 enum SpriteKind : int32_t {
     SPRITE_KIND_BITMAP = 0,
@@ -29,6 +43,29 @@ public:
     int32_t index = -1;
     int32_t kind = SPRITE_KIND_BITMAP;
     int32_t collisionKind = COLLISION_PRECISE;
+    std::vector<std::vector<uint8_t>> collisionMasks; // one per frame; may be fewer than the frames
+
+    // The frame's mask (frames wrap), or null when the sprite has none.
+    const std::vector<uint8_t>* GetCollisionMask(int32_t frame) const;
+    // Whether the mask bit at that frame pixel is set (false outside the frame);
+    // a sprite without masks is solid over its bounding box.
+    bool MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const;
+    // Whether the mask under a room point is set for a frame placed by the transform.
+    bool MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px, float py) const;
+    // The per-pixel tests: the pixel centres inside the instance's box and the
+    // shape are looked up in the mask. Legacy mode rounds the position first.
+    bool MaskCollidePoint(int32_t frame, const MaskTransform& at, float px, float py, bool legacy) const;
+    bool MaskCollideRectangle(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                              float y2, bool legacy) const;
+    // The ellipse inscribed in the rectangle.
+    bool MaskCollideEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                            float y2, bool legacy) const;
+    bool MaskCollideLine(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                         float y2, bool legacy) const;
+    // Two sprites' masks over the overlap of their boxes.
+    static bool MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
+                                     const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB,
+                                     bool legacy);
 };
 
 // The table: a slot per index, null for an empty one.

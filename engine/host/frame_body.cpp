@@ -18,6 +18,7 @@
 #include "host/room_switch.h"
 #include "host/startup.h"
 #include "instances/events.h"
+#include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/window.h"
@@ -167,6 +168,7 @@ void Run_Update()
     Event_DispatchBoundaries();
     if (AfterStage()) return;
     Note(RunStage::AsyncEvents);
+    DeferredCalls_Drain();
     Async_DispatchEvents();
     if (AfterStage()) return;
     Note(RunStage::Collisions);
@@ -207,9 +209,11 @@ void Run_CollectGarbage()
 
 void Run_ResortPendingDepths()
 {
-    if (g_CurrentRoom != nullptr) g_CurrentRoom->ResortInstances();
+    // Taken out first: a re-layered instance may queue itself again.
+    std::vector<CInstance*> changed(g_RunPending.depthChanged.begin(), g_RunPending.depthChanged.end());
     g_RunPending.depthChanged.clear();
     g_RunPending.depthChangeCount = 0;
+    for (CInstance* instance : changed) Layer_OnInstanceDepthChanged(g_CurrentRoom, instance);
 }
 
 void Run_ClearPendingLists()
@@ -245,6 +249,7 @@ void Run_ProcessPendingInstances()
     p.layerMoves.clear();
     for (size_t i = 0; i < p.particleLayerMoves.size(); ++i) Particles_MoveToDepthLayer(p.particleLayerMoves[i]);
     p.particleLayerMoves.clear();
+    Layer_RemoveQueuedElements(g_CurrentRoom);
     p.elementResorts.clear();
     Audio_SubTick();
     Profiler::Pop();

@@ -16,6 +16,7 @@
 #include "host/startup.h"
 #include "host/virtual_keys.h"
 #include "instances/events.h"
+#include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "render/effects.h"
@@ -86,7 +87,7 @@ bool Game_Start(bool restart)
     out->Output("Done g_EffectsManager.Init()\n");
     RenderState_ResetAll();
     out->Output("Done RenderStateManager\n");
-    ObjectLists_Init();
+    ObjectLists_Build();
     out->Output("Done ObjectLists\n");
     if (!Extension_Initialize()) return false;
     out->Output("Done Extension_Initialize\n");
@@ -235,7 +236,7 @@ void Room_Start(int32_t index, bool gameStart)
     MakeCurrent(index, room);
 
     Collision_RebuildTrees(false);
-    CameraManager_Reset();
+    CameraManager_RoomStart();
     Particles_ResetLayers();
     Room_FitWindowToViews();
     Layer_AdoptPendingLayers(room);

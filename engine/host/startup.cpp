@@ -44,6 +44,8 @@
 #include "host/window_builtins.h"
 #include "host/platform_builtins.h"
 #include "host/window.h"
+#include "instances/camera.h"
+#include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -87,7 +89,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {WindowOps_AddFunctions}},
+    {"Graphic..", {WindowOps_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
@@ -174,6 +176,7 @@ void StartUp()
         return CreateDsMap(2, "event_type", 0.0, type, "pad_index", double(pad), nullptr);
     });
     MouseView_ResetAll();
+    MouseView_SetCameraSource(Camera_GetMatrices);
     Joystick_Reset();
     Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);

@@ -137,7 +137,4 @@ void Event_Inherited(CInstance* self, CInstance* other)
     PerformEvent(self, other, running->parentIndex, g_EventContext.type, g_EventContext.subtype, false);
 }
 
-void Event_DispatchStep(int32_t subtype) { Perform_Event_All(EVENT_STEP, subtype); }
-void Event_DispatchAlarms() {}
-void Event_DispatchBoundaries() {}
 void TimeLine_StepInstances() {}

@@ -54,6 +54,23 @@ inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
 class CPhysicsObject;
 class CRoom;
+class CSprite;
+
+// Four corners of an instance's rotated box, or of any convex quad, in order
+// around it.
+struct OrientedBox {
+    float x[4] = {0, 0, 0, 0};
+    float y[4] = {0, 0, 0, 0};
+
+    // Separating axes: the normals of edges 0-1 and 1-2 of both boxes;
+    // touching projections overlap.
+    bool Overlaps(const OrientedBox& other) const;
+    // The ellipse of radii rx, ry about (cx, cy), tested on this box's two normals.
+    bool HitsEllipse(float cx, float cy, float rx, float ry) const;
+    bool HitsSegment(float x1, float y1, float x2, float y2) const;
+    // Inclusive of the edges.
+    bool HitsPoint(float px, float py) const;
+};
 
 // An instance's path and time-line fields, made by the first setter that needs one.
 struct PathTimelineState {
@@ -188,7 +205,7 @@ public:
     void SetDirection(float degrees);
     void SetImageXScale(float value);
     void SetImageYScale(float value);
-    // A NaN raises an error and is stored all the same.
+    // A NaN raises an error and is not stored.
     void SetImageAngle(float value);
     void UpdateIdentityFlag();
     // Drops the skeleton animation, restarts the image when the new sprite has
@@ -205,6 +222,23 @@ public:
     }
     // Recomputes the box from the mask sprite, scale, angle and position.
     void ComputeBoundingBox(bool moveTreeEntry);
+    // Recomputes the box when it is out of date.
+    void EnsureBoundingBox(bool moveTreeEntry);
+    void ComputeBox(bool moveTreeEntry); // ComputeBoundingBox without the profiler scope
+    // The sprite of mask_index, else of sprite_index; null when neither exists.
+    const CSprite* MaskSprite() const;
+    // image_index plus the wrap carry; the carry is spent.
+    int32_t CollisionFrame();
+    // The corners (L, T), (R, T), (R, B), (L, B) of the mask box, scaled, rotated and placed.
+    void GetOrientedBox(OrientedBox* out) const;
+    // Collision tests of this instance's box and, when asked, its rotated box
+    // and mask; a dead instance or one without a mask sprite never collides.
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    // The ellipse inscribed in the rectangle.
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionInstance(CInstance* other, bool refreshBoxes);
     // The record of the path and time-line fields, made when missing.
     PathTimelineState* PathState();
     // Both clamp to 0..1.
@@ -334,8 +368,10 @@ extern InstanceCollectionsStale g_InstanceCollectionsStale;
 // object lists. Both are emptied.
 void Instances_ApplyPendingChanges(CRoom* room);
 // Moves every instance whose deactivated flag disagrees with its list to the
-// end of the other list (leaving or rejoining its object's lists).
-void Instances_UpdateActiveLists(RoomInstanceListState* active, RoomInstanceListState* deactivated);
+// end of the other list (leaving or rejoining its object's lists); with a
+// room, its layer element moves to the front or the back of its layer.
+void Instances_UpdateActiveLists(RoomInstanceListState* active, RoomInstanceListState* deactivated,
+                                 CRoom* room = nullptr);
 
 // Iteration over the instances a target number names: -1 self, -2 other,
 // -3 every instance of the room's active list, -5 the global object, an object

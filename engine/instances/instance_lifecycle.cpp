@@ -7,6 +7,7 @@
 #include "instances/instance.h"
 #include "instances/physics.h"
 #include "instances/world.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/memory.h"
 #include "script/struct_builtins.h"
@@ -207,7 +208,7 @@ void CInstance::SetDeactivated(bool deactivated)
     if (instanceFlags != before) MarkCollectionsStale();
 }
 
-void Instances_UpdateActiveLists(RoomInstanceListState* active, RoomInstanceListState* deactivated)
+void Instances_UpdateActiveLists(RoomInstanceListState* active, RoomInstanceListState* deactivated, CRoom* room)
 {
     // Both walks stop at the list's end as it was, so an instance moves once.
     CInstance* const lastDeactivated = deactivated->last;
@@ -218,6 +219,7 @@ void Instances_UpdateActiveLists(RoomInstanceListState* active, RoomInstanceList
         RoomInstanceList_Append(active, i);
         i->instanceFlags &= ~INSTANCE_IN_DEACTIVATED_LIST;
         if (i->object != nullptr) i->object->AddInstance(i);
+        Layer_ResortInstanceElement(room, i);
     }
     CInstance* const lastActive = active->last;
     for (CInstance *i = active->first, *next; i != nullptr; i = next) {
@@ -227,6 +229,7 @@ void Instances_UpdateActiveLists(RoomInstanceListState* active, RoomInstanceList
         RoomInstanceList_Append(deactivated, i);
         i->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
         CObjectDef::RemoveInstance(i->object, i);
+        Layer_ResortInstanceElement(room, i);
     }
 }
 
@@ -234,7 +237,7 @@ void Instances_ApplyPendingChanges(CRoom* room)
 {
     PendingInstanceListsState& pending = PendingInstanceLists;
     if (!pending.activation.empty()) {
-        if (room != nullptr) Instances_UpdateActiveLists(&room->active, &room->deactivated);
+        if (room != nullptr) Instances_UpdateActiveLists(&room->active, &room->deactivated, room);
         pending.activation.clear();
     }
     // Walked by index: nothing here adds to the list, but stay safe if it did.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "debug/profiler.h"
 #include "graphics/sprites.h"
 #include "host/frame_body.h"
 #include "host/game_header.h"
@@ -127,9 +128,12 @@ void CInstance::SetImageYScale(float value)
 void CInstance::SetImageAngle(float value)
 {
     if (value == imageAngle) return;
+    // A NaN would poison the box and every rotation after it: the angle stays.
+    if (std::isnan(value)) {
+        Code_RaiseError("Attempting to set image angle to NaN");
+        return;
+    }
     SetTransformField(this, &imageAngle, value);
-    // Stored first: the error may not return.
-    if (std::isnan(value)) Code_RaiseError("Attempting to set image angle to NaN");
 }
 
 void CInstance::SetSprite(int32_t sprite)
@@ -166,7 +170,14 @@ int32_t CInstance::GetImageNumber() const
 
 // ---- Bounding box ----------------------------------------------------------------
 
-void CInstance::ComputeBoundingBox(bool)
+void CInstance::ComputeBoundingBox(bool moveTreeEntry)
+{
+    Profiler::Push(6, 2);
+    ComputeBox(moveTreeEntry);
+    Profiler::Pop();
+}
+
+void CInstance::ComputeBox(bool)
 {
     const CSprite* mask = Sprite_Data(maskIndex >= 0 ? maskIndex : spriteIndex);
     const bool legacy = LegacyCollision();

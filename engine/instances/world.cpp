@@ -1,5 +1,6 @@
 #include "instances/world.h"
 
+#include "instances/camera.h"
 #include "rooms/room.h"
 
 void Instances_BeginFrame(CRoom*, bool* anyTimeline, bool* anyPath)
@@ -20,11 +21,16 @@ void PhysicsWorld_Step(CRoom*, int32_t, bool) {}
 void Collision_Pass() {}
 void Collision_RebuildTrees(bool) {}
 void Collision_ClearTrees() {}
-void CameraManager_Reset() {}
-void CameraManager_DropUnkept(CRoom*) {}
+void CameraManager_Reset() { g_CameraManager.FreeAll(); }
+void CameraManager_RoomStart() { g_CameraManager.RoomStart(); }
+
+void CameraManager_DropUnkept(CRoom* room)
+{
+    for (const CView& view : room->views)
+        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->kept = room->persistent;
+    g_CameraManager.RoomEnd();
+}
 void InstanceCounts_Invalidate() {}
-void ObjectLists_Init() {}
-void ObjectLists_Free() {}
 void TimeSources_AdvanceRoots(int64_t) {}
 void TimeSources_ResetThird() {}
 void TimeSources_Update() {}

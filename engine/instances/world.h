@@ -19,11 +19,13 @@ void Collision_Pass();
 extern bool CollisionTreeMode;
 void Collision_RebuildTrees(bool reset);
 void Collision_ClearTrees();
+// Game data (re)loaded: every camera goes.
 void CameraManager_Reset();
+// Room start: the camera-script instance and the view-camera slots.
+void CameraManager_RoomStart();
+// Room end: the room's view cameras are kept when it is persistent; unkept clones go.
 void CameraManager_DropUnkept(CRoom* room);
 void InstanceCounts_Invalidate();
-void ObjectLists_Init();
-void ObjectLists_Free();
 
 // The time-source roots: the frame advances the first and the third.
 void TimeSources_AdvanceRoots(int64_t elapsedMicros);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct Mat4;
+
 // The display's antialiasing capability value.
 extern int32_t DisplayAA;
 
@@ -72,3 +74,38 @@ void VertexBuilder_Flush();
 using VertexBatchSink = void (*)(int32_t kind, int32_t texture, int32_t vertexSize, const uint8_t* vertices,
                                  int32_t count);
 void VertexBuilder_SetSink(VertexBatchSink sink);
+
+// ---- Matrices and view state the cameras hand to the renderer ----
+
+// The renderer's y-direction: 1 here (a camera's projection is mirrored in y on the way in).
+extern int32_t GR_YDirection;
+// The renderer's current draw depth (the z of vertices).
+extern float GR_DrawDepth;
+// The current projection's parameters and the sprite-culling switch.
+struct GRProjectionState {
+    bool orthographic = true;
+    float nearZ = 1, farZ = 32000;
+    bool spriteCulling = true;
+};
+extern GRProjectionState GR_Projection;
+// The room area the current camera shows (for sprite culling).
+struct GRViewArea {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float angle = 0;
+};
+extern GRViewArea GR_ViewArea;
+// Flushes the batch and sets the current matrices; a null one stays as it is.
+void GR_Matrix_SetAll(const Mat4* world, const Mat4* view, const Mat4* projection);
+// kind 0 view, 1 projection, 2 world.
+void GR_Matrix_Set(int32_t kind, const Mat4& matrix);
+// The current matrix of that kind.
+void GR_Matrix_Get(int32_t kind, Mat4* out);
+// Works out the visible room area from the camera's matrices.
+void GR_SetViewArea(const Mat4& view, const Mat4& projection, const Mat4& inverseView,
+                    const Mat4& inverseViewProjection);
+// A destroyed camera: stack frames that saved its id restore nothing.
+void GR_SurfaceStack_ForgetCamera(int32_t cameraId);
+
+// Sees every matrix the renderer is given (tests record with it); null removes it.
+using MatrixObserver = void (*)(int32_t kind, const Mat4& matrix);
+void GR_SetMatrixObserver(MatrixObserver observer);

@@ -5,7 +5,9 @@
 #include "host/console.h"
 #include "host/game_end.h"
 #include "host/startup.h"
+#include "instances/camera.h"
 #include "instances/physics.h"
+#include "rooms/layers.h"
 #include "script/errors.h"
 
 int32_t g_CurrentRoomIndex = -1;
@@ -67,6 +69,16 @@ void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool)
     persistent = definition->persistent;
     creationCode = definition->creationCode;
     placedIds = definition->placedIds;
+    viewsEnabled = definition->viewsEnabled;
+    for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
+        const RoomDefinition::View& from = definition->views[v];
+        CView& to = views[v];
+        to.visible = from.visible;
+        to.portX = from.portX, to.portY = from.portY, to.portWidth = from.portWidth, to.portHeight = from.portHeight;
+        // A live room's view shows a clone of the definition's camera.
+        const CCamera* clone = from.cameraId >= 0 ? g_CameraManager.CloneCamera(from.cameraId) : nullptr;
+        to.cameraId = clone != nullptr ? clone->id : -1;
+    }
 }
 
 namespace {
@@ -90,6 +102,7 @@ void DeleteWhere(RoomInstanceListState& list, bool (*doomed)(const CInstance*))
 void CRoom::Clear()
 {
     if (RoomInstanceList == &active) RoomInstanceList = nullptr;
+    Room_ClearLayers(this);
     auto all = [](const CInstance*) { return true; };
     DeleteWhere(active, all);
     DeleteWhere(deactivated, all);
@@ -106,8 +119,6 @@ void CRoom::RemoveDeadInstances(int64_t)
 }
 
 void CRoom::ScrollLayers() {}
-
-void CRoom::ResortInstances() {}
 
 void CRoom::UnlinkInstance(CInstance* instance)
 {

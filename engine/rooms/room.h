@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "instances/instance.h"
+#include "script/hashmap.h"
 
 class CLayer;
+class CLayerElement;
+class CLayerInstanceElement;
 class CPhysicsWorld;
 
 // Index of the current room (-1 between rooms).
@@ -22,6 +25,13 @@ struct RoomDefinition {
     bool persistent = false;
     int32_t creationCode = -1;        // code index, -1 for none
     std::vector<int32_t> placedIds{}; // placed instances, in creation order
+    bool viewsEnabled = false;
+    // The views; each names a camera made for the definition (-1 none).
+    struct View {
+        bool visible = false;
+        int32_t cameraId = -1;
+        int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    } views[8]{};
 };
 // The stored room table (filled by the room chunk's reader).
 extern std::vector<RoomDefinition> g_RoomDefinitions;
@@ -71,7 +81,6 @@ public:
     // Unlinks and deletes every instance flagged dead.
     void RemoveDeadInstances(int64_t frameBound);
     void ScrollLayers();
-    void ResortInstances();
     // Takes an instance out of the room's lists without deleting it.
     void UnlinkInstance(CInstance* instance);
 
@@ -87,6 +96,15 @@ public:
     RoomInstanceListState active;
     RoomInstanceListState deactivated;
     CPhysicsWorld* physicsWorld = nullptr; // null without physics
-    CLayer* firstLayer = nullptr;          // the layer list, in drawing order
+    // The layer list (UI kinds first, then room layers, each by increasing depth).
+    CLayer* firstLayer = nullptr;
+    CLayer* lastLayer = nullptr;
+    int32_t layerCount = 0;
+    CHashMap<int32_t, CLayer*> layerMap{8};
+    CHashMap<int32_t, CLayerElement*> elementMap{8};
+    CLayerElement* elementCache = nullptr; // the element found last by id
+    CHashMap<int32_t, CLayerInstanceElement*> instanceMap{8};
+    std::vector<int32_t> sequenceElementIds;
+    std::vector<int32_t> effectLayerIds;
     bool started = false;
 };

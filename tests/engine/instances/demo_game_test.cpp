@@ -7,6 +7,7 @@
 #include "host/game_header.h"
 #include "host/startup.h"
 #include "instance_world.h"
+#include "instances/object_lists.h"
 #include "script/variable_names.h"
 
 namespace {
@@ -59,9 +60,11 @@ TEST_F(DemoGame, InstancesMadeAtRoomStartRunTheirStepEventsEachFrame)
     EXPECT_EQ(runner->x, 16.0f); // the runner inherits the walker's Create
 
     g_steps.clear();
+    ObjectLists_Build(); // as the game start does
     Perform_SetObserver(RecordStep);
     for (int frame = 0; frame < 3; ++frame) Event_DispatchStep(EVENT_STEP_NORMAL);
     Perform_SetObserver(nullptr);
+    ObjectLists_Free();
     EXPECT_EQ(walker->x, 19.0f);
     EXPECT_EQ(runner->x, 22.0f);
     EXPECT_EQ(g_steps, (std::vector<int32_t>{walker->id, runner->id, walker->id, runner->id, walker->id, runner->id}));

@@ -355,7 +355,7 @@ TEST_F(InstanceSprites, IdentityFlagAndImageTransform)
     EXPECT_EQ(Real("sprite_yoffset"), -4);
 
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Set("image_angle", std::nan("")); }), "Attempting to set image angle to NaN");
-    EXPECT_TRUE(std::isnan(self->imageAngle)); // stored all the same
+    EXPECT_FALSE(std::isnan(self->imageAngle)); // refused: the angle it had stays
 }
 
 TEST_F(InstanceSprites, BoundingBoxIsRecomputedOnRead)
@@ -455,19 +455,16 @@ TEST_F(InstanceVariables, IdentityAndFrameValues)
 TEST_F(InstanceVariables, LayerMembership)
 {
     CRoom* r = MakeRoom();
-    CLayer ground, gui;
-    ground.id = 5, ground.depth = 100;
-    gui.id = 6, gui.depth = -50, gui.kind = LAYER_KIND_UI_GUI;
-    ground.next = &gui;
-    r->firstLayer = &ground;
+    CLayer& ground = *Layer_Create(r, 100, "ground", LAYER_KIND_ROOM);
+    CLayer& gui = *Layer_Create(r, -50, "gui", LAYER_KIND_UI_GUI);
 
     EXPECT_EQ(Ref("layer"), std::make_pair(int32_t(REFTYPE_LAYER), -1));
-    Set("layer", 5);
-    EXPECT_EQ(Ref("layer"), std::make_pair(int32_t(REFTYPE_LAYER), 5));
+    Set("layer", ground.id);
+    EXPECT_EQ(Ref("layer"), std::make_pair(int32_t(REFTYPE_LAYER), ground.id));
     EXPECT_EQ(self->depth, 100.0f);
     EXPECT_EQ(Real("on_ui_layer"), 0);
 
-    Set("layer", 6);
+    Set("layer", gui.id);
     EXPECT_EQ(Real("on_ui_layer"), 1);
     EXPECT_EQ(Real("collision_space"), 2);
     EXPECT_EQ(self->depth, -50.0f);
@@ -475,10 +472,10 @@ TEST_F(InstanceVariables, LayerMembership)
     gui.destroyGuard = 1;
     EXPECT_EQ(Ref("layer"), std::make_pair(int32_t(REFTYPE_LAYER), -1));
 
+    gui.destroyGuard = 0;
     Set("layer", 9); // no such layer: off every layer
     EXPECT_EQ(self->instanceFlags & (INSTANCE_MANAGED_LAYER | INSTANCE_UI_LAYER), 0u);
     EXPECT_EQ(self->layerId, 9);
-    r->firstLayer = nullptr;
 }
 
 // A room with a 10-pixels-per-metre world and a dynamic box body on the instance.
