@@ -18,6 +18,7 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "data/checksum.h"
+#include "data/temp_folders.h"
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/memory.h"
@@ -140,6 +141,7 @@ bool Runner_ProcessInit()
     Array_OwnerStamp = static_cast<uint32_t>(Timing_Time());
     CRC32_InitTable();
     Runner_PlatformInit();
+    TempFolder_Create(nullptr); // the game's name is not known yet
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "");
