@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "audio/audio_engine.h"
+#include "data/buffer_async.h"
 #include "data/buffer_builtins.h"
 #include "data/checksum.h"
 #include "data/ds_element.h"
@@ -17,6 +18,8 @@
 #include "data/ini_builtins.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"
+#include "data/temp_folders.h"
+#include "data/zip_archive.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "graphics/graphics_assets.h"
@@ -85,7 +88,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions}},
-    {"File..", {Ini_AddFunctions, Json_AddFunctions}},
+    {"File..", {Ini_AddFunctions, Json_AddFunctions, Zip_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {}},
@@ -237,6 +240,8 @@ void Shutdown()
 {
     Gesture_Reset();
     Network_FreeAllSockets();
+    Async_DiscardAll();
+    Buffer_AsyncReset();
     Sequences_FreeAll();
     Function_FreeTable();
     Function_ClearNames();
@@ -258,6 +263,7 @@ void Shutdown()
     Audio_Quit();
     Graphics_Release();
     Window_Destroy(Window_Main());
+    TempFolder_Delete();
     DS_DestroyAll();
     Runtime_FreeGlobalState();
 }
