@@ -10,6 +10,7 @@
 #include "host/console.h"
 #include "host/crash_handler.h"
 #include "host/file_unpack.h"
+#include "host/game_change.h"
 #include "host/input.h"
 #include "host/startup.h"
 #include "platform/clock.h"
@@ -70,6 +71,7 @@ int Runner_Main(int argc, char** argv)
     // line the parser reads.
     const std::string line = CommandLine_Join(argc, argv);
     Window_AllowDesktop(true);
+    GameChange_SetUpRunnerBlock();
     Runner_UnpackAtNames(".");
     RunnerLifecycle life;
     return Runner_Run(line, life);

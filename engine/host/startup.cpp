@@ -21,6 +21,7 @@
 #include "data/temp_folders.h"
 #include "data/zip_archive.h"
 #include "debug/debugger_link.h"
+#include "host/game_builtins.h"
 #include "debug/profiler.h"
 #include "graphics/graphics_assets.h"
 #include "host/chunk_reader.h"
@@ -85,7 +86,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {}},
+    {"Game..", {Game_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions}},
     {"File..", {Ini_AddFunctions, Json_AddFunctions, Zip_AddFunctions}},
