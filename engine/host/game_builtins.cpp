@@ -1,5 +1,6 @@
 #include "host/game_builtins.h"
 
+#include "data/game_save.h"
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/game_change.h"
@@ -18,6 +19,35 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, Args args)
     Game_Change("", Arg_GetString(args, 1), Arg_GetString(args, 0));
 }
 
+void SetReal(RValue& result, double value)
+{
+    RValue_Free(&result);
+    RValue_InitReal(&result, value);
+}
+
+int32_t BufferIndexArg(Args args) { return int32_t(Arg_GetRefOfType(args, 0, REFTYPE_BUFFER)); }
+
+void F_GameSave(RValue&, CInstance*, CInstance*, int32_t, Args args) { Game_Save(Arg_GetString(args, 0)); }
+
+void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    SetReal(result, Game_SaveToBuffer(BufferIndexArg(args)) ? 1 : 0);
+}
+
+void F_GameLoad(RValue&, CInstance*, CInstance*, int32_t, Args args) { Game_QueueLoad(Arg_GetString(args, 0)); }
+
+void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    SetReal(result, Game_QueueLoadFromBuffer(BufferIndexArg(args)) ? 1 : 0);
+}
+
 } // namespace
 
-void Game_AddFunctions() { Function_Add("game_change", F_GameChange, 2, true); }
+void Game_AddFunctions()
+{
+    Function_Add("game_change", F_GameChange, 2, true);
+    Function_Add("game_save", F_GameSave, 1, true);
+    Function_Add("game_save_buffer", F_GameSaveBuffer, 1, true);
+    Function_Add("game_load", F_GameLoad, 1, true);
+    Function_Add("game_load_buffer", F_GameLoadBuffer, 1, true);
+}

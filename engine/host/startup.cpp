@@ -22,6 +22,8 @@
 #include "data/zip_archive.h"
 #include "debug/debugger_link.h"
 #include "host/game_builtins.h"
+#include "host/game_save_sections.h"
+#include "data/game_save.h"
 #include "debug/profiler.h"
 #include "graphics/graphics_assets.h"
 #include "host/chunk_reader.h"
@@ -176,6 +178,7 @@ void StartUp()
     MouseView_ResetAll();
     Joystick_Reset();
     Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
+    GameSave_InstallSections();
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
     if (!RunnerLoadGame(&exitCode)) {
@@ -243,6 +246,7 @@ void Shutdown()
     Network_FreeAllSockets();
     Async_DiscardAll();
     Buffer_AsyncReset();
+    GameSave_Reset();
     Sequences_FreeAll();
     Function_FreeTable();
     Function_ClearNames();

@@ -6,6 +6,7 @@
 #include "host/game_end.h"
 #include "host/startup.h"
 #include "instances/physics.h"
+#include "rooms/layers.h"
 #include "script/errors.h"
 
 int32_t g_CurrentRoomIndex = -1;
@@ -56,7 +57,15 @@ void Room_RequestGoto(int32_t index)
     g_PendingRoomSwitch = index;
 }
 
-CRoom::~CRoom() { Clear(); }
+CRoom::~CRoom()
+{
+    Clear();
+    while (firstLayer != nullptr) {
+        CLayer* next = firstLayer->next;
+        delete firstLayer;
+        firstLayer = next;
+    }
+}
 
 void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool)
 {
