@@ -107,11 +107,11 @@ bool Game_Save(const char* name)
     return saved;
 }
 
-void Game_QueueLoad(const char* name)
+bool Game_QueueLoad(const char* name)
 {
     if (!name) {
         g_MainConsole->Output("WARNING: Game load failed, null filename passed\n");
-        return;
+        return false;
     }
     int size = 0;
     uint8_t* block = nullptr;
@@ -121,7 +121,7 @@ void Game_QueueLoad(const char* name)
         block = LoadSave_ReadBundleFile(name, &size);
     if (!block) {
         g_MainConsole->Output("WARNING: Game load failed, %s not found\n", name);
-        return;
+        return false;
     }
     const int32_t index = Buffer_Create(size, BUFFER_GROW, 1);
     IBuffer* buffer = Buffer_Get(index);
@@ -130,14 +130,15 @@ void Game_QueueLoad(const char* name)
     if (g_QueuedBuffer >= 0) {
         g_MainConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
         if (buffer) Buffer_Free(index);
-        return;
+        return false;
     }
     if (!buffer) {
         g_MainConsole->Output("WARNING: No buffer available for %d\n", index);
-        return;
+        return false;
     }
     g_QueuedBuffer = index;
     g_LoaderOwnedBuffer = index;
+    return true;
 }
 
 bool Game_QueueLoadFromBuffer(int32_t index)

@@ -32,7 +32,8 @@ void GameSave_SetSections(const GameSaveSection* sections, int32_t count);
 
 bool Game_SaveToBuffer(int32_t buffer);
 bool Game_Save(const char* name);
-void Game_QueueLoad(const char* name);
+// Whether the load was queued.
+bool Game_QueueLoad(const char* name);
 bool Game_QueueLoadFromBuffer(int32_t buffer);
 // The queued load, at the start of a frame body; whether it was applied.
 bool Game_ApplyQueuedLoad();

@@ -2,7 +2,9 @@
 
 #include "data/game_save.h"
 #include "host/command_line.h"
+#include "debug/debugger_link.h"
 #include "host/console.h"
+#include "host/game_header.h"
 #include "host/game_change.h"
 #include "script/args.h"
 #include "script/function_registry.h"
@@ -27,18 +29,34 @@ void SetReal(RValue& result, double value)
 
 int32_t BufferIndexArg(Args args) { return int32_t(Arg_GetRefOfType(args, 0, REFTYPE_BUFFER)); }
 
-void F_GameSave(RValue&, CInstance*, CInstance*, int32_t, Args args) { Game_Save(Arg_GetString(args, 0)); }
+// The debugger hears of saves and loads unless the game keeps it quiet.
+void NoteEvent(const char* what)
+{
+    if (g_GameHeader.debugOff == 0) Debug_AddEventMessage(2, "%s", what);
+}
+
+void F_GameSave(RValue&, CInstance*, CInstance*, int32_t, Args args)
+{
+    if (Game_Save(Arg_GetString(args, 0))) NoteEvent("Save game");
+}
 
 void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    SetReal(result, Game_SaveToBuffer(BufferIndexArg(args)) ? 1 : 0);
+    const bool saved = Game_SaveToBuffer(BufferIndexArg(args));
+    if (saved) NoteEvent("Save game");
+    SetReal(result, saved ? 1 : 0);
 }
 
-void F_GameLoad(RValue&, CInstance*, CInstance*, int32_t, Args args) { Game_QueueLoad(Arg_GetString(args, 0)); }
+void F_GameLoad(RValue&, CInstance*, CInstance*, int32_t, Args args)
+{
+    if (Game_QueueLoad(Arg_GetString(args, 0))) NoteEvent("Load game");
+}
 
 void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    SetReal(result, Game_QueueLoadFromBuffer(BufferIndexArg(args)) ? 1 : 0);
+    const bool queued = Game_QueueLoadFromBuffer(BufferIndexArg(args));
+    if (queued) NoteEvent("Load game");
+    SetReal(result, queued ? 1 : 0);
 }
 
 } // namespace
