@@ -16,7 +16,6 @@
 #include "host/startup.h"
 #include "instances/world.h"
 #include "platform/clock.h"
-#include "platform/runner_block.h"
 #include "platform/threads.h"
 #include "render/display.h"
 #include "script/errors.h"
@@ -219,7 +218,6 @@ int RunFrame()
     Profiler::PopFrame();
     IO_DrawVirtualKeys();
     GR_EndFrame(g_PendingRoomSwitch < 0 && g_GameState.drawingEnabled);
-    RunnerBlock_NoteFramePresented();
     Memory_FrameWorkTime = Display_PresentEnd - s.workStart;
     if (Memory_FrameWorkTime > 0) s.fpsReal = float(1000000.0 / double(Memory_FrameWorkTime));
 

@@ -16,6 +16,8 @@
 #include "host/input.h"
 #include "host/input_events.h"
 #include "host/startup.h"
+#include "host/window_builtins.h"
+#include "platform/runner_block.h"
 
 namespace {
 
@@ -271,7 +273,9 @@ bool Window_CreateMain(int32_t width, int32_t height)
     info.clientHeight = height;
     info.style = g_window.style;
     info.fullscreen = startFullscreen;
-    info.hiddenUntilPresent = !startFullscreen && Splash_IsAvailable();
+    // A runner started by game_change stays hidden until its first frame takes over from its parent.
+    const bool takingOver = !RunnerBlock_IsFirstLaunch();
+    info.hiddenUntilPresent = !startFullscreen && (Splash_IsAvailable() || takingOver);
     info.caption = g_GameHeader.displayName.c_str();
     g_TraceConsole->Output("AdjustWindowRectEx\n");
     g_TraceConsole->Output("RegisterClassEx\n");
@@ -290,6 +294,10 @@ bool Window_CreateMain(int32_t width, int32_t height)
         }
     }
     g_window.fullscreenWanted = g_window.fullscreenInEffect = startFullscreen;
+    if (takingOver && !startFullscreen) {
+        const SharedRunnerBlock* parent = RunnerBlock_Get();
+        Window_SetRectangle(parent->windowX, parent->windowY, parent->windowWidth, parent->windowHeight);
+    }
     g_window.focus = backend->IsActive();
     Window_SetCaption(g_GameHeader.displayName.c_str());
     g_window.currentCursor = CursorWanted();

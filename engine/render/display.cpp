@@ -1,6 +1,7 @@
 #include "render/display.h"
 
 #include "platform/clock.h"
+#include "platform/runner_block.h"
 #include "platform/window.h"
 
 int32_t DisplayAA = 0;
@@ -21,7 +22,10 @@ bool GR_StartFrame() { return true; }
 
 void GR_EndFrame(bool present)
 {
-    if (present && g_presented++ == 0) Window_ShowFirstFrame();
+    if (present && g_presented++ == 0) {
+        Window_ShowFirstFrame();
+        RunnerBlock_NoteFramePresented(); // a game_change parent may stop waiting
+    }
     Display_PresentEnd = Timing_Time();
 }
 
