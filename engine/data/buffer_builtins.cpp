@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "data/buffer.h"
+#include "data/buffer_async.h"
 #include "data/buffer_lock.h"
 #include "data/buffer_table.h"
 #include "host/console.h"
@@ -418,6 +419,37 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int32_t, Args ar
     SetBuffer(result, AdoptBlock(block, length, b));
 }
 
+// Queued saves and loads: the id of the request, or -1 inside a group or when refused.
+void F_BufferSaveAsync(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    SetReal(result, Buffer_SaveAsync(IndexArg(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
+                                     Arg_GetInt32(args, 3), nullptr, nullptr, nullptr, true, nullptr));
+}
+
+void F_BufferLoadAsync(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    SetReal(result, Buffer_LoadAsync(IndexArg(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
+                                     Arg_GetInt32(args, 3), nullptr, nullptr, nullptr, true, nullptr));
+}
+
+void F_BufferAsyncGroupBegin(RValue&, CInstance*, CInstance*, int32_t, Args args)
+{
+    Buffer_AsyncGroupBegin(Arg_GetString(args, 0));
+}
+
+void F_BufferAsyncGroupEnd(RValue& result, CInstance*, CInstance*, int32_t, Args)
+{
+    SetReal(result, Buffer_AsyncGroupEnd());
+}
+
+void F_BufferAsyncGroupOption(RValue& result, CInstance*, CInstance*, int32_t, Args args)
+{
+    const bool text = args[1].Kind() == VALUE_STRING;
+    const char* option = args[0].Kind() == VALUE_STRING ? RValue_StringText(&args[0]) : nullptr;
+    SetReal(result, Buffer_AsyncGroupOption(option, text ? RValue_StringText(&args[1]) : nullptr,
+                                            text ? 0.0 : Arg_GetReal(args, 1)));
+}
+
 } // namespace
 
 void Buffer_AddFunctions()
@@ -457,4 +489,9 @@ void Buffer_AddFunctions()
     Function_Add("buffer_set_used_size", F_BufferSetUsedSize, 2, true);
     Function_Add("buffer_compress", F_BufferCompress, 3, true);
     Function_Add("buffer_decompress", F_BufferDecompress, 1, true);
+    Function_Add("buffer_save_async", F_BufferSaveAsync, 4, true);
+    Function_Add("buffer_load_async", F_BufferLoadAsync, 4, true);
+    Function_Add("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1, true);
+    Function_Add("buffer_async_group_end", F_BufferAsyncGroupEnd, 0, true);
+    Function_Add("buffer_async_group_option", F_BufferAsyncGroupOption, 2, true);
 }

@@ -11,6 +11,7 @@
 #include "host/console.h"
 #include "host/crash_handler.h"
 #include "host/file_unpack.h"
+#include "host/game_change.h"
 #include "host/highscore_builtins.h"
 #include "host/input.h"
 #include "host/startup.h"
@@ -20,6 +21,7 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "data/checksum.h"
+#include "data/temp_folders.h"
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/memory.h"
@@ -71,6 +73,7 @@ int Runner_Main(int argc, char** argv)
     // line the parser reads.
     const std::string line = CommandLine_Join(argc, argv);
     Window_AllowDesktop(true);
+    GameChange_SetUpRunnerBlock();
     Runner_UnpackAtNames(".");
     RunnerLifecycle life;
     return Runner_Run(line, life);
@@ -143,6 +146,7 @@ bool Runner_ProcessInit()
     Array_OwnerStamp = static_cast<uint32_t>(Timing_Time());
     CRC32_InitTable();
     Runner_PlatformInit();
+    TempFolder_Create(nullptr); // the game's name is not known yet
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "");

@@ -3,6 +3,7 @@
 #include "host/frame_body.h"
 
 #include "audio/audio_engine.h"
+#include "data/game_save.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "graphics/graphics_assets.h"
@@ -102,7 +103,8 @@ void Run_FrameBody()
         return;
     }
     Run_ResetRenderState();
-    Note(RunStage::ApplyQueuedLoad); // no save queue yet: nothing to apply
+    Note(RunStage::ApplyQueuedLoad);
+    Game_ApplyQueuedLoad();
     Run_UpdateInput();
     if (g_GameOptions.Flag(kOptPauseWhenInactive) && !Window_IsActive()) return;
     Run_Update();

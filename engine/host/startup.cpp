@@ -7,9 +7,11 @@
 #include <ctime>
 
 #include "audio/audio_engine.h"
+#include "data/buffer_async.h"
 #include "data/buffer_builtins.h"
 #include "data/checksum.h"
 #include "data/ds_element.h"
+#include "data/game_save.h"
 #include "data/ds_handles.h"
 #include "data/ds_list_map_builtins.h"
 #include "data/ds_grid_builtins.h"
@@ -19,6 +21,8 @@
 #include "data/ini_builtins.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"
+#include "data/temp_folders.h"
+#include "data/zip_archive.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "graphics/graphics_assets.h"
@@ -29,6 +33,8 @@
 #include "host/frame_body.h"
 #include "host/highscore_builtins.h"
 #include "host/game_header.h"
+#include "host/game_builtins.h"
+#include "host/game_save_sections.h"
 #include "host/gamedata.h"
 #include "data/ds_map.h"
 #include "host/gamepad_backends.h"
@@ -83,14 +89,14 @@ void Trace(const char* text) { g_TraceConsole->Output("%s", text); }
 // A table joins its group when its subsystem is built.
 struct BuiltinGroup {
     const char* label;
-    void (*tables[4])();
+    void (*tables[6])();
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {}},
+    {"Game..", {Game_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Camera_AddFunctions}},
-    {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction}},
+    {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {}},
@@ -179,6 +185,7 @@ void StartUp()
     MouseView_SetCameraSource(Camera_GetMatrices);
     Joystick_Reset();
     Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
+    GameSave_InstallSections();
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
     if (!RunnerLoadGame(&exitCode)) {
@@ -244,6 +251,9 @@ void Shutdown()
 {
     Gesture_Reset();
     Network_FreeAllSockets();
+    Async_DiscardAll();
+    Buffer_AsyncReset();
+    GameSave_Reset();
     Sequences_FreeAll();
     Function_FreeTable();
     Function_ClearNames();
@@ -268,6 +278,7 @@ void Shutdown()
     Audio_Quit();
     Graphics_Release();
     Window_Destroy(Window_Main());
+    TempFolder_Delete();
     DS_DestroyAll();
     Runtime_FreeGlobalState();
 }

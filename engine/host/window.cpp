@@ -18,6 +18,7 @@
 #include "host/os_info.h"
 #include "host/startup.h"
 #include "host/window_builtins.h"
+#include "platform/runner_block.h"
 #include "render/display.h"
 
 namespace {
@@ -274,7 +275,9 @@ bool Window_CreateMain(int32_t width, int32_t height)
     info.clientHeight = height;
     info.style = g_window.style;
     info.fullscreen = startFullscreen;
-    info.hiddenUntilPresent = !startFullscreen && Splash_IsAvailable();
+    // A runner started by game_change stays hidden until its first frame takes over from its parent.
+    const bool takingOver = !RunnerBlock_IsFirstLaunch();
+    info.hiddenUntilPresent = !startFullscreen && (Splash_IsAvailable() || takingOver);
     info.caption = g_GameHeader.displayName.c_str();
     g_TraceConsole->Output("AdjustWindowRectEx\n");
     g_TraceConsole->Output("RegisterClassEx\n");
@@ -293,6 +296,10 @@ bool Window_CreateMain(int32_t width, int32_t height)
         }
     }
     g_window.fullscreenWanted = g_window.fullscreenInEffect = startFullscreen;
+    if (takingOver && !startFullscreen) {
+        const SharedRunnerBlock* parent = RunnerBlock_Get();
+        Window_SetRectangle(parent->windowX, parent->windowY, parent->windowWidth, parent->windowHeight);
+    }
     g_window.focus = backend->IsActive();
     Window_SetCaption(g_GameHeader.displayName.c_str());
     g_window.currentCursor = CursorWanted();

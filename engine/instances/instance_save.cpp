@@ -3,7 +3,10 @@
 // script variables. Reading is bounded by the bytes the buffer holds: a record
 // cut short stops at the first missing value, and a variable count larger
 // than the bytes left could hold is refused before any variable is read.
+#include "instances/instance_save.h"
+
 #include "data/buffer.h"
+#include "instances/object_def.h"
 #include "instances/instance.h"
 #include "script/hashmap.h"
 #include "script/value.h"
@@ -33,6 +36,10 @@ public:
     int32_t S32() { return int32_t(Number(BUFFER_S32)); }
     uint32_t U32() { return uint32_t(Number(BUFFER_U32)); }
     float F32() { return float(Number(BUFFER_F32)); }
+    void Skip(int32_t type, int32_t n)
+    {
+        for (int32_t k = 0; k < n && m_ok; ++k) Number(type);
+    }
     int32_t Remaining() const { return m_buffer->Remaining(); }
 
 private:
@@ -156,6 +163,41 @@ bool CInstance::ReadState(IBuffer* buffer, bool addToObjectLists)
         RValue* slot = GetOrCreateOwnSlot(slotId);
         RValue_FreeIfOwned(slot);
         *slot = value;
+    }
+    return true;
+}
+
+bool Instance_CheckState(IBuffer* buffer)
+{
+    RecordReader in(buffer);
+    if (in.S32() < 0) return false;
+    in.U32();
+    const int32_t objectIndex = in.S32();
+    if (!in.Ok() || Object_FindByIndex(objectIndex) == nullptr) return false;
+    in.S32();                    // sprite
+    in.Skip(BUFFER_F32, 6);      // image
+    in.U32();                    // blend
+    in.S32();                    // mask
+    in.Skip(BUFFER_F32, 1 + 13); // depth, motion
+    in.Skip(BUFFER_F32, 4);      // bounding box
+    in.Skip(BUFFER_S32, 2 + INSTANCE_ALARM_COUNT);
+    if (in.S32() != 0) {
+        in.S32();
+        in.Skip(BUFFER_F32, 5);
+        in.S32();
+        in.Skip(BUFFER_F32, 2);
+        in.S32();
+        in.Skip(BUFFER_F32, 3);
+    }
+    in.S32(); // layer
+    const int32_t count = in.S32();
+    if (!in.Ok() || count < 0 || count > in.Remaining() / kMinVariableBytes) return false;
+    for (int32_t k = 0; k < count; ++k) {
+        if (in.S32() < 0 || !in.Ok()) return false;
+        RValue value;
+        RValue_InitUndefined(&value);
+        RValue_Deserialise(&value, buffer);
+        RValue_FreeIfOwned(&value);
     }
     return true;
 }

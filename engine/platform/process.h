@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum class PriorityClass : uint8_t { High, AboveNormal };
 
@@ -35,3 +37,14 @@ void timeEndPeriod(int32_t period);
 const char* Process_ExecutablePath();
 // Id of the calling thread.
 uint64_t Process_CurrentThreadId();
+
+// Splits a parameter text into arguments: blanks separate them, double quotes
+// group blanks into one, a backslash before a quote keeps the quote. No other
+// character is special; nothing is ever handed to a shell.
+std::vector<std::string> Process_SplitParameters(const char* text);
+// Starts the program with the argument vector (arguments[0] first) in the
+// folder (null: the current one). The child's id, or -1 with *error set.
+int64_t Process_Spawn(const char* program, const std::vector<std::string>& arguments, const char* folder,
+                      uint32_t* error);
+// Whether the child has ended (it is then reaped); its exit code when it has.
+bool Process_HasExited(int64_t pid, int* exitCode);

@@ -8,10 +8,13 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -86,4 +89,89 @@ uint64_t Process_CurrentThreadId()
 {
     thread_local const uint64_t id = static_cast<uint64_t>(syscall(SYS_gettid));
     return id;
+}
+
+std::vector<std::string> Process_SplitParameters(const char* text)
+{
+    std::vector<std::string> out;
+    if (!text) return out;
+    std::string current;
+    bool inQuotes = false, started = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\\' && p[1] == '"') {
+            current += '"';
+            started = true;
+            ++p;
+        } else if (*p == '"') {
+            inQuotes = !inQuotes;
+            started = true;
+        } else if ((*p == ' ' || *p == '\t') && !inQuotes) {
+            if (started) out.push_back(current);
+            current.clear();
+            started = false;
+        } else {
+            current += *p;
+            started = true;
+        }
+    }
+    if (started) out.push_back(current);
+    return out;
+}
+
+int64_t Process_Spawn(const char* program, const std::vector<std::string>& arguments, const char* folder,
+                      uint32_t* error)
+{
+    *error = 0;
+    if (!program || !*program) {
+        *error = ENOENT;
+        return -1;
+    }
+    // Everything the child needs is made before the fork.
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    if (argv.empty()) argv.push_back(const_cast<char*>(program));
+    argv.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        *error = uint32_t(errno);
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        int failure = 0;
+        if (folder && *folder && chdir(folder) != 0) failure = errno;
+        if (failure == 0) {
+            execv(program, argv.data());
+            failure = errno;
+        }
+        // The exec failed: tell the parent why.
+        ssize_t ignored = write(report[1], &failure, sizeof failure);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        *error = uint32_t(errno);
+        close(report[0]);
+        return -1;
+    }
+    int failure = 0;
+    const ssize_t got = read(report[0], &failure, sizeof failure);
+    close(report[0]);
+    if (got == sizeof failure) {
+        waitpid(pid, nullptr, 0);
+        *error = uint32_t(failure);
+        return -1;
+    }
+    return pid;
+}
+
+bool Process_HasExited(int64_t pid, int* exitCode)
+{
+    int status = 0;
+    const pid_t done = waitpid(pid_t(pid), &status, WNOHANG);
+    if (done == 0) return false;
+    if (exitCode) *exitCode = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
 }

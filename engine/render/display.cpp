@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/runner_block.h"
 #include "platform/window.h"
 #include "render/matrix.h"
 
@@ -28,7 +29,10 @@ bool GR_StartFrame() { return true; }
 void GR_EndFrame(bool present)
 {
     VertexBuilder_Flush();
-    if (present && g_presented++ == 0) Window_ShowFirstFrame();
+    if (present && g_presented++ == 0) {
+        Window_ShowFirstFrame();
+        RunnerBlock_NoteFramePresented(); // a game_change parent may stop waiting
+    }
     Display_PresentEnd = Timing_Time();
 }
 

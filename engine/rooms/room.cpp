@@ -58,7 +58,15 @@ void Room_RequestGoto(int32_t index)
     g_PendingRoomSwitch = index;
 }
 
-CRoom::~CRoom() { Clear(); }
+CRoom::~CRoom()
+{
+    Clear();
+    while (firstLayer != nullptr) {
+        CLayer* next = firstLayer->next;
+        delete firstLayer;
+        firstLayer = next;
+    }
+}
 
 void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool)
 {

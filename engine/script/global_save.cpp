@@ -94,3 +94,24 @@ bool Variable_Global_Deserialise(IBuffer* buffer, bool restoreObjects)
     }
     return true;
 }
+
+bool Variable_Global_Check(IBuffer* buffer)
+{
+    int32_t declared = 0, flagCount = 0, memberCount = 0;
+    if (!ReadS32(buffer, &declared) || declared != g_VariableNames.declaredVariableCount) return false;
+    if (!ReadS32(buffer, &flagCount) || flagCount < 0 || flagCount > buffer->Remaining() / 4) return false;
+    for (int32_t i = 0; i < flagCount; ++i) {
+        int32_t flag = 0;
+        if (!ReadS32(buffer, &flag)) return false;
+    }
+    if (!ReadS32(buffer, &memberCount) || memberCount < 0 || memberCount > buffer->Remaining() / 8) return false;
+    for (int32_t i = 0; i < memberCount; ++i) {
+        int32_t id = -1;
+        if (!ReadS32(buffer, &id) || id < 0 || id == INT32_MAX) return false;
+        RValue value;
+        RValue_InitUndefined(&value);
+        RValue_Deserialise(&value, buffer);
+        RValue_FreeIfOwned(&value);
+    }
+    return true;
+}

@@ -8,6 +8,7 @@
 
 #include "audio/audio_engine.h"
 #include "data/sandbox.h"
+#include "data/temp_folders.h"
 #include "graphics/graphics_assets.h"
 #include "host/console.h"
 #include "host/entry.h"
@@ -24,7 +25,6 @@
 #include "net/rollback.h"
 #include "net/wallpaper.h"
 #include "platform/clock.h"
-#include "platform/folders.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
@@ -489,10 +489,15 @@ bool FolderValue(RValue* out, const std::string& folder)
         RValue_InitStringCopy(out, folder.c_str());
     return true;
 }
-bool GetTempDirectory(CInstance*, int32_t, RValue* out) { return FolderValue(out, Folder_Temp()); }
+bool GetTempDirectory(CInstance*, int32_t, RValue* out)
+{
+    const char* folder = TempFolder_Get();
+    return FolderValue(out, folder ? std::string(folder) : std::string());
+}
 bool GetCacheDirectory(CInstance*, int32_t, RValue* out)
 {
-    return FolderValue(out, Folder_Cache(g_GameHeader.projectName.c_str()));
+    const char* folder = CacheFolder_Get(g_GameHeader.projectName.c_str());
+    return FolderValue(out, folder ? std::string(folder) : std::string());
 }
 
 bool GetFontTexturePageSize(CInstance*, int32_t, RValue* out)

@@ -68,6 +68,8 @@ void Variable_Global_Init();
 bool Variable_IsDeclaredGlobal(int32_t slotId);
 void Variable_Global_Serialise(IBuffer* buffer);
 bool Variable_Global_Deserialise(IBuffer* buffer, bool restoreObjects);
+// Reads past the global-variable section, changing nothing; false when it does not fit this game.
+bool Variable_Global_Check(IBuffer* buffer);
 
 // Integer text with "0x"/"0b" prefixes and '_' digit separators.
 bool String_ParseInt32(const char* text, int32_t* out);

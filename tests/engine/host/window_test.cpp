@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "host/console.h"
+#include "host/window_builtins.h"
+#include "platform/runner_block.h"
 #include "support/capture_stdout.h"
 #include "support/scripted_window.h"
 
@@ -271,6 +279,35 @@ TEST_F(MainWindow, AWindowCreatedHiddenAppearsAtTheFirstPresentedFrame)
     EXPECT_FALSE(Script().IsVisible());
     Window_ShowFirstFrame();
     EXPECT_TRUE(Script().IsVisible());
+}
+
+TEST_F(MainWindow, ARunnerStartedByGameChangeOpensHiddenWhereItsParentsWindowWas)
+{
+    const int fd = memfd_create("parent-block", 0);
+    ASSERT_EQ(ftruncate(fd, sizeof(SharedRunnerBlock)), 0);
+    auto* parent = static_cast<SharedRunnerBlock*>(
+        mmap(nullptr, sizeof(SharedRunnerBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_NE(parent, MAP_FAILED);
+    new (parent) SharedRunnerBlock();
+    parent->windowX = 70;
+    parent->windowY = 80;
+    parent->windowWidth = 400;
+    parent->windowHeight = 300;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%X", fd);
+    setenv(kRunnerBlockVariable, hex, 1);
+    uint32_t error = 0;
+    ASSERT_EQ(RunnerBlock_CreateOrMap(&error), RunnerBlockSetup::Inherited);
+
+    Window_Destroy(Window_Main());
+    ASSERT_TRUE(Window_CreateMain(320, 200));
+    EXPECT_FALSE(Script().IsVisible());
+    EXPECT_EQ(Window_GetX(), 70);
+    EXPECT_EQ(Window_GetY(), 80);
+    EXPECT_EQ(Window_Width(), 400);
+    EXPECT_EQ(Window_Height(), 300);
+    munmap(parent, sizeof(SharedRunnerBlock));
+    RunnerBlock_Release();
 }
 
 } // namespace

@@ -1,0 +1,141 @@
+#include "rooms/room_save.h"
+
+#include <string>
+
+#include "data/game_save.h"
+#include "instances/instance.h"
+#include "instances/instance_save.h"
+#include "rooms/layers.h"
+#include "rooms/room.h"
+
+namespace {
+
+// The smallest instance record: its fixed run of numbers.
+constexpr int32_t kMinInstanceBytes = 100;
+constexpr int32_t kLayerBytes = 32;
+
+void WriteView(IBuffer* buffer, const CView& v)
+{
+    GameSave_PutS32(buffer, v.visible ? 1 : 0);
+    for (float f : {v.viewX, v.viewY, v.viewWidth, v.viewHeight}) GameSave_PutF32(buffer, f);
+    for (int32_t n : {v.portX, v.portY, v.portWidth, v.portHeight}) GameSave_PutS32(buffer, n);
+    GameSave_PutF32(buffer, v.angle);
+    for (int32_t n : {v.borderH, v.borderV, v.speedH, v.speedV, v.followedObject, v.cameraId})
+        GameSave_PutS32(buffer, n);
+}
+
+void ReadView(GameSaveReader& in, CView* v)
+{
+    v->visible = in.S32() != 0;
+    for (float* f : {&v->viewX, &v->viewY, &v->viewWidth, &v->viewHeight}) *f = in.F32();
+    for (int32_t* n : {&v->portX, &v->portY, &v->portWidth, &v->portHeight}) *n = in.S32();
+    v->angle = in.F32();
+    for (int32_t* n : {&v->borderH, &v->borderV, &v->speedH, &v->speedV, &v->followedObject, &v->cameraId})
+        *n = in.S32();
+}
+
+void WriteLayer(IBuffer* buffer, const CLayer* l)
+{
+    GameSave_PutS32(buffer, l->id);
+    GameSave_PutS32(buffer, l->depth);
+    for (float f : {l->xoffset, l->yoffset, l->hspeed, l->vspeed}) GameSave_PutF32(buffer, f);
+    GameSave_PutS32(buffer, l->visible);
+    GameSave_PutS32(buffer, l->kind);
+}
+
+void ReadLayer(GameSaveReader& in, CLayer* l)
+{
+    l->id = in.S32();
+    l->depth = in.S32();
+    for (float* f : {&l->xoffset, &l->yoffset, &l->hspeed, &l->vspeed}) *f = in.F32();
+    l->visible = in.S32() != 0 ? 1 : 0;
+    l->kind = in.S32();
+}
+
+void WriteInstances(IBuffer* buffer, const RoomInstanceListState& list)
+{
+    GameSave_PutS32(buffer, list.count);
+    for (CInstance* i = list.first; i; i = i->roomNext) i->WriteState(buffer);
+}
+
+// The room's settings and views: what both reading passes share.
+void ReadSettings(GameSaveReader& in, CRoom* room)
+{
+    CRoom scratch;
+    CRoom* into = room ? room : &scratch;
+    into->caption = in.Text();
+    into->width = in.S32();
+    into->height = in.S32();
+    in.S32(); // the game speed at the save: the room speed of this runner is the game speed
+    into->persistent = in.S32() != 0;
+    in.Text(); // creation-code name: the code index comes from the room's definition
+    into->viewsEnabled = in.S32() != 0;
+    for (CView& v : into->views) ReadView(in, &v);
+}
+
+} // namespace
+
+void Room_WriteState(CRoom* room, IBuffer* buffer)
+{
+    GameSave_PutText(buffer, room->caption.c_str());
+    GameSave_PutS32(buffer, room->width);
+    GameSave_PutS32(buffer, room->height);
+    GameSave_PutS32(buffer, 0);
+    GameSave_PutS32(buffer, room->persistent ? 1 : 0);
+    GameSave_PutText(buffer, nullptr);
+    GameSave_PutS32(buffer, room->viewsEnabled ? 1 : 0);
+    for (const CView& v : room->views) WriteView(buffer, v);
+    int32_t layers = 0;
+    for (CLayer* l = room->firstLayer; l; l = l->next) ++layers;
+    GameSave_PutS32(buffer, layers);
+    for (CLayer* l = room->firstLayer; l; l = l->next) WriteLayer(buffer, l);
+    WriteInstances(buffer, room->active);
+    WriteInstances(buffer, room->deactivated);
+}
+
+bool Room_CheckState(IBuffer* buffer)
+{
+    GameSaveReader in(buffer);
+    ReadSettings(in, nullptr);
+    const int32_t layers = in.Count(kLayerBytes);
+    for (int32_t k = 0; k < layers && in.Ok(); ++k) {
+        CLayer scratch;
+        ReadLayer(in, &scratch);
+    }
+    for (int pass = 0; pass < 2 && in.Ok(); ++pass) {
+        const int32_t count = in.Count(kMinInstanceBytes);
+        for (int32_t k = 0; k < count && in.Ok(); ++k)
+            if (!Instance_CheckState(buffer)) in.Fail();
+    }
+    return in.Ok();
+}
+
+bool Room_ReadState(CRoom* room, int32_t slot, IBuffer* buffer, bool current)
+{
+    room->CopyFromDefinition(Room_Data(slot), false);
+    room->placedIds.clear();
+    GameSaveReader in(buffer);
+    ReadSettings(in, room);
+    const int32_t layers = in.Count(kLayerBytes);
+    CLayer* last = nullptr;
+    for (int32_t k = 0; k < layers && in.Ok(); ++k) {
+        auto* layer = new CLayer();
+        ReadLayer(in, layer);
+        layer->previous = last;
+        (last ? last->next : room->firstLayer) = layer;
+        last = layer;
+    }
+    for (RoomInstanceListState* list : {&room->active, &room->deactivated}) {
+        const int32_t count = in.Count(kMinInstanceBytes);
+        for (int32_t k = 0; k < count && in.Ok(); ++k) {
+            auto* instance = new CInstance(0, 0, 0, -1, false);
+            if (!instance->ReadState(buffer, current && list == &room->active)) {
+                delete instance;
+                in.Fail();
+                break;
+            }
+            RoomInstanceList_Append(list, instance);
+        }
+    }
+    return in.Ok();
+}

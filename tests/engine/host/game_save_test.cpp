@@ -1,0 +1,212 @@
+#include "data/game_save.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "data/buffer_table.h"
+#include "host/game_end.h"
+#include "host/game_save_sections.h"
+#include "host/room_switch.h"
+#include "host/startup.h"
+#include "instances/instance.h"
+#include "instances/object_def.h"
+#include "rooms/room.h"
+#include "script/object_table.h"
+#include "script/variable_names.h"
+#include "support/capture_stdout.h"
+#include "support/script_runtime.h"
+#include "support/temp_sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two rooms with live copies: the current room 0 with two instances, room 1 with one.
+class GameSaveTest : public ::testing::Test {
+protected:
+    GameSaveTest() : box("game", "Marrow") { box.Enter(box.bundle); }
+    void SetUp() override
+    {
+        ScriptTest_ThrowErrors();
+        Buffer_DeleteAll();
+        GameSave_Reset();
+        GameSave_InstallSections();
+        if (g_ObjectTable != nullptr) ObjectTable_Free();
+        ObjectTable_Create();
+        ObjectTable_Insert(g_ObjectTable, 0, new CObjectDef(0));
+        g_RoomDefinitions = {RoomDefinition{"first"}, RoomDefinition{"second"}};
+        g_LiveRooms.SetLength(2);
+        for (int k = 0; k < 2; ++k) g_LiveRooms.rooms[size_t(k)] = new CRoom();
+        g_CurrentRoomIndex = 0;
+        g_CurrentRoom = g_LiveRooms.rooms[0];
+        RoomInstanceList = &g_CurrentRoom->active;
+        g_PendingRoomSwitch = -1;
+        g_GameState = LegacyGameState{};
+        hp = Variable_FindSlotByName(nullptr, "hp");
+        first = Spawn(g_LiveRooms.rooms[0], 100001, 10, 20);
+        RValue_InitReal(first->GetOrCreateOwnSlot(hp), 42);
+        Spawn(g_LiveRooms.rooms[0], 100002, 30, 40);
+        Spawn(g_LiveRooms.rooms[1], 100003, 50, 60);
+        g_LiveRooms.rooms[0]->caption = "Hall";
+    }
+    void TearDown() override
+    {
+        GameSave_Reset();
+        g_LiveRooms.SetLength(0);
+        g_CurrentRoom = nullptr;
+        g_CurrentRoomIndex = -1;
+        RoomInstanceList = nullptr;
+        g_RoomDefinitions.clear();
+        ObjectTable_Free();
+        Buffer_DeleteAll();
+        g_PendingRoomSwitch = -1;
+        g_GameState = LegacyGameState{};
+    }
+    static CInstance* Spawn(CRoom* room, int32_t id, float x, float y)
+    {
+        auto* i = new CInstance(x, y, id, 0, room == g_CurrentRoom);
+        RoomInstanceList_Append(&room->active, i);
+        if (room == g_CurrentRoom) Instance_Register(i);
+        return i;
+    }
+    std::string SaveFile(const char* name) const
+    {
+        std::ifstream in(box.dataHome + "/Marrow/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void PutSaveFile(const char* name, const std::string& bytes) const
+    {
+        std::ofstream(box.dataHome + "/Marrow/" + name, std::ios::binary) << bytes;
+    }
+    // Whether the running state is still what SetUp made, after the score was set to 5.
+    void ExpectUntouched(CRoom* room, CInstance* instance) const
+    {
+        EXPECT_EQ(g_GameState.score, 5);
+        EXPECT_EQ(g_CurrentRoom, room);
+        EXPECT_EQ(Instance_FindById(100001), instance);
+        EXPECT_EQ(instance->x, 10.0f);
+        EXPECT_EQ(g_LiveRooms.rooms.size(), 2u);
+    }
+
+    TempSandbox box;
+    int32_t hp = -1;
+    CInstance* first = nullptr;
+};
+
+TEST_F(GameSaveTest, ABufferSaveComesBackWithRoomsAndInstancesAtTheNextFrame)
+{
+    g_GameState.score = 7;
+    g_GameState.lives = 3;
+    g_GameState.health = 55.5;
+    g_PendingRoomSwitch = 1;
+    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
+    ASSERT_TRUE(Game_SaveToBuffer(b));
+
+    g_GameState = LegacyGameState{};
+    g_PendingRoomSwitch = -1;
+    first->x = 999;
+    g_LiveRooms.rooms[1]->caption = "changed";
+    ASSERT_TRUE(Game_QueueLoadFromBuffer(b));
+    EXPECT_EQ(g_GameState.score, 0); // nothing happens before the frame applies it
+    ASSERT_TRUE(Game_ApplyQueuedLoad());
+    EXPECT_FALSE(Game_ApplyQueuedLoad()); // the queue is empty again
+
+    EXPECT_EQ(g_GameState.score, 7);
+    EXPECT_EQ(g_GameState.lives, 3);
+    EXPECT_EQ(g_GameState.health, 55.5);
+    EXPECT_EQ(g_PendingRoomSwitch, 1);
+    ASSERT_NE(g_CurrentRoom, nullptr);
+    EXPECT_EQ(g_CurrentRoomIndex, 0);
+    EXPECT_EQ(g_CurrentRoom->caption, "Hall");
+    EXPECT_EQ(g_CurrentRoom->active.count, 2);
+    CInstance* back = Instance_FindById(100001);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->x, 10.0f);
+    EXPECT_EQ(back->y, 20.0f);
+    ASSERT_NE(back->FindOwnSlot(hp), nullptr);
+    EXPECT_EQ(back->FindOwnSlot(hp)->real, 42.0);
+    ASSERT_NE(g_LiveRooms.At(1), nullptr);
+    EXPECT_EQ(g_LiveRooms.At(1)->active.count, 1);
+    EXPECT_EQ(g_LiveRooms.At(1)->active.first->x, 50.0f);
+    EXPECT_NE(Buffer_Get(b), nullptr); // the game's own buffer stays
+}
+
+TEST_F(GameSaveTest, AFileSaveRoundTripsAndReplacesTheOldFileWhole)
+{
+    g_GameState.score = 11;
+    PutSaveFile("slot.sav", "old");
+    ASSERT_TRUE(Game_Save("slot.sav"));
+    EXPECT_NE(SaveFile("slot.sav"), "old");
+    EXPECT_FALSE(fs::exists(box.dataHome + "/Marrow/slot.sav.tmp"));
+    g_GameState.score = 0;
+    Game_QueueLoad("slot.sav");
+    ASSERT_TRUE(Game_ApplyQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 11);
+    EXPECT_EQ(Instance_FindById(100002)->x, 30.0f);
+    int32_t highest = 0;
+    EXPECT_EQ(Buffer_CountLive(&highest, nullptr), 0); // the loader's buffer is freed
+}
+
+TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
+{
+    g_GameState.score = 5;
+    ASSERT_TRUE(Game_Save("good.sav"));
+    const std::string good = SaveFile("good.sav");
+    ASSERT_GT(good.size(), 40u);
+    auto withS32 = [&](size_t at, int32_t n) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at, &n, 4);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 7)},
+        {"cut in the header", good.substr(0, 10)},
+        {"bytes left over", good + "junk"},
+        {"room index past the rooms", withS32(8, 99)},
+        {"unknown pending code", withS32(12, -5)},
+    };
+    CRoom* room = g_CurrentRoom;
+    for (const auto& c : cases) {
+        PutSaveFile("bad.sav", c.bytes);
+        CapturedStdOut out;
+        Game_QueueLoad("bad.sav");
+        EXPECT_FALSE(Game_ApplyQueuedLoad()) << c.what;
+        EXPECT_NE(out.Text().find("ERROR: Game load refused"), std::string::npos) << c.what;
+        ExpectUntouched(room, first);
+    }
+    // A file that is not a save at all is passed over quietly.
+    PutSaveFile("bad.sav", withS32(0, 853));
+    CapturedStdOut out;
+    Game_QueueLoad("bad.sav");
+    EXPECT_FALSE(Game_ApplyQueuedLoad());
+    EXPECT_EQ(out.Text().find("ERROR"), std::string::npos);
+    ExpectUntouched(room, first);
+    int32_t highest = 0;
+    EXPECT_EQ(Buffer_CountLive(&highest, nullptr), 0);
+}
+
+TEST_F(GameSaveTest, OnlyOneLoadIsQueuedAndMissingSourcesWarn)
+{
+    const int32_t a = Buffer_Create(0, BUFFER_GROW, 1), b = Buffer_Create(0, BUFFER_GROW, 1);
+    Game_SaveToBuffer(a);
+    CapturedStdOut out;
+    EXPECT_TRUE(Game_QueueLoadFromBuffer(a));
+    EXPECT_FALSE(Game_QueueLoadFromBuffer(b));
+    EXPECT_FALSE(Game_QueueLoadFromBuffer(77));
+    Game_QueueLoad("nowhere.sav");
+    Game_QueueLoad(nullptr);
+    const std::string text = out.Text();
+    EXPECT_NE(text.find("WARNING: Load game being ignored due to load game already queued\n"), std::string::npos);
+    EXPECT_NE(text.find("WARNING: Game load failed, nowhere.sav not found\n"), std::string::npos);
+    EXPECT_NE(text.find("WARNING: Game load failed, null filename passed\n"), std::string::npos);
+    EXPECT_TRUE(Game_ApplyQueuedLoad());
+}
+
+} // namespace
