@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "platform/gpu.h"
 #include "platform/window.h"
 #include "data/checksum.h"
 #include "script/array.h"
@@ -69,6 +70,7 @@ int Runner_Main(int argc, char** argv)
     // line the parser reads.
     const std::string line = CommandLine_Join(argc, argv);
     Window_AllowDesktop(true);
+    Gpu_AllowGL(true);
     Runner_UnpackAtNames(".");
     RunnerLifecycle life;
     return Runner_Run(line, life);
