@@ -341,7 +341,6 @@ void GR_D3D_SetVsync(bool on) { g_d.vsync = on; }
 
 void GR_D3D_SetTearingSwitch(bool on)
 {
-    if (on == g_d.tearingSwitch) return;
     g_d.tearingSwitch = on;
     g_d.forceRecreate = true;
 }
@@ -444,6 +443,7 @@ void CreateSwapChain(HWND window, int32_t width, int32_t height, uint32_t flags)
         device.Flush();
         ForgetSwapChain();
     }
+    g_d.forceRecreate = false;
     if (!MakeSwapChain(window, width, height, flags)) return;
     BindBackBuffer();
     Display_AfterSwapChain();

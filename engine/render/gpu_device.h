@@ -55,7 +55,7 @@ uint32_t GR_D3D_ScreenFlags();
 // The back buffer's render-target view (0 without one).
 GpuId GR_D3D_BackBufferView();
 GpuId GR_D3D_BackBuffer();
-// The tearing switch: changing it forces the next swap chain to be recreated.
+// The tearing switch: setting it forces the next swap chain to be recreated.
 void GR_D3D_SetTearingSwitch(bool on);
 bool GR_D3D_TearingSwitch();
 // The vsync flag the next swap chain is made with (g_Sync).

@@ -136,6 +136,21 @@ TEST_F(DeviceTest, TearingFlagOnlyWithoutVsyncAndMonitorChangeRecreates)
     EXPECT_EQ(Display_GetHeight(), 1024);
 }
 
+TEST_F(DeviceTest, TearingSwitchForcesTheNextSwapChainToBeMadeAnew)
+{
+    Gpu_Recording().SetTearingSupported(true);
+    ASSERT_TRUE(GR_D3D_CreateDevice());
+    CreateSwapChain(nullptr, 640, 480, 0);
+    GR_D3D_SetTearingSwitch(false);
+    Recorder().ClearLog();
+    CreateSwapChain(nullptr, 640, 480, 0);
+    EXPECT_EQ(CountLines("ResizeBuffers"), 0);
+    EXPECT_TRUE(Logged("CreateSwapChain 640x480 buffers 2 flip flags 2 windowed"));
+    Recorder().ClearLog();
+    CreateSwapChain(nullptr, 640, 480, 0);
+    EXPECT_EQ(CountLines("CreateSwapChain"), 0);
+}
+
 TEST_F(DeviceTest, MinimisedWindowOrEmptySizeKeepsTheOldSwapChain)
 {
     ASSERT_TRUE(GR_D3D_CreateDevice());
