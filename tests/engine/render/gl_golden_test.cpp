@@ -112,6 +112,58 @@ TEST_F(GLGoldenTest, ClockwiseTrianglesAreFrontFaces)
     EXPECT_TRUE(Near(At(DrawTriangle(1), 10, 10), 0, 0, 255, 255));
 }
 
+TEST_F(GLGoldenTest, AlphaTestDiscardsTexelsAtOrBelowTheReference)
+{
+    // A 2 x 1 texture: the left texel has alpha 128, the right one 129.
+    GpuTextureDesc desc;
+    desc.width = 2;
+    desc.height = 1;
+    const uint8_t texels[8] = {0, 255, 0, 128, 0, 255, 0, 129};
+    GpuSubresourceData data{texels, 8};
+    GpuId texture = 0;
+    ASSERT_EQ(device->CreateTexture2D(desc, &data, &texture), kGpuOk);
+    struct Vertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    const uint32_t white = 0xFFFFFFFFu;
+    const Vertex quad[6] = {{0, 0, white, -1, 1, 0}, {1, 0, white, 1, 1, 0},  {0, 1, white, -1, -1, 0},
+                            {1, 0, white, 1, 1, 0},  {1, 1, white, 1, -1, 0}, {0, 1, white, -1, -1, 0}};
+    GpuBufferDesc bufferDesc;
+    bufferDesc.size = sizeof quad;
+    bufferDesc.bind = kGpuBindVertex;
+    GpuId buffer = 0;
+    ASSERT_EQ(device->CreateBuffer(bufferDesc, quad, &buffer), kGpuOk);
+    const float blue[4] = {0, 0, 1, 1};
+    device->ClearRenderTarget(view, blue);
+    device->SetRenderTargets(view, 0);
+    GR_SetViewport(0, 0, kSize, kSize);
+    RenderStateManager::SetDefaults();
+    StateManager_SetDefaults();
+    RenderStateManager::SetRenderState(12, 0); // no blending: the kept texel shows as it is
+    RenderStateManager::SetRenderState(5, 1);
+    RenderStateManager::SetRenderState(10, 128);
+    GR_SetTextureInterpolation(false);
+    RenderStateManager::ApplyAll();
+    device->SetTexture(0, texture);
+    StateManager_SetStageBound(0, true);
+    StateManager_Apply(true);
+    const BuiltinShaderObjects& pair = BuiltinShaders_Get(BuiltinShader::Textured);
+    device->SetShaders(pair.vertexShader, pair.pixelShader);
+    device->SetInputLayout(pair.inputLayout);
+    device->SetVertexBuffer(buffer, sizeof(Vertex), 0);
+    device->Draw(GpuTopology::TriangleList, 6, 0);
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+    EXPECT_TRUE(Near(At(pixels, 10, 30), 0, 0, 255, 255)) << int(At(pixels, 10, 30)[1]);
+    EXPECT_TRUE(Near(At(pixels, 50, 30), 0, 255, 0, 129)) << int(At(pixels, 50, 30)[2]);
+    StateManager_SetStageBound(0, false);
+    device->SetTexture(0, 0);
+    device->Release(buffer);
+    device->Release(texture);
+}
+
 TEST_F(GLGoldenTest, UploadedRowsReadBackInTheSameOrder)
 {
     GpuTextureDesc desc;
