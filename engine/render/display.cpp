@@ -1,3 +1,4 @@
+// Graphics start-up, the display reset, frame begin and end with presentation, and the display queries (see display.h).
 #include "render/display.h"
 
 #include <algorithm>
