@@ -19,6 +19,7 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "platform/gpu.h"
 #include "platform/window.h"
 #include "data/checksum.h"
 #include "data/temp_folders.h"
@@ -74,6 +75,7 @@ int Runner_Main(int argc, char** argv)
     const std::string line = CommandLine_Join(argc, argv);
     Window_AllowDesktop(true);
     GameChange_SetUpRunnerBlock();
+    Gpu_AllowGL(true);
     Runner_UnpackAtNames(".");
     RunnerLifecycle life;
     return Runner_Run(line, life);

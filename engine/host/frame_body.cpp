@@ -18,11 +18,13 @@
 #include "host/os_info.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
+#include "host/window_builtins.h"
 #include "instances/events.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/window.h"
+#include "render/display.h"
 #include "render/effects.h"
 #include "render/video_player.h"
 #include "rooms/layers.h"
@@ -191,6 +193,8 @@ void Run_Draw()
     TextureLoadManager_Update();
     if (g_CurrentRoom != nullptr) g_CurrentRoom->RemoveDeadInstances(g_deferredDestroyBound);
     if (g_GameState.drawingEnabled) {
+        // Until rooms draw their backgrounds, the frame shows the window's colour.
+        GR_Draw_Clear(Window_ClearColour());
         Room_DrawFrame();
         Run_ProcessPendingInstances();
     }

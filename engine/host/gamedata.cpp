@@ -19,6 +19,7 @@
 #include "host/game_header.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/display.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -626,6 +627,10 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
 bool GameData_InitGraphics()
 {
     GameData_Log(LoaderConsole::Trace, "GR_D3D_Init()\n");
+    uint32_t screenFlags = g_GameHeader.windowFlags;
+    if (g_RunnerOptions.inAWindow) screenFlags &= ~1u;
+    if (!GR_D3D_Init(Window_Main(), int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight), screenFlags))
+        return false;
     GameData_Log(LoaderConsole::Trace, "Tileset_InitTextures()\n");
     GameData_Log(LoaderConsole::Trace, "Sprite_InitTextures()\n");
     return true;

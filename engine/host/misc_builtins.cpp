@@ -22,6 +22,7 @@
 #include "host/url_clipboard_builtins.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "render/gpu_device.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/callstack.h"
@@ -253,6 +254,14 @@ struct DebugCommand {
     void (*run)(DVObjectBase* result, bool silent);
 };
 
+// The tearing switch also makes the next swap chain anew, at a reset on the next frame.
+void SetTearing(bool on)
+{
+    DebugEvent_Switches().allowTearing = on;
+    GR_D3D_SetTearingSwitch(on);
+    g_FrameStats.displayResetCountdown = 1;
+}
+
 const DebugCommand kDebugCommands[] = {
     {"DumpMemory", 6,
      [](DVObjectBase* result, bool silent) { MemoryManager::GetStats(AddMemoryFigure, result, silent); }},
@@ -269,12 +278,16 @@ const DebugCommand kDebugCommands[] = {
     {"OutputDebugOff", 14, [](DVObjectBase*, bool) { Console_SetOutputDebugString(false); }},
     {"BreakOnError", 12, [](DVObjectBase*, bool) { g_ErrorShow.breakOnError = true; }},
     {"ErrorOnWarning", 12, [](DVObjectBase*, bool) { g_ErrorOnWarning = true; }},
-    {"DebugActivation", 15, [](DVObjectBase*, bool) { DebugEvent_Switches().activationDebug = true; }},
+    {"DebugActivation", 15,
+     [](DVObjectBase*, bool) {
+         DebugEvent_Switches().activationDebug = true;
+         Render_SetDebugActivation(true);
+     }},
     {"ResourceCounts", 14, nullptr},
     {"DumpInstances", 10, [](DVObjectBase*, bool) { DumpInstances(); }},
     {"GetUsedMem", 10, [](DVObjectBase* result, bool) { result->AddInt64ByName("usedMem", PrivateBytes()); }},
-    {"WinAllowTearingOn", 17, [](DVObjectBase*, bool) { DebugEvent_Switches().allowTearing = true; }},
-    {"WinAllowTearingOff", 18, [](DVObjectBase*, bool) { DebugEvent_Switches().allowTearing = false; }},
+    {"WinAllowTearingOn", 17, [](DVObjectBase*, bool) { SetTearing(true); }},
+    {"WinAllowTearingOff", 18, [](DVObjectBase*, bool) { SetTearing(false); }},
     {"WinPresentRestartOn", 19, [](DVObjectBase*, bool) { DebugEvent_Switches().presentRestart = true; }},
     {"WinPresentRestartOff", 20, [](DVObjectBase*, bool) { DebugEvent_Switches().presentRestart = false; }},
     {"WinPresentDoNotWaitOn", 21, [](DVObjectBase*, bool) { DebugEvent_Switches().presentDoNotWait = true; }},

@@ -56,9 +56,11 @@
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/gpu.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "render/gpu_device.h"
 #include "render/effects.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
@@ -129,6 +131,30 @@ void ShowSplash()
     }
     Display_SetVsync(vsync);
     Splash_Show(-1);
+}
+
+// The renderer writes to the main console and shows its failures in the
+// dialog backend's box (headless: printed); it reads the window's state.
+void ConnectRenderer()
+{
+    Render_SetConsole([](const char* text) { g_MainConsole->Output("%s", text); });
+    Render_SetMessageBox(Dialog_ShowMessage);
+    Display_SetWindowStateQuery([] {
+        DisplayWindowState state;
+        state.fullscreen = Window_GetFullscreen();
+        state.borderlessFullscreen = Window_GetBorderlessFullscreen();
+        state.focus = Window_HasFocus();
+        return state;
+    });
+    std::string why;
+    GpuBackend& backend = Gpu_ChooseBackend(&why);
+    if (&backend == &Gpu_Recording()) {
+        // A long run keeps no call log.
+        Gpu_Recording().SetLogging(false);
+        if (!why.empty())
+            g_MainConsole->Output("OpenGL is not available (%s): frames are drawn on the CPU and not shown\n",
+                                  why.c_str());
+    }
 }
 
 // The audio prepare step; of its work only the gamepad services start here yet.
@@ -202,7 +228,11 @@ void StartUp()
     Window_CreateMain(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Window_InstallHandler();
     Trace("Init Graphics\n");
-    if (GameData_InitGraphics()) {
+    ConnectRenderer();
+    if (!GameData_InitGraphics()) {
+        g_MainConsole->Output("Failed to initialise graphics: no GPU device could be created\n");
+        g_ExitCode = 1;
+    } else {
         Trace("IO Init\n");
         IO_Init();
         Gamepad_ChooseBackend(g_RunnerOptions.headless);

@@ -11,6 +11,7 @@
 #include "platform/url_launcher.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "render/gpu_device.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/errors.h"

@@ -55,6 +55,20 @@ struct WindowCreateInfo {
     const char* caption = "";
 };
 
+// A desktop window's OpenGL surface: the gl GPU backend makes its context
+// through it and presents into it. Main thread only.
+class WindowGLSurface {
+public:
+    virtual ~WindowGLSurface() = default;
+    // Makes a core-profile context of at least that version current; false when it cannot.
+    virtual bool CreateGLContext(int major, int minor) = 0;
+    virtual void DestroyGLContext() = 0;
+    virtual void SwapGLBuffers() = 0;
+    virtual void SetGLSwapInterval(int interval) = 0;
+    // The drawable's size in pixels (may differ from the client size on scaled displays).
+    virtual void GLDrawableSize(int32_t* width, int32_t* height) = 0;
+};
+
 class WindowBackend {
 public:
     virtual ~WindowBackend() = default;
@@ -131,6 +145,8 @@ public:
     virtual bool ClipboardHasText() = 0;
     virtual std::string ClipboardText() = 0;
     virtual void SetClipboardText(const char* utf8) = 0;
+    // The window's GL surface, or null (headless, or no window yet).
+    virtual WindowGLSurface* GLSurface() { return nullptr; }
 };
 
 // The headless backend: the window is a record, the screen one display of

@@ -103,7 +103,7 @@ SDL_SystemCursor SystemCursorOf(CursorShape shape)
 
 bool IsLockKey(int32_t vk) { return vk == VK_NUMLOCK || vk == 0x14 || vk == 0x91; }
 
-class Sdl2WindowBackend final : public WindowBackend {
+class Sdl2WindowBackend final : public WindowBackend, public WindowGLSurface {
 public:
     const char* Name() const override { return "sdl2"; }
 
@@ -116,7 +116,15 @@ public:
         if (info.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const int x = info.x == kWindowCentred ? int(SDL_WINDOWPOS_CENTERED) : info.x;
         const int y = info.y == kWindowCentred ? int(SDL_WINDOWPOS_CENTERED) : info.y;
-        m_window = SDL_CreateWindow(info.caption ? info.caption : "", x, y, info.clientWidth, info.clientHeight, flags);
+        // An OpenGL window, so the gl GPU backend can attach its context; without GL, a plain one.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        m_window = SDL_CreateWindow(info.caption ? info.caption : "", x, y, info.clientWidth, info.clientHeight,
+                                    flags | SDL_WINDOW_OPENGL);
+        m_openGL = m_window != nullptr;
+        if (m_window == nullptr)
+            m_window =
+                SDL_CreateWindow(info.caption ? info.caption : "", x, y, info.clientWidth, info.clientHeight, flags);
         if (m_window == nullptr) {
             std::fprintf(stderr, "SDL2 window unavailable: %s\n", SDL_GetError());
             return false;
@@ -131,6 +139,7 @@ public:
     void Destroy() override
     {
         if (m_window == nullptr) return;
+        DestroyGLContext();
         for (SDL_Cursor*& cursor : m_cursors)
             if (cursor != nullptr) {
                 SDL_FreeCursor(cursor);
@@ -370,6 +379,44 @@ public:
     }
     void SetClipboardText(const char* utf8) override { SDL_SetClipboardText(utf8 ? utf8 : ""); }
 
+    WindowGLSurface* GLSurface() override { return m_window != nullptr && m_openGL ? this : nullptr; }
+    bool CreateGLContext(int major, int minor) override
+    {
+        if (m_glContext != nullptr) return true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        m_glContext = SDL_GL_CreateContext(m_window);
+        if (m_glContext == nullptr) {
+            std::fprintf(stderr, "SDL2 GL context unavailable: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_GL_MakeCurrent(m_window, m_glContext);
+        return true;
+    }
+    void DestroyGLContext() override
+    {
+        if (m_glContext == nullptr) return;
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(m_glContext);
+        m_glContext = nullptr;
+    }
+    void SwapGLBuffers() override
+    {
+        if (m_glContext != nullptr) SDL_GL_SwapWindow(m_window);
+    }
+    void SetGLSwapInterval(int interval) override
+    {
+        if (m_glContext != nullptr) SDL_GL_SetSwapInterval(interval);
+    }
+    void GLDrawableSize(int32_t* width, int32_t* height) override
+    {
+        int w = 0, h = 0;
+        if (m_window != nullptr) SDL_GL_GetDrawableSize(m_window, &w, &h);
+        *width = w;
+        *height = h;
+    }
+
 private:
     static bool StartVideo()
     {
@@ -507,6 +554,8 @@ private:
     }
 
     SDL_Window* m_window = nullptr;
+    SDL_GLContext m_glContext = nullptr;
+    bool m_openGL = false;
     SDL_atomic_t m_closeRequested{};
     uint32_t m_style = kStyleWindowedFixed;
     bool m_fullscreen = false;

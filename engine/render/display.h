@@ -1,9 +1,13 @@
-// The display as the frame drives it: frame begin and end, presentation,
-// vsync, the swap interval and the display reset. Headless: no device.
+// The display as the frame drives it: graphics start-up, frame begin and end,
+// presentation, vsync, the swap interval, the display reset and the small
+// display queries. Without a device (start-up failed, or not yet started)
+// every drawing step is skipped and the window-size step still runs.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/messages.h"
 
 struct Mat4;
 
@@ -19,6 +23,37 @@ extern bool Display_FixedRateCopy;
 extern int32_t Display_SpeedCopy;
 // Clock time when the last presentation finished.
 extern int64_t Display_PresentEnd;
+
+// Graphics start-up: the device and swap chain, the default states and a
+// first clear. False when the display did not come up or there is no device.
+bool GR_D3D_Init(HWND window, int32_t width, int32_t height, uint32_t screenFlags);
+bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screenFlags);
+// The display reset: the window-size step, then the swap chain at the window's
+// client size, the screen size and a clear.
+void GraphicsResetM();
+bool GR_Display_Reset();
+// Clears the current target by flags (1 colour, 2 depth, 4 stencil); the colour
+// word is 0xAABBGGRR. Nothing without a device or with flags 0.
+void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
+void GR_SetScreenSize(int32_t width, int32_t height);
+void GR_GetScreenSize(int32_t* width, int32_t* height);
+// The size of the display the window is on.
+int32_t Display_GetWidth();
+int32_t Display_GetHeight();
+int32_t Display_GetClientWidth();
+int32_t Display_GetClientHeight();
+// Multisampling: the count is kept when one of its bits is supported, else 0.
+void GR_SetMultisampleLevel(int32_t count);
+int32_t GR_GetMultisampleLevel();
+uint32_t GR_MultisampleSupport();
+void GR_SetVsync(bool on);
+// The screen flags' interpolation and keep-aspect switches, from start-up.
+bool GR_InterpolationFlag();
+bool GR_KeepAspectFlag();
+// After every swap chain creation or resize.
+void Display_AfterSwapChain();
+// Back to the state before start-up (the device is shut down).
+void Display_Shutdown();
 
 bool GR_StartFrame();
 // Ends the frame; presents only when asked.
@@ -40,8 +75,6 @@ void Display_SetVsync(bool on);
 int64_t Display_FrameStatisticsDelta();
 void GR_Draw_Clear(uint32_t colour);
 void Graphics_Release();
-// The GPU device handed to native extensions; null until a GPU renderer exists.
-void* GR_D3D_Device();
 // Frames ended with presentation since the process started.
 int64_t Display_PresentedFrames();
 

@@ -1,9 +1,12 @@
 #include "render/effects.h"
 
-// No renderer yet: no states to send, no effects, particles or video.
-void RenderStateManager_ApplyAll() {}
-void RenderStateManager_PushState() {}
-void RenderState_ResetAll() {}
+#include "render/render_states.h"
+
+void RenderStateManager_ApplyAll() { RenderStateManager::ApplyAll(); }
+void RenderStateManager_PushState() { RenderStateManager::PushState(); }
+void RenderState_ResetAll() { RenderStateManager::SetDefaults(); }
+
+// Not built yet: layer effects, particles, video and vertex buffers.
 void DrawState_ResetDefaults() {}
 void EffectsManager_Init() {}
 void EffectsManager_Step() {}

@@ -3,8 +3,9 @@
 // the left, the translation in the fourth row; left-handed, z into the screen.
 #pragma once
 
+// Default-constructed: the identity.
 struct Mat4 {
-    float m[16];
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 void Mat4_Identity(Mat4* out);

@@ -1,0 +1,184 @@
+// Golden pixels on the gl backend under EGL with no display: a target is
+// cleared, one triangle is drawn with a built-in shader pair, and the pixels
+// read back match, row 0 being the top. Skipped, with the reason, where EGL
+// cannot give an OpenGL 3.3 core context.
+#include <cstdlib>
+#include <cstring>
+
+#include "render/matrices.h"
+#include "render_fixture.h"
+
+namespace {
+
+class GLGoldenTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        std::string why;
+        if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) GTEST_SKIP() << "EGL cannot start here: " << why;
+        Gpu_SetBackend(Gpu_GL());
+        ASSERT_TRUE(GR_D3D_CreateDevice()) << RenderCapture::Console();
+        ASSERT_TRUE(BuiltinShaders_Create());
+        GR_Matrix_Set(MatrixKind::World, Mat4());
+        GR_Matrix_Set(MatrixKind::View, Mat4());
+        GR_Matrix_Set(MatrixKind::Projection, Mat4());
+        device = GR_D3D_Device();
+        GpuTextureDesc desc;
+        desc.width = kSize;
+        desc.height = kSize;
+        desc.format = GpuFormat::R8G8B8A8;
+        desc.bind = kGpuBindRenderTarget | kGpuBindShaderResource;
+        ASSERT_EQ(device->CreateTexture2D(desc, nullptr, &target), kGpuOk);
+        ASSERT_EQ(device->CreateRenderTargetView(target, &view), kGpuOk);
+    }
+
+    void TearDown() override
+    {
+        if (GR_D3D_Device() != nullptr) BuiltinShaders_Release();
+        RenderTest::TearDown();
+    }
+
+    // Clears to blue and draws the upper-left half of the target in red,
+    // clockwise on screen, under the given cull mode.
+    std::vector<uint8_t> DrawTriangle(uint32_t cullMode)
+    {
+        struct Vertex {
+            float x, y, z;
+            uint32_t colour;
+        };
+        const Vertex triangle[3] = {{-1, 1, 0.5f, 0xFF0000FFu}, {1, 1, 0.5f, 0xFF0000FFu}, {-1, -1, 0.5f, 0xFF0000FFu}};
+        GpuBufferDesc desc;
+        desc.size = sizeof triangle;
+        desc.bind = kGpuBindVertex;
+        GpuId buffer = 0;
+        EXPECT_EQ(device->CreateBuffer(desc, triangle, &buffer), kGpuOk);
+        const float blue[4] = {0, 0, 1, 1};
+        device->ClearRenderTarget(view, blue);
+        device->SetRenderTargets(view, 0);
+        GR_SetViewport(0, 0, kSize, kSize);
+        RenderStateManager::SetDefaults();
+        StateManager_SetDefaults();
+        RenderStateManager::SetRenderState(8, cullMode);
+        RenderStateManager::ApplyAll();
+        StateManager_Apply(true);
+        const BuiltinShaderObjects& pair = BuiltinShaders_Get(BuiltinShader::Colour);
+        device->SetShaders(pair.vertexShader, pair.pixelShader);
+        device->SetInputLayout(pair.inputLayout);
+        device->SetVertexBuffer(buffer, sizeof(Vertex), 0);
+        device->Draw(GpuTopology::TriangleList, 3, 0);
+        std::vector<uint8_t> pixels;
+        EXPECT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+        device->Release(buffer);
+        return pixels;
+    }
+
+    static bool Near(const uint8_t* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+    {
+        const uint8_t want[4] = {r, g, b, a};
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(int(p[i]) - int(want[i])) > 2) return false;
+        return true;
+    }
+
+    const uint8_t* At(const std::vector<uint8_t>& pixels, int x, int y) { return &pixels[size_t(y * kSize + x) * 4]; }
+
+    static constexpr int kSize = 64;
+    GpuDevice* device = nullptr;
+    GpuId target = 0, view = 0;
+};
+
+TEST_F(GLGoldenTest, TriangleCoversTheUpperLeftHalfWithRowZeroAtTheTop)
+{
+    EXPECT_STREQ(device->BackendName(), "gl");
+    const std::vector<uint8_t> pixels = DrawTriangle(0);
+    ASSERT_EQ(pixels.size(), size_t(kSize * kSize * 4));
+    const struct {
+        int x, y;
+        bool red;
+    } points[] = {{2, 2, true}, {48, 8, true}, {8, 48, true}, {56, 56, false}, {20, 60, false}, {60, 20, false}};
+    for (const auto& p : points) {
+        EXPECT_TRUE(p.red ? Near(At(pixels, p.x, p.y), 255, 0, 0, 255) : Near(At(pixels, p.x, p.y), 0, 0, 255, 255))
+            << p.x << "," << p.y << " = " << int(At(pixels, p.x, p.y)[0]) << " " << int(At(pixels, p.x, p.y)[1]) << " "
+            << int(At(pixels, p.x, p.y)[2]);
+    }
+}
+
+TEST_F(GLGoldenTest, ClockwiseTrianglesAreFrontFaces)
+{
+    // Cull mode 2 culls back faces: the clockwise triangle stays.
+    EXPECT_TRUE(Near(At(DrawTriangle(2), 10, 10), 255, 0, 0, 255));
+    // Cull mode 1 culls front faces: only the clear colour is left.
+    EXPECT_TRUE(Near(At(DrawTriangle(1), 10, 10), 0, 0, 255, 255));
+}
+
+TEST_F(GLGoldenTest, AlphaTestDiscardsTexelsAtOrBelowTheReference)
+{
+    // A 2 x 1 texture: the left texel has alpha 128, the right one 129.
+    GpuTextureDesc desc;
+    desc.width = 2;
+    desc.height = 1;
+    const uint8_t texels[8] = {0, 255, 0, 128, 0, 255, 0, 129};
+    GpuSubresourceData data{texels, 8};
+    GpuId texture = 0;
+    ASSERT_EQ(device->CreateTexture2D(desc, &data, &texture), kGpuOk);
+    struct Vertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    const uint32_t white = 0xFFFFFFFFu;
+    const Vertex quad[6] = {{0, 0, white, -1, 1, 0}, {1, 0, white, 1, 1, 0},  {0, 1, white, -1, -1, 0},
+                            {1, 0, white, 1, 1, 0},  {1, 1, white, 1, -1, 0}, {0, 1, white, -1, -1, 0}};
+    GpuBufferDesc bufferDesc;
+    bufferDesc.size = sizeof quad;
+    bufferDesc.bind = kGpuBindVertex;
+    GpuId buffer = 0;
+    ASSERT_EQ(device->CreateBuffer(bufferDesc, quad, &buffer), kGpuOk);
+    const float blue[4] = {0, 0, 1, 1};
+    device->ClearRenderTarget(view, blue);
+    device->SetRenderTargets(view, 0);
+    GR_SetViewport(0, 0, kSize, kSize);
+    RenderStateManager::SetDefaults();
+    StateManager_SetDefaults();
+    RenderStateManager::SetRenderState(12, 0); // no blending: the kept texel shows as it is
+    RenderStateManager::SetRenderState(5, 1);
+    RenderStateManager::SetRenderState(10, 128);
+    GR_SetTextureInterpolation(false);
+    RenderStateManager::ApplyAll();
+    device->SetTexture(0, texture);
+    StateManager_SetStageBound(0, true);
+    StateManager_Apply(true);
+    const BuiltinShaderObjects& pair = BuiltinShaders_Get(BuiltinShader::Textured);
+    device->SetShaders(pair.vertexShader, pair.pixelShader);
+    device->SetInputLayout(pair.inputLayout);
+    device->SetVertexBuffer(buffer, sizeof(Vertex), 0);
+    device->Draw(GpuTopology::TriangleList, 6, 0);
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+    EXPECT_TRUE(Near(At(pixels, 10, 30), 0, 0, 255, 255)) << int(At(pixels, 10, 30)[1]);
+    EXPECT_TRUE(Near(At(pixels, 50, 30), 0, 255, 0, 129)) << int(At(pixels, 50, 30)[2]);
+    StateManager_SetStageBound(0, false);
+    device->SetTexture(0, 0);
+    device->Release(buffer);
+    device->Release(texture);
+}
+
+TEST_F(GLGoldenTest, UploadedRowsReadBackInTheSameOrder)
+{
+    GpuTextureDesc desc;
+    desc.width = 2;
+    desc.height = 2;
+    desc.format = GpuFormat::B8G8R8A8;
+    const uint8_t texels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    GpuSubresourceData data{texels, 8};
+    GpuId texture = 0;
+    ASSERT_EQ(device->CreateTexture2D(desc, &data, &texture), kGpuOk);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(device->ReadTexture(texture, 0, back), kGpuOk);
+    ASSERT_EQ(back.size(), 16u);
+    EXPECT_EQ(std::memcmp(back.data(), texels, 16), 0);
+    device->Release(texture);
+}
+
+} // namespace
