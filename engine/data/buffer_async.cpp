@@ -87,13 +87,6 @@ void SaveWork(ASYNC_SAVE_LOAD_REQ_CONTEXT* request)
     }
 }
 
-// The file from the save area when it is there, else from the bundle; null when neither has it.
-uint8_t* ReadEither(const char* name, int* size)
-{
-    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
-    return LoadSave_ReadBundleFile(name, size);
-}
-
 void LoadWork(ASYNC_SAVE_LOAD_REQ_CONTEXT* request)
 {
     const char* group = request->groupName ? request->groupName : "";
@@ -102,8 +95,8 @@ void LoadWork(ASYNC_SAVE_LOAD_REQ_CONTEXT* request)
         std::string target = e->name;
         if (!IsAbsoluteName(e->name) && *group != '\0') target = std::string(group) + "/" + e->name;
         int size = 0;
-        uint8_t* block = ReadEither(target.c_str(), &size);
-        if (!block) block = ReadEither(e->name, &size);
+        uint8_t* block = LoadSave_ReadFile(target.c_str(), &size);
+        if (!block) block = LoadSave_ReadFile(e->name, &size);
         if (!block) {
             request->status = 0;
             continue;

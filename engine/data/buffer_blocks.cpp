@@ -186,14 +186,7 @@ bool IBuffer::Load(const char* name, int32_t fileOffset, int32_t count, int32_t 
 {
     if (!name || std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) return false;
     int length = 0;
-    uint8_t* file = nullptr;
-    if (LoadSave_SaveFileExists(name)) {
-        file = LoadSave_ReadSaveFile(name, &length);
-    } else if (LoadSave_FileExists(name)) {
-        file = LoadSave_ReadBundleFile(name, &length);
-    } else {
-        return false;
-    }
+    uint8_t* file = LoadSave_ReadFile(name, &length);
     if (!file) return false;
     if (length > 0 && fileOffset < length) {
         if (fileOffset < 0) fileOffset = 0;

@@ -151,11 +151,7 @@ void Grid_SetCellText(CDS_Grid* grid, int32_t column, int32_t row, const char* t
 int32_t CSV_LoadToGrid(const char* name)
 {
     int32_t length = 0;
-    uint8_t* block = nullptr;
-    if (LoadSave_SaveFileExists(name))
-        block = LoadSave_ReadSaveFile(name, &length);
-    else if (LoadSave_FileExists(name))
-        block = LoadSave_ReadBundleFile(name, &length);
+    uint8_t* block = LoadSave_ReadFile(name, &length);
     if (block == nullptr) return -1;
 
     char* text = reinterpret_cast<char*>(block);

@@ -114,11 +114,7 @@ bool Game_QueueLoad(const char* name)
         return false;
     }
     int size = 0;
-    uint8_t* block = nullptr;
-    if (LoadSave_SaveFileExists(name))
-        block = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_FileExists(name))
-        block = LoadSave_ReadBundleFile(name, &size);
+    uint8_t* block = LoadSave_ReadFile(name, &size);
     if (!block) {
         g_MainConsole->Output("WARNING: Game load failed, %s not found\n", name);
         return false;
@@ -184,6 +180,7 @@ void GameSave_Reset()
 }
 
 void GameSave_PutS32(IBuffer* buffer, int32_t n) { Put(buffer, BUFFER_S32, n); }
+void GameSave_PutU32(IBuffer* buffer, uint32_t n) { Put(buffer, BUFFER_U32, n); }
 void GameSave_PutF32(IBuffer* buffer, float f) { Put(buffer, BUFFER_F32, f); }
 void GameSave_PutF64(IBuffer* buffer, double d) { Put(buffer, BUFFER_F64, d); }
 void GameSave_PutText(IBuffer* buffer, const char* text) { buffer->WriteString(text); }
@@ -205,7 +202,15 @@ double GameSaveReader::Number(int32_t type)
 }
 
 int32_t GameSaveReader::S32() { return int32_t(Number(BUFFER_S32)); }
+uint32_t GameSaveReader::U32() { return uint32_t(Number(BUFFER_U32)); }
 float GameSaveReader::F32() { return float(Number(BUFFER_F32)); }
+
+void GameSaveReader::Skip(int32_t type, int32_t n)
+{
+    for (int32_t k = 0; k < n && m_ok; ++k) Number(type);
+}
+
+int32_t GameSaveReader::Remaining() const { return m_buffer->Remaining(); }
 double GameSaveReader::F64() { return Number(BUFFER_F64); }
 
 std::string GameSaveReader::Text()

@@ -43,6 +43,7 @@ void GameSave_Reset();
 // Typed values of the format: little-endian, no gaps, texts zero-terminated
 // (a missing text is the one-character text 0x04).
 void GameSave_PutS32(IBuffer* buffer, int32_t n);
+void GameSave_PutU32(IBuffer* buffer, uint32_t n);
 void GameSave_PutF32(IBuffer* buffer, float f);
 void GameSave_PutF64(IBuffer* buffer, double d);
 void GameSave_PutText(IBuffer* buffer, const char* text);
@@ -53,6 +54,7 @@ public:
     explicit GameSaveReader(IBuffer* buffer) : m_buffer(buffer) {}
     bool Ok() const { return m_ok; }
     int32_t S32();
+    uint32_t U32();
     float F32();
     double F64();
     // The text read; a missing text (0x04) reads as empty.
@@ -62,6 +64,9 @@ public:
     // A number in [low, high], else a failure.
     int32_t S32In(int32_t low, int32_t high);
     void Fail() { m_ok = false; }
+    // Reads and drops n values of the type.
+    void Skip(int32_t type, int32_t n);
+    int32_t Remaining() const;
 
 private:
     double Number(int32_t type);

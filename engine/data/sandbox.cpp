@@ -399,6 +399,13 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int* sizeOut)
     return LoadSave_ReadWholeFile(path, sizeOut);
 }
 
+uint8_t* LoadSave_ReadFile(const char* name, int* sizeOut)
+{
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, sizeOut);
+    if (LoadSave_FileExists(name)) return LoadSave_ReadBundleFile(name, sizeOut);
+    return nullptr;
+}
+
 uint8_t* LoadSave_ReadWholeFile(const char* path, int* sizeOut)
 {
     if (path == nullptr || *path == '\0') return nullptr;

@@ -38,6 +38,8 @@ bool LoadSave_SaveFileExists(const char* name);
 // Whole-file reads: a block of size + 1 bytes ending in a zero byte; free with LoadSave_FreeBlock.
 uint8_t* LoadSave_ReadBundleFile(const char* name, int* sizeOut);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int* sizeOut);
+// The save area's file when it has one, else the bundle's; null when neither has it.
+uint8_t* LoadSave_ReadFile(const char* name, int* sizeOut);
 uint8_t* LoadSave_ReadWholeFile(const char* path, int* sizeOut);
 void LoadSave_FreeBlock(void* block);
 

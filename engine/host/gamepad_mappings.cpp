@@ -200,11 +200,7 @@ int32_t Mapping_AddFile(const char* name)
 {
     if (name == nullptr) return 0;
     int size = 0;
-    uint8_t* block = nullptr;
-    if (LoadSave_SaveFileExists(name))
-        block = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_FileExists(name))
-        block = LoadSave_ReadBundleFile(name, &size);
+    uint8_t* block = LoadSave_ReadFile(name, &size);
     if (block == nullptr) return 0;
     const int32_t added = Mapping_AddText(reinterpret_cast<const char*>(block), size);
     LoadSave_FreeBlock(block);

@@ -6,6 +6,7 @@
 #include "instances/instance_save.h"
 
 #include "data/buffer.h"
+#include "data/game_save.h"
 #include "instances/object_def.h"
 #include "instances/instance.h"
 #include "script/hashmap.h"
@@ -16,96 +17,50 @@ namespace {
 // The smallest stored variable: its s32 slot id and the s32 kind word of its value.
 constexpr int32_t kMinVariableBytes = 8;
 
-void Put(IBuffer* buffer, int32_t type, double number)
-{
-    RValue v;
-    RValue_InitReal(&v, number);
-    buffer->Write(type, &v);
-}
-
-void PutS32(IBuffer* buffer, int32_t n) { Put(buffer, BUFFER_S32, n); }
-void PutU32(IBuffer* buffer, uint32_t n) { Put(buffer, BUFFER_U32, n); }
-void PutF32(IBuffer* buffer, float f) { Put(buffer, BUFFER_F32, f); }
-
-// Sequential typed reads that stop at the first one past the end.
-class RecordReader {
-public:
-    explicit RecordReader(IBuffer* buffer) : m_buffer(buffer) {}
-
-    bool Ok() const { return m_ok; }
-    int32_t S32() { return int32_t(Number(BUFFER_S32)); }
-    uint32_t U32() { return uint32_t(Number(BUFFER_U32)); }
-    float F32() { return float(Number(BUFFER_F32)); }
-    void Skip(int32_t type, int32_t n)
-    {
-        for (int32_t k = 0; k < n && m_ok; ++k) Number(type);
-    }
-    int32_t Remaining() const { return m_buffer->Remaining(); }
-
-private:
-    double Number(int32_t type)
-    {
-        if (!m_ok) return 0;
-        RValue v;
-        RValue_InitUndefined(&v);
-        if (m_buffer->Read(type, &v) != BUFFER_OK) {
-            m_ok = false;
-            return 0;
-        }
-        switch (v.Kind()) {
-        case VALUE_INT32: return v.i32;
-        case VALUE_INT64: return double(v.i64);
-        default: return v.real;
-        }
-    }
-
-    IBuffer* m_buffer;
-    bool m_ok = true;
-};
-
 } // namespace
 
 void CInstance::WriteState(IBuffer* buffer)
 {
     if ((instanceFlags & INSTANCE_BBOX_DIRTY) != 0) ComputeBoundingBox(true);
-    PutS32(buffer, id);
-    PutU32(buffer, instanceFlags);
-    PutS32(buffer, objectIndex);
-    PutS32(buffer, spriteIndex);
-    for (float f : {imageIndex, imageSpeed, imageXScale, imageYScale, imageAngle, imageAlpha}) PutF32(buffer, f);
-    PutU32(buffer, imageBlend);
-    PutS32(buffer, maskIndex);
-    PutF32(buffer, depth);
+    GameSave_PutS32(buffer, id);
+    GameSave_PutU32(buffer, instanceFlags);
+    GameSave_PutS32(buffer, objectIndex);
+    GameSave_PutS32(buffer, spriteIndex);
+    for (float f : {imageIndex, imageSpeed, imageXScale, imageYScale, imageAngle, imageAlpha})
+        GameSave_PutF32(buffer, f);
+    GameSave_PutU32(buffer, imageBlend);
+    GameSave_PutS32(buffer, maskIndex);
+    GameSave_PutF32(buffer, depth);
     for (float f : {x, y, xStart, yStart, xPrevious, yPrevious, direction, speed, friction, gravityDirection, gravity,
                     hspeed, vspeed})
-        PutF32(buffer, f);
-    for (float f : {bboxLeft, bboxRight, bboxTop, bboxBottom}) PutF32(buffer, f);
-    PutS32(buffer, (instanceFlags & INSTANCE_PERSISTENT) != 0 ? 1 : 0);
-    PutS32(buffer, (instanceFlags & INSTANCE_VISIBLE) != 0 ? 1 : 0);
-    for (int32_t alarm : alarms) PutS32(buffer, alarm);
-    PutS32(buffer, pathTimeline != nullptr ? 1 : 0);
+        GameSave_PutF32(buffer, f);
+    for (float f : {bboxLeft, bboxRight, bboxTop, bboxBottom}) GameSave_PutF32(buffer, f);
+    GameSave_PutS32(buffer, (instanceFlags & INSTANCE_PERSISTENT) != 0 ? 1 : 0);
+    GameSave_PutS32(buffer, (instanceFlags & INSTANCE_VISIBLE) != 0 ? 1 : 0);
+    for (int32_t alarm : alarms) GameSave_PutS32(buffer, alarm);
+    GameSave_PutS32(buffer, pathTimeline != nullptr ? 1 : 0);
     if (const PathTimelineState* p = pathTimeline) {
-        PutS32(buffer, p->pathIndex);
+        GameSave_PutS32(buffer, p->pathIndex);
         for (float f : {p->pathPosition, p->pathPositionPrevious, p->pathSpeed, p->pathScale, p->pathOrientation})
-            PutF32(buffer, f);
-        PutS32(buffer, p->pathEndAction);
-        PutF32(buffer, p->pathStartX);
-        PutF32(buffer, p->pathStartY);
-        PutS32(buffer, p->timelineIndex);
-        for (float f : {p->timelinePositionPrevious, p->timelinePosition, p->timelineSpeed}) PutF32(buffer, f);
+            GameSave_PutF32(buffer, f);
+        GameSave_PutS32(buffer, p->pathEndAction);
+        GameSave_PutF32(buffer, p->pathStartX);
+        GameSave_PutF32(buffer, p->pathStartY);
+        GameSave_PutS32(buffer, p->timelineIndex);
+        for (float f : {p->timelinePositionPrevious, p->timelinePosition, p->timelineSpeed}) GameSave_PutF32(buffer, f);
     }
-    PutS32(buffer, layerId);
-    PutS32(buffer, members != nullptr ? members->count : 0);
+    GameSave_PutS32(buffer, layerId);
+    GameSave_PutS32(buffer, members != nullptr ? members->count : 0);
     if (members == nullptr) return;
     members->ForEach([buffer](uint32_t slot, RValue* value) {
-        PutS32(buffer, int32_t(slot));
+        GameSave_PutS32(buffer, int32_t(slot));
         RValue_Serialise(value, buffer);
     });
 }
 
 bool CInstance::ReadState(IBuffer* buffer, bool addToObjectLists)
 {
-    RecordReader in(buffer);
+    GameSaveReader in(buffer);
     id = in.S32();
     const uint32_t stored = in.U32();
     if (!in.Ok()) return false;
@@ -169,7 +124,7 @@ bool CInstance::ReadState(IBuffer* buffer, bool addToObjectLists)
 
 bool Instance_CheckState(IBuffer* buffer)
 {
-    RecordReader in(buffer);
+    GameSaveReader in(buffer);
     if (in.S32() < 0) return false;
     in.U32();
     const int32_t objectIndex = in.S32();
