@@ -43,6 +43,7 @@
 #include "host/window_builtins.h"
 #include "host/platform_builtins.h"
 #include "host/window.h"
+#include "instances/camera_builtins.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -50,7 +51,10 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "render/draw_builtins.h"
 #include "render/effects.h"
+#include "render/vertex_format_builtins.h"
+#include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/breakpoints.h"
@@ -86,11 +90,11 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {WindowOps_AddFunctions}},
+    {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Layer_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
-    {"3D..", {}},
+    {"3D..", {VertexFormat_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
@@ -166,6 +170,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
+    Draw_SetDrawEventSetter([](bool enabled) { g_GameState.drawingEnabled = enabled; });
     Parameter_SetSource(CommandLine_ParameterCount, CommandLine_Parameter);
     RegisterLoadSteps();
     DS_SetDestroyAllHook([] { AsyncLoadMap = -1; });
