@@ -24,8 +24,7 @@ class MemberRef {
 public:
     MemberRef(Holder holder, int32_t id, int32_t index = ARRAY_INDEX_NONE, const RValue* target = nullptr)
         : m_holder(holder), m_id(id), m_index(index), m_target(target)
-    {
-    }
+    {}
 
     Value Get() const
     {
@@ -126,7 +125,10 @@ inline void InitStatic(const Name& name, const Value& initial)
 // outlive the expression.
 struct ValueScope {
     const Value& target;
-    MemberRef operator[](const Name& name) const { return MemberRef(Holder::Value, name.Id(), ARRAY_INDEX_NONE, &target.raw); }
+    MemberRef operator[](const Name& name) const
+    {
+        return MemberRef(Holder::Value, name.Id(), ARRAY_INDEX_NONE, &target.raw);
+    }
 };
 inline ValueScope Of(const Value& target) { return ValueScope{target}; }
 

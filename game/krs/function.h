@@ -44,9 +44,9 @@ constexpr bool SameText(const char* a, const char* b)
 // The event type of an event's name in the compiled-function names.
 constexpr int32_t EventTypeOf(const char* name)
 {
-    constexpr const char* kNames[] = {"Create", "Destroy", "Alarm",    "Step",       "Collision",
-                                      "Keyboard", "Mouse", "Other",    "Draw",       "KeyPress",
-                                      "KeyRelease", "",    "CleanUp",  "Gesture",    "PreCreate"};
+    constexpr const char* kNames[] = {"Create",     "Destroy", "Alarm",   "Step",    "Collision",
+                                      "Keyboard",   "Mouse",   "Other",   "Draw",    "KeyPress",
+                                      "KeyRelease", "",        "CleanUp", "Gesture", "PreCreate"};
     for (int32_t i = 0; i < int32_t(std::size(kNames)); ++i)
         if (kNames[i][0] && SameText(kNames[i], name)) return i;
     return -1;
@@ -74,25 +74,25 @@ constexpr int32_t EventTypeOf(const char* name)
 #define KRS_ARGS_15 KRS_ARGS_14 KRS_ARG(14)
 #define KRS_ARGS_16 KRS_ARGS_15 KRS_ARG(15)
 
-// What a constructor does before its body: the `new` protocol and the prototype.
+// What a constructor does before its body: the `new` protocol and the prototype
+// (the runtime caches the static struct, and forgets it when the game is unloaded).
 #define KRS_PROLOGUE_Script(Fn)
-#define KRS_PROLOGUE_Constructor(Fn)                                                                                 \
-    static DVObjectBase* const krs_statics = Script_GetStaticObject(krs_Id_##Fn.id);                                 \
-    Constructor_SetPrototype(AsObject(krs_self), krs_statics);
+#define KRS_PROLOGUE_Constructor(Fn)                                                                                   \
+    Constructor_SetPrototype(AsObject(krs_self), Script_GetStaticObject(krs_Id_##Fn.id));
 
-#define KRS_SCRIPT_DEFINITION(Fn, shape, ...)                                                                        \
-    static ::krs::Value krs_Body_##Fn(::krs::Frame& krs_frame KRS_FOR_EACH(KRS_PARAM, __VA_ARGS__));                 \
-    static VariableRef krs_Id_##Fn{#Fn, -1};                                                                       \
-    static ::krs::Name krs_Name_##Fn{#Fn};                                                                   \
-    RValue* krs_Script_##Fn(CInstance* krs_self, CInstance* krs_other, RValue* krs_result, int32_t krs_argc,         \
-                              RValue** krs_argv)                                                                       \
+#define KRS_SCRIPT_DEFINITION(Fn, shape, ...)                                                                          \
+    static ::krs::Value krs_Body_##Fn(::krs::Frame& krs_frame KRS_FOR_EACH(KRS_PARAM, __VA_ARGS__));                   \
+    static VariableRef krs_Id_##Fn{#Fn, -1};                                                                           \
+    static ::krs::Name krs_Name_##Fn{#Fn};                                                                             \
+    RValue* krs_Script_##Fn(CInstance* krs_self, CInstance* krs_other, RValue* krs_result, int32_t krs_argc,           \
+                            RValue** krs_argv)                                                                         \
     {                                                                                                                  \
-        ::krs::Frame krs_frame("krs_Script_" #Fn, krs_self, krs_other, krs_argc, krs_argv, &krs_Id_##Fn);                          \
-        KRS_PROLOGUE_##shape(Fn) return ::krs::Return(                                                               \
-            krs_result, krs_Body_##Fn(krs_frame KRS_CAT(KRS_ARGS_, KRS_COUNT(__VA_ARGS__))));                        \
+        ::krs::Frame krs_frame("krs_Script_" #Fn, krs_self, krs_other, krs_argc, krs_argv, &krs_Id_##Fn);              \
+        KRS_PROLOGUE_##shape(Fn) return ::krs::Return(                                                                 \
+            krs_result, krs_Body_##Fn(krs_frame KRS_CAT(KRS_ARGS_, KRS_COUNT(__VA_ARGS__))));                          \
     }                                                                                                                  \
-    static const ::krs::FunctionRegistration krs_Registration_##Fn{                                                  \
-        {"krs_Script_" #Fn, reinterpret_cast<void*>(krs_Script_##Fn), &krs_Id_##Fn, ::krs::Shape::shape}};       \
+    static const ::krs::FunctionRegistration krs_Registration_##Fn{                                                    \
+        {"krs_Script_" #Fn, reinterpret_cast<void*>(krs_Script_##Fn), &krs_Id_##Fn, ::krs::Shape::shape}};             \
     static ::krs::Value krs_Body_##Fn(::krs::Frame& krs_frame KRS_FOR_EACH(KRS_PARAM, __VA_ARGS__))
 
 #define KRS_FUNCTION(Fn, ...) KRS_SCRIPT_DEFINITION(Fn, Script __VA_OPT__(, ) __VA_ARGS__)
@@ -119,7 +119,7 @@ constexpr int32_t EventTypeOf(const char* name)
         ::krs::Frame krs_frame("krs_Object_" #Object "_" #Event "_" #Subtype, krs_self, krs_other);                    \
         krs_EventBody_##Object##_##Event##_##Subtype(krs_frame);                                                       \
     }                                                                                                                  \
-    static_assert(::krs::EventTypeOf(#Event) >= 0, "unknown event name");                                             \
+    static_assert(::krs::EventTypeOf(#Event) >= 0, "unknown event name");                                              \
     static const ::krs::FunctionRegistration krs_Registration_##Object##_##Event##_##Subtype{                          \
         {"krs_Object_" #Object "_" #Event "_" #Subtype,                                                                \
          reinterpret_cast<void*>(krs_Object_##Object##_##Event##_##Subtype), nullptr, ::krs::Shape::Event, #Object,    \
@@ -128,8 +128,7 @@ constexpr int32_t EventTypeOf(const char* name)
 
 // An object of the game's data, with or without a parent object.
 #define KRS_OBJECT(Name) static const ::krs::ObjectRegistration krs_ObjectRecord_##Name{#Name, nullptr};
-#define KRS_CHILD_OBJECT(Name, Parent)                                                                                 \
-    static const ::krs::ObjectRegistration krs_ObjectRecord_##Name{#Name, #Parent};
+#define KRS_CHILD_OBJECT(Name, Parent) static const ::krs::ObjectRegistration krs_ObjectRecord_##Name{#Name, #Parent};
 
 // Direct-call records of game scripts defined anywhere: randomR(6).
 #define KRS_DECLARE_SCRIPT(Fn)                                                                                         \
@@ -140,4 +139,5 @@ constexpr int32_t EventTypeOf(const char* name)
 // Global-script statements: store a method of the file's function in the
 // global object under its name (bound to the global object; constructors unbound).
 #define KRS_BIND(Fn) (::krs::global[krs_Name_##Fn] = ::krs::MethodOf(::krs::Script(krs_Script_##Fn), g_GlobalObject))
-#define KRS_BIND_CONSTRUCTOR(Fn) (::krs::global[krs_Name_##Fn] = ::krs::MethodOf(::krs::Script(krs_Script_##Fn), nullptr))
+#define KRS_BIND_CONSTRUCTOR(Fn)                                                                                       \
+    (::krs::global[krs_Name_##Fn] = ::krs::MethodOf(::krs::Script(krs_Script_##Fn), nullptr))

@@ -108,7 +108,7 @@ inline bool operator>=(const Value& a, const Value& b) { return RValue_GreaterEq
 // A string constant of the game's code: built once, never freed.
 #define KRS_TEXT(literal)                                                                                              \
     ([]() -> const ::krs::Value& {                                                                                     \
-        static const ::krs::Value constant = ::krs::Value::Copy(::ScriptStringConstant(literal).Value());            \
+        static const ::krs::Value constant = ::krs::Value::Copy(::ScriptStringConstant(literal).Value());              \
         return constant;                                                                                               \
     }())
 

@@ -14,8 +14,7 @@ KRS_FUNCTION(object_get_depth, obj)
     KRS_LINE(3);
     Value result = 0;
     KRS_LINE(4);
-    if (obj >= 0 && obj < array_length_1d(global[var::__objectID2Depth]))
-        result = global[var::__objectID2Depth][obj];
+    if (obj >= 0 && obj < array_length_1d(global[var::__objectID2Depth])) result = global[var::__objectID2Depth][obj];
     KRS_LINE(6);
     return result;
 }

@@ -7,8 +7,8 @@ using namespace krs;
 namespace {
 KRS_BUILTINS(instance_activate_object)
 KRS_ASSETS(__InputUpdateController, Main, TransitionManager, SequencePlaceholder, UnityAnalyticsController,
-           AnalyticsAsyncObserver, Horrifi, DeactivationManager, EnemyWrapManager, __ZuziriController,
-           __oSparkleStore, ZodControllerObject)
+           AnalyticsAsyncObserver, Horrifi, DeactivationManager, EnemyWrapManager, __ZuziriController, __oSparkleStore,
+           ZodControllerObject)
 KRS_ASSETS(DurizControllerObject)
 } // namespace
 

@@ -15,12 +15,12 @@ KRS_VARS(image_yscale, bbox_left, bbox_right, bbox_top, bbox_bottom, pos_x, pos_
          pos_state)
 KRS_VARS(analyticsDeletionRequestID, timeSpentPlayingThisVersion, timeSpentPlayingTotal, tilePlaceCenterX,
          tilePlaceCenterY)
-KRS_BUILTINS(array_push, array_create, array_get_index, array_length, array_contains, array_shuffle,
-             script_execute_ext, string, show_debug_message, floor, min, max)
+KRS_BUILTINS(array_push, array_create, array_get_index, array_length, array_contains, array_shuffle, script_execute_ext,
+             string, show_debug_message, floor, min, max)
 KRS_BUILTINS(clamp, instance_create_layer, instance_create_depth, instance_number, instance_destroy, layer_exists,
              point_distance, is_array, sprite_get_width, sprite_get_height, variable_struct_get_names)
-KRS_BUILTINS(variable_struct_get, variable_struct_set, variable_clone, string_lower, ds_list_find_index,
-             ds_list_delete, object_get_parent)
+KRS_BUILTINS(variable_struct_get, variable_struct_set, variable_clone, string_lower, ds_list_find_index, ds_list_delete,
+             object_get_parent)
 KRS_ASSETS(LuckyIcon, Crab)
 } // namespace
 

@@ -120,14 +120,38 @@ TEST(GameBoot, WeightedPicksAndLuck)
             {1.0, a, [&] { return Game_Call("array_pick_weighted", {krs::ArrayOf(a, 1, b, 3)}); }},
             {1.5, b, [&] { return Game_Call("array_pick_weighted", {krs::ArrayOf(a, 1, b, 3)}); }},
             {0.0, a, [&] { return Game_Call("array_pick_weighted", {krs::ArrayOf(a, 0, b, 0)}); }},
-            {0.99, a, [&] { return Game_Call("pick_weighted", {a, 1, b, 3}); }},
-            {1.0, b, [&] { return Game_Call("pick_weighted", {a, 1, b, 3}); }},
-            {0.0, b, [&] { return Game_Call("pick_weighted", {a, 0, b, 0}); }},
-            {4.0, a, [&] { return Game_Call("pick_weighted", {a, 5}); }},
-            {95, rare, [&] { return Game_Call("pick_weighted_lucky", {common, 90, 1, rare, 10, 3}); }},
-            {50, common, [&] { return Game_Call("pick_weighted_lucky", {common, 90, 1, rare, 10, 3}); }},
-            {5, true, [&] { return Game_Call("chance", {10, 15}); }},
-            {20, false, [&] { return Game_Call("chance", {10, 15}); }},
+            {0.99, a,
+             [&] {
+                 return Game_Call("pick_weighted", {a, 1, b, 3});
+             }},
+            {1.0, b,
+             [&] {
+                 return Game_Call("pick_weighted", {a, 1, b, 3});
+             }},
+            {0.0, b,
+             [&] {
+                 return Game_Call("pick_weighted", {a, 0, b, 0});
+             }},
+            {4.0, a,
+             [&] {
+                 return Game_Call("pick_weighted", {a, 5});
+             }},
+            {95, rare,
+             [&] {
+                 return Game_Call("pick_weighted_lucky", {common, 90, 1, rare, 10, 3});
+             }},
+            {50, common,
+             [&] {
+                 return Game_Call("pick_weighted_lucky", {common, 90, 1, rare, 10, 3});
+             }},
+            {5, true,
+             [&] {
+                 return Game_Call("chance", {10, 15});
+             }},
+            {20, false,
+             [&] {
+                 return Game_Call("chance", {10, 15});
+             }},
         };
         Game_SetGlobal("infomode", false);
         Game_SetGlobal("playerx", 0);
@@ -152,12 +176,18 @@ TEST(GameBoot, MathAndTimeHelpers)
             std::vector<Value> args;
             double expected;
         } numbers[] = {
-            {"Approach", {3, 10, 4}, 7},         {"Approach", {9, 10, 4}, 10},
-            {"Approach", {10, 10, 4}, 10},       {"Approach", {10, 3, 4}, 6},
-            {"round_conventional", {2.5}, 3},    {"round_conventional", {-2.5}, -2},
-            {"round_conventional", {2.4999995}, 3}, {"round_conventional", {2.4999}, 2},
-            {"map_value", {5, 0, 10, 0, 100}, 50}, {"map_value", {15, 0, 10, 0, 100}, 100},
-            {"map_value", {3, 0, 0, 50, 10}, 10},  {"map_value", {2, 0, 4, 50, 10}, 30},
+            {"Approach", {3, 10, 4}, 7},
+            {"Approach", {9, 10, 4}, 10},
+            {"Approach", {10, 10, 4}, 10},
+            {"Approach", {10, 3, 4}, 6},
+            {"round_conventional", {2.5}, 3},
+            {"round_conventional", {-2.5}, -2},
+            {"round_conventional", {2.4999995}, 3},
+            {"round_conventional", {2.4999}, 2},
+            {"map_value", {5, 0, 10, 0, 100}, 50},
+            {"map_value", {15, 0, 10, 0, 100}, 100},
+            {"map_value", {3, 0, 0, 50, 10}, 10},
+            {"map_value", {2, 0, 4, 50, 10}, 30},
         };
         for (const Case& c : numbers) EXPECT_DOUBLE_EQ(Game_Call(c.function, c.args).Real(), c.expected) << c.function;
 
@@ -166,8 +196,8 @@ TEST(GameBoot, MathAndTimeHelpers)
             double steps;
             const char* expected;
         } texts[] = {
-            {"ms", 0, "00:00"},      {"ms", 29, "00:00"},         {"ms", 30, "00:01"},
-            {"ms", 18420, "05:07"},  {"ms", 45000, "12:30"},      {"hms", 216000, "01:00:00"},
+            {"ms", 0, "00:00"},          {"ms", 29, "00:00"},       {"ms", 30, "00:01"},
+            {"ms", 18420, "05:07"},      {"ms", 45000, "12:30"},    {"hms", 216000, "01:00:00"},
             {"hms", 223500, "01:02:05"}, {"hms", 1800, "00:00:30"}, {"hms", 21600000, "100:00:00"},
         };
         for (const TextCase& c : texts) EXPECT_EQ(Text(Game_Call(c.function, {c.steps})), c.expected) << c.steps;
@@ -178,7 +208,9 @@ TEST(GameBoot, StructHelpers)
 {
     ASSERT_TRUE(Game_RunBooted([] {
         auto get = [](const Value& s, const char* name) { return Game_Builtin("variable_struct_get", {s, name}); };
-        auto set = [](const Value& s, const char* name, const Value& v) { Game_Builtin("variable_struct_set", {s, name, v}); };
+        auto set = [](const Value& s, const char* name, const Value& v) {
+            Game_Builtin("variable_struct_set", {s, name, v});
+        };
 
         Value source = krs::NewStruct();
         set(source, "a", 1);
@@ -223,11 +255,21 @@ TEST(GameBoot, FrameSkipperSkipsOnlyTheFrameAfterASlowOne)
         };
         for (const Case& c : cases) {
             g_FrameStats.deltaTime = 16667; // a normal frame first: nothing skipped before the case starts
-            try { callback(); } catch (DVKRSException& e) { ADD_FAILURE() << e.Message(); return; }
+            try {
+                callback();
+            } catch (DVKRSException& e) {
+                ADD_FAILURE() << e.Message();
+                return;
+            }
             std::vector<bool> drawn;
             for (double delta : c.deltas) {
                 g_FrameStats.deltaTime = int64_t(delta);
-                try { callback(); } catch (DVKRSException& e) { ADD_FAILURE() << e.Message(); return; }
+                try {
+                    callback();
+                } catch (DVKRSException& e) {
+                    ADD_FAILURE() << e.Message();
+                    return;
+                }
                 drawn.push_back(g_GameState.drawingEnabled);
             }
             EXPECT_EQ(drawn, c.drawn) << c.deltas[0];
