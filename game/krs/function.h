@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstring>
+#include <iterator>
 
 #include "instances/events.h"
 #include "krs/access.h"

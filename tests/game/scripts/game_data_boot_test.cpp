@@ -13,6 +13,7 @@
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/string.h"
+#include "support/script_runtime.h"
 
 namespace {
 
@@ -236,6 +237,24 @@ TEST(GameBoot, StructHelpers)
         EXPECT_EQ(get(position, "pos_xscale").Real(), 1);
         EXPECT_EQ(get(position, "pos_yscale").Real(), 1);
         EXPECT_EQ(get(position, "pos_state").Real(), -1);
+    }));
+}
+
+TEST(GameBoot, AnErrorUnwindsTheGameFramesAndTheWithLoop)
+{
+    ASSERT_TRUE(Game_RunBooted([] {
+        krs::Frame* outer = krs::CurrentFrame();
+        const StackTraceFrame* head = g_StackTraceHead;
+        // An odd-length list fails on its last pair with the runtime's index error.
+        const std::string message = ScriptTest_RaisedBy(
+            [] { Game_Call("array_pick_weighted", {krs::ArrayOf(Value("a"), 1, Value("b"), 2, Value("c"))}); });
+        EXPECT_NE(message, "");
+        EXPECT_EQ(krs::CurrentFrame(), outer);
+        EXPECT_EQ(g_StackTraceHead, head);
+        EXPECT_EQ(outer->self, AsSelf(g_GlobalObject));
+        // A with loop over nothing runs no pass and leaves self alone.
+        EXPECT_EQ(Game_Call("bbox_center_x", {-4}).Real(), 0);
+        EXPECT_EQ(outer->self, AsSelf(g_GlobalObject));
     }));
 }
 
