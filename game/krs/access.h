@@ -26,56 +26,23 @@ public:
         : m_holder(holder), m_id(id), m_index(index), m_target(target)
     {}
 
-    Value Get() const
+    // The common case (an own member of self or other, no element) inline; the rest out of line.
+    KRS_INLINE Value Get() const
     {
-        Value out;
-        if (m_holder != Holder::Value && m_id < SLOT_ID_FIRST_NAME) {
-            // A builtin variable goes through the builtin-variable table, whichever scope names it.
-            Frame* frame = CurrentFrame();
-            Variable_BuiltIn_Get(m_holder == Holder::Other ? frame->other : frame->self, m_id, m_index, &out.raw);
-            return out;
-        }
-        switch (m_holder) {
-        case Holder::Self:
-        case Holder::Other:
-        case Holder::Static: {
-            DVObjectBase* object = Object();
-            if (m_index == ARRAY_INDEX_NONE) {
-                RValue_CopyConstruct(&out.raw, object->SlotForRead(m_id));
-            } else {
-                object->GetVariable(m_id, m_index, &out.raw, false, false);
-            }
-            break;
-        }
-        case Holder::Global: Variable_GetGlobal(m_id, m_index, &out.raw, false, false); break;
-        case Holder::Value: Variable_GetFromValue(m_target, m_id, m_index, &out.raw, false, false); break;
-        }
-        return out;
+        if (m_holder <= Holder::Other && m_index == ARRAY_INDEX_NONE && m_id >= SLOT_ID_FIRST_NAME)
+            return Value::Copy(Object()->SlotForRead(m_id));
+        return GetOther();
     }
-    operator Value() const { return Get(); }
+    KRS_INLINE operator Value() const { return Get(); }
 
-    const MemberRef& operator=(const Value& value) const
+    KRS_INLINE const MemberRef& operator=(const Value& value) const
     {
-        switch (m_holder) {
-        case Holder::Self:
-        case Holder::Other:
-        case Holder::Static: {
+        if (m_holder <= Holder::Other && m_index == ARRAY_INDEX_NONE && m_id >= SLOT_ID_FIRST_NAME) {
             DVObjectBase* object = Object();
-            if (m_index == ARRAY_INDEX_NONE && m_id >= SLOT_ID_FIRST_NAME) {
-                GCWriteContextScope context(object);
-                RValue_Assign(object->SlotForWrite(m_id), &value.raw);
-            } else {
-                object->SetVariable(m_id, m_index, &value.raw);
-            }
-            break;
-        }
-        case Holder::Global:
-            if (m_id >= SLOT_ID_FIRST_NAME)
-                Variable_SetGlobal(m_id, m_index, &value.raw);
-            else if (BuiltinVariableSetter setter = g_BuiltinVariables[m_id].setter)
-                setter(CurrentFrame()->self, m_index, const_cast<RValue*>(&value.raw));
-            break;
-        case Holder::Value: Variable_SetOnValue(m_target, m_id, m_index, &value.raw); break;
+            GCWriteContextScope context(object);
+            RValue_Assign(object->SlotForWrite(m_id), &value.raw);
+        } else {
+            SetOther(value);
         }
         return *this;
     }
@@ -89,12 +56,14 @@ public:
     const MemberRef& operator-=(const Value& v) const { return *this = Get() - v; }
 
 private:
-    DVObjectBase* Object() const
+    KRS_INLINE DVObjectBase* Object() const
     {
         Frame* frame = CurrentFrame();
         if (m_holder == Holder::Static) return Script_GetStaticObject(frame->function->id);
         return AsObject(m_holder == Holder::Self ? frame->self : frame->other);
     }
+    Value GetOther() const;
+    void SetOther(const Value& value) const;
 
     Holder m_holder;
     int32_t m_id;
@@ -105,7 +74,7 @@ private:
 // self, other and global as scripts write them: self[var::hp].
 struct Scope {
     Holder holder;
-    MemberRef operator[](const Name& name) const { return MemberRef(holder, name.Id()); }
+    KRS_INLINE MemberRef operator[](const Name& name) const { return MemberRef(holder, name.Id()); }
 };
 inline constexpr Scope self{Holder::Self};
 inline constexpr Scope other{Holder::Other};

@@ -16,24 +16,34 @@
 
 namespace krs {
 
-// One argument of a call: a value already held, or a temporary made here.
+// One argument of a call: a value already held, or a temporary made here and
+// released after the call.
 class Arg {
 public:
-    Arg(const Value& v) : m_held(&v.raw) {}
-    Arg(const MemberRef& m) : m_made(m.Get()) {}
-    Arg(const ElementRef& e) : m_made(e.Get()) {}
-    Arg(const Asset& a) : m_made(a) {}
-    Arg(double d) : m_made(d) {}
-    Arg(int i) : m_made(i) {}
-    Arg(bool b) : m_made(b) {}
-    Arg(const char* text) : m_made(text) {}
+    KRS_INLINE Arg(const Value& v) : m_ptr(&v.raw) {}
+    Arg(Value&& v) : m_ptr(&m_temp)
+    {
+        m_temp = v.raw;
+        RValue_InitUndefined(&v.raw);
+    }
+    Arg(const MemberRef& m) : Arg(m.Get()) {}
+    Arg(const ElementRef& e) : Arg(e.Get()) {}
+    Arg(const Asset& a) : Arg(Value(a)) {}
+    Arg(double d) : m_ptr(&m_temp) { RValue_InitReal(&m_temp, d); }
+    Arg(int i) : m_ptr(&m_temp) { RValue_InitReal(&m_temp, double(i)); }
+    Arg(bool b) : m_ptr(&m_temp) { RValue_InitBool(&m_temp, b); }
+    Arg(const char* text) : Arg(Value(text)) {}
+    KRS_INLINE ~Arg()
+    {
+        if (m_ptr == &m_temp) RValue_FreeIfOwned(&m_temp);
+    }
     Arg(const Arg&) = delete;
     Arg& operator=(const Arg&) = delete;
-    RValue* Ptr() const { return const_cast<RValue*>(m_held ? m_held : &m_made.raw); }
+    KRS_INLINE RValue* Ptr() const { return const_cast<RValue*>(m_ptr); }
 
 private:
-    const RValue* m_held = nullptr;
-    Value m_made;
+    const RValue* m_ptr;
+    RValue m_temp;
 };
 
 // A builtin the game calls, by its script name: random(9999999).
@@ -43,7 +53,7 @@ public:
     Builtin(const Builtin&) = delete;
     Builtin& operator=(const Builtin&) = delete;
 
-    template <class... A> Value operator()(const A&... args) const
+    template <class... A> KRS_INLINE Value operator()(const A&... args) const
     {
         return Call(std::array<RValue*, sizeof...(A)>{Arg(args).Ptr()...});
     }
@@ -51,7 +61,7 @@ public:
     BuiltinRef ref;
 
 private:
-    template <size_t N> Value Call(std::array<RValue*, N> argv) const
+    template <size_t N> KRS_INLINE Value Call(std::array<RValue*, N> argv) const
     {
         Value result;
         Frame* frame = CurrentFrame();
@@ -64,7 +74,7 @@ private:
 class Script {
 public:
     constexpr explicit Script(ScriptFunction function) : function(function) {}
-    template <class... A> Value operator()(const A&... args) const
+    template <class... A> KRS_INLINE Value operator()(const A&... args) const
     {
         return Call(std::array<RValue*, sizeof...(A)>{Arg(args).Ptr()...});
     }
@@ -72,7 +82,7 @@ public:
     ScriptFunction function;
 
 private:
-    template <size_t N> Value Call(std::array<RValue*, N> argv) const
+    template <size_t N> KRS_INLINE Value Call(std::array<RValue*, N> argv) const
     {
         Value result;
         Frame* frame = CurrentFrame();

@@ -17,7 +17,7 @@ namespace krs {
 class Frame;
 
 // The innermost running frame (null outside game code).
-inline Frame*& CurrentFrame()
+inline __attribute__((always_inline)) Frame*& CurrentFrame()
 {
     static Frame* current = nullptr;
     return current;

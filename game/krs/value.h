@@ -11,20 +11,24 @@
 #include "script/string.h"
 #include "script/value.h"
 
+// The layer's small functions must vanish into the game's code: each stands
+// for one runtime call, so inlining is asked for, not left to the heuristics.
+#define KRS_INLINE inline __attribute__((always_inline))
+
 namespace krs {
 
 class Value {
 public:
-    Value() { RValue_InitUndefined(&raw); }
-    Value(double d) { RValue_InitReal(&raw, d); }
-    Value(int i) { RValue_InitReal(&raw, double(i)); }
-    Value(bool b) { RValue_InitBool(&raw, b); }
+    KRS_INLINE Value() { RValue_InitUndefined(&raw); }
+    KRS_INLINE Value(double d) { RValue_InitReal(&raw, d); }
+    KRS_INLINE Value(int i) { RValue_InitReal(&raw, double(i)); }
+    KRS_INLINE Value(bool b) { RValue_InitBool(&raw, b); }
     Value(const char* text) { RValue_InitStringCopy(&raw, text); }
-    Value(const Value& other) { RValue_CopyConstruct(&raw, &other.raw); }
-    Value(Value&& other) noexcept : raw(other.raw) { RValue_InitUndefined(&other.raw); }
-    ~Value() { RValue_FreeIfOwned(&raw); }
+    KRS_INLINE Value(const Value& other) { RValue_CopyConstruct(&raw, &other.raw); }
+    KRS_INLINE Value(Value&& other) noexcept : raw(other.raw) { RValue_InitUndefined(&other.raw); }
+    KRS_INLINE ~Value() { RValue_FreeIfOwned(&raw); }
 
-    Value& operator=(const Value& other)
+    KRS_INLINE Value& operator=(const Value& other)
     {
         RValue_Assign(&raw, &other.raw);
         return *this;
@@ -40,7 +44,7 @@ public:
     }
 
     // A copy of an RValue owned elsewhere.
-    static Value Copy(const RValue* value)
+    KRS_INLINE static Value Copy(const RValue* value)
     {
         Value v;
         RValue_CopyConstruct(&v.raw, value);
@@ -50,12 +54,12 @@ public:
     RValueKind Kind() const { return raw.Kind(); }
     bool IsUndefined() const { return raw.Kind() == VALUE_UNDEFINED; }
     // The runtime's truth and number conversions.
-    explicit operator bool() const { return RValue_ToBool(&raw); }
+    KRS_INLINE explicit operator bool() const { return RValue_ToBool(&raw); }
     double Real() const { return RValue_ToRealFast(&raw); }
     int32_t Int() const { return RValue_ToInt32(&raw); }
     int64_t Int64() const { return RValue_ToInt64(&raw); }
 
-    Value& operator+=(const Value& rhs)
+    KRS_INLINE Value& operator+=(const Value& rhs)
     {
         RValue_AddAssign(&raw, &rhs.raw);
         return *this;
@@ -83,7 +87,7 @@ public:
 inline const Value undefined{};
 
 #define KRS_BINARY_OPERATOR(op, helper)                                                                                \
-    inline Value operator op(const Value& a, const Value& b)                                                           \
+    KRS_INLINE Value operator op(const Value& a, const Value& b)                                                       \
     {                                                                                                                  \
         Value r;                                                                                                       \
         helper(&r.raw, &a.raw, &b.raw);                                                                                \
@@ -98,12 +102,12 @@ KRS_BINARY_OPERATOR(%, RValue_Mod)
 
 inline Value operator-(const Value& a) { return Value(0) - a; }
 
-inline bool operator==(const Value& a, const Value& b) { return RValue_Equal(&a.raw, &b.raw); }
-inline bool operator!=(const Value& a, const Value& b) { return RValue_NotEqual(&a.raw, &b.raw); }
-inline bool operator<(const Value& a, const Value& b) { return RValue_Less(&a.raw, &b.raw); }
-inline bool operator<=(const Value& a, const Value& b) { return RValue_LessEqual(&a.raw, &b.raw); }
-inline bool operator>(const Value& a, const Value& b) { return RValue_Greater(&a.raw, &b.raw); }
-inline bool operator>=(const Value& a, const Value& b) { return RValue_GreaterEqual(&a.raw, &b.raw); }
+KRS_INLINE bool operator==(const Value& a, const Value& b) { return RValue_Equal(&a.raw, &b.raw); }
+KRS_INLINE bool operator!=(const Value& a, const Value& b) { return RValue_NotEqual(&a.raw, &b.raw); }
+KRS_INLINE bool operator<(const Value& a, const Value& b) { return RValue_Less(&a.raw, &b.raw); }
+KRS_INLINE bool operator<=(const Value& a, const Value& b) { return RValue_LessEqual(&a.raw, &b.raw); }
+KRS_INLINE bool operator>(const Value& a, const Value& b) { return RValue_Greater(&a.raw, &b.raw); }
+KRS_INLINE bool operator>=(const Value& a, const Value& b) { return RValue_GreaterEqual(&a.raw, &b.raw); }
 
 // A string constant of the game's code: built once, never freed.
 #define KRS_TEXT(literal)                                                                                              \
