@@ -1,3 +1,5 @@
+// The game's data file from the game's registries: objects in name order, scripts and global
+// scripts by their place in the function table (the code index the loaded game links).
 #include "game_data.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The script chunk writer: an offset table, then one {name, code index} record per script.
 #include "gamedata_writer_scripts.h"
 
 ChunkWriter& WriteScripts(GameDataWriter& writer, const std::vector<ScriptDesc>& scripts)

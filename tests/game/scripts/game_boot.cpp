@@ -1,3 +1,4 @@
+// The booted game of the game tests: the runtime's real start-up, headless, on build/game/data.win.
 #include "game_boot.h"
 
 #include <filesystem>
