@@ -77,6 +77,17 @@ TEST(MarrowKeep, NoGameAtAllEndsWithExitCodeOne)
     std::filesystem::remove_all(folder);
 }
 
+// The demo carries bytecode of its own: it runs that, not the game's compiled functions at its code indices.
+TEST(MarrowKeep, ADataFileWithItsOwnCodeRunsItInsteadOfTheGame)
+{
+    const std::string demo = std::filesystem::absolute("../demo/data.win").string();
+    const Outcome run = RunMarrowKeep({"-game", demo, "-headless", "-normalprocesspriority"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("The game data carries its own code: the compiled code is not used"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Entering main loop."), std::string::npos) << run.out;
+}
+
 TEST(MarrowKeep, StartsTheGameBesideItWithoutGameOption)
 {
     ASSERT_TRUE(std::filesystem::exists("../app/data.win"));
