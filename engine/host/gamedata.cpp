@@ -247,6 +247,14 @@ void ReadFirstPassChunk(uint32_t tag, uint8_t* payload, uint32_t length)
     case kCODE: {
         GameData_Log(LoaderConsole::Trace, "Code_Load()\n");
         g_GameData.hasCode = true;
+        // A file with bytecode of its own runs it: the linked compiled code was made for
+        // another file, and its code indices would name the wrong functions.
+        if (g_GameData.compiledFunctionCount > 0 && ReadIdList(payload, length, &g_GameData.codeCount) != nullptr &&
+            g_GameData.codeCount > 0) {
+            GameData_Log(LoaderConsole::Main, "The game data carries its own code: the compiled code is not used\n");
+            *g_GameData.link = CompiledCodeLink{};
+            g_GameData.compiledFunctionCount = 0;
+        }
         if (g_GameData.compiledFunctionCount > 0) {
             g_GameData.codeCount = uint32_t(g_GameData.compiledFunctionCount);
         } else {

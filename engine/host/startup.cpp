@@ -60,8 +60,11 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "render/draw_builtins.h"
 #include "render/gpu_device.h"
 #include "render/effects.h"
+#include "render/vertex_format_builtins.h"
+#include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/breakpoints.h"
@@ -97,11 +100,11 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {WindowOps_AddFunctions, Camera_AddFunctions}},
+    {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Layer_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
-    {"3D..", {}},
+    {"3D..", {VertexFormat_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
@@ -201,6 +204,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
+    Draw_SetDrawEventSetter([](bool enabled) { g_GameState.drawingEnabled = enabled; });
     Parameter_SetSource(CommandLine_ParameterCount, CommandLine_Parameter);
     RegisterLoadSteps();
     DS_SetDestroyAllHook([] { AsyncLoadMap = -1; });
@@ -289,6 +293,7 @@ void Shutdown()
     Function_ClearNames();
     g_LiveRooms.SetLength(0);
     FreePersistentInstances();
+    CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
     ObjectLists_Free();
     Particles_FreeAll();
     Sprites_Free();

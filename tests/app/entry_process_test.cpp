@@ -19,10 +19,10 @@ struct Outcome {
     std::string out;
 };
 
-// Runs the built executable (beside the test tree) with the arguments, no shell involved.
-Outcome RunMarrowKeep(const std::vector<std::string>& arguments)
+// Runs the built executable (beside the test tree, or a copy of it) with the arguments, no shell involved.
+Outcome RunMarrowKeep(const std::vector<std::string>& arguments,
+                      const std::string& program = std::filesystem::absolute("../app/marrow-keep").string())
 {
-    const std::string program = std::filesystem::absolute("../app/marrow-keep").string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -62,13 +62,39 @@ TEST(MarrowKeep, AMissingGameFileIsReportedWithExitCodeOne)
     EXPECT_NE(run.out.find("Unable to find game!!: " + full), std::string::npos) << run.out;
 }
 
+// The build puts the game's data file beside the executable: a copy elsewhere has no game at all.
 TEST(MarrowKeep, NoGameAtAllEndsWithExitCodeOne)
 {
+    char pattern[] = "/tmp/kelvrin-nogame-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path program = folder / "marrow-keep";
+    std::filesystem::copy_file(std::filesystem::absolute("../app/marrow-keep"), program);
     for (const char* mode : {"-headless", "-normalprocesspriority"}) {
-        const Outcome run = RunMarrowKeep({mode});
+        const Outcome run = RunMarrowKeep({mode}, program.string());
         EXPECT_EQ(run.exitCode, 1) << mode;
         EXPECT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The demo carries bytecode of its own: it runs that, not the game's compiled functions at its code indices.
+TEST(MarrowKeep, ADataFileWithItsOwnCodeRunsItInsteadOfTheGame)
+{
+    const std::string demo = std::filesystem::absolute("../demo/data.win").string();
+    const Outcome run = RunMarrowKeep({"-game", demo, "-headless", "-normalprocesspriority"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("The game data carries its own code: the compiled code is not used"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Entering main loop."), std::string::npos) << run.out;
+}
+
+TEST(MarrowKeep, StartsTheGameBesideItWithoutGameOption)
+{
+    ASSERT_TRUE(std::filesystem::exists("../app/data.win"));
+    const Outcome run = RunMarrowKeep({"-headless", "-normalprocesspriority"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("/app/data.win"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Entering main loop."), std::string::npos) << run.out;
 }
 
 // Game files the loader refuses: the run ends with exit code 1 and the loader's message.

@@ -1,0 +1,23 @@
+// Objects the game's scripts name before any code of theirs exists: declared
+// without events, so the data file holds them by name and the names resolve.
+#include "krs/krs.h"
+
+namespace game {
+
+KRS_OBJECT(LuckyIcon)
+KRS_OBJECT(Crab)
+KRS_OBJECT(__InputUpdateController)
+KRS_OBJECT(Main)
+KRS_OBJECT(TransitionManager)
+KRS_OBJECT(SequencePlaceholder)
+KRS_OBJECT(UnityAnalyticsController)
+KRS_OBJECT(AnalyticsAsyncObserver)
+KRS_OBJECT(Horrifi)
+KRS_OBJECT(DeactivationManager)
+KRS_OBJECT(EnemyWrapManager)
+KRS_OBJECT(__ZuziriController)
+KRS_OBJECT(__oSparkleStore)
+KRS_OBJECT(ZodControllerObject)
+KRS_OBJECT(DurizControllerObject)
+
+} // namespace game

@@ -1,0 +1,416 @@
+// scUtils: the game's general helpers. The random picks draw from the seeded
+// stream (scrRandom) and each uses exactly one stream value per call; a lucky
+// roll reuses the same value under better odds by putting `randomIndex` back.
+// The instance picks use the engine's own generator.
+#include "scripts/utils/scUtils.h"
+
+#include "scripts/utils/scrRandom.h"
+
+namespace game {
+using namespace krs;
+namespace {
+KRS_VARS(randomIndex, lastLuckyIcon, playerx, playery, infomode, attachedTo, x, y, id, layer, depth, object_index,
+         sprite_index, image_xscale)
+KRS_VARS(image_yscale, bbox_left, bbox_right, bbox_top, bbox_bottom, pos_x, pos_y, pos_angle, pos_xscale, pos_yscale,
+         pos_state)
+KRS_VARS(analyticsDeletionRequestID, timeSpentPlayingThisVersion, timeSpentPlayingTotal, tilePlaceCenterX,
+         tilePlaceCenterY)
+KRS_BUILTINS(array_push, array_create, array_get_index, array_length, array_contains, array_shuffle, script_execute_ext,
+             string, show_debug_message, floor, min, max)
+KRS_BUILTINS(clamp, instance_create_layer, instance_create_depth, instance_number, instance_destroy, layer_exists,
+             point_distance, is_array, sprite_get_width, sprite_get_height, variable_struct_get_names)
+KRS_BUILTINS(variable_struct_get, variable_struct_set, variable_clone, string_lower, ds_list_find_index, ds_list_delete,
+             object_get_parent)
+KRS_ASSETS(LuckyIcon, Crab)
+} // namespace
+
+// ---- Weighted picks and luck -------------------------------------------------------
+
+// True when the draw from [0, 100) is below percent (equal within the tolerance is not below).
+KRS_FUNCTION(Prob, percent)
+{
+    KRS_LINE(2);
+    return randomR(100) < percent;
+}
+
+KRS_FUNCTION(chance, percent, luckyPercent, attachTo, x, y)
+{
+    KRS_LINE(7);
+    if (attachTo.IsUndefined()) attachTo = -4;
+    if (x.IsUndefined()) x = global[var::playerx];
+    if (y.IsUndefined()) y = global[var::playery];
+    KRS_LINE(10);
+    Value kept = global[var::randomIndex];
+    Value first = Prob(percent);
+    global[var::randomIndex] = kept;
+    Value lucky = Prob(luckyPercent);
+    KRS_LINE(14);
+    if (first) return true;
+    if (lucky) {
+        KRS_LINE(16);
+        Value icon = instance_create_layer(x, y, KRS_TEXT("player"), LuckyIcon);
+        global[var::lastLuckyIcon] = icon;
+        Of(icon)[var::attachedTo] = attachTo;
+        return true;
+    }
+    return false;
+}
+
+// entries: [thing0, weight0, thing1, weight1, ...]. A draw equal to a cumulative
+// weight picks that entry.
+KRS_FUNCTION(array_pick_weighted, entries)
+{
+    KRS_LINE(24);
+    if (array_length(entries) <= 2) return At(entries, 0);
+    Value things = ArrayOf(), weights = ArrayOf();
+    KRS_LINE(26);
+    for (Value i = 0; i < array_length(entries); i += 2) {
+        array_push(things, At(entries, i));
+        array_push(weights, At(entries, i + 1));
+    }
+    KRS_LINE(30);
+    Value cmf = ArrayOf(), total = 0;
+    for (Value i = 0; i < array_length(weights); i += 1) {
+        total += At(weights, i);
+        At(cmf, i) = total;
+    }
+    KRS_LINE(35);
+    Value r = randomR(total);
+    for (Value i = 0; i < array_length(cmf); i += 1)
+        if (r <= At(cmf, i)) return At(things, i);
+    KRS_LINE(38);
+    show_debug_message(string(KRS_TEXT("did not find an entry with a cmf <= random number. random number was {0} "
+                                       "out of a total of {1}"),
+                              r, total));
+    return undefined;
+}
+
+// Option/weight pairs as arguments. The draw must lie strictly below a cumulative
+// weight; the last option is the fallback.
+KRS_FUNCTION(pick_weighted)
+{
+    KRS_LINE(45);
+    Value args = ArrayOf();
+    for (Value i = 0; i < ArgumentCount(); i += 1) array_push(args, Argument(i));
+    KRS_LINE(47);
+    while (array_length(args) < 4) array_push(args, Crab, 0);
+    KRS_LINE(49);
+    Value n = floor(array_length(args) / 2);
+    Value options = array_create(n), cumulative = array_create(n), total = 0;
+    for (Value j = 0; j < n; j += 1) {
+        At(options, j) = At(args, 2 * j);
+        total += At(args, 2 * j + 1);
+        At(cumulative, j) = total;
+    }
+    KRS_LINE(56);
+    Value r = randomR(total);
+    for (Value k = 0; k < n; k += 1)
+        if (r < At(cumulative, k)) return At(options, k);
+    return At(options, n - 1);
+}
+
+// Option/weight/luck triples as arguments; runs in an instance, whose position
+// places the lucky icon.
+KRS_FUNCTION(pick_weighted_lucky)
+{
+    KRS_LINE(65);
+    Value options = ArrayOf(), baseWeights = ArrayOf(), normalArgs = ArrayOf(), luckyArgs = ArrayOf();
+    for (Value i = 0; i < ArgumentCount(); i += 3) {
+        Value option = Argument(i), weight = Argument(i + 1), luck = Argument(i + 2);
+        array_push(options, option);
+        array_push(baseWeights, weight);
+        array_push(normalArgs, option, weight);
+        array_push(luckyArgs, option, weight * luck);
+    }
+    KRS_LINE(73);
+    Value kept = global[var::randomIndex];
+    Value picker = MethodOf(pick_weighted, g_GlobalObject);
+    Value normal = script_execute_ext(picker, normalArgs);
+    global[var::randomIndex] = kept;
+    Value lucky = script_execute_ext(picker, luckyArgs);
+    KRS_LINE(78);
+    Value normalAt = array_get_index(options, normal), luckyAt = array_get_index(options, lucky);
+    if (lucky != normal && At(baseWeights, luckyAt) < At(baseWeights, normalAt)) {
+        KRS_LINE(80);
+        if (global[var::infomode]) show_debug_message(KRS_TEXT("lucky weighted chance!"));
+        global[var::lastLuckyIcon] = instance_create_layer(self[var::x], self[var::y], KRS_TEXT("player"), LuckyIcon);
+        return lucky;
+    }
+    KRS_LINE(84);
+    if (global[var::infomode]) show_debug_message(KRS_TEXT("normal weighted chance"));
+    return normal;
+}
+
+// ---- List, struct and time helpers ----------------------------------------------
+
+KRS_FUNCTION(image_set_width, width)
+{
+    KRS_LINE(91);
+    self[var::image_xscale] = width / sprite_get_width(self[var::sprite_index]);
+    return undefined;
+}
+
+KRS_FUNCTION(image_set_height, height)
+{
+    KRS_LINE(96);
+    self[var::image_yscale] = height / sprite_get_height(self[var::sprite_index]);
+    return undefined;
+}
+
+// A shallow copy, its members added from the last name listed to the first.
+KRS_FUNCTION(copyStruct, source)
+{
+    KRS_LINE(102);
+    Value copy = NewStruct();
+    Value names = variable_struct_get_names(source);
+    for (Value i = array_length(names) - 1; i >= 0; i -= 1) {
+        KRS_LINE(105);
+        Value name = At(names, i);
+        variable_struct_set(copy, name, variable_struct_get(source, name));
+    }
+    return copy;
+}
+
+KRS_FUNCTION(ds_list_contains, list, value)
+{
+    KRS_LINE(113);
+    return ds_list_find_index(list, value) != -1;
+}
+
+KRS_FUNCTION(ds_list_remove, list, value)
+{
+    KRS_LINE(118);
+    Value at = ds_list_find_index(list, value);
+    if (at != -1) ds_list_delete(list, at);
+    return undefined;
+}
+
+// The topmost ancestor of object; the caller's own object when it has no parent.
+KRS_FUNCTION(GetOrginalParent, object)
+{
+    KRS_LINE(125);
+    Value parent = object_get_parent(object);
+    if (parent == -100) return self[var::object_index];
+    KRS_LINE(127);
+    Value next = object_get_parent(parent);
+    while (next != -100) {
+        parent = next;
+        next = object_get_parent(parent);
+    }
+    return parent;
+}
+
+// Whole seconds, minutes and hours of a duration in steps (60 a second).
+static void SplitSteps(const Value& steps, Value& h, Value& m, Value& s)
+{
+    s = round_conventional(steps / 60);
+    m = 0;
+    h = 0;
+    while (s >= 60) {
+        s -= 60;
+        m += 1;
+    }
+    while (m >= 60) {
+        m -= 60;
+        h += 1;
+    }
+}
+
+// Two digits at least, as the clock texts show them.
+static Value TwoDigits(const Value& n) { return n < 10 ? KRS_TEXT("0") + string(n) : string(n); }
+
+KRS_FUNCTION(ms, steps)
+{
+    KRS_LINE(150);
+    Value h, m, s;
+    SplitSteps(steps, h, m, s);
+    KRS_LINE(152);
+    return TwoDigits(m) + KRS_TEXT(":") + TwoDigits(s);
+}
+
+KRS_FUNCTION(hms, steps)
+{
+    KRS_LINE(157);
+    Value h, m, s;
+    SplitSteps(steps, h, m, s);
+    KRS_LINE(159);
+    return TwoDigits(h) + KRS_TEXT(":") + TwoDigits(m) + KRS_TEXT(":") + TwoDigits(s);
+}
+
+// A sorted deep copy: a stable bubble sort on the lower-cased key, by byte value.
+KRS_FUNCTION(ArrayAlphabetizeByKey, array, key)
+{
+    KRS_LINE(165);
+    Value copy = variable_clone(array);
+    Value n = array_length(copy);
+    for (Value i = 0; i < n - 1; i += 1) {
+        for (Value j = 0; j < n - i - 1; j += 1) {
+            KRS_LINE(169);
+            Value a = string_lower(variable_struct_get(At(copy, j), key));
+            Value b = string_lower(variable_struct_get(At(copy, j + 1), key));
+            if (a > b) {
+                KRS_LINE(172);
+                Value swap = At(copy, j);
+                At(copy, j) = At(copy, j + 1);
+                At(copy, j + 1) = swap;
+            }
+        }
+    }
+    return copy;
+}
+
+// ---- Instance and math helpers -----------------------------------------------------
+
+KRS_FUNCTION(instance_create_on_own_layer, x, y, obj)
+{
+    KRS_LINE(185);
+    if (self[var::layer] != -1 && layer_exists(self[var::layer]))
+        return instance_create_layer(x, y, self[var::layer], obj);
+    KRS_LINE(187);
+    return instance_create_depth(x, y, self[var::depth], obj);
+}
+
+KRS_FUNCTION(Singleton)
+{
+    KRS_LINE(192);
+    if (instance_number(self[var::object_index]) > 1) instance_destroy();
+    return undefined;
+}
+
+KRS_FUNCTION(randomObjectOfType, obj, excluded)
+{
+    KRS_LINE(198);
+    Value candidates = ArrayOf();
+    KRS_WITH(obj)
+    {
+        KRS_LINE(200);
+        if (!array_contains(excluded, self[var::id])) array_push(candidates, self[var::id]);
+    }
+    KRS_LINE(202);
+    if (array_length(candidates) == 0) return -4;
+    return At(array_shuffle(candidates), 0);
+}
+
+KRS_FUNCTION(randomObjectOfTypeFurtherThan, obj, distance)
+{
+    KRS_LINE(208);
+    Value me = self[var::id];
+    Value candidates = ArrayOf();
+    KRS_WITH(obj)
+    {
+        KRS_LINE(211);
+        if (point_distance(Of(me)[var::x], Of(me)[var::y], self[var::x], self[var::y]) > distance)
+            array_push(candidates, self[var::id]);
+    }
+    KRS_LINE(214);
+    Value shuffled = array_shuffle(candidates);
+    if (is_array(shuffled) && array_length(shuffled) > 0) return At(shuffled, 0);
+    return -4;
+}
+
+KRS_CONSTRUCTOR(Position, x, y, angle, xscale, yscale, state)
+{
+    KRS_LINE(221);
+    if (xscale.IsUndefined()) xscale = 1;
+    if (yscale.IsUndefined()) yscale = 1;
+    if (state.IsUndefined()) state = -1;
+    KRS_LINE(224);
+    self[var::pos_x] = x;
+    self[var::pos_y] = y;
+    self[var::pos_angle] = angle;
+    self[var::pos_xscale] = xscale;
+    self[var::pos_yscale] = yscale;
+    self[var::pos_state] = state;
+    return undefined;
+}
+
+KRS_FUNCTION(Approach, value, target, step)
+{
+    KRS_LINE(235);
+    if (value < target) return min(value + step, target);
+    KRS_LINE(236);
+    return max(value - step, target);
+}
+
+// Halves round up, negative ones too; the 0.000001 lifts values just below a half.
+KRS_FUNCTION(round_conventional, value)
+{
+    KRS_LINE(242);
+    return floor((value + 0.5) + 0.000001);
+}
+
+KRS_FUNCTION(map_value, value, inMin, inMax, outMin, outMax)
+{
+    KRS_LINE(247);
+    value = clamp(value, inMin, inMax);
+    KRS_LINE(248);
+    if (inMin == 0 && inMax == 0) return outMax;
+    KRS_LINE(249);
+    return ((value - inMin) / (inMax - inMin)) * (outMax - outMin) + outMin;
+}
+
+KRS_FUNCTION(bbox_center_x, inst)
+{
+    KRS_LINE(254);
+    if (inst.IsUndefined()) inst = self[var::id];
+    KRS_WITH(inst)
+    {
+        KRS_LINE(256);
+        if (self[var::sprite_index] != -1) return (self[var::bbox_left] + self[var::bbox_right]) / 2;
+        return self[var::x];
+    }
+    return 0;
+}
+
+KRS_FUNCTION(bbox_center_y, inst)
+{
+    KRS_LINE(264);
+    if (inst.IsUndefined()) inst = self[var::id];
+    KRS_WITH(inst)
+    {
+        KRS_LINE(266);
+        if (self[var::sprite_index] != -1) return (self[var::bbox_top] + self[var::bbox_bottom]) / 2;
+        return self[var::y];
+    }
+    return 0;
+}
+
+KRS_GLOBAL_SCRIPT(scUtils)
+{
+    KRS_LINE(1);
+    KRS_BIND(instance_create_on_own_layer);
+    KRS_LINE(2);
+    global[var::analyticsDeletionRequestID] = -1;
+    global[var::timeSpentPlayingThisVersion] = 0;
+    global[var::timeSpentPlayingTotal] = 0;
+    KRS_LINE(6);
+    KRS_BIND(Singleton);
+    KRS_BIND_CONSTRUCTOR(Position);
+    KRS_BIND(randomObjectOfType);
+    KRS_BIND(randomObjectOfTypeFurtherThan);
+    KRS_BIND(Approach);
+    KRS_BIND(chance);
+    KRS_LINE(30);
+    global[var::tilePlaceCenterX] = 0;
+    global[var::tilePlaceCenterY] = 0;
+    KRS_LINE(32);
+    KRS_BIND(round_conventional);
+    KRS_BIND(map_value);
+    KRS_BIND(bbox_center_x);
+    KRS_BIND(bbox_center_y);
+    KRS_BIND(pick_weighted_lucky);
+    KRS_BIND(array_pick_weighted);
+    KRS_BIND(pick_weighted);
+    KRS_BIND(image_set_width);
+    KRS_BIND(image_set_height);
+    KRS_BIND(copyStruct);
+    KRS_BIND(ds_list_contains);
+    KRS_BIND(ds_list_remove);
+    KRS_BIND(Prob);
+    KRS_BIND(GetOrginalParent);
+    KRS_BIND(ms);
+    KRS_BIND(hms);
+    KRS_BIND(ArrayAlphabetizeByKey);
+}
+
+} // namespace game
