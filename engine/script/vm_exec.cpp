@@ -413,6 +413,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 uint8_t* done = nullptr;
                 const VMDecoded* entry = nullptr;
                 int32_t length = 0;
+                bool skipInline = false;
 #if KELVRIN_VM_THREADED
                 static const void* const kForms[VM_FORM_COUNT] = {
                     &&general,        &&pushVariable, &&pushConstant, &&pushLocal,  &&pushGlobal, &&pushImmediate,
@@ -451,12 +452,16 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 current = pc;
                 std::memcpy(&word, code + pc, 4);
                 entry = decoded + index;
-                if (entry->word != word || entry->form == VM_FORM_HANDLER) goto general;
+                if (entry->word != word) goto general;
+                if (entry->form == VM_FORM_HANDLER) goto handlerOnly;
                 operand = code + pc + 4;
                 pc += entry->length;
                 ++index;
                 KELVRIN_VM_GO(entry->form);
 
+            // The decoded word has no inline form: RunInline would decline it too.
+            handlerOnly:
+                skipInline = true;
             general:
                 length = Instr::Length(word);
                 if (length > codeLength - pc) {
@@ -468,6 +473,10 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 operand = code + pc + 4;
                 pc += length;
                 handler = handlers[index++];
+                if (skipInline) {
+                    skipInline = false;
+                    goto call;
+                }
                 if (RunInline(handler, word, operand, current, sp, pc, index, vm)) goto next;
                 goto call;
 
