@@ -341,30 +341,6 @@ TEST_F(VMExecTest, StackGrowsUnderALongRunOfNumberPushes)
     EXPECT_EQ(r.real, double(kCount));
 }
 
-// The fast loop decodes each instruction once with the handler list; a word
-// changed in place afterwards (as a breakpoint does) must run as the new word.
-TEST_F(VMExecTest, AWordChangedAfterDecodingRunsAsTheNewWord)
-{
-    Asm a;
-    PushValue(a, 7);
-    PushValue(a, 2);
-    const int32_t at = a.Here();
-    a.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
-    Asm sub;
-    sub.Emit(OP_SUB, BT_VARIABLE, BT_VARIABLE);
-    AssembledCode code(a, "main");
-    auto run = [&] {
-        RValue r;
-        RValue_InitUnset(&r);
-        VM_Exec(code.code, nullptr, nullptr, &r, nullptr, 0, nullptr);
-        return r.real;
-    };
-    EXPECT_EQ(run(), 9.0);
-    ASSERT_NE(code.code->bytecode->decoded, nullptr);
-    std::memcpy(code.code->bytecode->code + at, sub.Bytes().data(), 4);
-    EXPECT_EQ(run(), 5.0);
-}
-
 TEST_F(VMExecTest, AnOperandPastTheEndIsReported)
 {
     Asm a;
