@@ -87,6 +87,39 @@ int32_t VMHandlerTableCache_Count() { return Cache().count; }
 
 // ---- Code buffers -----------------------------------------------------------------
 
+namespace {
+
+// The fast form of a word whose listed handler is handler: only the usual
+// handler of an opcode lets the fast loop run that opcode's form.
+uint8_t FastFormOf(uint32_t w, VMHandler handler)
+{
+    switch (Instr::Opcode(w)) {
+    case OP_PUSH:
+        if (handler != DoPush) break;
+        return Instr::Type1(w) == BT_VARIABLE ? VM_FORM_PUSH_VARIABLE : VM_FORM_PUSH_CONSTANT;
+    case OP_PUSH_LOCAL: return handler == DoPushLocal ? VM_FORM_PUSH_LOCAL : VM_FORM_HANDLER;
+    case OP_PUSH_GLOBAL: return handler == DoPushGlobal ? VM_FORM_PUSH_GLOBAL : VM_FORM_HANDLER;
+    case OP_PUSH_IMMEDIATE: return handler == DoPushImmediate ? VM_FORM_PUSH_IMMEDIATE : VM_FORM_HANDLER;
+    case OP_POP:
+        if (handler == DoPopLocal) return VM_FORM_POP_LOCAL;
+        if (handler == DoPop) return VM_FORM_POP_MEMBER;
+        break;
+    case OP_ADD: return handler == DoAdd ? VM_FORM_ADD : VM_FORM_HANDLER;
+    case OP_SUB: return handler == DoSub ? VM_FORM_SUB : VM_FORM_HANDLER;
+    case OP_MUL: return handler == DoMul ? VM_FORM_MUL : VM_FORM_HANDLER;
+    case OP_DIV: return handler == DoDiv ? VM_FORM_DIV : VM_FORM_HANDLER;
+    case OP_CONV: return handler == DoConvIntToValue ? VM_FORM_CONV_INT_TO_VALUE : VM_FORM_HANDLER;
+    case OP_SET: return handler == DoSet ? VM_FORM_SET : VM_FORM_HANDLER;
+    case OP_BRANCH: return handler == DoBranch ? VM_FORM_BRANCH : VM_FORM_HANDLER;
+    case OP_BRANCH_TRUE: return handler == DoBranchTrue ? VM_FORM_BRANCH_TRUE : VM_FORM_HANDLER;
+    case OP_BRANCH_FALSE: return handler == DoBranchFalse ? VM_FORM_BRANCH_FALSE : VM_FORM_HANDLER;
+    default: break;
+    }
+    return VM_FORM_HANDLER;
+}
+
+} // namespace
+
 VMBuffer::~VMBuffer()
 {
     // Breakpoints go with the code: with the bytes this buffer owns, or with the
@@ -105,6 +138,7 @@ void VMBuffer::BuildHandlerTable()
     if (VMBuffer* owner = cache.Find(code)) {
         handlers = owner->handlers;
         offsetMap = owner->offsetMap;
+        decoded = owner->decoded;
         return;
     }
     cache.Insert(code, this);
@@ -113,6 +147,8 @@ void VMBuffer::BuildHandlerTable()
     const int32_t words = len / 4;
     handlers = static_cast<VMHandler*>(MM_ALLOC(sizeof(VMHandler) * size_t(count + 1)));
     offsetMap = static_cast<int32_t*>(MM_ALLOC_RAW(sizeof(int32_t) * size_t(words + 1)));
+    decoded = static_cast<VMDecoded*>(MM_ALLOC_RAW(sizeof(VMDecoded) * size_t(count + 1)));
+    decoded[count] = VMDecoded{0, VM_FORM_HANDLER, 0};
     for (int32_t i = 0; i < words; ++i) offsetMap[i] = -1;
     offsetMap[words] = -1;
     const uint8_t* end = code + len;
@@ -122,19 +158,24 @@ void VMBuffer::BuildHandlerTable()
         std::memcpy(&w, code + o, 4);
         offsetMap[o / 4] = n;
         handlers[n] = VM_SelectHandler(w, code + o + 4, end);
-        o += Instr::Length(w);
+        const int32_t size = Instr::Length(w);
+        const bool fits = size <= len - o;
+        decoded[n] = VMDecoded{w, fits ? FastFormOf(w, handlers[n]) : uint8_t(VM_FORM_HANDLER), uint8_t(size)};
+        o += size;
     }
 }
 
 void VMBuffer::ReleaseHandlerTable()
 {
-    if (!handlers && !offsetMap) return;
+    if (!handlers && !offsetMap && !decoded) return;
     HandlerTableCache& cache = Cache();
     if (cache.Find(code) == this) {
         MM_FREE(handlers);
         MM_FREE(offsetMap);
+        MM_FREE(decoded);
         cache.Remove(code);
     }
     handlers = nullptr;
     offsetMap = nullptr;
+    decoded = nullptr;
 }

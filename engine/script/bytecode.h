@@ -167,6 +167,38 @@ VMHandler VM_SelectHandler(uint32_t word, const uint8_t* operand, const uint8_t*
 
 // ---- Code buffers ---------------------------------------------------------------
 
+// The form the fast run loop gives an instruction without a handler call,
+// chosen once per instruction from its word and its listed handler.
+enum VMFastForm : uint8_t {
+    VM_FORM_HANDLER = 0, // the listed handler (or the general checks) runs it
+    VM_FORM_PUSH_VARIABLE,
+    VM_FORM_PUSH_CONSTANT,
+    VM_FORM_PUSH_LOCAL,
+    VM_FORM_PUSH_GLOBAL,
+    VM_FORM_PUSH_IMMEDIATE,
+    VM_FORM_POP_LOCAL,
+    VM_FORM_POP_MEMBER,
+    VM_FORM_ADD,
+    VM_FORM_SUB,
+    VM_FORM_MUL,
+    VM_FORM_DIV,
+    VM_FORM_CONV_INT_TO_VALUE,
+    VM_FORM_SET,
+    VM_FORM_BRANCH,
+    VM_FORM_BRANCH_TRUE,
+    VM_FORM_BRANCH_FALSE,
+    VM_FORM_COUNT
+};
+
+// One instruction as decoded when its handler list was built. A form other
+// than VM_FORM_HANDLER holds only while the code still holds word (a
+// breakpoint swaps words in place), and promises that length fits the code.
+struct VMDecoded {
+    uint32_t word;
+    uint8_t form;
+    uint8_t length;
+};
+
 class VMBuffer {
 public:
     VMBuffer() = default;
@@ -180,6 +212,7 @@ public:
     uint8_t* code = nullptr;       // in the loaded file, or owned when ownsCode
     VMHandler* handlers = nullptr; // one per instruction plus a spare; null until built
     int32_t* offsetMap = nullptr;  // per 4-byte word: instruction index or -1
+    VMDecoded* decoded = nullptr;  // per instruction plus a spare, beside handlers
     bool ownsCode = false;         // code is a MemoryManager block freed with the buffer
 
     // Makes the handler list and offset map available (shared through the cache).

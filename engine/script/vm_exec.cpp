@@ -49,6 +49,7 @@ void ReleaseLocals(DVObjectBase* locals)
     if (!vm->buffer->handlers) vm->buffer->BuildHandlerTable();
     vm->handlers = vm->buffer->handlers;
     vm->offsetMap = vm->buffer->offsetMap;
+    vm->decoded = vm->buffer->decoded;
 }
 
 [[gnu::always_inline]] inline void EnterCode(VMExec* vm, CCode* code)
@@ -374,9 +375,19 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp)
 
 // The fast loop: the same steps through the handler list. Between handler
 // calls the program counter, handler index and current instruction live in
-// registers while RunInline's forms run; they are written back to the
+// registers while the inline forms run; they are written back to the
 // executor before anything else can look at them (a handler, a frame switch,
 // a stack growth, an error, a frame return) and read again after it.
+// Each instruction whose word is still the decoded one jumps straight to its
+// form (threaded through computed gotos where the compiler has them); any
+// other word takes the general checks and RunInline, as a word always did.
+#ifndef KELVRIN_VM_THREADED
+#if defined(__GNUC__) || defined(__clang__)
+#define KELVRIN_VM_THREADED 1
+#else
+#define KELVRIN_VM_THREADED 0
+#endif
+#endif
 uint8_t* RunFast(VMExec* vm, uint8_t* sp)
 {
     for (;;) {
@@ -385,6 +396,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 const uint8_t* const code = vm->codeBytes;
                 const int32_t codeLength = vm->codeLength;
                 VMHandler* const handlers = vm->handlers;
+                const VMDecoded* const decoded = vm->decoded;
                 int32_t pc = vm->programCounter;
                 int32_t index = vm->handlerIndex;
                 int32_t current = vm->currentInstruction;
@@ -394,51 +406,161 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     vm->currentInstruction = current;
                 };
                 const uint8_t* low = vm->stackBase + VM_STACK_MARGIN; // grow below this
-                bool called = false;
                 bool truncated = false;
-                while (pc < codeLength) {
-                    if (sp < low) {
-                        store();
-                        sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
-                        low = vm->stackBase + VM_STACK_MARGIN;
-                    }
-                    current = pc;
-                    uint32_t word;
-                    std::memcpy(&word, code + pc, 4);
-                    const int32_t length = Instr::Length(word);
-                    if (length > codeLength - pc) {
-                        store();
-                        VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, codeLength);
-                        truncated = true;
-                        break;
-                    }
-                    const uint8_t* operand = code + pc + 4;
-                    pc += length;
-                    const VMHandler handler = handlers[index++];
-                    if (RunInline(handler, word, operand, current, sp, pc, index, vm)) continue;
+                uint32_t word = 0;
+                const uint8_t* operand = nullptr;
+                VMHandler handler = nullptr;
+                uint8_t* done = nullptr;
+                const VMDecoded* entry = nullptr;
+                int32_t length = 0;
+                bool skipInline = false;
+#if KELVRIN_VM_THREADED
+                static const void* const kForms[VM_FORM_COUNT] = {
+                    &&general,        &&pushVariable, &&pushConstant, &&pushLocal,  &&pushGlobal, &&pushImmediate,
+                    &&popLocal,       &&popMember,    &&add,          &&sub,        &&mul,        &&div,
+                    &&convIntToValue, &&set,          &&branch,       &&branchTrue, &&branchFalse};
+#define KELVRIN_VM_GO(f) goto* kForms[f]
+#else
+#define KELVRIN_VM_GO(f)                                                                                               \
+    switch (f) {                                                                                                       \
+    case VM_FORM_PUSH_VARIABLE: goto pushVariable;                                                                     \
+    case VM_FORM_PUSH_CONSTANT: goto pushConstant;                                                                     \
+    case VM_FORM_PUSH_LOCAL: goto pushLocal;                                                                           \
+    case VM_FORM_PUSH_GLOBAL: goto pushGlobal;                                                                         \
+    case VM_FORM_PUSH_IMMEDIATE: goto pushImmediate;                                                                   \
+    case VM_FORM_POP_LOCAL: goto popLocal;                                                                             \
+    case VM_FORM_POP_MEMBER: goto popMember;                                                                           \
+    case VM_FORM_ADD: goto add;                                                                                        \
+    case VM_FORM_SUB: goto sub;                                                                                        \
+    case VM_FORM_MUL: goto mul;                                                                                        \
+    case VM_FORM_DIV: goto div;                                                                                        \
+    case VM_FORM_CONV_INT_TO_VALUE: goto convIntToValue;                                                               \
+    case VM_FORM_SET: goto set;                                                                                        \
+    case VM_FORM_BRANCH: goto branch;                                                                                  \
+    case VM_FORM_BRANCH_TRUE: goto branchTrue;                                                                         \
+    case VM_FORM_BRANCH_FALSE: goto branchFalse;                                                                       \
+    default: goto general;                                                                                             \
+    }
+#endif
+            next:
+                if (pc >= codeLength) goto ended;
+                if (sp < low) {
                     store();
-                    called = true;
-                    if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm))
-                        sp = switched;
-                    else
-                        sp = handler(word, sp, operand, vm);
-                    if (g_VMUnwind.unwinding) [[unlikely]] {
-                        if (g_VMUnwind.target != vm) return sp;
-                        sp = ResumeAfterUnwind(vm, false);
-                    }
-                    break;
+                    sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
+                    low = vm->stackBase + VM_STACK_MARGIN;
                 }
-                if (called) continue;
+                current = pc;
+                std::memcpy(&word, code + pc, 4);
+                entry = decoded + index;
+                if (entry->word != word) goto general;
+                if (entry->form == VM_FORM_HANDLER) goto handlerOnly;
+                operand = code + pc + 4;
+                pc += entry->length;
+                ++index;
+                KELVRIN_VM_GO(entry->form);
+
+            // The decoded word has no inline form: RunInline would decline it too.
+            handlerOnly:
+                skipInline = true;
+            general:
+                length = Instr::Length(word);
+                if (length > codeLength - pc) {
+                    store();
+                    VM_Error(vm, "Instruction at %d runs past the end of the code (%d)", pc, codeLength);
+                    truncated = true;
+                    goto ended;
+                }
+                operand = code + pc + 4;
+                pc += length;
+                handler = handlers[index++];
+                if (skipInline) {
+                    skipInline = false;
+                    goto call;
+                }
+                if (RunInline(handler, word, operand, current, sp, pc, index, vm)) goto next;
+                goto call;
+
+            pushVariable:
+                done = VM_TryPushVariable(word, sp, operand, vm);
+                goto formDone;
+            pushConstant:
+                done = VM_TryPushConstant(word, sp, operand);
+                goto formDone;
+            pushLocal:
+                done = VM_TryPushLocal(sp, operand, vm);
+                goto formDone;
+            pushGlobal:
+                done = VM_TryPushGlobal(sp, operand);
+                goto formDone;
+            pushImmediate:
+                sp = VM_PushI32(sp, Instr::Value16(word));
+                goto next;
+            popLocal:
+                done = VM_TryPopLocal(sp, operand, vm);
+                goto formDone;
+            popMember:
+                done = VM_TryPopMember(word, sp, operand, vm);
+                goto formDone;
+            add:
+                done = VM_TryAdd(word, sp, vm);
+                goto formDone;
+            sub:
+                done = VM_TrySub(word, sp, vm);
+                goto formDone;
+            mul:
+                done = VM_TryMul(word, sp, vm);
+                goto formDone;
+            div:
+                done = VM_TryDiv(word, sp, vm);
+                goto formDone;
+            convIntToValue:
+                done = VM_TryConvIntToValue(sp, vm);
+                goto formDone;
+            set:
+                done = VM_TrySet(word, sp, vm);
+                goto formDone;
+            branch:
+                if (RunBranch(-1, word, current, sp, pc, index, vm)) goto next;
+                goto listed;
+            branchTrue:
+                if (RunBranch(1, word, current, sp, pc, index, vm)) goto next;
+                goto listed;
+            branchFalse:
+                if (RunBranch(0, word, current, sp, pc, index, vm)) goto next;
+                goto listed;
+
+            formDone:
+                if (done) {
+                    sp = done;
+                    goto next;
+                }
+            listed:
+                handler = handlers[index - 1];
+            call:
+                store();
+                if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm))
+                    sp = switched;
+                else
+                    sp = handler(word, sp, operand, vm);
+                if (g_VMUnwind.unwinding) [[unlikely]] {
+                    if (g_VMUnwind.target != vm) return sp;
+                    sp = ResumeAfterUnwind(vm, false);
+                }
+                continue;
+
+            ended:
                 if (!truncated) store();
                 if (vm->callDepth <= 0) return sp;
                 sp = ReturnOffTheEnd(sp, vm);
             }
+#undef KELVRIN_VM_GO
         } catch (DVKRSException& e) {
             if (!CatchIntoRun(e, vm)) return sp;
             sp = ResumeAfterUnwind(vm, true);
         }
     }
 }
+#undef KELVRIN_VM_THREADED
 
 // Pops every frame of an executor that a native exception leaves.
 void DropFrames(VMExec* vm, uint8_t* sp)

@@ -74,6 +74,7 @@ struct VMExec {
     int32_t currentInstruction;
     VMHandler* handlers;
     int32_t* offsetMap;
+    const VMDecoded* decoded;
 
     uint8_t* StackTop() const { return stackBase + stackSize; }
 };
