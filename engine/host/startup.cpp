@@ -62,8 +62,11 @@
 #include "render/display.h"
 #include "render/gpu_device.h"
 #include "render/effects.h"
+#include "host/room_switch.h"
+#include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/target_room.h"
 #include "script/breakpoints.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
@@ -112,7 +115,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_AddFunctions}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions}},
+    {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
 };
 
@@ -209,6 +212,7 @@ void StartUp()
     });
     MouseView_ResetAll();
     MouseView_SetCameraSource(Camera_GetMatrices);
+    Layer_SetRoomSources([] { return g_CurrentRoom; }, [](int32_t index) { return g_LiveRooms.At(index); });
     Joystick_Reset();
     Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
     GameSave_InstallSections();

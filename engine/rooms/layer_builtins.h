@@ -1,0 +1,8 @@
+// The layer builtin table: whole layers, elements of any kind, the target
+// room and the forced draw depth, then each element kind's builtins.
+#pragma once
+
+void Layer_AddFunctions();
+// The forced draw depth the layer draw uses while the flag is set.
+bool Layer_IsDrawDepthForced();
+float Layer_ForcedDrawDepth();
