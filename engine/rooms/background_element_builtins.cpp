@@ -83,7 +83,8 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs arg
         if (e->typeWord == LAYER_ELEMENT_BACKGROUND) return Result_SetNumber(result, e->id);
 }
 
-template <typename Read> void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
+template <typename Read>
+void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
 {
     Result_SetNumber(result, fallback);
     if (!LayerArgs_Count(name, argc, 1)) return;
@@ -97,15 +98,15 @@ template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args,
     if (LayerBackgroundData* d = Settings(args)) write(*d, args);
 }
 
-#define BG_GET(fn, label, fallback, expr)                                                                             \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Get(result, argc, args, label, fallback, [](const LayerBackgroundData& d) { return double(expr); });          \
+#define BG_GET(fn, label, fallback, expr)                                                                              \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Get(result, argc, args, label, fallback, [](const LayerBackgroundData& d) { return double(expr); });           \
     }
-#define BG_SET(fn, label, stmt)                                                                                       \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Set(result, argc, args, label, [](LayerBackgroundData& d, LayerArgs a) { stmt; });                            \
+#define BG_SET(fn, label, stmt)                                                                                        \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Set(result, argc, args, label, [](LayerBackgroundData& d, LayerArgs a) { stmt; });                             \
     }
 
 BG_GET(F_GetAlpha, "layer_background_get_alpha", 0, d.alpha)

@@ -140,10 +140,14 @@ void F_LayerElementMove(RValue& result, CInstance*, CInstance*, int32_t argc, La
     }
     if (e->layer == target) return;
     if (CLayer* from = e->layer) {
-        if (e->previous != nullptr) e->previous->next = e->next;
-        else from->firstElement = e->next;
-        if (e->next != nullptr) e->next->previous = e->previous;
-        else from->lastElement = e->previous;
+        if (e->previous != nullptr)
+            e->previous->next = e->next;
+        else
+            from->firstElement = e->next;
+        if (e->next != nullptr)
+            e->next->previous = e->previous;
+        else
+            from->lastElement = e->previous;
         e->next = e->previous = nullptr;
         --from->elementCount;
     }

@@ -55,15 +55,15 @@ template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args,
     if (CLayerParticleElement* e = Element(args)) write(*e, args);
 }
 
-#define PART_GET(fn, label, fallback, expr)                                                                           \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Get(result, argc, args, label, fallback, [](const CLayerParticleElement& e) { return double(expr); });        \
+#define PART_GET(fn, label, fallback, expr)                                                                            \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Get(result, argc, args, label, fallback, [](const CLayerParticleElement& e) { return double(expr); });         \
     }
-#define PART_SET(fn, label, stmt)                                                                                     \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Set(result, argc, args, label, [](CLayerParticleElement& e, LayerArgs a) { stmt; });                          \
+#define PART_SET(fn, label, stmt)                                                                                      \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Set(result, argc, args, label, [](CLayerParticleElement& e, LayerArgs a) { stmt; });                           \
     }
 
 PART_GET(F_GetAlpha, "layer_particle_get_alpha", 0, e.alpha)

@@ -100,18 +100,18 @@ template <typename Write> void SetWarn(RValue& result, int32_t argc, LayerArgs a
         Code_Warning("%s() - invalid sequence element specified", name);
 }
 
-#define SEQ_GET(fn, label, expr)                                                                                      \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Get(result, argc, args, label, -1, [](const CLayerSequenceElement& e) { return double(expr); });              \
+#define SEQ_GET(fn, label, expr)                                                                                       \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Get(result, argc, args, label, -1, [](const CLayerSequenceElement& e) { return double(expr); });               \
     }
-#define SEQ_SET(fn, label, field, bit)                                                                                \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        SetWarn(result, argc, args, label, [](CLayerSequenceElement& e, LayerArgs a) {                                \
-            e.field = Arg_GetFloat(a, 1);                                                                             \
-            e.changeMask |= bit;                                                                                      \
-        });                                                                                                           \
+#define SEQ_SET(fn, label, field, bit)                                                                                 \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        SetWarn(result, argc, args, label, [](CLayerSequenceElement& e, LayerArgs a) {                                 \
+            e.field = Arg_GetFloat(a, 1);                                                                              \
+            e.changeMask |= bit;                                                                                       \
+        });                                                                                                            \
     }
 
 SEQ_GET(F_GetAngle, "layer_sequence_get_angle", e.angle)
@@ -182,8 +182,10 @@ void F_HeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
     CSequenceInstance* i = InstanceOf(args);
     if (i == nullptr) return;
     const float dir = Arg_GetFloat(args, 1);
-    if (dir > 0) i->headDirection = 1.0f;
-    else if (dir < 0) i->headDirection = -1.0f;
+    if (dir > 0)
+        i->headDirection = 1.0f;
+    else if (dir < 0)
+        i->headDirection = -1.0f;
 }
 
 void F_SpeedScale(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)

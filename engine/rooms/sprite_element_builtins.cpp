@@ -8,8 +8,7 @@ namespace {
 
 CLayerSpriteElement* Element(LayerArgs args)
 {
-    return Layer_ElementOfKind<CLayerSpriteElement>(Layer_GetTargetRoom(), Arg_GetInt32(args, 0),
-                                                    LAYER_ELEMENT_SPRITE);
+    return Layer_ElementOfKind<CLayerSpriteElement>(Layer_GetTargetRoom(), Arg_GetInt32(args, 0), LAYER_ELEMENT_SPRITE);
 }
 
 void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
@@ -55,7 +54,8 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs arg
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sprite_get_id", argc, 2)) return;
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
-    if (layer != nullptr) Result_SetNumber(result, Layer_ElementIdByName(layer, Arg_GetString(args, 1), LAYER_ELEMENT_SPRITE));
+    if (layer != nullptr)
+        Result_SetNumber(result, Layer_ElementIdByName(layer, Arg_GetString(args, 1), LAYER_ELEMENT_SPRITE));
 }
 
 // No sequence-timed sprite frames exist yet, so the index is stored as given
@@ -88,15 +88,15 @@ template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args,
     if (CLayerSpriteElement* e = Element(args)) write(*e, args);
 }
 
-#define SPRITE_GET(fn, label, expr)                                                                                   \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Get(result, argc, args, label, [](const CLayerSpriteElement& e) { return double(expr); });                    \
+#define SPRITE_GET(fn, label, expr)                                                                                    \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Get(result, argc, args, label, [](const CLayerSpriteElement& e) { return double(expr); });                     \
     }
-#define SPRITE_SET(fn, label, stmt)                                                                                   \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Set(result, argc, args, label, [](CLayerSpriteElement& e, LayerArgs a) { stmt; });                            \
+#define SPRITE_SET(fn, label, stmt)                                                                                    \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Set(result, argc, args, label, [](CLayerSpriteElement& e, LayerArgs a) { stmt; });                             \
     }
 
 SPRITE_SET(F_Change, "layer_sprite_change", e.sprite_index = Arg_GetInt32(a, 1))

@@ -70,7 +70,8 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs arg
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_text_get_id", argc, 2)) return;
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
-    if (layer != nullptr) Result_SetNumber(result, Layer_ElementIdByName(layer, Arg_GetString(args, 1), LAYER_ELEMENT_TEXT));
+    if (layer != nullptr)
+        Result_SetNumber(result, Layer_ElementIdByName(layer, Arg_GetString(args, 1), LAYER_ELEMENT_TEXT));
 }
 
 // Getters and setters; name null: no count check.
@@ -90,15 +91,15 @@ void Set(RValue& result, int32_t argc, LayerArgs args, const char* name, double 
     if (CLayerTextElement* e = Element(args)) write(*e, args);
 }
 
-#define TEXT_GET(fn, label, fallback, expr)                                                                           \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Get(result, argc, args, label, fallback, [](const CLayerTextElement& e) { return double(expr); });            \
+#define TEXT_GET(fn, label, fallback, expr)                                                                            \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Get(result, argc, args, label, fallback, [](const CLayerTextElement& e) { return double(expr); });             \
     }
-#define TEXT_SET(fn, label, fallback, stmt)                                                                           \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Set(result, argc, args, label, fallback, [](CLayerTextElement& e, LayerArgs a) { stmt; });                    \
+#define TEXT_SET(fn, label, fallback, stmt)                                                                            \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Set(result, argc, args, label, fallback, [](CLayerTextElement& e, LayerArgs a) { stmt; });                     \
     }
 
 // No UI layer owns a text element yet, so the moves and scales change the record.

@@ -114,15 +114,15 @@ template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args,
     if (CLayerTileElement* e = Element(args)) write(*e, args);
 }
 
-#define TILE_GET(fn, label, expr)                                                                                     \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Get(result, argc, args, label, [](const CLayerTileElement& e) { return double(expr); });                      \
+#define TILE_GET(fn, label, expr)                                                                                      \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Get(result, argc, args, label, [](const CLayerTileElement& e) { return double(expr); });                       \
     }
-#define TILE_SET(fn, label, stmt)                                                                                     \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                     \
-    {                                                                                                                 \
-        Set(result, argc, args, label, [](CLayerTileElement& e, LayerArgs a) { stmt; });                              \
+#define TILE_SET(fn, label, stmt)                                                                                      \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Set(result, argc, args, label, [](CLayerTileElement& e, LayerArgs a) { stmt; });                               \
     }
 
 TILE_SET(F_Change, "layer_tile_change", e.sprite_index = Arg_GetInt32(a, 1))
@@ -149,7 +149,8 @@ template <bool kX> void F_LayerOffset(RValue& result, CInstance*, CInstance*, in
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count(kX ? "layer_x" : "layer_y", argc, 2)) return;
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
-    if (layer != nullptr && layer->kind == LAYER_KIND_ROOM) (kX ? layer->xoffset : layer->yoffset) = Arg_GetFloat(args, 1);
+    if (layer != nullptr && layer->kind == LAYER_KIND_ROOM)
+        (kX ? layer->xoffset : layer->yoffset) = Arg_GetFloat(args, 1);
 }
 
 void F_LayerVspeed(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)

@@ -64,9 +64,12 @@ public:
     {
         RValue r = CallValue(name, std::move(args));
         double v = -999;
-        if (r.Kind() == VALUE_REAL) v = r.real;
-        else if (r.Kind() == VALUE_BOOL) v = r.real;
-        else if (r.Kind() == VALUE_REF) v = double(int32_t(RefPayload_Index(r.bits)));
+        if (r.Kind() == VALUE_REAL)
+            v = r.real;
+        else if (r.Kind() == VALUE_BOOL)
+            v = r.real;
+        else if (r.Kind() == VALUE_REF)
+            v = double(int32_t(RefPayload_Index(r.bits)));
         RValue_FreeIfOwned(&r);
         return v;
     }
@@ -95,8 +98,7 @@ const KindCase kKinds[] = {
      "layer_background_exists"},
     {"sequence", "layer_sequence_get_x", 100, "layer_sequence_x", 7, "layer_sequence_destroy", "layer_sequence_exists"},
     {"particle", "layer_particle_get_blend", 16777215, "layer_particle_blend", 4278190335.0, nullptr, nullptr},
-    {"sprite", "layer_sprite_get_alpha", 1, "layer_sprite_alpha", 0.5, "layer_sprite_destroy",
-     "layer_sprite_exists"},
+    {"sprite", "layer_sprite_get_alpha", 1, "layer_sprite_alpha", 0.5, "layer_sprite_destroy", "layer_sprite_exists"},
     {"text", "layer_text_get_framew", -1, "layer_text_framew", 50, "layer_text_destroy", "layer_text_exists"},
     {"tile", "layer_tile_get_blend", 4294967295.0, "layer_tile_blend", 255, "layer_tile_destroy", "layer_tile_exists"},
 };
@@ -170,7 +172,9 @@ TEST_F(LayerBuiltins, BackgroundDestroyAndTileExistsCheckTheKind)
     EXPECT_EQ(Call("layer_tile_exists", {Num(sprite)}), 0);
     EXPECT_EQ(Call("layer_tile_exists", {Num(tile)}), 1);
     EXPECT_EQ(Call("layer_tile_exists", {Str("L"), Num(sprite)}), 0);
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_tile_exists", {Num(1), Num(2), Num(3)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_tile_exists", {Num(1), Num(2), Num(3)});
+              }),
               "layer_tile_exists() - takes one or two parameters");
     // The sprite destroy removes any kind.
     Call("layer_sprite_destroy", {Num(tile)});
@@ -180,11 +184,17 @@ TEST_F(LayerBuiltins, BackgroundDestroyAndTileExistsCheckTheKind)
 
 TEST_F(LayerBuiltins, CreateIntoAMissingLayerReportsByKind)
 {
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_sprite_create", {Str("nope"), Num(0), Num(0), Num(0)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_sprite_create", {Str("nope"), Num(0), Num(0), Num(0)});
+              }),
               "layer_sprite_create() - could not find specified layer in current room\n");
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_text_create", {Str("nope"), Num(0), Num(0), Num(font), Str("")}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_text_create", {Str("nope"), Num(0), Num(0), Num(font), Str("")});
+              }),
               "layer_textitem_create() - could not find specified layer in current room\n");
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_background_create", {Str("nope"), Num(0)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_background_create", {Str("nope"), Num(0)});
+              }),
               "layer_background_create() - could not find specified layer in current room");
     // A tile only warns.
     EXPECT_EQ(Call("layer_tile_create", {Str("nope"), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)}), -1);
