@@ -53,6 +53,69 @@ bool InstanceGoing(const CLayerElement* e)
     return i != nullptr && (i->instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) != 0;
 }
 
+// Bound instances of a layer's instance elements, from the first or the last.
+CInstance* BoundInstance(CLayerElement* e)
+{
+    return e->Kind() == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(e)->instance : nullptr;
+}
+
+// Walks from the back and stops at the first instance already active (the
+// element order of a room layer keeps deactivated instances last).
+void F_InstanceActivateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, 0);
+    if (!LayerArgs_Count("instance_activate_layer", argc, 1)) return;
+    CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
+    if (layer == nullptr) return;
+    for (CLayerElement* e = layer->lastElement; e != nullptr; e = e->previous) {
+        CInstance* i = BoundInstance(e);
+        if (i == nullptr) continue;
+        if ((i->instanceFlags & INSTANCE_DEACTIVATED) == 0) break;
+        i->SetDeactivated(false);
+    }
+}
+
+// Walks from the front and stops at the first instance already deactivated.
+void F_InstanceDeactivateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, 0);
+    if (!LayerArgs_Count("instance_deactivate_layer", argc, 1)) return;
+    CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
+    if (layer == nullptr) return;
+    for (CLayerElement* e = layer->firstElement; e != nullptr; e = e->next) {
+        CInstance* i = BoundInstance(e);
+        if (i == nullptr) continue;
+        if ((i->instanceFlags & INSTANCE_DEACTIVATED) != 0) break;
+        i->SetDeactivated(true);
+    }
+}
+
+// Re-sorts a room layer and gives its instances the new depth after the stage.
+void F_LayerDepth(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (argc != 2) {
+        Code_RaiseError("layer_depth() - wrong number of parameters");
+        return;
+    }
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) return;
+    CLayer* layer = Layer_FromArg(room, args, 0);
+    const int32_t depth = Arg_GetInt32(args, 1);
+    if (layer == nullptr) return Code_Warning("layer_depth() - can't find specified layer\n");
+    if (layer->kind != LAYER_KIND_ROOM) {
+        Code_RaiseError("Can't set depth on a UI layer");
+        return;
+    }
+    if (layer->depth == depth) return;
+    Layer_SetDepth(room, layer, depth, false);
+    for (CLayerElement* e = layer->firstElement; e != nullptr; e = e->next)
+        if (CInstance* i = BoundInstance(e)) {
+            i->depth = float(depth);
+            DepthChangeList_Add(i);
+        }
+}
+
 void F_LayerCreate(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     SetLayerRef(result, -1);
@@ -370,6 +433,27 @@ void F_LayerGetY(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs
                   [](CLayer* l) { return l->kind == LAYER_KIND_ROOM ? double(l->yoffset) : 0.0; });
 }
 
+// An instance id: its own layer membership; an object index: any bound
+// instance of the layer of that object or a descendant.
+void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetBool(result, false);
+    if (!LayerArgs_Count("layer_has_instance", argc, 2)) return;
+    CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
+    if (layer == nullptr)
+        return Code_Warning("layer_has_instance() - could not find specified layer in current room\n");
+    const int32_t value = Arg_GetInt32(args, 1);
+    if (value >= 100000) {
+        CInstance* i = Instance_FindById(value);
+        if (i == nullptr) return Code_Warning("layer_has_instance() - could not find specified instance\n");
+        Result_SetBool(result, (i->instanceFlags & INSTANCE_MANAGED_LAYER) != 0 && i->layerId == layer->id);
+        return;
+    }
+    for (CLayerElement* e = layer->firstElement; e != nullptr; e = e->next)
+        if (CInstance* i = BoundInstance(e); i != nullptr && i->DescendsFrom(value))
+            return Result_SetBool(result, true);
+}
+
 void F_LayerHspeed(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
@@ -442,7 +526,10 @@ float Layer_ForcedDrawDepth() { return g_forcedDepth; }
 
 void Layer_AddFunctions()
 {
+    Function_Add("instance_activate_layer", F_InstanceActivateLayer, 1, false);
+    Function_Add("instance_deactivate_layer", F_InstanceDeactivateLayer, 1, false);
     Function_Add("layer_create", F_LayerCreate, -1, false);
+    Function_Add("layer_depth", F_LayerDepth, 2, false);
     Function_Add("layer_destroy", F_LayerDestroy, 1, false);
     Function_Add("layer_destroy_instances", F_LayerDestroyInstances, 1, false);
     Function_Add("layer_element_move", F_LayerElementMove, 2, false);
@@ -465,6 +552,7 @@ void Layer_AddFunctions()
     Function_Add("layer_get_vspeed", F_LayerGetVspeed, 1, false);
     Function_Add("layer_get_x", F_LayerGetX, 1, false);
     Function_Add("layer_get_y", F_LayerGetY, 1, false);
+    Function_Add("layer_has_instance", F_LayerHasInstance, 2, false);
     Function_Add("layer_hspeed", F_LayerHspeed, 2, false);
     Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, false);
     Function_Add("layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0, false);

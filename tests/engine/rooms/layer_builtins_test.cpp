@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/fonts.h"
+#include "instances/instance.h"
 #include "render/particle_systems.h"
 #include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
@@ -393,6 +394,33 @@ TEST_F(LayerBuiltins, ElementMoveKeepsTheIdAndGetAllElementsListsThem)
     RValue_Free(&ids);
     Call("layer_sprite_destroy", {Num(id)});
     EXPECT_EQ(Call("layer_get_element_type", {Num(id)}), 65536 + LAYER_ELEMENT_SPRITE);
+}
+
+TEST_F(LayerBuiltins, InstancesOfALayerByDepthActivationAndMembership)
+{
+    CLayer* layer = NamedLayer("L", 10);
+    std::vector<CInstance*> made;
+    for (int32_t id : {100001, 100002}) {
+        auto* i = new CInstance(0, 0, id, -1, false);
+        Instance_Register(i);
+        Layer_AddInstance(g_current, layer, i, 0);
+        made.push_back(i);
+    }
+    EXPECT_EQ(Call("layer_has_instance", {Str("L"), Num(100001)}), 1);
+    Call("instance_deactivate_layer", {Str("L")});
+    for (CInstance* i : made) EXPECT_NE(i->instanceFlags & INSTANCE_DEACTIVATED, 0u);
+    Call("instance_activate_layer", {Str("L")});
+    for (CInstance* i : made) EXPECT_EQ(i->instanceFlags & INSTANCE_DEACTIVATED, 0u);
+    Call("layer_depth", {Str("L"), Num(-20)});
+    EXPECT_EQ(layer->depth, -20);
+    for (CInstance* i : made) EXPECT_EQ(i->depth, -20.0f);
+    const double ui = Call("layer_create", {Num(0), Str("x_gui_layer")});
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_depth", {Num(ui), Num(5)}); }), "Can't set depth on a UI layer");
+    for (CInstance* i : made) {
+        Layer_RemoveInstance(g_current, i);
+        Instance_Unregister(i);
+        delete i;
+    }
 }
 
 } // namespace
