@@ -49,6 +49,7 @@
 #include "host/interaction_builtins.h"
 #include "host/window_builtins.h"
 #include "host/platform_builtins.h"
+#include "host/room_switch.h"
 #include "host/window.h"
 #include "instances/camera.h"
 #include "instances/object_lists.h"
@@ -67,6 +68,7 @@
 #include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/target_room.h"
 #include "script/breakpoints.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
@@ -100,7 +102,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Layer_AddFunctions, Camera_AddFunctions}},
+    {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
@@ -115,7 +117,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_AddFunctions}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions}},
+    {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
 };
 
@@ -213,6 +215,7 @@ void StartUp()
     });
     MouseView_ResetAll();
     MouseView_SetCameraSource(Camera_GetMatrices);
+    Layer_SetRoomSources([] { return g_CurrentRoom; }, [](int32_t index) { return g_LiveRooms.At(index); });
     Joystick_Reset();
     Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
     GameSave_InstallSections();

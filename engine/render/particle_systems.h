@@ -10,3 +10,18 @@ struct ParticleSystemAsset {
 };
 // Null for a free slot.
 extern std::vector<ParticleSystemAsset*> ParticleSystem_AssetTable;
+
+// A live particle system as the layers see it: the asset it was made from and
+// the layer element that places it.
+struct CParticleSystem {
+    int32_t id = -1;
+    int32_t assetIndex = -1;
+    int32_t elementId = -1;
+    bool automaticDraw = true;
+};
+// Enters a system under its id (the caller keeps ownership); a later system
+// with the same id replaces it.
+void ParticleSystem_Register(CParticleSystem* system);
+void ParticleSystem_Unregister(int32_t id);
+// The live system of that id, or null.
+CParticleSystem* ParticleSystem_Find(int32_t id);

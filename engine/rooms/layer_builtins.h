@@ -1,8 +1,8 @@
-// The layer builtins. Today: forcing one draw depth for every room layer.
+// The layer builtin table: whole layers, elements of any kind, the target
+// room and the forced draw depth, then each element kind's builtins.
 #pragma once
 
 void Layer_AddFunctions();
-
-// True while layer_force_draw_depth(true, depth) holds; *depth gets the forced depth.
-bool Layer_ForcedDrawDepth(float* depth);
-void Layer_ResetForcedDepth();
+// The forced draw depth the layer draw uses while the flag is set.
+bool Layer_IsDrawDepthForced();
+float Layer_ForcedDrawDepth();

@@ -7,6 +7,7 @@
 
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/sequence_elements.h"
 #include "script/errors.h"
 
 namespace {
@@ -177,8 +178,10 @@ void Layer_BindInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement
     element->runtimeBuilt = 1;
 }
 
-void Layer_ReleaseElementRuntime(CRoom*, CLayerElement* element)
+void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element)
 {
+    if (element != nullptr && element->Kind() == LAYER_ELEMENT_SEQUENCE)
+        return SequenceElement_Release(room, static_cast<CLayerSequenceElement*>(element));
     if (element == nullptr || element->Kind() != LAYER_ELEMENT_INSTANCE) return;
     auto* ie = static_cast<CLayerInstanceElement*>(element);
     if (ie->runtimeBuilt != 0 && ie->inst_id >= 0) {

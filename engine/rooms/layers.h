@@ -192,7 +192,7 @@ public:
     float xscale = 1.0f, yscale = 1.0f, angle = 0;
     uint32_t blend = 0xFFFFFFFF;
     float alpha = 1.0f, x = 0, y = 0, headPosition = 0;
-    uint32_t changeMask = 0;
+    uint64_t changeMask = 0; // bits 8 angle, 14 position, 15 scale, 48 head
 };
 class CLayerTextElement : public CLayerElement {
 public:

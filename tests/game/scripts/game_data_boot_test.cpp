@@ -45,9 +45,8 @@ TEST(GameBoot, GlobalScriptsSetTheCompatibilityState)
         EXPECT_EQ(d3d.Kind(), VALUE_BOOL);
         EXPECT_FALSE(bool(d3d));
         EXPECT_EQ(Draw_GetColour(), 0u);
-        float depth = -1;
-        EXPECT_TRUE(Layer_ForcedDrawDepth(&depth));
-        EXPECT_EQ(depth, 0.0f);
+        EXPECT_TRUE(Layer_IsDrawDepthForced());
+        EXPECT_EQ(Layer_ForcedDrawDepth(), 0.0f);
         EXPECT_EQ(Game_Global("__d3dPrimKind").Real(), -1);
         EXPECT_EQ(Game_Global("__objectNames").Kind(), VALUE_ARRAY);
         // No listed book object exists yet: every object's depth is 0.

@@ -1,0 +1,250 @@
+// The sequence-element builtins. An element counts only while its type word is
+// exactly a sequence element; the builtins that need its instance act only
+// while that instance exists. In a room other than the current one elements
+// are stored unbuilt and make no instance.
+#include "rooms/layer_builtin_support.h"
+#include "rooms/room.h"
+#include "rooms/sequence_elements.h"
+#include "script/function_registry.h"
+#include "sequences/sequence_instances.h"
+
+namespace {
+
+constexpr uint32_t kChangedAngle = 1u << 8;
+constexpr uint32_t kChangedPosition = 1u << 14;
+constexpr uint32_t kChangedScale = 1u << 15;
+constexpr uint64_t kChangedHead = uint64_t(1) << 48;
+
+CLayerSequenceElement* Element(LayerArgs args)
+{
+    return Layer_ElementOfKind<CLayerSequenceElement>(Layer_GetTargetRoom(), Arg_GetInt32(args, 0),
+                                                      LAYER_ELEMENT_SEQUENCE);
+}
+
+CSequenceInstance* InstanceOf(LayerArgs args)
+{
+    CLayerSequenceElement* e = Element(args);
+    return e != nullptr ? SequenceInstance_Data(e->instance) : nullptr;
+}
+
+void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_create", argc, 4)) return;
+    CRoom* room = Layer_GetTargetRoom();
+    CLayer* layer = Layer_FromArg(room, args, 0);
+    if (room == nullptr || layer == nullptr) {
+        Code_RaiseError("layer_sequence_create() - could not find specified layer in current room");
+        return;
+    }
+    CSequence* sequence = Sequence_FromArg(&args[3]);
+    if (sequence == nullptr) {
+        Code_RaiseError("layer_sequence_create() - couldn't find specified sequence\n");
+        return;
+    }
+    CLayerSequenceElement* e = Layer_NewSequenceElement();
+    e->x = float(Arg_GetReal(args, 1));
+    e->y = float(Arg_GetReal(args, 2));
+    e->sequence = sequence->index;
+    Layer_AddElement(room, layer, e, room == Layer_CurrentRoom());
+    if (room == Layer_CurrentRoom()) SequenceElement_Build(room, e);
+    Result_SetNumber(result, e->id);
+}
+
+void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_destroy", argc, 1)) return;
+    const int32_t id = Arg_GetInt32(args, 0);
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) return;
+    const bool isSequence = Layer_ElementOfKind<CLayerSequenceElement>(room, id, LAYER_ELEMENT_SEQUENCE) != nullptr;
+    if (room == Layer_CurrentRoom() && !isSequence) return;
+    Layer_QueueElementRemoval(room, Layer_CurrentRoom(), id);
+}
+
+void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, 0);
+    if (!LayerArgs_Count("layer_sequence_exists", argc, 2)) return;
+    CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
+    if (layer == nullptr || args[1].Kind() == VALUE_UNDEFINED) return;
+    const CLayerElement* e = Layer_ElementInList(layer, Arg_GetInt32(args, 1));
+    Result_SetNumber(result, e != nullptr && e->typeWord == LAYER_ELEMENT_SEQUENCE ? 1 : 0);
+}
+
+template <typename Read>
+void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
+{
+    Result_SetNumber(result, fallback);
+    if (!LayerArgs_Count(name, argc, 1)) return;
+    if (CLayerSequenceElement* e = Element(args)) Result_SetNumber(result, read(*e));
+}
+
+template <typename Read>
+void GetInst(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
+{
+    Result_SetNumber(result, fallback);
+    if (!LayerArgs_Count(name, argc, 1)) return;
+    if (CSequenceInstance* i = InstanceOf(args)) Result_SetNumber(result, read(*i));
+}
+
+// The transform setters warn when the id is not a sequence element.
+template <typename Write> void SetWarn(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count(name, argc, 2)) return;
+    if (CLayerSequenceElement* e = Element(args))
+        write(*e, args);
+    else
+        Code_Warning("%s() - invalid sequence element specified", name);
+}
+
+#define SEQ_GET(fn, label, expr)                                                                                       \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        Get(result, argc, args, label, -1, [](const CLayerSequenceElement& e) { return double(expr); });               \
+    }
+#define SEQ_SET(fn, label, field, bit)                                                                                 \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
+    {                                                                                                                  \
+        SetWarn(result, argc, args, label, [](CLayerSequenceElement& e, LayerArgs a) {                                 \
+            e.field = Arg_GetFloat(a, 1);                                                                              \
+            e.changeMask |= bit;                                                                                       \
+        });                                                                                                            \
+    }
+
+SEQ_GET(F_GetAngle, "layer_sequence_get_angle", e.angle)
+SEQ_GET(F_GetX, "layer_sequence_get_x", e.x)
+SEQ_GET(F_GetY, "layer_sequence_get_y", e.y)
+SEQ_GET(F_GetXscale, "layer_sequence_get_xscale", e.xscale)
+SEQ_GET(F_GetYscale, "layer_sequence_get_yscale", e.yscale)
+SEQ_SET(F_Angle, "layer_sequence_angle", angle, kChangedAngle)
+SEQ_SET(F_X, "layer_sequence_x", x, kChangedPosition)
+SEQ_SET(F_Y, "layer_sequence_y", y, kChangedPosition)
+SEQ_SET(F_Xscale, "layer_sequence_xscale", xscale, kChangedScale)
+SEQ_SET(F_Yscale, "layer_sequence_yscale", yscale, kChangedScale)
+
+void F_GetHeadPos(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    GetInst(result, argc, args, "layer_sequence_get_headpos", -1,
+            [](const CSequenceInstance& i) { return double(i.headPosition); });
+}
+void F_GetHeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    GetInst(result, argc, args, "layer_sequence_get_headdir", 1,
+            [](const CSequenceInstance& i) { return double(i.headDirection); });
+}
+void F_GetSpeedScale(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    GetInst(result, argc, args, "layer_sequence_get_speedscale", -1,
+            [](const CSequenceInstance& i) { return double(i.speedScale); });
+}
+void F_GetLength(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_get_length", argc, 1)) return;
+    if (CSequenceInstance* i = InstanceOf(args))
+        if (CSequence* s = Sequence_Data(i->sequenceIndex)) Result_SetNumber(result, s->length);
+}
+void F_IsFinished(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    GetInst(result, argc, args, "layer_sequence_is_finished", -1,
+            [](const CSequenceInstance& i) { return i.finished ? 1.0 : 0.0; });
+}
+void F_IsPaused(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    GetInst(result, argc, args, "layer_sequence_is_paused", -1,
+            [](const CSequenceInstance& i) { return i.paused ? 1.0 : 0.0; });
+}
+
+// Clamped into 0..length; an unchanged head sets no change bit.
+void F_HeadPos(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_headpos", argc, 2)) return;
+    CLayerSequenceElement* e = Element(args);
+    CSequenceInstance* i = e != nullptr ? SequenceInstance_Data(e->instance) : nullptr;
+    if (i == nullptr) return;
+    const CSequence* s = Sequence_Data(i->sequenceIndex);
+    float pos = Arg_GetFloat(args, 1);
+    if (!(pos > 0)) pos = 0;
+    if (s != nullptr && !(pos < s->length)) pos = s->length;
+    if (i->headPosition == pos && i->lastHeadPosition == pos) return;
+    i->headPosition = i->lastHeadPosition = pos;
+    e->changeMask |= kChangedHead;
+}
+
+void F_HeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_headdir", argc, 2)) return;
+    CSequenceInstance* i = InstanceOf(args);
+    if (i == nullptr) return;
+    const float dir = Arg_GetFloat(args, 1);
+    if (dir > 0)
+        i->headDirection = 1.0f;
+    else if (dir < 0)
+        i->headDirection = -1.0f;
+}
+
+void F_SpeedScale(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_speedscale", argc, 2)) return;
+    if (CSequenceInstance* i = InstanceOf(args)) i->speedScale = Arg_GetFloat(args, 1);
+}
+
+void F_Pause(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_pause", argc, 1)) return;
+    SequenceInstance_Pause(InstanceOf(args));
+}
+
+// A finished instance restarts from its start in its direction of play.
+void F_Play(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count("layer_sequence_play", argc, 1)) return;
+    CSequenceInstance* i = InstanceOf(args);
+    if (i == nullptr) return;
+    SequenceInstance_Resume(i);
+    if (!i->finished) return;
+    if (i->headDirection < 0) {
+        if (const CSequence* s = Sequence_Data(i->sequenceIndex)) i->headPosition = i->lastHeadPosition = s->length - 1;
+    } else {
+        i->headPosition = i->lastHeadPosition = 0;
+    }
+    i->finished = false;
+}
+
+} // namespace
+
+void LayerSequences_AddFunctions()
+{
+    Function_Add("layer_sequence_create", F_Create, 4, false);
+    Function_Add("layer_sequence_destroy", F_Destroy, 1, false);
+    Function_Add("layer_sequence_exists", F_Exists, 2, false);
+    Function_Add("layer_sequence_get_angle", F_GetAngle, 1, false);
+    Function_Add("layer_sequence_get_x", F_GetX, 1, false);
+    Function_Add("layer_sequence_get_y", F_GetY, 1, false);
+    Function_Add("layer_sequence_get_xscale", F_GetXscale, 1, false);
+    Function_Add("layer_sequence_get_yscale", F_GetYscale, 1, false);
+    Function_Add("layer_sequence_get_headpos", F_GetHeadPos, 1, false);
+    Function_Add("layer_sequence_get_headdir", F_GetHeadDir, 1, false);
+    Function_Add("layer_sequence_get_speedscale", F_GetSpeedScale, 1, false);
+    Function_Add("layer_sequence_get_length", F_GetLength, 1, false);
+    Function_Add("layer_sequence_is_finished", F_IsFinished, 1, false);
+    Function_Add("layer_sequence_is_paused", F_IsPaused, 1, false);
+    Function_Add("layer_sequence_angle", F_Angle, 2, false);
+    Function_Add("layer_sequence_x", F_X, 2, false);
+    Function_Add("layer_sequence_y", F_Y, 2, false);
+    Function_Add("layer_sequence_xscale", F_Xscale, 2, false);
+    Function_Add("layer_sequence_yscale", F_Yscale, 2, false);
+    Function_Add("layer_sequence_headpos", F_HeadPos, 2, false);
+    Function_Add("layer_sequence_headdir", F_HeadDir, 2, false);
+    Function_Add("layer_sequence_speedscale", F_SpeedScale, 2, false);
+    Function_Add("layer_sequence_pause", F_Pause, 1, false);
+    Function_Add("layer_sequence_play", F_Play, 1, false);
+}
