@@ -51,6 +51,7 @@
 #include "host/platform_builtins.h"
 #include "host/window.h"
 #include "instances/camera.h"
+#include "render/matrix_builtins.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
@@ -101,7 +102,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
-    {"3D..", {}},
+    {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
