@@ -54,7 +54,7 @@ protected:
                 in >> buffer >> stride >> offset;
             }
         const std::vector<uint8_t>* bytes = Recorder().Bytes(buffer);
-        std::vector<BatchVertex16> out(size_t(count));
+        std::vector<BatchVertex16> out(static_cast<size_t>(count));
         if (bytes != nullptr && bytes->size() >= offset + size_t(count) * 16)
             std::memcpy(out.data(), bytes->data() + offset, size_t(count) * 16);
         return out;
@@ -124,8 +124,10 @@ TEST_F(VertexBatch, StagingGrowsToHoldThePreviousRunAndTheNewRequest)
     const int32_t before = VertexBuilder_StagingCapacity();
     VertexBuilder_Begin(kPrimitiveTriangleList, nullptr, kFormatColour, before);
     EXPECT_GE(VertexBuilder_StagingCapacity(), before + 6);
-    VertexBuilder_Flush();
+    // The request did not fit, so the first run was drawn before it.
     EXPECT_EQ(Draws().size(), 1u);
+    VertexBuilder_Flush();
+    EXPECT_EQ(Draws().size(), 2u);
 }
 
 TEST_F(VertexBatch, RingBuffersAreReusedOnlyFromAnEarlierFrame)
