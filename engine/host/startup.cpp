@@ -63,6 +63,7 @@
 #include "render/display.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
+#include "render/matrix_builtins.h"
 #include "render/effects.h"
 #include "render/vertex_format_builtins.h"
 #include "rooms/layer_builtins.h"
@@ -106,7 +107,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_AddFunctions}},
-    {"3D..", {VertexFormat_AddFunctions}},
+    {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
@@ -116,7 +117,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {}},
+    {"Shaders..", {VertexFormat_AddFunctions}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
 };

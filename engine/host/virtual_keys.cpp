@@ -224,7 +224,7 @@ void IO_DrawVirtualKeys()
     if (visible == 0) return;
     DebugOverlay_SaveRenderState();
     auto* out = static_cast<KeyVertex*>(
-        VertexBuilder_Begin(kPrimitiveTriangleList, -1, int32_t(sizeof(KeyVertex)), visible * kVerticesPerKey));
+        VertexBuilder_Begin(kPrimitiveTriangleList, nullptr, kFormatTextured, visible * kVerticesPerKey));
     if (out != nullptr) {
         const GuiToWindow map = GuiToWindow::Current();
         for (const VirtualKey& key : g_keys) {

@@ -24,8 +24,6 @@ int32_t g_DefaultCameraId = -1;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
-
 bool IsStructOrMethod(const RValue* v) { return v->Kind() == VALUE_OBJECT && v->obj != nullptr; }
 
 // Keeps the struct and method scripts of one camera alive: the collector reaches

@@ -14,6 +14,7 @@
 #include "render/matrix.h"
 #include "render/render_states.h"
 #include "render/state_objects.h"
+#include "render/vertex_batch.h"
 
 int32_t DisplayAA = 0;
 int32_t Display_SwapInterval = 0;
@@ -67,6 +68,7 @@ bool GR_D3D_Init(HWND window, int32_t width, int32_t height, uint32_t screenFlag
     const bool displayUp = GR_Display_Init(window, width, height, screenFlags);
 
     GR_Matrix_Set(MatrixKind::World, Mat4());
+    GR_SetDefaultView(0, 0, float(width), float(height), 0);
     RenderStateManager::SetDefaults();
     GpuDevice* device = GR_D3D_Device();
     if (device != nullptr) {
@@ -96,7 +98,7 @@ bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screen
     GR_D3D_SetVsync((screenFlags & kFlagVsync) != 0);
     if (GR_D3D_CreateDevice()) {
         CreateSwapChain(window, width, height, screenFlags);
-        BuiltinShaders_Create();
+        VertexBuilder_CreateDeviceObjects();
         StateManager_SetAllDirty();
         GR_D3D_SetDeviceReady(true);
     }
@@ -165,6 +167,7 @@ void GR_SetScreenSize(int32_t width, int32_t height)
     if (GR_D3D_Device() != nullptr) {
         VertexBuilder_Flush();
         GR_SetViewport(0, 0, width, height);
+        GR_SetDefaultView(0, 0, float(width), float(height), 0);
     }
 }
 
@@ -225,8 +228,11 @@ bool GR_StartFrame()
 void GR_EndFrame(bool present)
 {
     GpuDevice* device = GR_D3D_Device();
-    if (present && device != nullptr && device->HasSwapChain()) {
+    if (device != nullptr) {
         VertexBuilder_Flush();
+        VertexBuilder_EndFrame();
+    }
+    if (present && device != nullptr && device->HasSwapChain()) {
         HandleDeviceLost(device->Present(uint32_t(std::max(0, Display_SwapInterval)), 0));
     }
     if (present && g_s.presented++ == 0) {
@@ -249,67 +255,8 @@ void GR_Draw_Clear(uint32_t colour)
 void Graphics_Release() { Display_Shutdown(); }
 int64_t Display_PresentedFrames() { return g_s.presented; }
 
-// ---- Matrices ----
-
-int32_t GR_YDirection = 1;
 float GR_DrawDepth = 0;
 GRProjectionState GR_Projection;
-GRViewArea GR_ViewArea;
-
-namespace {
-
-MatrixObserver g_matrixObserver = nullptr;
-
-void Store(int32_t kind, const Mat4& matrix)
-{
-    GR_Matrix_Set(MatrixKind(kind), matrix);
-    if (g_matrixObserver != nullptr) g_matrixObserver(kind, matrix);
-}
-
-} // namespace
-
-void GR_SetMatrixObserver(MatrixObserver observer) { g_matrixObserver = observer; }
-
-void GR_Matrix_SetAll(const Mat4* world, const Mat4* view, const Mat4* projection)
-{
-    VertexBuilder_Flush();
-    if (view != nullptr) Store(0, *view);
-    if (projection != nullptr) Store(1, *projection);
-    if (world != nullptr) Store(2, *world);
-}
-
-void GR_Matrix_Set(int32_t kind, const Mat4& matrix)
-{
-    if (kind < 0 || kind > 2) return;
-    VertexBuilder_Flush();
-    Store(kind, matrix);
-}
-
-void GR_Matrix_Get(int32_t kind, Mat4* out)
-{
-    if (kind >= 0 && kind <= 2) *out = GR_Matrix_Get(MatrixKind(kind));
-}
-
-void GR_SetViewArea(const Mat4&, const Mat4& projection, const Mat4&, const Mat4& inverseViewProjection)
-{
-    // Clip-space corners taken back into the room give the area; a perspective camera sees the room.
-    if (projection.m[11] != 0.0f) {
-        GR_ViewArea = GRViewArea{};
-        return;
-    }
-    const float* m = inverseViewProjection.m;
-    float xs[4], ys[4];
-    const float cx[4] = {-1, 1, 1, -1}, cy[4] = {1, 1, -1, -1};
-    for (int i = 0; i < 4; ++i) {
-        xs[i] = cx[i] * m[0] + cy[i] * m[4] + m[12];
-        ys[i] = cx[i] * m[1] + cy[i] * m[5] + m[13];
-    }
-    GR_ViewArea.left = *std::min_element(xs, xs + 4);
-    GR_ViewArea.right = *std::max_element(xs, xs + 4);
-    GR_ViewArea.top = *std::min_element(ys, ys + 4);
-    GR_ViewArea.bottom = *std::max_element(ys, ys + 4);
-    GR_ViewArea.angle = float(std::atan2(double(m[1]), double(m[0])) * 180.0 / 3.1415927);
-}
 
 // Surfaces do not keep a stack of cameras yet.
 void GR_SurfaceStack_ForgetCamera(int32_t) {}
@@ -322,40 +269,3 @@ const DisplayAdapterInfo& Display_AdapterInfo()
 void* Display_Device() { return GR_D3D_Device(); }
 void* Display_DeviceContext() { return nullptr; }
 void* Display_SwapChain() { return nullptr; }
-
-const float* GR_MatrixTable(int32_t index) { return GR_Matrix_Get(MatrixKind(index >= 0 && index < 3 ? index : 0)).m; }
-
-namespace {
-
-struct VertexBatch {
-    int32_t kind = -1, texture = -1, vertexSize = 0, count = 0;
-    std::vector<uint8_t> bytes;
-};
-VertexBatch g_batch;
-VertexBatchSink g_sink = nullptr;
-
-} // namespace
-
-void* VertexBuilder_Begin(int32_t kind, int32_t texture, int32_t vertexSize, int32_t count)
-{
-    if (vertexSize <= 0 || count <= 0) return nullptr;
-    if (g_batch.count > 0 && (kind != g_batch.kind || texture != g_batch.texture || vertexSize != g_batch.vertexSize))
-        VertexBuilder_Flush();
-    g_batch.kind = kind;
-    g_batch.texture = texture;
-    g_batch.vertexSize = vertexSize;
-    const size_t start = g_batch.bytes.size();
-    g_batch.bytes.resize(start + size_t(vertexSize) * size_t(count));
-    g_batch.count += count;
-    return g_batch.bytes.data() + start;
-}
-
-void VertexBuilder_Flush()
-{
-    if (g_batch.count > 0 && g_sink != nullptr)
-        g_sink(g_batch.kind, g_batch.texture, g_batch.vertexSize, g_batch.bytes.data(), g_batch.count);
-    g_batch.bytes.clear();
-    g_batch.count = 0;
-}
-
-void VertexBuilder_SetSink(VertexBatchSink sink) { g_sink = sink; }

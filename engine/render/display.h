@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/messages.h"
-
-struct Mat4;
+#include "render/matrices.h"
+#include "render/vertex_batch.h"
 
 // The display's antialiasing capability value.
 extern int32_t DisplayAA;
@@ -91,27 +91,8 @@ void* Display_Device();
 void* Display_DeviceContext();
 void* Display_SwapChain();
 
-// Entry `index` of the renderer's matrix table (row-major 4 x 4); the identity
-// until the renderer sets it. Entries past the table give entry 0.
-const float* GR_MatrixTable(int32_t index);
-
-// The CPU vertex batch. Begin reserves `count` vertices of `vertexSize` bytes
-// and answers where to write them; a change of kind, texture (-1 none) or size
-// flushes what was batched first. Flush hands the batch to the sink and
-// empties it.
-inline constexpr int32_t kPrimitiveTriangleList = 4;
-void* VertexBuilder_Begin(int32_t kind, int32_t texture, int32_t vertexSize, int32_t count);
-void VertexBuilder_Flush();
-// Receives every flushed batch; the display installs the device here once
-// one exists, and without one the batch is dropped.
-using VertexBatchSink = void (*)(int32_t kind, int32_t texture, int32_t vertexSize, const uint8_t* vertices,
-                                 int32_t count);
-void VertexBuilder_SetSink(VertexBatchSink sink);
-
 // ---- Matrices and view state the cameras hand to the renderer ----
 
-// The renderer's y-direction: 1 here (a camera's projection is mirrored in y on the way in).
-extern int32_t GR_YDirection;
 // The renderer's current draw depth (the z of vertices).
 extern float GR_DrawDepth;
 // The current projection's parameters and the sprite-culling switch.
@@ -121,24 +102,5 @@ struct GRProjectionState {
     bool spriteCulling = true;
 };
 extern GRProjectionState GR_Projection;
-// The room area the current camera shows (for sprite culling).
-struct GRViewArea {
-    float left = 0, top = 0, right = 0, bottom = 0;
-    float angle = 0;
-};
-extern GRViewArea GR_ViewArea;
-// Flushes the batch and sets the current matrices; a null one stays as it is.
-void GR_Matrix_SetAll(const Mat4* world, const Mat4* view, const Mat4* projection);
-// kind 0 view, 1 projection, 2 world.
-void GR_Matrix_Set(int32_t kind, const Mat4& matrix);
-// The current matrix of that kind.
-void GR_Matrix_Get(int32_t kind, Mat4* out);
-// Works out the visible room area from the camera's matrices.
-void GR_SetViewArea(const Mat4& view, const Mat4& projection, const Mat4& inverseView,
-                    const Mat4& inverseViewProjection);
 // A destroyed camera: stack frames that saved its id restore nothing.
 void GR_SurfaceStack_ForgetCamera(int32_t cameraId);
-
-// Sees every matrix the renderer is given (tests record with it); null removes it.
-using MatrixObserver = void (*)(int32_t kind, const Mat4& matrix);
-void GR_SetMatrixObserver(MatrixObserver observer);

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "render/builtin_shaders.h"
 #include "render/display.h"
+#include "render/vertex_batch.h"
 #include "render/state_objects.h"
 
 int32_t g_ActualDisplayWidth = 0;
@@ -465,7 +466,7 @@ void HandleDeviceLost(GpuResult hr)
 // Everything made on the device goes before the device does.
 static void ReleaseDeviceObjects()
 {
-    BuiltinShaders_Release();
+    VertexBuilder_ReleaseDeviceObjects();
     StateManager_Release();
 }
 
@@ -482,7 +483,7 @@ void GR_D3D_RecoverDevice()
     g_d.ready = false;
     if (!GR_D3D_CreateDevice()) return;
     CreateSwapChain(g_d.window, g_d.swapWidth, g_d.swapHeight, g_d.requestedFlags);
-    BuiltinShaders_Create();
+    VertexBuilder_CreateDeviceObjects();
     StateManager_SetAllDirty();
     g_d.ready = true;
 }

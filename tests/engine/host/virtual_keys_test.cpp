@@ -26,9 +26,10 @@ struct DrawnBatch {
 };
 std::vector<DrawnBatch> g_drawn;
 
-void RecordBatch(int32_t kind, int32_t texture, int32_t vertexSize, const uint8_t* vertices, int32_t count)
+void RecordBatch(int32_t kind, GRTexture* texture, uint32_t formatId, const uint8_t* vertices, int32_t count)
 {
-    DrawnBatch batch{kind, texture, vertexSize, {}, {}};
+    const int32_t vertexSize = int32_t(formatId);
+    DrawnBatch batch{kind, texture == nullptr ? -1 : 0, vertexSize, {}, {}};
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* v = vertices + size_t(i) * size_t(vertexSize);
         float f[6];

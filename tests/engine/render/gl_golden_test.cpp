@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/matrices.h"
+#include "render/vertex_batch.h"
 #include "render_fixture.h"
 
 namespace {
@@ -182,3 +183,41 @@ TEST_F(GLGoldenTest, UploadedRowsReadBackInTheSameOrder)
 }
 
 } // namespace
+
+TEST_F(GLGoldenTest, TwoQuadsThroughTheBatchLandWhereTheDefaultViewPutsThem)
+{
+    VertexBuilder_CreateDeviceObjects();
+    const float black[4] = {0, 0, 0, 1};
+    device->ClearRenderTarget(view, black);
+    device->SetRenderTargets(view, 0);
+    GR_SetViewport(0, 0, kSize, kSize);
+    RenderStateManager::SetDefaults();
+    StateManager_SetDefaults();
+    RenderStateManager::ApplyAll();
+    GR_Matrix_Set(MatrixKind::World, Mat4());
+    GR_SetDefaultView(0, 0, kSize, kSize, 0);
+    // Red over the top-left quarter, green over the bottom-right one.
+    const struct {
+        float x, y;
+        uint32_t colour;
+    } quads[] = {{0, 0, 0xFF0000FFu}, {32, 32, 0xFF00FF00u}};
+    for (const auto& q : quads) {
+        auto* v = static_cast<BatchVertex16*>(VertexBuilder_Begin(kPrimitiveTriangleList, nullptr, kFormatColour, 6));
+        const float xs[6] = {q.x, q.x + 32, q.x, q.x + 32, q.x + 32, q.x};
+        const float ys[6] = {q.y, q.y, q.y + 32, q.y, q.y + 32, q.y + 32};
+        for (int i = 0; i < 6; ++i) v[i] = BatchVertex16{xs[i], ys[i], 0.5f, q.colour};
+    }
+    const int32_t batches = VertexBuilder_BatchCount();
+    VertexBuilder_Flush();
+    EXPECT_EQ(VertexBuilder_BatchCount(), batches + 1);
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+    const struct {
+        int x, y;
+        uint8_t r, g;
+    } points[] = {{1, 1, 255, 0}, {30, 30, 255, 0}, {33, 33, 0, 255}, {62, 62, 0, 255}, {48, 16, 0, 0}, {16, 48, 0, 0}};
+    for (const auto& p : points)
+        EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.r, p.g, 0, 255))
+            << p.x << "," << p.y << " = " << int(At(pixels, p.x, p.y)[0]) << " " << int(At(pixels, p.x, p.y)[1]) << " "
+            << int(At(pixels, p.x, p.y)[2]);
+}

@@ -1,0 +1,58 @@
+// 10,000 sprite-sized quads a frame through the vertex batch (on the recording
+// device, logging off) against a plain loop writing the same vertex bytes.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/gpu.h"
+#include "render/builtin_shaders.h"
+#include "render/gpu_device.h"
+#include "render/vertex_batch.h"
+
+namespace {
+
+constexpr int kQuads = 10000;
+
+void WriteQuad(BatchVertex24* v, float x, float y, uint32_t colour)
+{
+    const float xs[6] = {x, x + 32, x, x + 32, x + 32, x}, ys[6] = {y, y, y + 32, y, y + 32, y + 32};
+    const float us[6] = {0, 1, 0, 1, 1, 0}, vs[6] = {0, 0, 1, 0, 1, 1};
+    for (int i = 0; i < 6; ++i) v[i] = BatchVertex24{us[i], vs[i], colour, xs[i], ys[i], 0};
+}
+
+void BM_QuadsThroughTheBatch(benchmark::State& state)
+{
+    Gpu_Recording().Reset();
+    Gpu_Recording().SetLogging(false);
+    Gpu_SetBackend(&Gpu_Recording());
+    GR_D3D_CreateDevice();
+    VertexBuilder_CreateDeviceObjects();
+    for (auto _ : state) {
+        for (int i = 0; i < kQuads; ++i) {
+            auto* v =
+                static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleList, nullptr, kFormatTextured, 6));
+            WriteQuad(v, float(i % 640), float(i / 640), 0xFFFFFFFFu);
+        }
+        VertexBuilder_Flush();
+        VertexBuilder_EndFrame();
+    }
+    state.counters["draws/frame"] = double(VertexBuilder_BatchCount()) / double(state.iterations());
+    GR_D3D_Shutdown();
+    Gpu_SetBackend(nullptr);
+}
+BENCHMARK(BM_QuadsThroughTheBatch)->Unit(benchmark::kMicrosecond);
+
+void BM_QuadsPlainLoop(benchmark::State& state)
+{
+    std::vector<BatchVertex24> staging(size_t(kQuads) * 6), buffer(size_t(kQuads) * 6);
+    for (auto _ : state) {
+        for (int i = 0; i < kQuads; ++i)
+            WriteQuad(&staging[size_t(i) * 6], float(i % 640), float(i / 640), 0xFFFFFFFFu);
+        std::copy(staging.begin(), staging.end(), buffer.begin());
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_QuadsPlainLoop)->Unit(benchmark::kMicrosecond);
+
+} // namespace
