@@ -51,6 +51,7 @@
 #include "host/platform_builtins.h"
 #include "host/window.h"
 #include "instances/camera.h"
+#include "instances/instance_create.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
@@ -95,7 +96,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions}},
+    {"Game..", {Game_AddFunctions, Instance_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
