@@ -125,7 +125,8 @@ void HandlePair(const CollisionPair& pair)
     // Paths are not advanced here: instances carry no path runner yet.
     p->SetPosition(p->x + p->hspeed, p->y + p->vspeed);
     q->SetPosition(q->x + q->hspeed, q->y + q->vspeed);
-    if (!Deactivated(p) && !Deactivated(q) && p->CollisionInstance(q, false)) {
+    // Boxes refreshed: both just moved, a stale box would always meet again.
+    if (!Deactivated(p) && !Deactivated(q) && p->CollisionInstance(q, true)) {
         MoveBack(p);
         MoveBack(q);
     }

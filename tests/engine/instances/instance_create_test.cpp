@@ -40,6 +40,13 @@ protected:
         Collision_ResetTrees();
         InstanceWorld::TearDown();
     }
+    // Clean Up runs only for instances whose Create has started.
+    CInstance* Made(int32_t object)
+    {
+        CInstance* i = Spawn(object);
+        i->instanceFlags |= INSTANCE_CREATED;
+        return i;
+    }
     CObjectDef *a = nullptr, *b = nullptr;
 };
 
@@ -60,7 +67,7 @@ TEST_F(InstanceCreate, DepthFormRunsPreCreateThenCreateOnANewIdAtThatDepth)
 TEST_F(InstanceCreate, DestroyRunsItsEventsOnceAndOnlyMarks)
 {
     On(a, EVENT_DESTROY, 0, DestroySelfAgain);
-    CInstance* i = Spawn(0);
+    CInstance* i = Made(0);
     const int32_t pending = Instance_PendingRemovalCount();
     Instance_DestroyTarget(i, i, i->id, true, false);
     Instance_DestroyTarget(i, i, i->id, true, false);
@@ -74,8 +81,8 @@ TEST_F(InstanceCreate, DestroyRunsItsEventsOnceAndOnlyMarks)
 TEST_F(InstanceCreate, DestroyWithoutTheEventRunsCleanUpOnlyAndSkipsDeactivated)
 {
     On(a, EVENT_DESTROY, 0, LogDestroy);
-    CInstance* i = Spawn(0);
-    CInstance* asleep = Spawn(0);
+    CInstance* i = Made(0);
+    CInstance* asleep = Made(0);
     asleep->instanceFlags |= INSTANCE_DEACTIVATED;
     Instance_DestroyTarget(nullptr, nullptr, 0, false, false);
     EXPECT_EQ(g_Log, "U");
@@ -86,7 +93,7 @@ TEST_F(InstanceCreate, DestroyWithoutTheEventRunsCleanUpOnlyAndSkipsDeactivated)
 TEST_F(InstanceCreate, ChangeRunsDestroyCleanUpThenCreateOfTheNewObject)
 {
     On(a, EVENT_DESTROY, 0, LogDestroy);
-    CInstance* i = Spawn(0);
+    CInstance* i = Made(0);
     Instance_Change(i, 0, true);
     EXPECT_EQ(g_Log, ""); // into its own object: nothing
     Instance_Change(i, 1, true);
