@@ -52,6 +52,7 @@
 #include "host/room_switch.h"
 #include "host/window.h"
 #include "instances/camera.h"
+#include "instances/instance_create.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
@@ -101,7 +102,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions}},
+    {"Game..", {Game_AddFunctions, Instance_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},

@@ -88,12 +88,15 @@ struct PathTimelineState {
     float timelineSpeed = 1.0f;
 };
 
+class CInstance;
+
 // A link of an intrusive list that the collision pass keeps; unlinked it
 // points at itself.
 struct InstanceListLink {
     InstanceListLink* next = this;
     InstanceListLink* prev = this;
     void* owner = nullptr;
+    CInstance* instance = nullptr; // set when first linked
 };
 
 // Instance ids start here; target numbers below it name object indices.
@@ -146,6 +149,7 @@ public:
     struct WithListState* withList = nullptr;
     float depth = 0;
     float lastFrameCount = -1; // the frame count the last GetImageIndex saw
+    int32_t lastPassStamp = -1; // the collision pass in which it last tested
     int32_t reserved32 = -1;
     bool movedQueued = false; // waiting in the collision-update list
     bool tornDown = false;    // out of every engine table for good (set by the teardown)
@@ -244,9 +248,18 @@ public:
     // Both clamp to 0..1.
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
-    // Queues the instance for the collision update.
+    // Queues the instance for the collision update (and the next collision pass).
     void MarkMoved();
+    // Onto the front of the collision-pass list when its object has Collision events.
+    void QueueForCollision();
+    // Box recomputed with force, then queued for the pass.
+    void RefreshCollision();
+    // Moves the tree entry from the previous box to the current one.
+    void UpdateCollisionTree(float prevLeft, float prevTop, float prevRight, float prevBottom);
+    // Leaves its tree and both collision lists.
     void RemoveFromCollision();
+    // Destroys the instance with its Destroy and Clean Up events (once).
+    void Destroy();
 
     // Not marked for deletion, not deactivated, not pending destruction.
     bool IsLive() const

@@ -177,8 +177,9 @@ void CInstance::ComputeBoundingBox(bool moveTreeEntry)
     Profiler::Pop();
 }
 
-void CInstance::ComputeBox(bool)
+void CInstance::ComputeBox(bool moveTreeEntry)
 {
+    const float prevLeft = bboxLeft, prevTop = bboxTop, prevRight = bboxRight, prevBottom = bboxBottom;
     const CSprite* mask = Sprite_Data(maskIndex >= 0 ? maskIndex : spriteIndex);
     const bool legacy = LegacyCollision();
     float left = x, top = y, right = x, bottom = y;
@@ -230,26 +231,19 @@ void CInstance::ComputeBox(bool)
             Code_RaiseError("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f "
                             "left %f right %f\n",
                             id, objectIndex, double(top), double(bottom), double(left), double(right));
+        return;
     }
-    // The collision trees follow the box once they exist.
+    if (moveTreeEntry) UpdateCollisionTree(prevLeft, prevTop, prevRight, prevBottom);
 }
 
 // ---- Collision queues --------------------------------------------------------------
 
 void CInstance::MarkMoved()
 {
+    QueueForCollision();
     if (movedQueued) return;
     movedQueued = true;
     g_RunPending.collisionUpdates.push_back(this);
-}
-
-void CInstance::RemoveFromCollision()
-{
-    instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
-    if (movedQueued) {
-        Run_RemovePendingInstance(g_RunPending.collisionUpdates, this);
-        movedQueued = false;
-    }
 }
 
 void DepthChangeList_Add(CInstance* instance)

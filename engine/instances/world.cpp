@@ -18,9 +18,6 @@ void Instances_ApplyMotion(CRoom* room)
 bool CollisionTreeMode = false;
 
 void PhysicsWorld_Step(CRoom*, int32_t, bool) {}
-void Collision_Pass() {}
-void Collision_RebuildTrees(bool) {}
-void Collision_ClearTrees() {}
 void CameraManager_Reset() { g_CameraManager.FreeAll(); }
 void CameraManager_RoomStart() { g_CameraManager.RoomStart(); }
 
