@@ -64,6 +64,7 @@
 #include "render/effects.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/room_builtins.h"
 #include "script/breakpoints.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
@@ -99,7 +100,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
-    {"Resource..", {Resource_RegisterBuiltins}},
+    {"Resource..", {Resource_RegisterBuiltins, Room_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
