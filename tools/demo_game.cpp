@@ -5,6 +5,7 @@
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
 #include "gamedata_writer_objects.h"
+#include "gamedata_writer_rooms.h"
 #include "gamedata_writer_vari.h"
 #include "instances/events.h"
 
@@ -16,6 +17,7 @@ using Asm = BytecodeAssembler;
 struct DemoCode {
     Asm code;
     std::vector<int32_t> xAt; // byte offsets of the instructions that name x
+    int32_t globalAt = -1;    // byte offset of the pop that names the demo's global
 };
 
 DemoCode SetX(int16_t value)
@@ -39,6 +41,17 @@ DemoCode AddToX(int16_t step)
     return d;
 }
 
+// global.<variable> = value; the pop is listed for the variable chunk.
+DemoCode SetGlobal(int16_t value)
+{
+    DemoCode d;
+    d.code.PushDouble(value);
+    d.globalAt = d.code.Here();
+    d.code.Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_GLOBAL, Asm::VarRef(0));
+    d.code.Exit();
+    return d;
+}
+
 } // namespace
 
 std::vector<uint8_t> BuildDemoGame()
@@ -50,16 +63,17 @@ std::vector<uint8_t> BuildDemoGame()
     header.displayName = "Marrow Keep";
     header.windowWidth = 640;
     header.windowHeight = 360;
-    header.roomOrder = {0};
+    header.roomOrder = {DEMO_ROOM_KEEP, DEMO_ROOM_YARD};
+    header.lastInstanceId = DEMO_YARD_RUNNER_ID;
     header.gameSpeed = 60.0f;
     WriteHeader(writer, header);
     OptionsDesc options;
     options.constants = {{"@@VersionMajor", "0"}, {"@@VersionMinor", "1"}};
     WriteOptions(writer, options);
 
-    const DemoCode codes[] = {SetX(16), AddToX(1), AddToX(2)};
+    const DemoCode codes[] = {SetX(16), AddToX(1), AddToX(2), SetX(40), SetGlobal(DEMO_YARD_CODE_VALUE)};
     const char* names[] = {"krs_Object_obj_walker_Create_0", "krs_Object_obj_walker_Step_0",
-                           "krs_Object_obj_runner_Step_0"};
+                           "krs_Object_obj_runner_Step_0", "krs_RoomCC_rm_yard_walker", "krs_RoomCC_rm_yard_Create"};
     std::vector<CodeEntryDesc> entries;
     for (size_t i = 0; i < std::size(codes); ++i) entries.push_back(codes[i].code.Entry(names[i]));
     const std::vector<FilePlace> starts = WriteCode(writer, entries, true);
@@ -67,7 +81,12 @@ std::vector<uint8_t> BuildDemoGame()
     for (size_t i = 0; i < std::size(codes); ++i)
         for (int32_t at : codes[i].xAt) x.occurrences.push_back({starts[i].chunk, starts[i].offset + uint32_t(at)});
     VariablesDesc variables;
-    variables.variables = {x};
+    VariableDesc visits{DEMO_GLOBAL_NAME, -1, -1, {}};
+    for (size_t i = 0; i < std::size(codes); ++i)
+        if (codes[i].globalAt >= 0)
+            visits.occurrences.push_back({starts[i].chunk, starts[i].offset + uint32_t(codes[i].globalAt)});
+    variables.declaredCount = 1; // the first variable is the declared global
+    variables.variables = {visits, x};
     WriteVariables(writer, variables);
 
     ObjectDesc walker;
@@ -78,6 +97,20 @@ std::vector<uint8_t> BuildDemoGame()
     runner.parent = DEMO_OBJECT_WALKER;
     runner.events = {{EVENT_STEP, EVENT_STEP_NORMAL, 2}};
     WriteObjects(writer, {walker, runner}, header.version);
+
+    RoomDesc keep;
+    keep.name = "rm_keep";
+    keep.width = 640, keep.height = 360;
+    keep.placed = {{32, 48, DEMO_OBJECT_WALKER, DEMO_KEEP_WALKER_ID}};
+    keep.creationOrder = {DEMO_KEEP_WALKER_ID};
+    RoomDesc yard;
+    yard.name = "rm_yard";
+    yard.width = 960, yard.height = 360;
+    yard.creationCode = 4;
+    yard.placed = {{64, 96, DEMO_OBJECT_WALKER, DEMO_YARD_WALKER_ID, 3},
+                   {128, 96, DEMO_OBJECT_RUNNER, DEMO_YARD_RUNNER_ID}};
+    yard.creationOrder = {DEMO_YARD_WALKER_ID, DEMO_YARD_RUNNER_ID};
+    WriteRooms(writer, {keep, yard});
     WriteIdList(writer, "GLOB", {});
     return writer.Build();
 }

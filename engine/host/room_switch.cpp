@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "audio/audio_engine.h"
 #include "debug/debugger_link.h"
@@ -15,6 +16,7 @@
 #include "host/input.h"
 #include "host/startup.h"
 #include "host/virtual_keys.h"
+#include "instances/event_context.h"
 #include "instances/events.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"
@@ -23,7 +25,9 @@
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
+#include "script/code.h"
 #include "script/errors.h"
+#include "script/object.h"
 #include "script/gc.h"
 #include "script/memory.h"
 
@@ -53,6 +57,36 @@ void PendingWorkAndRemoveDead()
 {
     Run_ProcessPendingInstances();
     RemoveDead();
+}
+
+// Placed-instance code is skipped once a change away from a non-persistent room
+// was asked for, unless the instance goes along.
+bool PlacedCodeMayRun(const CRoom* room, const CInstance* instance)
+{
+    if (g_PendingRoomSwitch == -1 || room->persistent) return true;
+    return (instance->instanceFlags & (INSTANCE_PERSISTENT | INSTANCE_UI_LAYER)) != 0;
+}
+
+// Runs code with the event context given (none: left as it is), restoring the context afterwards.
+void RunCodeIn(DVObjectBase* self, DVObjectBase* other, CCode* code, std::optional<EventContext> context)
+{
+    if (code == nullptr) return;
+    const EventContext saved = g_EventContext;
+    if (context) g_EventContext = *context;
+    RValue result;
+    Code_ExecuteOrReport(self, other, code, &result, 0);
+    g_EventContext = saved;
+}
+
+// A room's creation code runs with a temporary struct as self and other.
+void RunRoomCreationCode(CCode* code)
+{
+    if (code == nullptr) return;
+    RValue scratch;
+    RValue_InitObject(&scratch, DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT));
+    Struct_InitGeneric(&scratch);
+    RunCodeIn(scratch.obj, scratch.obj, code, EventContext{EVENT_CONTEXT_ROOM_CREATION, -1, -1, 0});
+    RValue_FreeIfOwned(&scratch);
 }
 
 } // namespace
@@ -255,8 +289,12 @@ void Room_Start(int32_t index, bool gameStart)
             if ((instance->instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) != 0) continue;
             Note(RunStage::InstanceCreate);
             Perform_Event(instance, instance, EVENT_PRE_CREATE, 0);
+            if (PlacedCodeMayRun(room, instance))
+                RunCodeIn(instance, instance, instance->preCreationCode,
+                          EventContext{EVENT_PRE_CREATE, 0, instance->objectIndex, g_EventContext.actionNumber});
             instance->instanceFlags |= INSTANCE_ACTIVE;
             Perform_Event(instance, instance, EVENT_CREATE, 0);
+            if (PlacedCodeMayRun(room, instance)) RunCodeIn(instance, instance, instance->creationCode, std::nullopt);
         }
         room->placedIds.clear();
     }
@@ -268,7 +306,10 @@ void Room_Start(int32_t index, bool gameStart)
         Perform_Event_All(EVENT_OTHER, EVENT_OTHER_GAME_START);
         PendingWorkAndRemoveDead();
     }
-    if (!revisit && room->creationCode >= 0) Note(RunStage::RoomCreationCode);
+    if (!revisit && room->creationCode >= 0) {
+        Note(RunStage::RoomCreationCode);
+        RunRoomCreationCode(Code_GetByIndex(room->creationCode));
+    }
     Note(RunStage::RoomStartEvent);
     Perform_Event_All(EVENT_OTHER, EVENT_OTHER_ROOM_START);
     EffectsManager_CallHook("room_start");

@@ -70,6 +70,7 @@
 #include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/room_builtins.h"
 #include "rooms/target_room.h"
 #include "script/breakpoints.h"
 #include "script/builtin_variables.h"
@@ -106,7 +107,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
-    {"Resource..", {Resource_RegisterBuiltins}},
+    {"Resource..", {Resource_RegisterBuiltins, Room_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},

@@ -2,20 +2,34 @@
 
 #include <cstdio>
 
+#include "host/chunk_reader.h"
 #include "host/console.h"
 #include "host/game_end.h"
 #include "host/startup.h"
 #include "instances/camera.h"
+#include "instances/instance_ids.h"
 #include "instances/physics.h"
 #include "rooms/layers.h"
+#include "rooms/room_chunk.h"
+#include "rooms/room_order.h"
+#include "script/code.h"
 #include "script/errors.h"
 
 int32_t g_CurrentRoomIndex = -1;
+
+namespace {
+bool g_FirstRoomEntered = false;
+
+// Registered here, in the file every build links, so the reader is never dropped.
+const ChunkReaderRegistrar g_roomChunk(ChunkTag("ROOM"), ChunkPass::Second, Room_LoadChunk);
+} // namespace
 std::vector<RoomDefinition> g_RoomDefinitions;
 
 const RoomDefinition* Room_Data(int32_t index)
 {
-    return index >= 0 && size_t(index) < g_RoomDefinitions.size() ? &g_RoomDefinitions[size_t(index)] : nullptr;
+    if (index < 0 || size_t(index) >= g_RoomDefinitions.size()) return nullptr;
+    const RoomDefinition& room = g_RoomDefinitions[size_t(index)];
+    return room.present ? &room : nullptr;
 }
 
 int32_t Room_GetCount() { return int32_t(g_RoomDefinitions.size()); }
@@ -29,7 +43,7 @@ const char* Room_GetName(int32_t index)
 int32_t Room_FindByName(const char* name)
 {
     for (size_t i = 0; i < g_RoomDefinitions.size(); ++i)
-        if (g_RoomDefinitions[i].name == name) return int32_t(i);
+        if (g_RoomDefinitions[i].present && g_RoomDefinitions[i].name == name) return int32_t(i);
     return -1;
 }
 
@@ -37,10 +51,66 @@ bool Room_Exists(int32_t index) { return Room_Data(index) != nullptr; }
 
 void Room_ListIds(std::vector<int32_t>& out)
 {
-    for (size_t i = 0; i < g_RoomDefinitions.size(); ++i) out.push_back(int32_t(i));
+    for (size_t i = 0; i < g_RoomDefinitions.size(); ++i)
+        if (g_RoomDefinitions[i].present) out.push_back(int32_t(i));
 }
 
-void RoomTable_Free() { g_RoomDefinitions.clear(); }
+void RoomTable_Free()
+{
+    g_RoomDefinitions.clear();
+    g_FirstRoomEntered = false;
+}
+
+bool Room_FirstRoomEntered() { return g_FirstRoomEntered; }
+
+namespace {
+
+std::string NewRoomName(size_t index) { return "__newroom" + std::to_string(index); }
+
+} // namespace
+
+int32_t Room_Add()
+{
+    RoomDefinition room;
+    room.name = NewRoomName(g_RoomDefinitions.size());
+    g_RoomDefinitions.push_back(std::move(room));
+    return int32_t(g_RoomDefinitions.size() - 1);
+}
+
+int32_t Room_Duplicate(int32_t index)
+{
+    const RoomDefinition* source = Room_Data(index);
+    if (source == nullptr) return -1;
+    RoomDefinition copy = *source;
+    copy.name = NewRoomName(g_RoomDefinitions.size());
+    g_RoomDefinitions.push_back(std::move(copy));
+    return int32_t(g_RoomDefinitions.size() - 1);
+}
+
+bool Room_Assign(int32_t index, int32_t source)
+{
+    if (Room_Data(index) == nullptr || Room_Data(source) == nullptr) return false;
+    if (index == source) return true;
+    RoomDefinition& room = g_RoomDefinitions[size_t(index)];
+    std::string name = std::move(room.name);
+    room = g_RoomDefinitions[size_t(source)];
+    room.name = std::move(name);
+    return true;
+}
+
+int32_t Room_AddPlacedInstance(int32_t index, float x, float y, int32_t objectIndex)
+{
+    if (Room_Data(index) == nullptr) return -1;
+    RoomDefinition& room = g_RoomDefinitions[size_t(index)];
+    RoomDefinition::Placed placed;
+    placed.x = int32_t(x), placed.y = int32_t(y);
+    placed.objectIndex = objectIndex;
+    placed.id = ++Instance_NextId;
+    room.placed.push_back(placed);
+    // Before the game starts the first room runs creation in its own order list.
+    if (!g_FirstRoomEntered && index == RoomOrder_GetFirst()) room.placedIds.push_back(placed.id);
+    return placed.id;
+}
 
 void Room_RequestGoto(int32_t index)
 {
@@ -68,25 +138,58 @@ CRoom::~CRoom()
     }
 }
 
-void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool)
+void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool createInstances)
 {
     if (definition == nullptr) return;
     name = definition->name;
+    caption = definition->caption;
     width = definition->width;
     height = definition->height;
+    speed = definition->speed;
     persistent = definition->persistent;
     creationCode = definition->creationCode;
-    placedIds = definition->placedIds;
     viewsEnabled = definition->viewsEnabled;
+    clearViewBackground = definition->clearViewBackground;
+    clearDisplayBuffer = definition->clearDisplayBuffer;
+    physicsEnabled = definition->physicsEnabled;
+    gravityX = definition->gravityX, gravityY = definition->gravityY;
+    pixelsToMetres = definition->pixelsToMetres;
     for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
         const RoomDefinition::View& from = definition->views[v];
         CView& to = views[v];
         to.visible = from.visible;
+        to.viewX = from.viewX, to.viewY = from.viewY, to.viewWidth = from.viewWidth, to.viewHeight = from.viewHeight;
         to.portX = from.portX, to.portY = from.portY, to.portWidth = from.portWidth, to.portHeight = from.portHeight;
+        to.angle = 0;
+        to.borderH = from.borderH, to.borderV = from.borderV;
+        to.speedH = from.speedH, to.speedV = from.speedV;
+        to.followedObject = from.followedObject;
         // A live room's view shows a clone of the definition's camera.
         const CCamera* clone = from.cameraId >= 0 ? g_CameraManager.CloneCamera(from.cameraId) : nullptr;
         to.cameraId = clone != nullptr ? clone->id : -1;
     }
+
+    // The first room keeps the order its creation-order list gives until it was entered once.
+    const bool firstEntry = !g_FirstRoomEntered && Room_Data(RoomOrder_GetFirst()) == definition;
+    placedIds = firstEntry ? definition->placedIds : std::vector<int32_t>{};
+    if (createInstances) {
+        for (const RoomDefinition::Placed& p : definition->placed) {
+            if (p.objectIndex < 0 || Instance_FindById(p.id) != nullptr) continue;
+            auto* instance = new CInstance(float(p.x), float(p.y), p.id, p.objectIndex, true);
+            instance->creationCode = Code_GetByIndex(p.creationCode);
+            instance->preCreationCode = Code_GetByIndex(p.preCreationCode);
+            instance->imageXScale = p.xScale, instance->imageYScale = p.yScale;
+            instance->imageSpeed = p.imageSpeed;
+            instance->imageIndex = float(p.imageIndex);
+            instance->imageBlend = p.colour & 0xFFFFFFu;
+            instance->imageAlpha = float(p.colour >> 24) / 255.0f;
+            instance->imageAngle = p.angle;
+            RoomInstanceList_Append(&active, instance);
+            Instance_Register(instance);
+            if (!firstEntry) placedIds.push_back(p.id);
+        }
+    }
+    if (firstEntry) g_FirstRoomEntered = true;
 }
 
 namespace {

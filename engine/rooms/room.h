@@ -31,7 +31,32 @@ struct RoomDefinition {
         bool visible = false;
         int32_t cameraId = -1;
         int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+        float viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
+        int32_t borderH = 32, borderV = 32;
+        int32_t speedH = -1, speedV = -1;
+        int32_t followedObject = -1;
     } views[8]{};
+    std::string caption{};
+    int32_t speed = 30;
+    bool clearViewBackground = false;
+    bool clearDisplayBuffer = true;
+    bool physicsEnabled = false;
+    int32_t gravityX = 0, gravityY = 0;
+    float pixelsToMetres = 0.1f;
+    // The placed instances (x, y and ids as whole numbers; code as code-table indices).
+    struct Placed {
+        int32_t x = 0, y = 0;
+        int32_t objectIndex = -1;
+        int32_t id = -1;
+        int32_t creationCode = -1;
+        float xScale = 1, yScale = 1, imageSpeed = 1;
+        int32_t imageIndex = 0;
+        uint32_t colour = 0xFFFFFFFFu;
+        float angle = 0;
+        int32_t preCreationCode = -1;
+    };
+    std::vector<Placed> placed{};
+    bool present = true; // false for a hole in the table
 };
 // The stored room table (filled by the room chunk's reader).
 extern std::vector<RoomDefinition> g_RoomDefinitions;
@@ -46,8 +71,19 @@ int32_t Room_FindByName(const char* name);
 bool Room_Exists(int32_t index);
 // Appends the index of every stored room.
 void Room_ListIds(std::vector<int32_t>& out);
-// Frees the stored room table.
+// Frees the stored room table (and forgets that the first room was entered).
 void RoomTable_Free();
+// Whether the first room of the order has been built once this run.
+bool Room_FirstRoomEntered();
+// A new empty room "__newroom<index>" at the end of the table; its index.
+int32_t Room_Add();
+// A copy of the room at the end of the table, named as Room_Add names; -1 when it does not exist.
+int32_t Room_Duplicate(int32_t index);
+// Overwrites the room's settings, views and placed instances with the source's
+// (the name stays); false unless both exist.
+bool Room_Assign(int32_t index, int32_t source);
+// Appends a placed instance with the next instance id to a stored room; its id, -1 when no such room.
+int32_t Room_AddPlacedInstance(int32_t index, float x, float y, int32_t objectIndex);
 // Asks for a change to that room at the end of the frame; an index naming no
 // room ends the game with an error.
 void Room_RequestGoto(int32_t index);
@@ -87,9 +123,15 @@ public:
     std::string name;
     int32_t width = 1024;
     int32_t height = 768;
+    int32_t speed = 30;
     bool persistent = false;
     std::string caption;
     bool viewsEnabled = false;
+    bool clearViewBackground = false;
+    bool clearDisplayBuffer = true;
+    bool physicsEnabled = false;
+    int32_t gravityX = 0, gravityY = 0;
+    float pixelsToMetres = 0.1f;
     CView views[ROOM_VIEW_COUNT];
     int32_t creationCode = -1;
     std::vector<int32_t> placedIds; // freed once the placed instances were created

@@ -1,5 +1,6 @@
 #include "rooms/room_save.h"
 
+#include <cstdint>
 #include <string>
 
 #include "data/game_save.h"
@@ -17,21 +18,23 @@ constexpr int32_t kLayerBytes = 32;
 void WriteView(IBuffer* buffer, const CView& v)
 {
     GameSave_PutS32(buffer, v.visible ? 1 : 0);
-    for (float f : {v.viewX, v.viewY, v.viewWidth, v.viewHeight}) GameSave_PutF32(buffer, f);
+    // The view rectangle travels as whole numbers (truncated toward zero).
+    for (float f : {v.viewX, v.viewY, v.viewWidth, v.viewHeight}) GameSave_PutS32(buffer, int32_t(f));
     for (int32_t n : {v.portX, v.portY, v.portWidth, v.portHeight}) GameSave_PutS32(buffer, n);
     GameSave_PutF32(buffer, v.angle);
-    for (int32_t n : {v.borderH, v.borderV, v.speedH, v.speedV, v.followedObject, v.cameraId})
+    for (int32_t n : {v.borderH, v.borderV, v.speedH, v.speedV, v.followedObject, v.surfaceId, v.cameraId})
         GameSave_PutS32(buffer, n);
 }
 
 void ReadView(GameSaveReader& in, CView* v)
 {
     v->visible = in.S32() != 0;
-    for (float* f : {&v->viewX, &v->viewY, &v->viewWidth, &v->viewHeight}) *f = in.F32();
+    for (float* f : {&v->viewX, &v->viewY, &v->viewWidth, &v->viewHeight}) *f = float(in.S32());
     for (int32_t* n : {&v->portX, &v->portY, &v->portWidth, &v->portHeight}) *n = in.S32();
     v->angle = in.F32();
-    for (int32_t* n : {&v->borderH, &v->borderV, &v->speedH, &v->speedV, &v->followedObject, &v->cameraId})
-        *n = in.S32();
+    for (int32_t* n : {&v->borderH, &v->borderV, &v->speedH, &v->speedV, &v->followedObject}) *n = in.S32();
+    v->surfaceId = in.S32In(-1, INT32_MAX);
+    v->cameraId = in.S32In(-1, INT32_MAX);
 }
 
 void WriteLayer(IBuffer* buffer, const CLayer* l)
@@ -64,9 +67,9 @@ void ReadSettings(GameSaveReader& in, CRoom* room)
     CRoom scratch;
     CRoom* into = room ? room : &scratch;
     into->caption = in.Text();
-    into->width = in.S32();
-    into->height = in.S32();
-    in.S32(); // the game speed at the save: the room speed of this runner is the game speed
+    into->width = in.S32In(0, INT32_MAX);
+    into->height = in.S32In(0, INT32_MAX);
+    into->speed = in.S32In(0, INT32_MAX);
     into->persistent = in.S32() != 0;
     in.Text(); // creation-code name: the code index comes from the room's definition
     into->viewsEnabled = in.S32() != 0;
@@ -80,7 +83,7 @@ void Room_WriteState(CRoom* room, IBuffer* buffer)
     GameSave_PutText(buffer, room->caption.c_str());
     GameSave_PutS32(buffer, room->width);
     GameSave_PutS32(buffer, room->height);
-    GameSave_PutS32(buffer, 0);
+    GameSave_PutS32(buffer, room->speed);
     GameSave_PutS32(buffer, room->persistent ? 1 : 0);
     GameSave_PutText(buffer, nullptr);
     GameSave_PutS32(buffer, room->viewsEnabled ? 1 : 0);

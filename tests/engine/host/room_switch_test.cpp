@@ -38,7 +38,13 @@ class RoomFlow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_RoomDefinitions = {{"rm_keep", 640, 360, true, 5, {}}, {"rm_hall"}, {"rm_yard"}};
+        g_RoomDefinitions.assign(3, RoomDefinition{});
+        g_RoomDefinitions[0].name = "rm_keep";
+        g_RoomDefinitions[0].width = 640, g_RoomDefinitions[0].height = 360;
+        g_RoomDefinitions[0].persistent = true;
+        g_RoomDefinitions[0].creationCode = 5;
+        g_RoomDefinitions[1].name = "rm_hall";
+        g_RoomDefinitions[2].name = "rm_yard";
         g_RoomOrder = {0, 1, 2};
         g_PendingRoomSwitch = -1;
         g_Runner.running = true;

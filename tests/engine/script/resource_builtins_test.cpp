@@ -117,7 +117,8 @@ protected:
         g_PathAssets.Add("pth");
         g_FontAssets.Add("fnt");
         g_TimeLineAssets.Add("tl");
-        g_RoomDefinitions = {{"rm_start"}};
+        g_RoomDefinitions.assign(1, RoomDefinition{});
+        g_RoomDefinitions[0].name = "rm_start";
         g_ShaderAssets.Add("sh");
         g_SequenceAssets.Add("seq");
         g_AnimCurveAssets.Add("curve");

@@ -1,0 +1,146 @@
+// The demo data file's two rooms: the game starts in the first, a room change
+// to the second ends the first and starts the second in order, creating the
+// placed instances and running their code and the room's creation code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo_game.h"
+#include "host/command_line.h"
+#include "host/entry.h"
+#include "host/frame_body.h"
+#include "host/game_end.h"
+#include "host/game_header.h"
+#include "host/gamedata.h"
+#include "host/room_switch.h"
+#include "host/startup.h"
+#include "instances/events.h"
+#include "instances/instance.h"
+#include "instances/object_lists.h"
+#include "rooms/room.h"
+#include "rooms/room_order.h"
+#include "script/code.h"
+#include "script/function_registry.h"
+#include "script/game_state.h"
+#include "script/object.h"
+#include "script/object_table.h"
+#include "support/script_runtime.h"
+
+namespace {
+
+void Quiet(LoaderConsole, const char*) {}
+
+std::vector<RunStage> g_stages;
+void RecordStage(RunStage stage) { g_stages.push_back(stage); }
+
+struct Performed {
+    int32_t id, type, subtype;
+    bool operator==(const Performed&) const = default;
+};
+std::vector<Performed> g_events;
+void RecordEvent(CInstance* self, int32_t type, int32_t subtype)
+{
+    if (type == EVENT_CREATE || type == EVENT_PRE_CREATE || (type == EVENT_OTHER && subtype >= 3 && subtype <= 5))
+        g_events.push_back({self->id, type, subtype});
+}
+
+class DemoRooms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameData_Free();
+        GameHeader_Reset();
+        g_RunnerOptions = RunnerOptions{};
+        GameData_SetLogSink(Quiet);
+        GameData_SetBuiltinRegistration(InitKRSFunctions);
+        // The load registers every builtin table into an empty registry.
+        Function_FreeTable();
+        Function_ClearNames();
+        g_PendingRoomSwitch = -1;
+        g_Runner.running = true;
+    }
+    void TearDown() override
+    {
+        Run_SetStageObserver(nullptr);
+        Perform_SetObserver(nullptr);
+        g_LiveRooms.SetLength(0);
+        g_CurrentRoom = nullptr;
+        RoomInstanceList = nullptr;
+        ObjectLists_Free();
+        RoomTable_Free();
+        g_RoomOrder.clear();
+        g_PendingRoomSwitch = -1;
+        g_Runner.running = false;
+        GameData_SetBuiltinRegistration(nullptr);
+        GameData_SetLogSink(nullptr);
+        GameData_Free();
+        ObjectTable_Free();
+    }
+    std::vector<uint8_t> file;
+};
+
+TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstances)
+{
+    ScriptTest_NameTablesScope names;
+    file = BuildDemoGame();
+    ScriptTest_ThrowErrors();
+    ASSERT_EQ(ScriptTest_RaisedBy([&] {
+                  Code_Load(file.data(), uint32_t(file.size()));
+                  ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
+              }),
+              "");
+    if (g_GlobalObject == nullptr) Runtime_CreateGlobalState(); // as start-up's load steps do
+    ASSERT_EQ(Room_GetCount(), 2);
+    ASSERT_EQ(g_RoomOrder, (std::vector<int32_t>{DEMO_ROOM_KEEP, DEMO_ROOM_YARD}));
+
+    ScriptTest_ThrowErrors();
+    ASSERT_EQ(ScriptTest_RaisedBy([] { ASSERT_TRUE(Game_Start(false)); }), "");
+    ASSERT_EQ(g_CurrentRoomIndex, DEMO_ROOM_KEEP);
+    CInstance* keeper = Instance_FindById(DEMO_KEEP_WALKER_ID);
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_EQ(keeper->y, 48.0f);
+
+    g_stages.clear();
+    g_events.clear();
+    Run_SetStageObserver(RecordStage);
+    Perform_SetObserver(RecordEvent);
+    Room_RequestGoto(DEMO_ROOM_YARD);
+    ASSERT_EQ(g_PendingRoomSwitch, DEMO_ROOM_YARD);
+    const std::string raised = ScriptTest_RaisedBy([] { Room_Goto(g_PendingRoomSwitch); });
+    EXPECT_EQ(raised, "");
+
+    const std::vector<RunStage> stages = {RunStage::RoomEnd,          RunStage::RoomStartNew,
+                                          RunStage::InstanceCreate,   RunStage::InstanceCreate,
+                                          RunStage::RoomCreationCode, RunStage::RoomStartEvent};
+    EXPECT_EQ(g_stages, stages);
+    const std::vector<Performed> events = {
+        {DEMO_KEEP_WALKER_ID, EVENT_OTHER, EVENT_OTHER_ROOM_END},
+        {DEMO_YARD_WALKER_ID, EVENT_PRE_CREATE, 0},
+        {DEMO_YARD_WALKER_ID, EVENT_CREATE, 0},
+        {DEMO_YARD_RUNNER_ID, EVENT_PRE_CREATE, 0},
+        {DEMO_YARD_RUNNER_ID, EVENT_CREATE, 0},
+        {DEMO_YARD_WALKER_ID, EVENT_OTHER, EVENT_OTHER_ROOM_START},
+        {DEMO_YARD_RUNNER_ID, EVENT_OTHER, EVENT_OTHER_ROOM_START},
+    };
+    EXPECT_EQ(g_events, events);
+
+    EXPECT_EQ(g_CurrentRoomIndex, DEMO_ROOM_YARD);
+    EXPECT_EQ(g_CurrentRoom->width, 960);
+    EXPECT_EQ(Instance_FindById(DEMO_KEEP_WALKER_ID), nullptr); // the keep is not persistent
+    CInstance* walker = Instance_FindById(DEMO_YARD_WALKER_ID);
+    CInstance* runner = Instance_FindById(DEMO_YARD_RUNNER_ID);
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(walker->objectIndex, DEMO_OBJECT_WALKER);
+    EXPECT_EQ(runner->objectIndex, DEMO_OBJECT_RUNNER);
+    EXPECT_EQ(walker->y, 96.0f);
+    EXPECT_EQ(walker->x, 40.0f); // its creation code ran
+    EXPECT_EQ(runner->y, 96.0f);
+    // The room's creation code ran with a scratch struct as self and set the global.
+    const RValue* built = DVObjectBase_FindMemberByName(g_GlobalObject, DEMO_GLOBAL_NAME);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->real, double(DEMO_YARD_CODE_VALUE));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The room builtins on the stored room table: rooms added, duplicated and
+// assigned; sizes, persistence, views and placed instances changed; missing
+// rooms, empty slots and view indices outside the eight views.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "instances/instance_ids.h"
+#include "rooms/room.h"
+#include "rooms/room_builtins.h"
+#include "rooms/room_order.h"
+#include "script/array.h"
+#include "script/string.h"
+#include "support/builtin_call.h"
+#include "support/script_runtime.h"
+
+namespace {
+
+RValue Room(int32_t index)
+{
+    RValue v;
+    RValue_InitRef(&v, REFTYPE_ROOM, uint32_t(index));
+    return v;
+}
+RValue Num(double d) { return TestValue_Real(d); }
+RValue Call(const char* name, std::vector<RValue> args) { return TestBuiltins_Call(Room_AddFunctions, name, args); }
+
+class RoomBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScriptTest_ThrowErrors();
+        g_RoomDefinitions.assign(3, RoomDefinition{});
+        g_RoomDefinitions[0].name = "rm_a";
+        g_RoomDefinitions[1].present = false; // a hole
+        g_RoomDefinitions[2].name = "rm_c";
+        g_RoomDefinitions[2].views[1].cameraId = 4;
+        g_RoomOrder = {0, 2};
+        savedNextId = Instance_NextId;
+        Instance_NextId = 500;
+    }
+    void TearDown() override
+    {
+        RoomTable_Free();
+        g_RoomOrder.clear();
+        Instance_NextId = savedNextId;
+    }
+    int32_t savedNextId = 0;
+};
+
+TEST_F(RoomBuiltins, AddDuplicateAndAssignWorkOnTheTable)
+{
+    RValue added = Call("room_add", {});
+    EXPECT_EQ(added.Kind(), VALUE_REF);
+    EXPECT_EQ(RefPayload_Index(added.bits), 3);
+    EXPECT_EQ(Room_GetName(3), std::string("__newroom3"));
+    RValue second = Call("room_add", {});
+    EXPECT_EQ(RefPayload_Index(second.bits), 4);
+    EXPECT_EQ(Room_GetName(4), std::string("__newroom4"));
+
+    g_RoomDefinitions[2].width = 777;
+    RValue copy = Call("room_duplicate", {Room(2)});
+    ASSERT_EQ(RefPayload_Index(copy.bits), 5);
+    EXPECT_EQ(Room_Data(5)->width, 777);
+    EXPECT_EQ(Room_GetName(5), std::string("__newroom5"));
+    RValue none = Call("room_duplicate", {Room(1)}); // the hole
+    EXPECT_EQ(uint32_t(RefPayload_Index(none.bits)), 0xFFFFFFFFu);
+
+    Call("room_assign", {Room(0), Room(2)});
+    EXPECT_EQ(Room_Data(0)->width, 777);
+    EXPECT_EQ(Room_GetName(0), std::string("rm_a")); // the name stays
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("room_assign", {Room(1), Room(0)}); }), "Error assigning a room.");
+}
+
+TEST_F(RoomBuiltins, SettersViewsAndPlacedInstances)
+{
+    Call("room_set_width", {Room(2), Num(300)});
+    Call("room_set_height", {Room(2), Num(200)});
+    Call("room_set_persistent", {Room(2), Num(1)});
+    Call("room_set_view_enabled", {Room(2), Num(1)});
+    const RoomDefinition* r = Room_Data(2);
+    EXPECT_EQ(r->width, 300);
+    EXPECT_EQ(r->height, 200);
+    EXPECT_TRUE(r->persistent);
+    EXPECT_TRUE(r->viewsEnabled);
+    Call("room_set_width", {Room(1), Num(300)}); // an empty slot: nothing happens
+
+    EXPECT_EQ(Call("room_get_camera", {Room(2), Num(1)}).real, 4.0);
+    EXPECT_EQ(Call("room_get_camera", {Room(2), Num(8)}).real, -1.0);
+    Call("room_set_camera", {Room(2), Num(7), Num(9)});
+    EXPECT_EQ(r->views[7].cameraId, 9);
+
+    Call("room_set_viewport", {Room(2), Num(3), Num(1), Num(10), Num(20), Num(300), Num(150)});
+    RValue port = Call("room_get_viewport", {Room(2), Num(3)});
+    ASSERT_EQ(port.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(port.arr->length, 5);
+    const double expected[5] = {1, 10, 20, 300, 150};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(port.arr->elements[i].real, expected[i]);
+    RValue_Free(&port);
+    RValue missing = Call("room_get_viewport", {Room(2), Num(-1)});
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(missing.arr->elements[i].real, 0.0);
+    RValue_Free(&missing);
+
+    // A placed instance takes the next id; before the game starts, the first
+    // room of the order also lists it in its creation order.
+    RValue id = Call("room_instance_add", {Room(0), Num(10.7), Num(-3.2), Num(2)});
+    EXPECT_EQ(RefPayload_Index(id.bits), 501);
+    ASSERT_EQ(Room_Data(0)->placed.size(), 1u);
+    EXPECT_EQ(Room_Data(0)->placed[0].x, 10);
+    EXPECT_EQ(Room_Data(0)->placed[0].y, -3);
+    EXPECT_EQ(Room_Data(0)->placedIds, (std::vector<int32_t>{501}));
+    Call("room_instance_add", {Room(2), Num(0), Num(0), Num(1)});
+    EXPECT_TRUE(Room_Data(2)->placedIds.empty());
+    EXPECT_EQ(int32_t(RefPayload_Index(Call("room_instance_add", {Room(1), Num(0), Num(0), Num(1)}).bits)), -1);
+    Call("room_instance_clear", {Room(0)});
+    EXPECT_TRUE(Room_Data(0)->placed.empty());
+}
+
+TEST_F(RoomBuiltins, ExistsAndNameTakeAnyIndexQuietly)
+{
+    EXPECT_EQ(Call("room_exists", {Room(0)}).real, 1.0);
+    EXPECT_EQ(Call("room_exists", {Room(1)}).real, 0.0);
+    EXPECT_EQ(Call("room_exists", {Num(-1)}).real, 0.0);
+    for (const auto& [arg, name] : std::vector<std::pair<RValue, const char*>>{
+             {Room(2), "rm_c"}, {Num(-1), "<undefined>"}, {Room(1), "<undefined>"}}) {
+        RValue text = Call("room_get_name", {arg});
+        EXPECT_STREQ(RValue_StringText(&text), name);
+        RValue_Free(&text);
+    }
+    EXPECT_NE(ScriptTest_RaisedBy([] { Call("room_set_width", {Room(9), Num(1)}); }), "");
+}
+
+} // namespace
