@@ -52,6 +52,8 @@
 #include "host/window.h"
 #include "instances/camera.h"
 #include "instances/object_lists.h"
+#include "instances/paths.h"
+#include "instances/timelines.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -95,11 +97,11 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions}},
+    {"Game..", {Game_AddFunctions, PathFollow_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
-    {"Resource..", {Resource_RegisterBuiltins}},
+    {"Resource..", {Resource_RegisterBuiltins, Path_AddFunctions, TimeLine_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
