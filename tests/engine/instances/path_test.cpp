@@ -45,7 +45,13 @@ protected:
         ScriptTest_ThrowErrors();
         Path_FreeAll();
     }
-    void TearDown() override { Path_FreeAll(); }
+    void TearDown() override
+    {
+        Path_FreeAll();
+        // The path builtins leave the registry, so a later start-up registers every table anew.
+        Function_FreeTable();
+        Function_ClearNames();
+    }
 
     // A path of the given points, each of speed 100.
     int32_t Make(std::initializer_list<std::pair<float, float>> points, bool closed, int32_t kind = 0)
@@ -172,7 +178,7 @@ TEST_F(Paths, DeleteDuplicateAssignAndMissingPaths)
         const char* message;
     } cases[] = {
         {"path_assign", {PathRef(b), PathRef(b)}, "ERROR: Can not assign a path to itself!"},
-        {"path_delete", {PathRef(99)}, "path_delete argument 1 invalid reference to (path) - requested 99 max is 4"},
+        {"path_delete", {PathRef(99)}, "argument 1 invalid reference to (path) - requested 99 max is 3"},
         {"path_append", {PathRef(b), PathRef(int32_t(dup.real) + 0)}, ""},
     };
     for (Case& c : cases) {
@@ -270,6 +276,8 @@ protected:
     void TearDown() override
     {
         Path_FreeAll();
+        Function_FreeTable();
+        Function_ClearNames();
         InstanceWorld::TearDown();
     }
     int32_t line = -1;

@@ -49,6 +49,9 @@ protected:
     void TearDown() override
     {
         TimeLine_FreeAll();
+        // The timeline builtins leave the registry, so a later start-up registers every table anew.
+        Function_FreeTable();
+        Function_ClearNames();
         InstanceWorld::TearDown();
     }
     // A timeline whose moments record when they run.
