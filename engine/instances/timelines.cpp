@@ -127,11 +127,11 @@ const TimeLineMoment* CTimeLine::GetMoment(int32_t index) const
 }
 
 int32_t TimeLine_FindByName(const char* name) { return g_TimeLineAssets.Find(name); }
-bool TimeLine_Exists(int32_t index) { return TimeLine_Data(index) != nullptr; }
+bool TimeLine_Exists(int32_t index) { return g_TimeLineAssets.Exists(index); }
 
 const char* TimeLine_GetName(int32_t index)
 {
-    const char* name = TimeLine_Exists(index) ? g_TimeLineAssets.GetName(index) : nullptr;
+    const char* name = g_TimeLineAssets.GetName(index);
     return name != nullptr ? name : "<undefined>";
 }
 
