@@ -54,6 +54,8 @@
 #include "instances/camera.h"
 #include "instances/instance_create.h"
 #include "instances/object_lists.h"
+#include "instances/paths.h"
+#include "instances/timelines.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -103,11 +105,11 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions, Instance_AddFunctions}},
+    {"Game..", {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
-    {"Resource..", {Resource_RegisterBuiltins, Room_AddFunctions}},
+    {"Resource..", {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},

@@ -136,5 +136,3 @@ void Event_Inherited(CInstance* self, CInstance* other)
     }
     PerformEvent(self, other, running->parentIndex, g_EventContext.type, g_EventContext.subtype, false);
 }
-
-void TimeLine_StepInstances() {}

@@ -245,6 +245,12 @@ public:
     bool CollisionInstance(CInstance* other, bool refreshBoxes);
     // The record of the path and time-line fields, made when missing.
     PathTimelineState* PathState();
+    // Puts the instance on a path (a negative path takes it off); a missing or
+    // empty path, or a negative scale, leaves it off.
+    void StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative, int32_t endAction);
+    // One step along the path; true when an end was reached with a non-zero
+    // path speed (the caller raises End Of Path).
+    bool AdvancePath();
     // Both clamp to 0..1.
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);

@@ -19,6 +19,13 @@ public:
     {
         if (Exists(index)) m_used[size_t(index)] = false;
     }
+    // Gives an index (in range) back its asset under a new name.
+    void Restore(int32_t index, const char* name)
+    {
+        if (index < 0 || size_t(index) >= m_names.size()) return;
+        m_names[size_t(index)] = name;
+        m_used[size_t(index)] = true;
+    }
     void Clear()
     {
         m_names.clear();
