@@ -17,6 +17,7 @@
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/method.h"
+#include "script/object_table.h"
 #include "script/script.h"
 
 CCameraManager g_CameraManager;
@@ -497,6 +498,13 @@ void CCameraManager::RoomStart()
     if (scriptInstance == nullptr) scriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
     RebindViewCameras();
 }
+
+// The script instance belongs to the internal object: drop it before the object goes.
+[[maybe_unused]] const bool g_dropScriptInstanceHook = (ObjectTable_AddBeforeFreeHook([] {
+                                                            delete g_CameraManager.scriptInstance;
+                                                            g_CameraManager.scriptInstance = nullptr;
+                                                        }),
+                                                        true);
 
 void CCameraManager::RoomEnd()
 {

@@ -9,7 +9,4 @@ void VertexFormat_AddFunctions();
 
 // The byte size of a finished format's vertex, or -1 for an unknown format.
 int32_t VertexFormat_Stride(int32_t format);
-int32_t VertexFormat_Count();
 int32_t VertexBuffer_Count();
-// Drops every format, the one being built and every buffer (game restart).
-void VertexFormat_FreeAll();

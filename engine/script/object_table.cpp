@@ -49,8 +49,19 @@ void ObjectTable_Clear(ObjectTableState* table, int32_t releaseKind)
         while (table->buckets[i].head) RemoveNode(table, table->buckets[i].head, destroy);
 }
 
+namespace {
+void (*g_beforeFreeHooks[4])() = {};
+int32_t g_beforeFreeHookCount = 0;
+} // namespace
+
+void ObjectTable_AddBeforeFreeHook(void (*hook)())
+{
+    if (g_beforeFreeHookCount < 4) g_beforeFreeHooks[g_beforeFreeHookCount++] = hook;
+}
+
 void ObjectTable_Free()
 {
+    for (int32_t i = 0; i < g_beforeFreeHookCount; ++i) g_beforeFreeHooks[i]();
     ObjectTableState* table = g_ObjectTable;
     if (!table) return;
     if (g_ObjectTableInternalIndex >= 0) {

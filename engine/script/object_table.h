@@ -33,6 +33,9 @@ void ObjectTable_Insert(ObjectTableState* table, int32_t index, CObjectDef* defi
 // Removes every node; release kinds 1, 2 and 3 delete the definitions.
 void ObjectTable_Clear(ObjectTableState* table, int32_t releaseKind);
 void ObjectTable_Free();
+// Called first by ObjectTable_Free, in the order added: owners of instances that
+// belong to an object (such as the internal object) drop them while it exists.
+void ObjectTable_AddBeforeFreeHook(void (*hook)());
 CObjectDef* ObjectTable_Find(const ObjectTableState* table, int32_t index);
 int32_t Object_FindIndexByName(const char* name);
 // Appends the index of every object in the table's bucket order, leaving out

@@ -9,6 +9,8 @@
 #include "host/mouse_views.h"
 #include "host/platform_builtins.h"
 #include "host/startup.h"
+#include "render/display.h"
+#include "render/matrix.h"
 #include "rooms/gui_layer.h"
 #include "script/array.h"
 #include "support/builtin_call.h"
@@ -33,6 +35,7 @@ protected:
     }
     static void Reset()
     {
+        for (int32_t kind : {0, 1, 2}) GR_Matrix_Set(kind, Mat4()); // the identity renderer matrices
         Gui_Reset();
         GuiTransform_SetBuilder(nullptr);
         Mouse_SurfaceLayout() = SurfaceLayout{};
