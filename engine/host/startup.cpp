@@ -52,6 +52,7 @@
 #include "host/window.h"
 #include "instances/camera.h"
 #include "instances/object_lists.h"
+#include "instances/physics_builtins.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -107,7 +108,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Time..", {}},
     {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions}},
     {"Sound..", {}},
-    {"Physics..", {}},
+    {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions}},
     {"Networking..", {}},

@@ -17,7 +17,6 @@ void Instances_ApplyMotion(CRoom* room)
 
 bool CollisionTreeMode = false;
 
-void PhysicsWorld_Step(CRoom*, int32_t, bool) {}
 void Collision_Pass() {}
 void Collision_RebuildTrees(bool) {}
 void Collision_ClearTrees() {}
