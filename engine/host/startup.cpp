@@ -56,6 +56,7 @@
 #include "instances/object_lists.h"
 #include "instances/paths.h"
 #include "instances/timelines.h"
+#include "instances/physics_builtins.h"
 #include "instances/world.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -117,7 +118,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Time..", {}},
     {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions}},
     {"Sound..", {}},
-    {"Physics..", {}},
+    {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions}},
     {"Networking..", {}},

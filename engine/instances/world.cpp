@@ -30,7 +30,6 @@ void Instances_ApplyMotion(CRoom* room)
 
 bool CollisionTreeMode = false;
 
-void PhysicsWorld_Step(CRoom*, int32_t, bool) {}
 void CameraManager_Reset() { g_CameraManager.FreeAll(); }
 void CameraManager_RoomStart() { g_CameraManager.RoomStart(); }
 

@@ -40,6 +40,7 @@ void F_DrawEnableDrawEvent(RValue& result, CInstance*, CInstance*, int32_t, RVal
 } // namespace
 
 uint32_t Draw_GetColour() { return State().colour; }
+void Draw_SetColour(uint32_t colour) { State().colour = colour & 0xFFFFFFu; }
 void Draw_SetDrawEventSetter(void (*setter)(bool enabled)) { g_drawEventSetter = setter; }
 void Draw_ResetState() { State() = DrawState{}; }
 

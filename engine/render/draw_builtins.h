@@ -9,6 +9,7 @@
 void Draw_AddFunctions();
 
 uint32_t Draw_GetColour();
+void Draw_SetColour(uint32_t colour);
 // Where draw_enable_drawevent's switch goes (the frame's drawing flag).
 void Draw_SetDrawEventSetter(void (*setter)(bool enabled));
 // Back to the start-up colour, white.

@@ -368,6 +368,12 @@ void VertexBuilder_ReleaseDeviceObjects()
     if (device != nullptr) BuiltinShaders_Release();
 }
 
+void VertexBuilder_Reset()
+{
+    VertexBuilder_ReleaseDeviceObjects();
+    g_b = Batch{};
+}
+
 void VertexBuilder_ForgetFormat(uint32_t formatId)
 {
     GpuDevice* device = GR_D3D_Device();

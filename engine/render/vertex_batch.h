@@ -77,6 +77,9 @@ void VertexBuilder_DrawBuffer(int32_t kind, int32_t count, uint32_t byteOffset, 
 void VertexBuilder_EndFrame();
 void VertexBuilder_CreateDeviceObjects();
 void VertexBuilder_ReleaseDeviceObjects();
+// Back to the start-up state: device objects released, nothing pending, no
+// staging and no sink.
+void VertexBuilder_Reset();
 // A deleted script format: its cached input layouts go.
 void VertexBuilder_ForgetFormat(uint32_t formatId);
 

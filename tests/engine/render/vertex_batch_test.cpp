@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
+        VertexBuilder_Reset(); // no staging or ring left over from another test
         ASSERT_TRUE(GR_D3D_CreateDevice());
         VertexBuilder_CreateDeviceObjects();
         VertexBuilder_Flush();
@@ -63,6 +64,13 @@ protected:
 
 TEST_F(VertexBatch, TwoQuadsInTheSameStateMakeOneDrawOfTwelveVertices)
 {
+    // A fresh staging holds one quad; the first pair grows it to hold two.
+    Quad(0, 0, 10, 0xFF0000FF);
+    Quad(20, 0, 10, 0xFF00FF00);
+    VertexBuilder_Flush();
+    VertexBuilder_EndFrame();
+    Recorder().ClearLog();
+
     Quad(0, 0, 10, 0xFF0000FF);
     Quad(20, 0, 10, 0xFF00FF00);
     EXPECT_TRUE(Draws().empty());
