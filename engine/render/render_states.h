@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-class GRTexture;
+struct GRTexture;
 
 inline constexpr int32_t kRenderStateCount = 38;
 inline constexpr int32_t kSamplerStageCount = 8;
