@@ -148,7 +148,7 @@ public:
     CInstance* withPrev = nullptr;
     struct WithListState* withList = nullptr;
     float depth = 0;
-    float lastFrameCount = -1; // the frame count the last GetImageIndex saw
+    float lastFrameCount = -1;  // the frame count the last GetImageIndex saw
     int32_t lastPassStamp = -1; // the collision pass in which it last tested
     int32_t reserved32 = -1;
     bool movedQueued = false; // waiting in the collision-update list
