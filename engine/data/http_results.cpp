@@ -16,24 +16,9 @@
 #include "host/console.h"
 #include "platform/threads.h"
 #include "script/string.h"
+#include "script/value_text.h"
 
 namespace {
-
-std::string ValueText(const RValue* value)
-{
-    if (value->Kind() == VALUE_STRING) {
-        const char* text = RValue_StringText(value);
-        return text ? text : "";
-    }
-    size_t capacity = 16;
-    char* start = static_cast<char*>(Code_Alloc(capacity));
-    start[0] = '\0';
-    char* position = start;
-    RValue_AppendAsText(position, start, capacity, value);
-    std::string text(start);
-    Code_Free(start);
-    return text;
-}
 
 bool HeaderSafe(const std::string& key, const std::string& value)
 {
@@ -53,16 +38,17 @@ char* HTTP_BuildHeaderText(int32_t headerMap, int32_t* contentLength, bool* hasC
             const char* name = RValue_StringText(key);
             if (!name) return;
             if (strcasecmp(name, "Content-Length") == 0) {
-                const int32_t n = int32_t(std::strtol(ValueText(value).c_str(), nullptr, 10));
+                const int32_t n = int32_t(std::strtol(RValue_ToText(value).c_str(), nullptr, 10));
                 if (contentLength && (*contentLength < 0 || n < *contentLength)) *contentLength = n;
             } else if (strcasecmp(name, "Cookie") == 0 && hasCookie) {
                 *hasCookie = true;
             }
         });
         map->ForEach([&](const RValue* key, const RValue* value) {
-            const std::string name = ValueText(key);
+            const std::string name = RValue_ToText(key);
             const bool exactLength = key->Kind() == VALUE_STRING && name == "Content-Length";
-            const std::string shown = exactLength && contentLength ? std::to_string(*contentLength) : ValueText(value);
+            const std::string shown =
+                exactLength && contentLength ? std::to_string(*contentLength) : RValue_ToText(value);
             if (!HeaderSafe(name, shown)) {
                 g_MainConsole->Output("HTTP header refused: CR, LF or ':' in key or value\n");
                 return;

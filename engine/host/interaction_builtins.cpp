@@ -23,22 +23,9 @@
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/string.h"
+#include "script/value_text.h"
 
 namespace {
-
-// The text form of a value: integral numbers without decimals, others with two,
-// arrays and structs printed.
-std::string ValueText(const RValue* value)
-{
-    size_t capacity = 16;
-    char* start = static_cast<char*>(Code_Alloc(capacity));
-    start[0] = '\0';
-    char* position = start;
-    RValue_AppendAsText(position, start, capacity, value);
-    std::string text(start);
-    Code_Free(start);
-    return text;
-}
 
 void SetResultString(RValue& result, const char* text)
 {
@@ -86,7 +73,7 @@ bool Keyboard_Check(int32_t key) { return TestKey(key, IO_KeyDown); }
 
 void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const std::string text = ValueText(&args[0]);
+    const std::string text = RValue_ToText(&args[0]);
     NoteModalDialog();
     Window_PrepareModal();
     DialogRequest request;
@@ -100,7 +87,7 @@ void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const std::string text = ValueText(&args[0]);
+    const std::string text = RValue_ToText(&args[0]);
     NoteModalDialog();
     const bool yes = Dialog_Question(Dialog_Caption(), text.c_str());
     Result_SetNumber(result, yes ? 1.0 : 0.0);
@@ -130,7 +117,7 @@ void F_LoadInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 void F_GetInteger(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const std::string prompt = Arg_GetString(args, 0);
-    const std::string initial = ValueText(&args[1]);
+    const std::string initial = RValue_ToText(&args[1]);
     std::string answer;
     if (Dialog_InputQuery(Dialog_Caption(), prompt.c_str(), initial.c_str(), answer)) {
         Result_SetNumber(result, Dialog_ReadNumber(answer.c_str()));
@@ -141,7 +128,7 @@ void F_GetInteger(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 void F_GetString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const std::string prompt = Arg_GetString(args, 0);
-    const std::string initial = ValueText(&args[1]);
+    const std::string initial = RValue_ToText(&args[1]);
     std::string answer;
     if (!Dialog_InputQuery(Dialog_Caption(), prompt.c_str(), initial.c_str(), answer)) answer.clear();
     IO_Clear();
@@ -150,14 +137,14 @@ void F_GetString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const std::string text = ValueText(&args[0]);
+    const std::string text = RValue_ToText(&args[0]);
     Result_SetNumber(result, MessageAsync_Request(Dialog_Caption(), text.c_str()));
     IO_Clear();
 }
 
 void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const std::string text = ValueText(&args[0]);
+    const std::string text = RValue_ToText(&args[0]);
     Result_SetNumber(result, QuestionAsync_Request(Dialog_Caption(), text.c_str()));
     IO_Clear();
 }
@@ -166,7 +153,7 @@ void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue
 void F_GetStringAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const std::string prompt = Arg_GetString(args, 0);
-    const std::string initial = ValueText(&args[1]);
+    const std::string initial = RValue_ToText(&args[1]);
     Result_SetNumber(result, InputQueryAsync_Request(Dialog_Caption(), prompt.c_str(), initial.c_str()));
 }
 
