@@ -395,7 +395,8 @@ bool GR_Display_BeginFrame()
 {
     GpuDevice* device = GR_D3D_Device();
     if (g_s.inFrame || device == nullptr) return false;
-    RenderStateManager::SetStageTexture(0, nullptr); // the texture stages start empty
+    // The texture stages start empty.
+    for (int32_t stage = 0; stage < 8; ++stage) RenderStateManager::SetStageTexture(stage, nullptr);
     if (EnsureFrameTarget(*device))
         BindBase(*device, g_frameTarget.rtv, g_frameTarget.dsv, g_frameTarget.width, g_frameTarget.height);
     else
