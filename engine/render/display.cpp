@@ -16,6 +16,7 @@
 #include "render/render_states.h"
 #include "render/state_objects.h"
 #include "render/vertex_batch.h"
+#include "script/value.h"
 
 int32_t DisplayAA = 0;
 int32_t Display_SwapInterval = 0;
@@ -132,6 +133,8 @@ bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screen
     return true;
 }
 
+static void RebindBaseAfterResize(GpuDevice& device);
+
 void GraphicsResetM()
 {
     Display_ResetWindowSize();
@@ -139,7 +142,10 @@ void GraphicsResetM()
     ClientSize(&width, &height);
     CreateSwapChain(g_s.window, width, height, g_s.screenFlags);
     GR_SetScreenSize(width, height);
-    if (GR_D3D_Device() != nullptr) GR_SetViewport(0, 0, width, height);
+    if (GpuDevice* device = GR_D3D_Device()) {
+        RebindBaseAfterResize(*device);
+        GR_SetViewport(0, 0, width, height);
+    }
     FramePacing_RestoreVsyncTiming();
     GR_Clear(0, 1.0f, 0, 7);
 }
@@ -313,6 +319,23 @@ void Display_Shutdown()
 
 const FrameTarget& GR_FrameTarget() { return g_frameTarget; }
 
+bool GR_ReadScreenPixel(int32_t x, int32_t y, RValue* out)
+{
+    RValue_InitReal(out, 0.0);
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr || g_frameTarget.texture == 0) return false;
+    if (x < 0 || y < 0 || x >= g_frameTarget.width || y >= g_frameTarget.height) return false;
+    VertexBuilder_Flush();
+    std::vector<uint8_t> texels;
+    if (Gpu_Failed(device->ReadTexture(g_frameTarget.texture, 0, texels))) return false;
+    const size_t at = (size_t(y) * size_t(g_frameTarget.width) + size_t(x)) * 4;
+    if (texels.size() < at + 4) return false;
+    const uint32_t word = uint32_t(texels[at]) | uint32_t(texels[at + 1]) << 8 | uint32_t(texels[at + 2]) << 16 |
+                          uint32_t(texels[at + 3]) << 24;
+    RValue_InitReal(out, double(word));
+    return true;
+}
+
 void GR_FrameTarget_Release()
 {
     if (GpuDevice* device = GR_D3D_Device()) {
@@ -374,6 +397,17 @@ static void BindBase(GpuDevice& device, GpuId colour, GpuId depth, int32_t width
     g_bound.depth = depth;
     g_bound.width = width;
     g_bound.height = height;
+}
+
+// After the swap chain changed: a bound frame target follows its new size; a bound
+// back buffer view is gone (the default, the back buffer, takes its place).
+static void RebindBaseAfterResize(GpuDevice& device)
+{
+    const bool frameTargetBound = g_bound.count > 0 && g_bound.colour[0] == g_frameTarget.rtv;
+    if (frameTargetBound && EnsureFrameTarget(device))
+        BindBase(device, g_frameTarget.rtv, g_frameTarget.dsv, g_frameTarget.width, g_frameTarget.height);
+    else
+        g_bound = DisplayTargets();
 }
 
 void Display_SetTargetsQuery(DisplayTargets (*query)()) { g_hooks.targets = query; }

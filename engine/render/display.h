@@ -97,6 +97,9 @@ struct FrameTarget {
     int32_t width = 0, height = 0;
 };
 const FrameTarget& GR_FrameTarget();
+// One pixel of the frame target as a script value (its R8G8B8A8 word as a number,
+// 0xAABBGGRR); false and the number 0 when it cannot be read.
+bool GR_ReadScreenPixel(int32_t x, int32_t y, struct RValue* out);
 void GR_FrameTarget_Release();
 
 // The colour targets (up to four) and depth target drawing goes to, with the

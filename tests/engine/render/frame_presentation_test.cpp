@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/frame_pacing.h"
+#include "script/value.h"
 #include "render_fixture.h"
 #include "support/fake_clock.h"
 
@@ -86,6 +87,11 @@ TEST_F(FramePresentation, AFrameIsDrawnIntoTheFrameTargetAndCopiedToTheBackBuffe
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ((*pixels)[0], 0xC0); // R8G8B8A8: red first
     EXPECT_EQ((*pixels)[2], 0x30);
+    RValue pixel;
+    EXPECT_TRUE(GR_ReadScreenPixel(63, 31, &pixel));
+    EXPECT_EQ(pixel.real, double(0xFF3060C0u));
+    EXPECT_FALSE(GR_ReadScreenPixel(64, 0, &pixel));
+    EXPECT_EQ(pixel.real, 0.0);
     const uint32_t presents = GR_PresentCount();
 
     Recorder().ClearLog();
@@ -104,6 +110,25 @@ TEST_F(FramePresentation, AFrameIsDrawnIntoTheFrameTargetAndCopiedToTheBackBuffe
     // The frame's own target is bound again afterwards.
     EXPECT_EQ(Display_CurrentTargets().colour[0], target.rtv);
     EXPECT_NEAR(double(Display_PresentEnd), double(Timing_Time()), 2);
+}
+
+TEST_F(FramePresentation, AResetInAFrameRemakesTheFrameTargetAtTheNewSizeAndBindsIt)
+{
+    Start(64, 32);
+    GR_StartFrame();
+    Window_Headless().Resize(80, 48);
+    GR_Reset();
+    EXPECT_EQ(GR_FrameTarget().width, 80);
+    EXPECT_EQ(GR_FrameTarget().height, 48);
+    const DisplayTargets targets = Display_CurrentTargets();
+    EXPECT_EQ(targets.colour[0], GR_FrameTarget().rtv);
+    EXPECT_EQ(targets.width, 80);
+    // The reset's clear covered the new target: its viewport is the whole of it.
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    GR_GetViewport(&x, &y, &w, &h);
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(h, 48);
+    GR_EndFrame(false);
 }
 
 TEST_F(FramePresentation, EndingWithoutPresentOnlyPacesAndNoDeviceMeansNoFrame)
