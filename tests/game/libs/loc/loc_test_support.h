@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "game/scripts/game_boot.h"
+#include "script/errors.h"
 #include "script/string.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
@@ -20,6 +23,18 @@ inline std::string Text(const Value& v)
     return text ? text : "<not a string>";
 }
 
+// Runs the body in a booted game; a script error it raises fails the test with its message.
+inline bool RunBooted(const std::function<void()>& body)
+{
+    return Game_RunBooted([&] {
+        try {
+            body();
+        } catch (DVKRSException& e) {
+            ADD_FAILURE() << "script error: " << e.Message();
+        }
+    });
+}
+
 // Calls a method value (a bound method keeps its self; an unbound one runs on `self`).
 inline Value CallValue(const Value& callee, const std::vector<Value>& args = {}, const Value* self = nullptr)
 {
@@ -30,6 +45,18 @@ inline Value CallValue(const Value& callee, const std::vector<Value>& args = {},
     CInstance* target = self && self->Kind() == VALUE_OBJECT ? AsSelf(self->raw.obj) : global;
     Method_CallValue(target, global, &result.raw, int32_t(argv.size()), &callee.raw, argv.data());
     return result;
+}
+
+// `new Name(args...)` of a game constructor.
+inline Value New(const char* name, const std::vector<Value>& args = {})
+{
+    std::vector<RValue*> argv;
+    for (const Value& a : args) argv.push_back(const_cast<RValue*>(&a.raw));
+    Value object, ignored;
+    RValue_InitNewStruct(&object.raw);
+    g_NewDepth = 1;
+    Game_Script(name)(AsSelf(object.raw.obj), AsSelf(g_GlobalObject), &ignored.raw, int32_t(argv.size()), argv.data());
+    return object;
 }
 
 // A member of a struct value.

@@ -7,7 +7,7 @@ using namespace loctest;
 
 TEST(LocLookup, CommonLockedAnswersDefaultStoredAndDebugLabel)
 {
-    ASSERT_TRUE(Game_RunBooted([] {
+    ASSERT_TRUE(RunBooted([] {
         const Value get = Game_Call("cmn_loc_get_func", {"Common"});
         EXPECT_EQ(Text(CallValue(get, {"locked", "LOCKED"})), "LOCKED");
     }));
