@@ -37,7 +37,7 @@ ScriptFunction ScriptByName::Function() const
     if (!m_looked) {
         const CScript* script = Script_Get(Script_FindByName(m_name) - FUNCTION_ID_SCRIPT_BASE);
         m_function = script != nullptr ? script->function : nullptr;
-        m_looked = m_function != nullptr;
+        m_looked = true; // the game's scripts are the same for every load of this program
     }
     return m_function;
 }

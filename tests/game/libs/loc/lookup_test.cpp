@@ -160,8 +160,7 @@ TEST(LocLookup, FunctionKeptAcrossALanguageSwitchReadsTheCurrentLanguage)
         Game_SetGlobal("cmn_loc_current", fresh);
         CallMethod(old, "destroy");
         // New maps take over the freed handles and hold the same key.
-        for (int i = 0; i < 12; ++i)
-            Game_Builtin("ds_map_set", {Game_Builtin("ds_map_create"), "locked", "STALE {0}"});
+        for (int i = 0; i < 12; ++i) Game_Builtin("ds_map_set", {Game_Builtin("ds_map_create"), "locked", "STALE {0}"});
 
         EXPECT_EQ(Text(CallValue(keptBorrowed, {"locked", "LOCKED"})), "NEU");
         EXPECT_EQ(Text(CallValue(keptBorrowed, {"locked", "LOCKED", 1})), "NEU");
