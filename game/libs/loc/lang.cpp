@@ -5,7 +5,7 @@
 // name; `destroy` is the only release and runs once per object; a destroyed
 // group's `format_cache` is -1 (the lookups rely on that to leave it alone).
 #include "libs/loc/loc.h"
-#include "script/script.h"
+#include "libs/loc/rules.h"
 
 namespace game {
 using namespace krs;
@@ -32,16 +32,6 @@ Value ResolveGroup(const Value& lang, const Value& groupName)
 } // namespace
 
 namespace loc {
-ScriptFunction ScriptByName::Function() const
-{
-    if (!m_looked) {
-        const CScript* script = Script_Get(Script_FindByName(m_name) - FUNCTION_ID_SCRIPT_BASE);
-        m_function = script != nullptr ? script->function : nullptr;
-        m_looked = true; // the game's scripts are the same for every load of this program
-    }
-    return m_function;
-}
-
 Value GroupOf(const Value& lang, const Value& groupName) { return ResolveGroup(lang, groupName); }
 } // namespace loc
 
@@ -114,7 +104,7 @@ KRS_FUNCTION(cmn_loc_lang_print)
 KRS_FUNCTION(cmn_loc_lang_set_plural_rules, text)
 {
     KRS_LINE(40);
-    loc::plural_parse_lines(text, self[var::plural_rules]);
+    cmn_loc_plural_parse_lines(text, self[var::plural_rules]);
     return undefined;
 }
 

@@ -1,8 +1,7 @@
 // The localisation library (cmn_loc_): what its sources share. Direct-call
 // records of the library's own functions, method calls on a struct (self set
-// to the struct, as `target.method(...)` runs), and calls of the plural-rule
-// functions, which live in their own sources and are found by script name at
-// first use. Invariants: every ds_list, ds_map and buffer the library makes is
+// to the struct, as `target.method(...)` runs). The plural-rule functions'
+// records are in rules.h. Invariants: every ds_list, ds_map and buffer the library makes is
 // freed by its owner's `destroy` or kept for the run; the scratch buffers are
 // shared, so one parse or lookup finishes before the next starts.
 #pragma once
@@ -48,34 +47,6 @@ inline krs::Value SelfValue()
     RValue_InitObject(&self, AsObject(krs::CurrentFrame()->self));
     return krs::Value::Copy(&self);
 }
-
-// A game script named elsewhere, found in the loaded game's script table by
-// name at its first call; null when the game has no such script.
-class ScriptByName {
-public:
-    explicit constexpr ScriptByName(const char* name) : m_name(name) {}
-    ScriptFunction Function() const;
-    bool Linked() const { return Function() != nullptr; }
-    template <class... A> krs::Value operator()(const A&... args) const
-    {
-        std::array<RValue*, sizeof...(A)> argv{krs::Arg(args).Ptr()...};
-        krs::Value result;
-        krs::Frame* frame = krs::CurrentFrame();
-        if (ScriptFunction fn = Function())
-            fn(frame->self, frame->other, &result.raw, int32_t(argv.size()), argv.data());
-        return result;
-    }
-
-private:
-    const char* m_name;
-    mutable ScriptFunction m_function = nullptr;
-    mutable bool m_looked = false;
-};
-
-// The plural-rule functions the library calls.
-inline ScriptByName plural_default_init{"cmn_loc_plural_default_init"};
-inline ScriptByName plural_handle_message{"cmn_loc_plural_handle_message"};
-inline ScriptByName plural_parse_lines{"cmn_loc_plural_parse_lines"};
 
 // The language's group of that name, made and registered when missing.
 krs::Value GroupOf(const krs::Value& lang, const krs::Value& groupName);

@@ -5,6 +5,7 @@
 // parsed and the buffer is untouched; a destroyed group's maps are never read
 // (a lookup kept from before a language switch answers from the current one).
 #include "libs/loc/loc.h"
+#include "libs/loc/rules.h"
 
 namespace game {
 using namespace krs;
@@ -82,9 +83,7 @@ Value Lookup(Value group, const Value& key, const Value& defaultText, const Form
         } else if (piece.Kind() == VALUE_ARRAY) {
             Value k = krs::At(piece, 1);
             Value value = k < args.count ? args.At(k) : Value(0);
-            // Without plural rules in the game no key can be judged: the other-branch.
-            Value branch = loc::plural_handle_message.Linked() ? loc::plural_handle_message(piece, value, missing)
-                                                               : krs::At(piece, array_length(piece) - 1);
+            Value branch = cmn_loc_plural_handle_message(piece, value, missing);
             const Value branchPieces = array_length(branch);
             for (Value j = 0; j < branchPieces; j += 1) {
                 Value part = krs::At(branch, j);

@@ -1,7 +1,6 @@
 // What the rule compiler and the plural rules use of the library's text reader
-// and bound-argument tools. Those live in other files of the library and are
-// reached through the global functions of their names, which the library's
-// start-up registers; the reader buffer is read byte by byte here directly.
+// and bound-argument tools, which live in other files of the library; the
+// reader buffer is read byte by byte here directly.
 // Invariant: the reader's text starts at byte 0, so after a byte has been read
 // the position is that byte's 1-based column.
 #pragma once
@@ -9,21 +8,10 @@
 #include <cstdint>
 
 #include "krs/krs.h"
+#include "libs/loc/loc.h"
 
 namespace game::rules {
 using krs::Value;
-
-namespace names {
-KRS_DECLARE_VAR(cmn_loc_reader_init)
-KRS_DECLARE_VAR(cmn_loc_reader_substring)
-KRS_DECLARE_VAR(cmn_loc_reader_skip_spaces)
-KRS_DECLARE_VAR(cmn_loc_reader_read_ident)
-KRS_DECLARE_VAR(cmn_loc_reader_read_float)
-KRS_DECLARE_VAR(cmn_loc_reader_read_op)
-KRS_DECLARE_VAR(cmn_loc_lp_tools_bind1)
-KRS_DECLARE_VAR(cmn_loc_lp_tools_bind2)
-KRS_DECLARE_VAR(cmn_loc_lp_tools_bind3)
-} // namespace names
 
 namespace builtin {
 KRS_BUILTINS(buffer_read, buffer_peek, buffer_seek, buffer_tell)
@@ -35,41 +23,41 @@ inline constexpr int kSeekRelative = 1;
 
 inline Value ReaderInit(const Value& reader, const Value& text)
 {
-    return krs::Call(krs::global[names::cmn_loc_reader_init], reader, text);
+    return game::cmn_loc_reader_init(reader, text);
 }
 inline Value Substring(const Value& reader, const Value& from, const Value& to)
 {
-    return krs::Call(krs::global[names::cmn_loc_reader_substring], reader, from, to);
+    return game::cmn_loc_reader_substring(reader, from, to);
 }
 inline void SkipSpaces(const Value& reader, const Value& end)
 {
-    krs::Call(krs::global[names::cmn_loc_reader_skip_spaces], reader, end);
+    game::cmn_loc_reader_skip_spaces(reader, end);
 }
 inline Value ReadIdent(const Value& reader, const Value& end)
 {
-    return krs::Call(krs::global[names::cmn_loc_reader_read_ident], reader, end);
+    return game::cmn_loc_reader_read_ident(reader, end);
 }
 inline Value ReadFloat(const Value& reader, const Value& end)
 {
-    return krs::Call(krs::global[names::cmn_loc_reader_read_float], reader, end);
+    return game::cmn_loc_reader_read_float(reader, end);
 }
 inline Value ReadOp(const Value& reader, const Value& end)
 {
-    return krs::Call(krs::global[names::cmn_loc_reader_read_op], reader, end);
+    return game::cmn_loc_reader_read_op(reader, end);
 }
 
 // A node: f bound to a new struct holding v, or a and b, or a, b and c.
 inline Value Bind1(const Value& v, const Value& f)
 {
-    return krs::Call(krs::global[names::cmn_loc_lp_tools_bind1], v, f);
+    return game::cmn_loc_lp_tools_bind1(v, f);
 }
 inline Value Bind2(const Value& a, const Value& b, const Value& f)
 {
-    return krs::Call(krs::global[names::cmn_loc_lp_tools_bind2], a, b, f);
+    return game::cmn_loc_lp_tools_bind2(a, b, f);
 }
 inline Value Bind3(const Value& a, const Value& b, const Value& c, const Value& f)
 {
-    return krs::Call(krs::global[names::cmn_loc_lp_tools_bind3], a, b, c, f);
+    return game::cmn_loc_lp_tools_bind3(a, b, c, f);
 }
 
 // Reads one byte and moves past it (the zero bytes behind the text end it).

@@ -5,6 +5,7 @@
 // the order listed here; a buffer or table global starts at -1 and is made by
 // its first user; the start-up reads no file.
 #include "libs/loc/loc.h"
+#include "libs/loc/rules.h"
 #include "script/script.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
@@ -176,7 +177,7 @@ KRS_GLOBAL_SCRIPT(Loc_Stuff)
     KRS_LINE(88);
     global[var::cmn_loc_format_parse_reader] = -1;
     global[var::cmn_loc_group_format_buf] = -1;
-    global[var::cmn_loc_plural_fallback_map] = loc::plural_default_init();
+    global[var::cmn_loc_plural_fallback_map] = cmn_loc_plural_default_init();
     global[var::cmn_loc_plural_reader] = -1;
     global[var::cmn_loc_plural_parse_error] = KRS_TEXT("");
     KRS_LINE(93);

@@ -11,7 +11,6 @@ using namespace loctest;
 Value Current() { return Game_Global("cmn_loc_current"); }
 Value Group(const char* name) { return Game_Call("cmn_loc_get_group", {name}); }
 int CacheSize(const Value& group) { return Game_Builtin("ds_map_size", {Member(group, "format_cache")}).Int(); }
-bool PluralRulesLinked() { return Game_Script("cmn_loc_plural_handle_message") != nullptr; }
 
 TEST(LocLookup, CommonLockedAnswersStoredDefaultKeyAndDebugLabel)
 {
@@ -63,7 +62,6 @@ TEST(LocLookup, FormattedOutputs)
             EXPECT_EQ(Text(CallValue(Member(group, "func"), args)), c.out) << c.key << " " << Describe(c.defaultText);
         }
         // A numbered key matches the value; a block whose argument is missing reads 0.
-        if (!PluralRulesLinked()) return;
         const Value get = Member(group, "func");
         EXPECT_EQ(Text(CallValue(get, {"k", "{1, plural, =0 {none} other {some}}", 7})), "none");
         EXPECT_EQ(Text(CallValue(get, {"k", "{0, select, m {he} f {she} other {they}}", "f"})), "she");
