@@ -21,40 +21,19 @@ KRS_BUILTINS(buffer_read, buffer_peek, buffer_seek, buffer_tell)
 inline constexpr int kByte = 1;
 inline constexpr int kSeekRelative = 1;
 
-inline Value ReaderInit(const Value& reader, const Value& text)
-{
-    return game::cmn_loc_reader_init(reader, text);
-}
+inline Value ReaderInit(const Value& reader, const Value& text) { return game::cmn_loc_reader_init(reader, text); }
 inline Value Substring(const Value& reader, const Value& from, const Value& to)
 {
     return game::cmn_loc_reader_substring(reader, from, to);
 }
-inline void SkipSpaces(const Value& reader, const Value& end)
-{
-    game::cmn_loc_reader_skip_spaces(reader, end);
-}
-inline Value ReadIdent(const Value& reader, const Value& end)
-{
-    return game::cmn_loc_reader_read_ident(reader, end);
-}
-inline Value ReadFloat(const Value& reader, const Value& end)
-{
-    return game::cmn_loc_reader_read_float(reader, end);
-}
-inline Value ReadOp(const Value& reader, const Value& end)
-{
-    return game::cmn_loc_reader_read_op(reader, end);
-}
+inline void SkipSpaces(const Value& reader, const Value& end) { game::cmn_loc_reader_skip_spaces(reader, end); }
+inline Value ReadIdent(const Value& reader, const Value& end) { return game::cmn_loc_reader_read_ident(reader, end); }
+inline Value ReadFloat(const Value& reader, const Value& end) { return game::cmn_loc_reader_read_float(reader, end); }
+inline Value ReadOp(const Value& reader, const Value& end) { return game::cmn_loc_reader_read_op(reader, end); }
 
 // A node: f bound to a new struct holding v, or a and b, or a, b and c.
-inline Value Bind1(const Value& v, const Value& f)
-{
-    return game::cmn_loc_lp_tools_bind1(v, f);
-}
-inline Value Bind2(const Value& a, const Value& b, const Value& f)
-{
-    return game::cmn_loc_lp_tools_bind2(a, b, f);
-}
+inline Value Bind1(const Value& v, const Value& f) { return game::cmn_loc_lp_tools_bind1(v, f); }
+inline Value Bind2(const Value& a, const Value& b, const Value& f) { return game::cmn_loc_lp_tools_bind2(a, b, f); }
 inline Value Bind3(const Value& a, const Value& b, const Value& c, const Value& f)
 {
     return game::cmn_loc_lp_tools_bind3(a, b, c, f);

@@ -1,8 +1,6 @@
 // The rule tests' view of the localisation library inside a booted game:
 // library functions called by their script names, rules compiled from a bare
-// expression text, and what the rule compiler needs of the library's other
-// files (text reader, bound-argument tools, byte classes, start-up globals)
-// put in place by stand-ins wherever the library's start-up left it unset.
+// expression text, and the warnings the library gives.
 #pragma once
 
 #include <functional>
@@ -14,7 +12,7 @@
 // Runs body inside a booted game after Rules_Prepare; a script error that
 // escapes the body fails the test with its message.
 bool Rules_RunBooted(const std::function<void()>& body);
-// Puts the reader, tools and globals in place.
+// A compile reader of its own and the warnings recorded from here on.
 void Rules_Prepare();
 // Calls the library function of that script name with self and other the global object.
 krs::Value Rules_Call(const char* name, const std::vector<krs::Value>& args = {});
