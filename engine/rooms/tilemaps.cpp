@@ -1,5 +1,6 @@
 #include "rooms/tilemaps.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,6 +70,14 @@ bool Tilemap_ResizeData(CLayerTilemapElement* t, int32_t width, int32_t height)
     t->width = width;
     t->height = height;
     return true;
+}
+
+void Tilemap_AdvanceFrame(CLayerTilemapElement* t, float gameSpeed)
+{
+    const CBackground* tileset = t != nullptr ? Background_Data(t->tileset_index) : nullptr;
+    if (tileset == nullptr || tileset->framesPerTile <= 0 || tileset->frameLength <= 0 || !(gameSpeed > 0)) return;
+    const float step = 1000000.0f / float(tileset->frameLength) / gameSpeed;
+    t->frame = std::fmod(t->frame + step, float(tileset->framesPerTile));
 }
 
 void Tilemap_Origin(const CLayerTilemapElement* t, float* x, float* y)

@@ -31,6 +31,10 @@ int32_t Tilemap_Create(CRoom* room, CLayer* layer, float x, float y, int32_t til
 // sizes share are kept, new ones are 0. False (nothing changed) when the new
 // block cannot be had.
 bool Tilemap_ResizeData(CLayerTilemapElement* tilemap, int32_t width, int32_t height);
+// One frame of a tilemap's animation at the game speed (frames per second):
+// its tile set's frames per tile, each shown for the tile set's frame length.
+// Nothing without a tile set, frames, a frame length or a game speed.
+void Tilemap_AdvanceFrame(CLayerTilemapElement* tilemap, float gameSpeed);
 // Room pixels of cell (0, 0): the tilemap's position plus its layer's offset.
 void Tilemap_Origin(const CLayerTilemapElement* tilemap, float* x, float* y);
 // The picture a cell value shows at the tilemap's frame, through the

@@ -268,4 +268,21 @@ TEST_F(TilemapBuiltins, GlobalMaskAndCollisionMask)
     EXPECT_EQ(Call("layer_tilemap_get_colmask", {Num(t)}), 2);
 }
 
+TEST_F(TilemapBuiltins, AnimationFramesWrapAtTheTileSetsFrameCount)
+{
+    const double t = Make(1, 1);
+    CBackground* tileset = Background_Data(0);
+    CLayerTilemapElement* e = Tilemap_Find(g_room, int32_t(t));
+    Tilemap_AdvanceFrame(e, 30); // no frames: nothing moves
+    EXPECT_EQ(Call("tilemap_get_frame", {Num(t)}), 0);
+    tileset->framesPerTile = 3;
+    tileset->frameLength = 100000; // ten frames a second
+    for (int k = 0; k < 7; ++k) Tilemap_AdvanceFrame(e, 30);
+    EXPECT_NEAR(Call("tilemap_get_frame", {Num(t)}), 7.0 / 3.0, 1e-4);
+    for (int k = 0; k < 3; ++k) Tilemap_AdvanceFrame(e, 30);
+    EXPECT_NEAR(Call("tilemap_get_frame", {Num(t)}), 1.0 / 3.0, 1e-4); // past 3, wrapped
+    Tilemap_AdvanceFrame(e, 0);
+    EXPECT_NEAR(Call("tilemap_get_frame", {Num(t)}), 1.0 / 3.0, 1e-4);
+}
+
 } // namespace
