@@ -55,6 +55,7 @@
 #include "instances/instance_create.h"
 #include "instances/object_lists.h"
 #include "instances/paths.h"
+#include "instances/time_sources.h"
 #include "instances/timelines.h"
 #include "instances/physics_builtins.h"
 #include "instances/world.h"
@@ -115,7 +116,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
-    {"Time..", {}},
+    {"Time..", {Time_AddFunctions}},
     {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions}},
     {"Sound..", {}},
     {"Physics..", {Physics_AddFunctions}},
@@ -203,6 +204,7 @@ void RegisterLoadSteps()
 void StartUp()
 {
     Thread_TagAsMain();
+    TimeSource_InitRoots();
     Trace("Create Error Form\n");
     if (g_pJobManager == nullptr) {
         g_pJobManager = new JobManager();
@@ -298,6 +300,7 @@ void Shutdown()
     Buffer_AsyncReset();
     GameSave_Reset();
     Sequences_FreeAll();
+    TimeSource_FreeAll();
     Function_FreeTable();
     Function_ClearNames();
     g_LiveRooms.SetLength(0);

@@ -40,6 +40,3 @@ void CameraManager_DropUnkept(CRoom* room)
     g_CameraManager.RoomEnd();
 }
 void InstanceCounts_Invalidate() {}
-void TimeSources_AdvanceRoots(int64_t) {}
-void TimeSources_ResetThird() {}
-void TimeSources_Update() {}
