@@ -53,6 +53,7 @@
 #include "host/window.h"
 #include "instances/camera.h"
 #include "instances/instance_create.h"
+#include "instances/motion.h"
 #include "instances/object_lists.h"
 #include "instances/paths.h"
 #include "instances/time_sources.h"
@@ -107,7 +108,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions}},
+    {"Game..", {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions, Motion_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
