@@ -11,6 +11,8 @@
 #include "instances/time_sources.h"
 #include "instances/world.h"
 #include "script/array.h"
+#include "script/gc.h"
+#include "script/method.h"
 #include "support/builtin_call.h"
 #include "support/script_runtime.h"
 
@@ -347,6 +349,51 @@ TEST_F(TimeSources, CallbackGetsItsOwnCopyOfTheArguments)
     EXPECT_EQ(FramesFired(11), (std::vector<int32_t>{1}));
     EXPECT_EQ(Get("time_source_get_reps_remaining", id), 0); // one repetition by default
     RValue_FreeIfOwned(&args);
+}
+
+DVObjectBase* g_methodArgument = nullptr;
+int32_t g_methodCalls = 0;
+RValue* RecordMethod(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** argv)
+{
+    ++g_methodCalls;
+    g_methodArgument = argc > 0 && argv[0]->Kind() == VALUE_OBJECT ? argv[0]->obj : nullptr;
+    return result;
+}
+
+TEST_F(TimeSources, MethodCallbackAndArgumentsLiveAsLongAsTheSource)
+{
+    auto collect = [] {
+        for (int k = 0; k < 2; ++k) {
+            GC_RequestCollection();
+            GC_Step(-1);
+        }
+    };
+    auto freed = [](const DVObjectBase* o) { return o->tableIndex < 0; };
+    RValue method;
+    Method_Create(&method, RecordMethod, nullptr);
+    DVObjectBase* function = method.obj;
+    DVObjectBase* object = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    RValue value;
+    RValue_InitObject(&value, object);
+    RValue args;
+    Array_FromReals(&args, 0);
+    Array_AppendValue(&args, &value);
+    RValue h = Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), Num(1), Num(1), method, args});
+    // Nothing but the source refers to the method and the struct any more.
+    collect();
+    EXPECT_FALSE(freed(function));
+    EXPECT_FALSE(freed(object));
+
+    g_methodCalls = 0;
+    Call("time_source_start", {h});
+    Frame(1000, 1000);
+    EXPECT_EQ(g_methodCalls, 1);
+    EXPECT_EQ(g_methodArgument, object);
+
+    Call("time_source_destroy", {h});
+    collect();
+    EXPECT_TRUE(freed(function));
+    EXPECT_TRUE(freed(object));
 }
 
 TEST_F(TimeSources, BadConfigurationsRaiseAndStoreTheValues)
