@@ -18,6 +18,7 @@
 #include "script/function_registry.h"
 #include "support/builtin_call.h"
 #include "support/capture_stdout.h"
+#include "support/fake_clock.h"
 #include "support/script_runtime.h"
 
 namespace {
@@ -127,10 +128,17 @@ TEST_F(GameRoomControl, NeighboursInTheOrderWithoutErrors)
     EXPECT_EQ(g_PendingRoomSwitch, -1);
 }
 
-TEST_F(GameRoomControl, RestartAndSchedulerResolution)
+TEST_F(GameRoomControl, RestartSleepAndSchedulerResolution)
 {
     Call("game_restart");
     EXPECT_EQ(g_PendingRoomSwitch, -200);
+    {
+        ScopedFakeClock fake;
+        Call("sleep", {Num(20)});
+        Call("sleep", {Num(5000)}); // capped at three seconds
+        Call("sleep", {Num(-4)});
+        EXPECT_EQ(fake.clock.waits, (std::vector<int64_t>{20000, 3000000}));
+    }
     Call("scheduler_resolution_set", {Num(1)});
     RValue r = Call("scheduler_resolution_get");
     EXPECT_EQ(r.real, Timing_GetSchedulerResolution());
