@@ -52,7 +52,11 @@
 #include "host/room_switch.h"
 #include "host/window.h"
 #include "instances/camera.h"
+#include "instances/containment_builtins.h"
 #include "instances/instance_create.h"
+#include "instances/instance_queries.h"
+#include "instances/motion_grid.h"
+#include "instances/object_builtins.h"
 #include "instances/object_lists.h"
 #include "instances/paths.h"
 #include "instances/timelines.h"
@@ -106,17 +110,22 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions}},
+    {"Game..",
+     {Game_AddFunctions, Instance_AddFunctions, InstanceQuery_AddFunctions, Containment_AddFunctions,
+      PathFollow_AddFunctions, MotionPlan_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
-    {"Resource..", {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions}},
+    {"Resource..",
+     {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {}},
-    {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions}},
+    {"DS..",
+     {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions,
+      MotionGrid_AddDsFunctions}},
     {"Sound..", {}},
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},

@@ -39,7 +39,7 @@ void CameraManager_DropUnkept(CRoom* room)
         if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->kept = room->persistent;
     g_CameraManager.RoomEnd();
 }
-void InstanceCounts_Invalidate() {}
+void InstanceCounts_Invalidate() { g_InstanceCollectionsStale = InstanceCollectionsStale{true, true}; }
 void TimeSources_AdvanceRoots(int64_t) {}
 void TimeSources_ResetThird() {}
 void TimeSources_Update() {}
