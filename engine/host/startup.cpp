@@ -314,6 +314,7 @@ void Shutdown()
     CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
     ObjectLists_Free();
     Particles_FreeAll();
+    MotionGrid_FreeAll();
     Sprites_Free();
     VertexBuffers_FreeAll();
     Backgrounds_Release();
