@@ -54,8 +54,12 @@
 #include "host/window.h"
 #include "instances/camera.h"
 #include "instances/collision_builtins.h"
+#include "instances/containment_builtins.h"
 #include "instances/instance_create.h"
+#include "instances/instance_queries.h"
 #include "instances/motion.h"
+#include "instances/motion_grid.h"
+#include "instances/object_builtins.h"
 #include "instances/object_lists.h"
 #include "instances/paths.h"
 #include "instances/time_sources.h"
@@ -107,22 +111,26 @@ void Trace(const char* text) { g_TraceConsole->Output("%s", text); }
 // A table joins its group when its subsystem is built.
 struct BuiltinGroup {
     const char* label;
-    void (*tables[6])();
+    void (*tables[10])();
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..",
-     {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions, Motion_AddFunctions, Collision_AddFunctions}},
+     {Game_AddFunctions, Instance_AddFunctions, InstanceQuery_AddFunctions, Containment_AddFunctions,
+      PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
-    {"Resource..", {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions}},
+    {"Resource..",
+     {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {Time_AddFunctions}},
-    {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions}},
+    {"DS..",
+     {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions,
+      MotionGrid_AddDsFunctions}},
     {"Sound..", {}},
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
@@ -319,6 +327,7 @@ void Shutdown()
     CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
     ObjectLists_Free();
     Particles_FreeAll();
+    MotionGrid_FreeAll();
     Sprites_Free();
     VertexBuffers_FreeAll();
     Backgrounds_Release();

@@ -273,6 +273,17 @@ public:
     // Destroys the instance with its Destroy and Clean Up events (once).
     void Destroy();
 
+    // Step planners towards a goal: target -3 with checkAll tests every
+    // instance, -3 without it only solid ones, another target only its own.
+    // The step forms move the instance; the path forms record the walk in the
+    // path and leave the instance where it was. True when the goal is reached.
+    bool LinearStep(float goalX, float goalY, float step, int32_t target, bool checkAll);
+    bool LinearPath(class CPath* path, float goalX, float goalY, float step, int32_t target, bool checkAll);
+    bool PotentialStep(float goalX, float goalY, float step, int32_t target, bool checkAll);
+    bool PotentialPath(class CPath* path, float goalX, float goalY, float step, float lengthFactor, int32_t target,
+                       bool checkAll);
+    bool PotentialTryDirection(float directionDegrees, float step, int32_t target, bool checkAll);
+
     // Not marked for deletion, not deactivated, not pending destruction.
     bool IsLive() const
     {

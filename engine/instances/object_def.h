@@ -180,6 +180,8 @@ bool Object_Prepare();
 // Index of the internal object of auxiliary instances (-1 before a load).
 int32_t Object_InternalIndex();
 int32_t Object_Count();
+// The bound of object references: the loader sets it; a table built by hand sets it too.
+void Object_SetCount(int32_t count);
 
 CObjectDef* Object_FindByIndex(int32_t index);
 bool Object_Exists(int32_t index);

@@ -128,6 +128,7 @@ bool Object_Prepare() { return true; }
 
 int32_t Object_InternalIndex() { return g_ObjectTableInternalIndex; }
 int32_t Object_Count() { return g_ObjectCount; }
+void Object_SetCount(int32_t count) { g_ObjectCount = count; }
 
 CObjectDef* Object_FindByIndex(int32_t index)
 {

@@ -40,4 +40,4 @@ void CameraManager_DropUnkept(CRoom* room)
         if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->kept = room->persistent;
     g_CameraManager.RoomEnd();
 }
-void InstanceCounts_Invalidate() {}
+void InstanceCounts_Invalidate() { g_InstanceCollectionsStale = InstanceCollectionsStale{true, true}; }

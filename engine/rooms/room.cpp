@@ -7,8 +7,11 @@
 #include "host/game_end.h"
 #include "host/startup.h"
 #include "instances/camera.h"
+#include "instances/collision_tree.h"
+#include "instances/instance_create.h"
 #include "instances/instance_ids.h"
 #include "instances/physics.h"
+#include "instances/world.h"
 #include "rooms/layers.h"
 #include "rooms/room_chunk.h"
 #include "rooms/room_order.h"
@@ -226,9 +229,14 @@ void CRoom::Clear()
 
 void CRoom::RemoveDeadInstances(int64_t)
 {
+    // Many removals at once: rebuilding the trees costs less than removing each entry.
+    const bool rebuild = Instance_PendingRemovalCount() > 250;
+    Instance_ResetPendingRemovalCount();
+    if (rebuild) Collision_DestroyTrees();
     auto dead = [](const CInstance* i) { return (i->instanceFlags & INSTANCE_MARKED) != 0; };
     DeleteWhere(active, dead);
     DeleteWhere(deactivated, dead);
+    if (rebuild) Collision_RebuildTrees(false);
 }
 
 void CRoom::ScrollLayers() {}

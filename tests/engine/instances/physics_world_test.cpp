@@ -48,6 +48,9 @@ protected:
     void TearDown() override
     {
         Perform_SetObserver(nullptr);
+        // Start-up registers every table again: no name may be left behind.
+        Function_FreeTable();
+        Function_ClearNames();
         for (CInstance* i : made) {
             if (i->physicsObject != nullptr) {
                 CPhysicsObject::DestroyBody(i->physicsObject);
