@@ -14,6 +14,7 @@
 #include "instances/event_context.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "instances/world.h"
 #include "rooms/room.h"
 #include "script/code.h"
 #include "script/function_registry.h"
@@ -31,6 +32,7 @@ protected:
         g_CurrentRoom = room;
         RoomInstanceList = &room->active;
         g_PendingRoomSwitch = -1;
+        CollisionTreeMode = false; // a query of an eventless object turns it on for good
     }
     void TearDown() override
     {
