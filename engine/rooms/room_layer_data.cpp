@@ -748,16 +748,11 @@ int32_t TileData_DecodeRLE(const uint8_t* stream, const uint8_t* end, uint32_t* 
             remaining -= run;
         } else {
             const int32_t run = header & 0x7F;
-            for (int32_t k = 0; k < run; ++k) {
-                if (end - p < 4) {
-                    remaining = 0;
-                    break;
-                }
-                const uint32_t value = LoadU32(p);
-                p += 4;
-                if (produced < count) out[produced++] = value;
-            }
-            remaining -= run;
+            int32_t k = 0;
+            for (; k < run && end - p >= 4; ++k, p += 4)
+                if (produced < count) out[produced++] = LoadU32(p);
+            remaining -= k;
+            if (k < run) break; // the stream ended inside the run
         }
     }
     if (produced != count)

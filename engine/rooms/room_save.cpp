@@ -72,10 +72,12 @@ void Room_WriteState(CRoom* room, IBuffer* buffer)
     GameSave_PutText(buffer, nullptr);
     GameSave_PutS32(buffer, room->viewsEnabled ? 1 : 0);
     for (const CView& v : room->views) WriteView(buffer, v);
+    // UI-kind layers are no room data: they stay on their own across a load.
     int32_t layers = 0;
-    for (CLayer* l = room->firstLayer; l; l = l->next) ++layers;
+    for (CLayer* l = room->firstLayer; l; l = l->next) layers += l->kind == LAYER_KIND_ROOM ? 1 : 0;
     GameSave_PutS32(buffer, layers);
-    for (CLayer* l = room->firstLayer; l; l = l->next) Room_WriteSavedLayer(buffer, l);
+    for (CLayer* l = room->firstLayer; l; l = l->next)
+        if (l->kind == LAYER_KIND_ROOM) Room_WriteSavedLayer(buffer, l);
     WriteInstances(buffer, room->active);
     WriteInstances(buffer, room->deactivated);
 }
@@ -115,6 +117,8 @@ bool Room_ReadState(CRoom* room, int32_t slot, IBuffer* buffer, bool current)
                 in.Fail();
                 break;
             }
+            // No element came with it: room start puts it back on its recorded layer.
+            instance->instanceFlags &= ~INSTANCE_MANAGED_LAYER;
             RoomInstanceList_Append(list, instance);
         }
     }

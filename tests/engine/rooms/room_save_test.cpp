@@ -11,6 +11,7 @@
 #include "data/buffer.h"
 #include "data/game_save.h"
 #include "instances/object_def.h"
+#include "rooms/layer_runtime.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_layer_data.h"
@@ -103,7 +104,11 @@ protected:
         ObjectTable_Create();
         ObjectTable_Insert(g_ObjectTable, 0, new CObjectDef(0));
     }
-    void TearDown() override { ObjectTable_Free(); }
+    void TearDown() override
+    {
+        ObjectTable_Free();
+        Layer_AdoptPendingLayers(nullptr); // the UI layer the room parked
+    }
 };
 
 TEST_F(RoomRecordLayers, LayersWithTheirElementsAndInstancesComeBack)
@@ -141,6 +146,9 @@ TEST_F(RoomRecordLayers, LayersWithTheirElementsAndInstancesComeBack)
         auto* i = new CInstance(float(id - 100000), 5, id, 0, false);
         RoomInstanceList_Append(&room->active, i);
     }
+    room->active.first->layerId = ground->id;
+    room->active.first->instanceFlags |= INSTANCE_MANAGED_LAYER;
+    Layer_Create(room.get(), 20, "Hud", LAYER_KIND_UI_GUI); // not saved
     auto* sleeping = new CInstance(1, 2, 100102, 0, false);
     sleeping->instanceFlags |= INSTANCE_DEACTIVATED;
     RoomInstanceList_Append(&room->deactivated, sleeping);
@@ -226,6 +234,12 @@ TEST_F(RoomRecordLayers, LayersWithTheirElementsAndInstancesComeBack)
     EXPECT_EQ(back.active.last->x, 101.0f);
     ASSERT_EQ(back.deactivated.count, 1);
     EXPECT_EQ(back.deactivated.first->id, 100102);
+    // The instance comes back off its layer, and room start puts it on the recorded one.
+    CInstance* onGround = back.active.first;
+    EXPECT_EQ(onGround->instanceFlags & INSTANCE_MANAGED_LAYER, 0u);
+    EXPECT_EQ(onGround->layerId, ground->id);
+    Room_BuildLayerRuntime(&back);
+    EXPECT_EQ(Layer_GetInstanceLayerId(&back, 100100), ground->id);
 }
 
 // A saved layer with one tilemap of the given size and `cells` cell words.
