@@ -251,4 +251,35 @@ TEST_F(RoomBuiltins, GetInfoLeavesOutThePartsAskedAwayAndMissingRooms)
     EXPECT_EQ(Call("room_get_info", {Room(1)}).Kind(), VALUE_UNDEFINED); // an empty slot
 }
 
+CRoom* g_liveZero = nullptr;
+CRoom* LiveZeroAsCurrent() { return g_liveZero; }
+CRoom* LiveZero(int32_t index) { return index == 0 ? g_liveZero : nullptr; }
+
+TEST_F(RoomBuiltins, GetInfoOfTheLiveRoomReadsTheRunningRoom)
+{
+    FillRoomZero();
+    CRoom live;
+    live.width = 999;
+    live.views[2].viewX = 10.75f;
+    Layer_Create(&live, 0, "OnlyLive", LAYER_KIND_ROOM);
+    g_liveZero = &live;
+    Layer_SetRoomSources(LiveZeroAsCurrent, LiveZero);
+    RValue info = Call("room_get_info", {Room(0), Num(1), Num(1), Num(1), Num(1), Num(1), Num(1)});
+    RValue stored = Call("room_get_info", {Room(0)});
+    Layer_SetRoomSources(nullptr, nullptr);
+    g_liveZero = nullptr;
+
+    EXPECT_EQ(Member(info, "width")->real, 999.0);
+    EXPECT_EQ(Member(At(Member(info, "views"), 2), "xview")->real, 10.75);
+    const RValue* layers = Member(info, "layers");
+    ASSERT_EQ(layers->Kind(), VALUE_ARRAY);
+    ASSERT_EQ(layers->arr->length, 1);
+    EXPECT_STREQ(RValue_StringText(Member(At(layers, 0), "name")), "OnlyLive");
+    // The placed instances always come from the definition; without live, the definition answers.
+    EXPECT_EQ(Member(info, "instances")->arr->length, 1);
+    EXPECT_EQ(Member(stored, "layers")->arr->length, 2);
+    RValue_Free(&info);
+    RValue_Free(&stored);
+}
+
 } // namespace
