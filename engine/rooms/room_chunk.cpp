@@ -7,6 +7,7 @@
 
 #include "host/chunk_dispatch.h"
 #include "host/chunk_reader.h"
+#include "instances/camera.h"
 #include "rooms/room.h"
 #include "rooms/room_layer_data.h"
 #include "rooms/target_room.h"
@@ -70,6 +71,13 @@ bool ReadViews(RoomDefinition& room, uint32_t list, int32_t index)
         view.borderH = I32At(e + 0x24), view.borderV = I32At(e + 0x28);
         view.speedH = I32At(e + 0x2C), view.speedV = I32At(e + 0x30);
         view.followedObject = I32At(e + 0x34);
+        // The definition's view shows a camera of its own; live rooms clone it.
+        RoomViewCameraSetup setup;
+        setup.x = view.viewX, setup.y = view.viewY, setup.width = view.viewWidth, setup.height = view.viewHeight;
+        setup.borderX = float(view.borderH), setup.borderY = float(view.borderV);
+        setup.speedX = float(view.speedH), setup.speedY = float(view.speedV);
+        setup.target = view.followedObject;
+        view.cameraId = g_CameraManager.CreateFromRoomView(setup)->id;
     }
     return true;
 }
@@ -181,5 +189,7 @@ bool Room_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
     }
     // A refused chunk leaves no half-read table behind.
     if (GameData_Refused()) RoomTable_Free();
+    // Cameras made from now on look for free slots after the definitions' ones.
+    g_CameraManager.ReserveDefinitionSlots();
     return true;
 }

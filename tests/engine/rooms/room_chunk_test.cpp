@@ -12,6 +12,7 @@
 #include "host/command_line.h"
 #include "host/gamedata.h"
 #include "host/game_header.h"
+#include "instances/camera.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_layer_data.h"
@@ -127,7 +128,13 @@ TEST_F(RoomChunk, EntriesBecomeDefinitionsWithTheirViewsPlacedInstancesAndOrder)
     EXPECT_EQ(v.borderH, 64);
     EXPECT_EQ(v.speedV, 4);
     EXPECT_EQ(v.followedObject, 3);
+    // Each stored view has a camera made from it.
+    const CCamera* camera = g_CameraManager.GetCamera(v.cameraId);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->viewWidth, 320.0f);
+    EXPECT_EQ(camera->target, 3);
     EXPECT_FALSE(r->views[2].visible); // views past the list keep their defaults
+    EXPECT_EQ(r->views[2].cameraId, -1);
 
     ASSERT_EQ(r->placed.size(), 2u);
     const RoomDefinition::Placed& p = r->placed[0];
