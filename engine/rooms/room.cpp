@@ -95,6 +95,13 @@ int32_t Room_Duplicate(int32_t index)
     if (source == nullptr) return -1;
     RoomDefinition copy = *source;
     copy.name = NewRoomName(g_RoomDefinitions.size());
+    // The copy's views get cameras of their own, which room end must not free as view clones.
+    for (RoomDefinition::View& view : copy.views) {
+        if (view.cameraId < 0) continue;
+        CCamera* camera = g_CameraManager.CloneCamera(view.cameraId);
+        if (camera != nullptr) camera->roomViewClone = false;
+        view.cameraId = camera != nullptr ? camera->id : -1;
+    }
     g_RoomDefinitions.push_back(std::move(copy));
     const int32_t added = int32_t(g_RoomDefinitions.size() - 1);
     Room_CopyLayersFromDefinition(Room_StoredLayers(added), Room_StoredLayers(index));

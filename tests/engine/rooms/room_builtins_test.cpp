@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "instances/camera.h"
 #include "instances/instance_ids.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
@@ -280,6 +281,25 @@ TEST_F(RoomBuiltins, GetInfoOfTheLiveRoomReadsTheRunningRoom)
     EXPECT_EQ(Member(stored, "layers")->arr->length, 2);
     RValue_Free(&info);
     RValue_Free(&stored);
+}
+
+TEST_F(RoomBuiltins, ADuplicatesViewCamerasAreItsOwnAndOutliveRoomEnd)
+{
+    CCamera* original = g_CameraManager.CreateCamera();
+    original->viewWidth = 200;
+    g_RoomDefinitions[2].views[1].cameraId = original->id;
+    const int32_t copy = RefPayload_Index(Call("room_duplicate", {Room(2)}).bits);
+    const int32_t id = Room_Data(copy)->views[1].cameraId;
+    EXPECT_NE(id, original->id);
+    CCamera* camera = g_CameraManager.GetCamera(id);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->viewWidth, 200.0f);
+    EXPECT_FALSE(camera->roomViewClone);
+    EXPECT_EQ(Room_Data(copy)->views[0].cameraId, -1);
+    g_CameraManager.RoomEnd();
+    EXPECT_EQ(g_CameraManager.GetCamera(id), camera);
+    g_CameraManager.DestroyCamera(id);
+    g_CameraManager.DestroyCamera(original->id);
 }
 
 } // namespace
