@@ -142,6 +142,13 @@ TEST_F(LayerRuntime, RoomStartBindsBuildsAndCleansUpAndRoomEndReleases)
     EXPECT_EQ(room->instanceMap.Find(100001)->instance, a);
     EXPECT_EQ(a->layerId, main->id);
     EXPECT_EQ(sequence->runtimeBuilt, 1);
+
+    // One destroyed while the room waited loses its element on the next entry.
+    Room_ReleaseLayerRuntime(room);
+    sleeper->instanceFlags |= INSTANCE_MARKED;
+    Room_BuildLayerRuntime(room);
+    EXPECT_EQ(InstanceIds(main), (std::vector<int32_t>{100001}));
+    EXPECT_EQ(room->instanceMap.Find(100003), nullptr);
 }
 
 TEST_F(LayerRuntime, UILayersLeaveWithTheirElementsAndJoinTheNextRoomByDepth)
