@@ -17,6 +17,7 @@ using Asm = BytecodeAssembler;
 struct DemoCode {
     Asm code;
     std::vector<int32_t> xAt; // byte offsets of the instructions that name x
+    std::vector<int32_t> yAt; // the same for y
     int32_t globalAt = -1;    // byte offset of the pop that names the demo's global
 };
 
@@ -25,6 +26,16 @@ DemoCode SetX(int16_t value)
     DemoCode d;
     d.code.PushImmediate(value).Conv(BT_INT, BT_VARIABLE);
     d.xAt.push_back(d.code.Here());
+    d.code.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(0));
+    d.code.Exit();
+    return d;
+}
+
+DemoCode SetY(int16_t value)
+{
+    DemoCode d;
+    d.code.PushImmediate(value).Conv(BT_INT, BT_VARIABLE);
+    d.yAt.push_back(d.code.Here());
     d.code.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(0));
     d.code.Exit();
     return d;
@@ -71,22 +82,27 @@ std::vector<uint8_t> BuildDemoGame()
     options.constants = {{"@@VersionMajor", "0"}, {"@@VersionMinor", "1"}};
     WriteOptions(writer, options);
 
-    const DemoCode codes[] = {SetX(16), AddToX(1), AddToX(2), SetX(40), SetGlobal(DEMO_YARD_CODE_VALUE)};
+    const DemoCode codes[] = {
+        SetX(16), AddToX(1), AddToX(2), SetX(40), SetGlobal(DEMO_YARD_CODE_VALUE), SetY(DEMO_YARD_RUNNER_PRE_Y)};
     const char* names[] = {"krs_Object_obj_walker_Create_0", "krs_Object_obj_walker_Step_0",
-                           "krs_Object_obj_runner_Step_0", "krs_RoomCC_rm_yard_walker", "krs_RoomCC_rm_yard_Create"};
+                           "krs_Object_obj_runner_Step_0",   "krs_RoomCC_rm_yard_walker",
+                           "krs_RoomCC_rm_yard_Create",      "krs_RoomPreCC_rm_yard_runner"};
     std::vector<CodeEntryDesc> entries;
     for (size_t i = 0; i < std::size(codes); ++i) entries.push_back(codes[i].code.Entry(names[i]));
     const std::vector<FilePlace> starts = WriteCode(writer, entries, true);
     VariableDesc x{"x", -1, -1, {}};
     for (size_t i = 0; i < std::size(codes); ++i)
         for (int32_t at : codes[i].xAt) x.occurrences.push_back({starts[i].chunk, starts[i].offset + uint32_t(at)});
+    VariableDesc y{"y", -1, -1, {}};
+    for (size_t i = 0; i < std::size(codes); ++i)
+        for (int32_t at : codes[i].yAt) y.occurrences.push_back({starts[i].chunk, starts[i].offset + uint32_t(at)});
     VariablesDesc variables;
     VariableDesc visits{DEMO_GLOBAL_NAME, -1, -1, {}};
     for (size_t i = 0; i < std::size(codes); ++i)
         if (codes[i].globalAt >= 0)
             visits.occurrences.push_back({starts[i].chunk, starts[i].offset + uint32_t(codes[i].globalAt)});
     variables.declaredCount = 1; // the first variable is the declared global
-    variables.variables = {visits, x};
+    variables.variables = {visits, x, y};
     WriteVariables(writer, variables);
 
     ObjectDesc walker;
@@ -109,6 +125,7 @@ std::vector<uint8_t> BuildDemoGame()
     yard.creationCode = 4;
     yard.placed = {{64, 96, DEMO_OBJECT_WALKER, DEMO_YARD_WALKER_ID, 3},
                    {128, 96, DEMO_OBJECT_RUNNER, DEMO_YARD_RUNNER_ID}};
+    yard.placed[1].preCreationCode = 5;
     yard.creationOrder = {DEMO_YARD_WALKER_ID, DEMO_YARD_RUNNER_ID};
     WriteRooms(writer, {keep, yard});
     WriteIdList(writer, "GLOB", {});

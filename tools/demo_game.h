@@ -19,5 +19,7 @@ inline constexpr int32_t DEMO_YARD_WALKER_ID = 100002;
 inline constexpr int32_t DEMO_YARD_RUNNER_ID = 100003;
 inline constexpr const char* DEMO_GLOBAL_NAME = "yard_built";
 inline constexpr int16_t DEMO_YARD_CODE_VALUE = 7;
+// The yard's runner has pre-creation code that sets y to this.
+inline constexpr int16_t DEMO_YARD_RUNNER_PRE_Y = 20;
 
 std::vector<uint8_t> BuildDemoGame();

@@ -1,5 +1,14 @@
 #include "gamedata_writer_rooms.h"
 
+#include <cstring>
+
+RoomWord RoomWord::F(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return {bits, false, {}};
+}
+
 namespace {
 
 uint32_t Placeholders(ChunkWriter& c, size_t count)
@@ -45,6 +54,81 @@ void WriteWordList(ChunkWriter& c, uint32_t listRef, const std::vector<int32_t>&
     for (int32_t w : words) c.I32(w);
 }
 
+void Word(ChunkWriter& c, const RoomWord& w)
+{
+    if (!w.isText)
+        c.U32(w.value);
+    else if (w.text.empty())
+        c.NoString();
+    else
+        c.String(w.text);
+}
+
+void Text(ChunkWriter& c, const std::string& text)
+{
+    if (text.empty())
+        c.NoString();
+    else
+        c.String(text);
+}
+
+// A {count, offsets} list of records, the records following it.
+void WriteRecordList(ChunkWriter& c, uint32_t listRef, const std::vector<RoomRecord>& records)
+{
+    c.RefAt(listRef, c.Here());
+    c.U32(uint32_t(records.size()));
+    const uint32_t refs = Placeholders(c, records.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        c.RefAt(refs + 4 * uint32_t(k), c.Here());
+        for (const RoomWord& w : records[k]) Word(c, w);
+    }
+}
+
+void WriteLayer(ChunkWriter& c, const RoomLayerDesc& l)
+{
+    Text(c, l.name);
+    c.I32(l.id).I32(l.type).I32(l.depth).F32(l.x).F32(l.y).F32(l.hspeed).F32(l.vspeed);
+    c.U32(l.visible ? 1 : 0).U32(l.effectEnabled ? 1 : 0);
+    Text(c, l.effectType);
+    c.U32(uint32_t(l.properties.size()));
+    for (const RoomEffectProperty& p : l.properties) {
+        c.I32(p.type);
+        Text(c, p.name);
+        Text(c, p.value);
+    }
+    switch (l.type) {
+    case 1:
+        for (const RoomWord& w : l.background) Word(c, w);
+        break;
+    case 2:
+        c.U32(uint32_t(l.instanceIds.size()));
+        for (int32_t id : l.instanceIds) c.I32(id);
+        break;
+    case 3: {
+        const uint32_t lists = Placeholders(c, 5);
+        for (uint32_t k = 0; k < 5; ++k) WriteRecordList(c, lists + 4 * k, l.assets[k]);
+        break;
+    }
+    case 4:
+        c.I32(l.tileset).I32(l.tilesWide).I32(l.tilesHigh);
+        c.Bytes(l.tileStream.data(), l.tileStream.size());
+        c.Zeros((4 - l.tileStream.size() % 4) % 4);
+        break;
+    default: break;
+    }
+}
+
+void WriteLayers(ChunkWriter& c, uint32_t listRef, const std::vector<RoomLayerDesc>& layers)
+{
+    c.RefAt(listRef, c.Here());
+    c.U32(uint32_t(layers.size()));
+    const uint32_t refs = Placeholders(c, layers.size());
+    for (size_t k = 0; k < layers.size(); ++k) {
+        c.RefAt(refs + 4 * uint32_t(k), c.Here());
+        WriteLayer(c, layers[k]);
+    }
+}
+
 } // namespace
 
 ChunkWriter& WriteRooms(GameDataWriter& writer, const std::vector<RoomDesc>& rooms)
@@ -73,6 +157,8 @@ ChunkWriter& WriteRooms(GameDataWriter& writer, const std::vector<RoomDesc>& roo
         WritePlaced(c, at + 0x30, r.placed);
         WriteWordList(c, at + 0x34, {});
         if (r.version >= 4) WriteWordList(c, at + 0x38, r.creationOrder);
+        if (r.version >= 2) WriteLayers(c, at + 0x5C, r.layers);
+        if (r.version >= 3) WriteWordList(c, at + 0x60, r.sequences);
     }
     return c;
 }

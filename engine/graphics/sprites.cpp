@@ -11,6 +11,12 @@ CSprite* Sprite_Data(int32_t index) { return index >= 0 && index < g_SpriteCount
 
 bool Sprite_IsValid(int32_t index) { return Sprite_Data(index) != nullptr; }
 
+int32_t Sprite_GetFrameCount(int32_t index)
+{
+    const CSprite* sprite = Sprite_Data(index);
+    return sprite != nullptr ? sprite->frameCount : 0;
+}
+
 int32_t Sprite_Find(const char* name)
 {
     for (int32_t i = 0; i < g_SpriteCount; ++i) {

@@ -62,6 +62,9 @@ public:
     int32_t kind = SPRITE_KIND_BITMAP;
     int32_t collisionKind = COLLISION_PRECISE;
     std::vector<std::vector<uint8_t>> collisionMasks; // one per frame; may be fewer than the frames
+    // Playback: frames per second (type 0) or per game frame (type 1).
+    float playbackSpeed = 1.0f;
+    int32_t playbackSpeedType = 1;
 
     // The frame's mask (frames wrap), or null when the sprite has none.
     const std::vector<uint8_t>* GetCollisionMask(int32_t frame) const;
@@ -111,6 +114,8 @@ extern CSprite** g_SpriteItems;
 // The sprite, or null for an index outside the table or an empty slot.
 CSprite* Sprite_Data(int32_t index);
 bool Sprite_IsValid(int32_t index);
+// The number of sub-images; 0 when no sprite has that index.
+int32_t Sprite_GetFrameCount(int32_t index);
 
 // The lowest sprite index with exactly that name, or -1.
 int32_t Sprite_Find(const char* name);

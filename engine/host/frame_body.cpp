@@ -123,7 +123,7 @@ void Run_Update()
     Note(RunStage::PrepareInstances);
     if (room != nullptr) Instances_BeginFrame(room, &anyTimeline, &anyPath);
     Note(RunStage::ScrollLayers);
-    if (room != nullptr) room->ScrollLayers();
+    if (room != nullptr) room->UpdateLayers(Timing_GetGameSpeed(&g_FrameClock));
 
     StepEvent(EVENT_STEP_BEGIN, RunStage::BeginStep);
     if (AfterStage()) return;

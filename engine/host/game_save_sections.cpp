@@ -17,6 +17,7 @@
 #include "instances/instance.h"
 #include "instances/instance_ids.h"
 #include "instances/world.h"
+#include "rooms/layer_runtime.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_save.h"
@@ -235,6 +236,7 @@ bool ApplyRooms(IBuffer* b, bool)
         Room_FitWindowToViews();
         Layer_AdoptPendingLayers(g_CurrentRoom);
         Run_PlaceCarriedInstances();
+        Room_BuildLayerRuntime(g_CurrentRoom);
         for (CInstance* i = g_CurrentRoom->active.first; i; i = i->roomNext)
             if (Instance_FindById(i->id) != i) Instance_Register(i);
         Collision_RebuildTrees(true);

@@ -22,6 +22,7 @@
 #include "instances/world.h"
 #include "net/network.h"
 #include "render/effects.h"
+#include "rooms/layer_runtime.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
@@ -223,6 +224,7 @@ void Room_End(bool gameEnd)
 
     if (room->persistent) {
         Layer_DetachUILayers(room);
+        Room_ReleaseLayerRuntime(room);
         // The live copy keeps its instances for the next visit; they leave the
         // object lists and the id map meanwhile (not the room's own lists).
         MakeCurrent(-1, nullptr);
@@ -234,6 +236,7 @@ void Room_End(bool gameEnd)
         Room_ReleaseBackgrounds(room);
         Collision_ClearTrees();
     } else {
+        Room_ReleaseLayerRuntime(room);
         Room_ReleaseBackgrounds(room);
         const int32_t index = g_CurrentRoomIndex;
         MakeCurrent(-1, nullptr);
@@ -277,6 +280,7 @@ void Room_Start(int32_t index, bool gameStart)
     UILayers_Attach(room);
     Run_PlaceCarriedInstances();
     Layer_FinishRoomSetup(room);
+    Room_BuildLayerRuntime(room);
 
     if (!revisit) {
         for (int32_t id : room->placedIds) {
@@ -371,7 +375,11 @@ void Run_PlaceCarriedInstances()
             (instance->instanceFlags & INSTANCE_DEACTIVATED) != 0 ? room->deactivated : room->active;
         RoomInstanceList_Append(&list, instance);
         Instance_Register(instance);
-        instance->instanceFlags &= ~(INSTANCE_NOT_PLACED | INSTANCE_MANAGED_LAYER);
+        // Instances on UI layers keep their layer: it came along on the pending list.
+        const uint32_t off = (instance->instanceFlags & INSTANCE_UI_LAYER) != 0
+                                 ? INSTANCE_NOT_PLACED
+                                 : INSTANCE_NOT_PLACED | INSTANCE_MANAGED_LAYER;
+        instance->instanceFlags &= ~off;
         instance->instanceFlags |= INSTANCE_CARRIED | INSTANCE_BBOX_DIRTY;
     }
     Run_FreeCarriedInstances();

@@ -14,7 +14,9 @@
 #include "host/room_switch.h"
 #include "instances/camera.h"
 #include "instances/events.h"
+#include "rooms/layer_runtime.h"
 #include "rooms/room.h"
+#include "rooms/room_layer_data.h"
 #include "script/errors.h"
 
 uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
@@ -173,6 +175,7 @@ void ReleaseLayer(CLayer* layer)
 {
     std::free(layer->name);
     layer->name = nullptr;
+    LayerEffectInfo_Free(layer->effectInfo);
     layer->effectInfo = nullptr;
     RValue_FreeIfOwned(&layer->effect);
     RValue_FreeIfOwned(&layer->beginScript);
@@ -394,6 +397,37 @@ CLayerSpriteElement* Layer_NewSpriteElement() { return ReadyPools().sprites.Take
 CLayerTextElement* Layer_NewTextElement() { return ReadyPools().texts.Take(); }
 
 void Layer_SetMaxStoredId(int32_t id) { g_maxStoredLayerId = id; }
+int32_t Layer_GetMaxStoredId() { return g_maxStoredLayerId; }
+
+CLayer* Layer_NewRecord() { return ReadyPools().layers.Take(); }
+
+void Layer_Unlink(CRoom* room, CLayer* layer)
+{
+    if (room != nullptr && layer != nullptr) UnlinkLayer(room, layer);
+}
+void Layer_FreeRecord(CLayer* layer)
+{
+    if (layer != nullptr) ReleaseLayer(layer);
+}
+
+void Layer_InsertByOrder(CRoom* room, CLayer* layer)
+{
+    if (room == nullptr || layer == nullptr) return;
+    InsertLayerByOrder(room, layer);
+    room->layerMap.Insert(layer->id, layer);
+}
+
+void Layer_Append(CRoom* room, CLayer* layer)
+{
+    if (room == nullptr || layer == nullptr) return;
+    LinkLayerBefore(room, layer, nullptr);
+    room->layerMap.Insert(layer->id, layer);
+}
+
+void Layer_FreeElement(CLayerElement* element)
+{
+    if (element != nullptr) ReturnElement(element);
+}
 
 void Layer_SetInstanceDestroyer(LayerInstanceDestroyer destroyer) { g_destroyer = destroyer; }
 
@@ -499,6 +533,12 @@ void Room_ClearLayers(CRoom* room)
 {
     if (room == nullptr) return;
     while (CLayer* layer = room->firstLayer) {
+        // UI-kind layers go to the pending list with their elements, still built.
+        if (IsUiKind(layer->kind)) {
+            UnlinkLayer(room, layer);
+            Layer_ParkPendingLayer(layer);
+            continue;
+        }
         while (CLayerElement* e = layer->firstElement) {
             g_queuedElements.erase(e);
             Layer_ReleaseElementRuntime(room, e);
@@ -652,9 +692,6 @@ void Layer_RemoveQueuedElements(CRoom* currentRoom)
 
 int32_t Layer_QueuedElementCount() { return int32_t(g_queuedElements.size()); }
 
-// Rooms have no UI layers or backgrounds yet: there is nothing to move or draw.
-void Layer_DetachUILayers(CRoom*) {}
-void Layer_AdoptPendingLayers(CRoom*) {}
 void UILayers_Reset() {}
 
 // UI layers are drawn unscaled over the window: their space is the window's.

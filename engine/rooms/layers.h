@@ -225,6 +225,19 @@ CLayerSpriteElement* Layer_NewSpriteElement();
 CLayerTextElement* Layer_NewTextElement();
 // The highest layer id the room data uses; run-time ids start above it.
 void Layer_SetMaxStoredId(int32_t id);
+int32_t Layer_GetMaxStoredId();
+// A bare layer record from the pool (no id, not linked); given back with
+// Layer_FreeRecord, which also frees what it owns.
+CLayer* Layer_NewRecord();
+void Layer_FreeRecord(CLayer* layer);
+// Links a layer into the room's list by the layer order (or at its end) and
+// enters it in the layer map under its id.
+void Layer_InsertByOrder(CRoom* room, CLayer* layer);
+void Layer_Append(CRoom* room, CLayer* layer);
+// Takes a layer out of the room's list (the layer map is left to the caller).
+void Layer_Unlink(CRoom* room, CLayer* layer);
+// Gives an unlinked element back to its pool with what it owns.
+void Layer_FreeElement(CLayerElement* element);
 // The tile mask every tilemap draw and test ANDs cells with.
 extern uint32_t g_TilemapGlobalMask;
 

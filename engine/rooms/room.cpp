@@ -11,10 +11,13 @@
 #include "instances/instance_create.h"
 #include "instances/instance_ids.h"
 #include "instances/physics.h"
+#include "graphics/sprites.h"
 #include "instances/world.h"
 #include "rooms/layers.h"
 #include "rooms/room_chunk.h"
+#include "rooms/room_layer_data.h"
 #include "rooms/room_order.h"
+#include "rooms/target_room.h"
 #include "script/code.h"
 #include "script/errors.h"
 
@@ -58,8 +61,17 @@ void Room_ListIds(std::vector<int32_t>& out)
         if (g_RoomDefinitions[i].present) out.push_back(int32_t(i));
 }
 
+int32_t Room_IndexOf(const RoomDefinition* definition)
+{
+    if (definition == nullptr || g_RoomDefinitions.empty()) return -1;
+    const RoomDefinition* first = g_RoomDefinitions.data();
+    if (definition < first || definition >= first + g_RoomDefinitions.size()) return -1;
+    return int32_t(definition - first);
+}
+
 void RoomTable_Free()
 {
+    Room_FreeStoredLayers();
     g_RoomDefinitions.clear();
     g_FirstRoomEntered = false;
 }
@@ -86,8 +98,17 @@ int32_t Room_Duplicate(int32_t index)
     if (source == nullptr) return -1;
     RoomDefinition copy = *source;
     copy.name = NewRoomName(g_RoomDefinitions.size());
+    // The copy's views get cameras of their own, which room end must not free as view clones.
+    for (RoomDefinition::View& view : copy.views) {
+        if (view.cameraId < 0) continue;
+        CCamera* camera = g_CameraManager.CloneCamera(view.cameraId);
+        if (camera != nullptr) camera->roomViewClone = false;
+        view.cameraId = camera != nullptr ? camera->id : -1;
+    }
     g_RoomDefinitions.push_back(std::move(copy));
-    return int32_t(g_RoomDefinitions.size() - 1);
+    const int32_t added = int32_t(g_RoomDefinitions.size() - 1);
+    Room_CopyLayersFromDefinition(Room_StoredLayers(added), Room_StoredLayers(index));
+    return added;
 }
 
 bool Room_Assign(int32_t index, int32_t source)
@@ -98,6 +119,7 @@ bool Room_Assign(int32_t index, int32_t source)
     std::string name = std::move(room.name);
     room = g_RoomDefinitions[size_t(source)];
     room.name = std::move(name);
+    Room_CopyLayersFromDefinition(Room_StoredLayers(index), Room_StoredLayers(source));
     return true;
 }
 
@@ -174,6 +196,8 @@ void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool createInst
         to.cameraId = clone != nullptr ? clone->id : -1;
     }
 
+    Room_CopyLayersFromDefinition(this, Room_StoredLayers(Room_IndexOf(definition)));
+
     // The first room keeps the order its creation-order list gives until it was entered once.
     const bool firstEntry = !g_FirstRoomEntered && Room_Data(RoomOrder_GetFirst()) == definition;
     placedIds = firstEntry ? definition->placedIds : std::vector<int32_t>{};
@@ -189,6 +213,8 @@ void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool createInst
             instance->imageBlend = p.colour & 0xFFFFFFu;
             instance->imageAlpha = float(p.colour >> 24) / 255.0f;
             instance->imageAngle = p.angle;
+            // Onto the layer whose element names it (none: placed by depth at room start).
+            Layer_AddInstance(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, p.id)), instance, 0);
             RoomInstanceList_Append(&active, instance);
             Instance_Register(instance);
             if (!firstEntry) placedIds.push_back(p.id);
@@ -239,7 +265,62 @@ void CRoom::RemoveDeadInstances(int64_t)
     if (rebuild) Collision_RebuildTrees(false);
 }
 
-void CRoom::ScrollLayers() {}
+namespace {
+
+// Into [0, frames) by one step either way (nothing without frames).
+float WrapOnce(float index, int32_t frames)
+{
+    if (frames <= 0) return index;
+    if (index >= float(frames)) return index - float(frames);
+    if (index < 0) return index + float(frames);
+    return index;
+}
+
+void AdvanceBackground(LayerBackgroundData* s, double gameSpeed)
+{
+    if (s == nullptr) return;
+    if (s->speedType == 1)
+        s->imageIndex += s->imageSpeed;
+    else if (gameSpeed != 0)
+        s->imageIndex += float(s->imageSpeed / gameSpeed);
+    else
+        return;
+    s->imageIndex = WrapOnce(s->imageIndex, Sprite_GetFrameCount(s->spriteIndex));
+}
+
+void AdvanceSprite(CLayerSpriteElement* e, double gameSpeed)
+{
+    const CSprite* sprite = Sprite_Data(e->sprite_index);
+    if (sprite == nullptr) return;
+    const double per = sprite->playbackSpeedType == 1 ? 1.0 : gameSpeed;
+    if (per == 0) return;
+    e->image_index += float(sprite->playbackSpeed / per * e->image_speed);
+    e->image_index = WrapOnce(e->image_index, sprite->frameCount);
+}
+
+} // namespace
+
+void CRoom::UpdateLayers(double gameSpeed)
+{
+    for (CLayer* layer = firstLayer; layer != nullptr; layer = layer->next) {
+        layer->xoffset += layer->hspeed;
+        layer->yoffset += layer->vspeed;
+        for (CLayerElement* e = layer->firstElement; e != nullptr; e = e->next) {
+            if ((e->typeWord & LAYER_ELEMENT_QUEUED) != 0) continue;
+            if (e->Kind() == LAYER_ELEMENT_BACKGROUND) {
+                AdvanceBackground(static_cast<CLayerBackgroundElement*>(e)->settings, gameSpeed);
+            } else if (e->Kind() == LAYER_ELEMENT_SPRITE) {
+                AdvanceSprite(static_cast<CLayerSpriteElement*>(e), gameSpeed);
+            } else if (e->Kind() == LAYER_ELEMENT_INSTANCE && layer->kind == LAYER_KIND_ROOM) {
+                // Deactivated instances close a room layer's list: nothing follows them.
+                const CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
+                if (i != nullptr && (i->instanceFlags & INSTANCE_DEACTIVATED) != 0) break;
+            }
+        }
+    }
+}
+
+void CRoom::SortInstanceLists() { Instances_UpdateActiveLists(&active, &deactivated, this); }
 
 void CRoom::UnlinkInstance(CInstance* instance)
 {

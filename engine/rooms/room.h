@@ -69,6 +69,8 @@ const char* Room_GetName(int32_t index);
 // The lowest room index with exactly that name, or -1.
 int32_t Room_FindByName(const char* name);
 bool Room_Exists(int32_t index);
+// The index of a stored definition, or -1.
+int32_t Room_IndexOf(const RoomDefinition* definition);
 // Appends the index of every stored room.
 void Room_ListIds(std::vector<int32_t>& out);
 // Frees the stored room table (and forgets that the first room was entered).
@@ -116,7 +118,11 @@ public:
     void Clear();
     // Unlinks and deletes every instance flagged dead.
     void RemoveDeadInstances(int64_t frameBound);
-    void ScrollLayers();
+    // Once a frame: layers scroll by their speeds, background and sprite
+    // elements advance their image index (game speed in frames per second).
+    void UpdateLayers(double gameSpeed);
+    // After activation changes: instances move between the active and deactivated lists.
+    void SortInstanceLists();
     // Takes an instance out of the room's lists without deleting it.
     void UnlinkInstance(CInstance* instance);
 

@@ -4,6 +4,7 @@
 #include "rooms/room_builtins.h"
 
 #include "rooms/room.h"
+#include "rooms/room_info.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/errors.h"
@@ -77,6 +78,22 @@ void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (RoomDefinition::View* view = ViewArg(args)) view->cameraId = Arg_GetInt32(args, 2);
 }
 
+// room_get_info (room, views, instances, layers, elements, tiles, live): absent or
+// undefined parts are wanted, except live.
+void F_RoomGetInfo(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_Free(&result);
+    RValue_InitUndefined(&result);
+    const int32_t room = RoomArg(args, 0);
+    auto part = [&](int32_t k, bool fallback) {
+        return argc > k && args[k].Kind() != VALUE_UNDEFINED ? Arg_GetBool(args, k) : fallback;
+    };
+    RoomInfoParts parts;
+    parts.views = part(1, true), parts.instances = part(2, true), parts.layers = part(3, true);
+    parts.elements = part(4, true), parts.tiles = part(5, true), parts.live = part(6, false);
+    Room_GetInfo(result, room, parts);
+}
+
 void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const RoomDefinition::View* view = ViewArg(args);
@@ -143,6 +160,7 @@ void Room_AddFunctions()
     Function_Add("room_duplicate", F_RoomDuplicate, 1, false);
     Function_Add("room_exists", F_RoomExists, 1, false);
     Function_Add("room_get_camera", F_RoomGetCamera, 2, false);
+    Function_Add("room_get_info", F_RoomGetInfo, 1, false);
     Function_Add("room_get_name", F_RoomGetName, 1, false);
     Function_Add("room_get_viewport", F_RoomGetViewport, 2, false);
     Function_Add("room_instance_add", F_RoomInstanceAdd, 4, false);

@@ -7,12 +7,16 @@
 
 #include "host/chunk_dispatch.h"
 #include "host/chunk_reader.h"
+#include "instances/camera.h"
 #include "rooms/room.h"
+#include "rooms/room_layer_data.h"
+#include "rooms/target_room.h"
 #include "script/code.h"
 
 namespace {
 
 constexpr uint32_t kEntryBytes = 0x5C; // through the pixels-to-metres ratio
+constexpr uint32_t kLayerListAt = 0x5C, kSequenceListAt = 0x60;
 constexpr uint32_t kViewBytes = 56;
 constexpr uint32_t kPlacedBytes = 48;
 
@@ -67,6 +71,13 @@ bool ReadViews(RoomDefinition& room, uint32_t list, int32_t index)
         view.borderH = I32At(e + 0x24), view.borderV = I32At(e + 0x28);
         view.speedH = I32At(e + 0x2C), view.speedV = I32At(e + 0x30);
         view.followedObject = I32At(e + 0x34);
+        // The definition's view shows a camera of its own; live rooms clone it.
+        RoomViewCameraSetup setup;
+        setup.x = view.viewX, setup.y = view.viewY, setup.width = view.viewWidth, setup.height = view.viewHeight;
+        setup.borderX = float(view.borderH), setup.borderY = float(view.borderV);
+        setup.speedX = float(view.speedH), setup.speedY = float(view.speedV);
+        setup.target = view.followedObject;
+        view.cameraId = g_CameraManager.CreateFromRoomView(setup)->id;
     }
     return true;
 }
@@ -132,6 +143,12 @@ bool ReadEntry(RoomDefinition& room, uint32_t at, int32_t index)
     room.clearViewBackground = (flags & 2) != 0;
     room.clearDisplayBuffer = (flags & 4) == 0;
     const int16_t version = int16_t(uint16_t(e[0x26]) | uint16_t(e[0x27]) << 8);
+    // Later versions add the layer list, then the sequence list, to the entry.
+    const uint32_t entryBytes = version >= 3 ? kSequenceListAt + 4 : version >= 2 ? kLayerListAt + 4 : kEntryBytes;
+    if (!GameData_InFile(at, entryBytes)) {
+        GameData_RefuseChunk("room %d: entry at %u lies outside the file", index, at);
+        return false;
+    }
     room.physicsEnabled = LoadU32(e + 0x3C) != 0;
     room.gravityX = int32_t(F32At(e + 0x50));
     room.gravityY = int32_t(F32At(e + 0x54));
@@ -144,6 +161,10 @@ bool ReadEntry(RoomDefinition& room, uint32_t at, int32_t index)
     if (version >= 4 && !ReadCreationOrder(room, LoadU32(e + 0x38), index)) return false;
     if (version < 4)
         for (const RoomDefinition::Placed& p : room.placed) room.placedIds.push_back(p.id);
+    if (version < 2) return !GameData_Refused();
+    CRoom* layers = Room_StoredLayers(index);
+    if (!Room_BuildLayersFromChunk(layers, LoadU32(e + kLayerListAt), index)) return false;
+    if (version >= 3 && !Sequence_LoadRoomSequences(layers, LoadU32(e + kSequenceListAt), index)) return false;
     return !GameData_Refused();
 }
 
@@ -168,5 +189,7 @@ bool Room_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
     }
     // A refused chunk leaves no half-read table behind.
     if (GameData_Refused()) RoomTable_Free();
+    // Cameras made from now on look for free slots after the definitions' ones.
+    g_CameraManager.ReserveDefinitionSlots();
     return true;
 }

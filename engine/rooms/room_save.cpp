@@ -8,12 +8,14 @@
 #include "instances/instance_save.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/room_layer_data.h"
 
 namespace {
 
 // The smallest instance record: its fixed run of numbers.
 constexpr int32_t kMinInstanceBytes = 100;
-constexpr int32_t kLayerBytes = 32;
+// The smallest saved layer: sixteen numbers and an empty name.
+constexpr int32_t kLayerBytes = 16 * 4 + 1;
 
 void WriteView(IBuffer* buffer, const CView& v)
 {
@@ -35,24 +37,6 @@ void ReadView(GameSaveReader& in, CView* v)
     for (int32_t* n : {&v->borderH, &v->borderV, &v->speedH, &v->speedV, &v->followedObject}) *n = in.S32();
     v->surfaceId = in.S32In(-1, INT32_MAX);
     v->cameraId = in.S32In(-1, INT32_MAX);
-}
-
-void WriteLayer(IBuffer* buffer, const CLayer* l)
-{
-    GameSave_PutS32(buffer, l->id);
-    GameSave_PutS32(buffer, l->depth);
-    for (float f : {l->xoffset, l->yoffset, l->hspeed, l->vspeed}) GameSave_PutF32(buffer, f);
-    GameSave_PutS32(buffer, l->visible);
-    GameSave_PutS32(buffer, l->kind);
-}
-
-void ReadLayer(GameSaveReader& in, CLayer* l)
-{
-    l->id = in.S32();
-    l->depth = in.S32();
-    for (float* f : {&l->xoffset, &l->yoffset, &l->hspeed, &l->vspeed}) *f = in.F32();
-    l->visible = in.S32() != 0 ? 1 : 0;
-    l->kind = in.S32();
 }
 
 void WriteInstances(IBuffer* buffer, const RoomInstanceListState& list)
@@ -88,10 +72,12 @@ void Room_WriteState(CRoom* room, IBuffer* buffer)
     GameSave_PutText(buffer, nullptr);
     GameSave_PutS32(buffer, room->viewsEnabled ? 1 : 0);
     for (const CView& v : room->views) WriteView(buffer, v);
+    // UI-kind layers are no room data: they stay on their own across a load.
     int32_t layers = 0;
-    for (CLayer* l = room->firstLayer; l; l = l->next) ++layers;
+    for (CLayer* l = room->firstLayer; l; l = l->next) layers += l->kind == LAYER_KIND_ROOM ? 1 : 0;
     GameSave_PutS32(buffer, layers);
-    for (CLayer* l = room->firstLayer; l; l = l->next) WriteLayer(buffer, l);
+    for (CLayer* l = room->firstLayer; l; l = l->next)
+        if (l->kind == LAYER_KIND_ROOM) Room_WriteSavedLayer(buffer, l);
     WriteInstances(buffer, room->active);
     WriteInstances(buffer, room->deactivated);
 }
@@ -101,10 +87,8 @@ bool Room_CheckState(IBuffer* buffer)
     GameSaveReader in(buffer);
     ReadSettings(in, nullptr);
     const int32_t layers = in.Count(kLayerBytes);
-    for (int32_t k = 0; k < layers && in.Ok(); ++k) {
-        CLayer scratch;
-        ReadLayer(in, &scratch);
-    }
+    for (int32_t k = 0; k < layers && in.Ok(); ++k)
+        if (!Room_ReadSavedLayer(nullptr, buffer)) in.Fail();
     for (int pass = 0; pass < 2 && in.Ok(); ++pass) {
         const int32_t count = in.Count(kMinInstanceBytes);
         for (int32_t k = 0; k < count && in.Ok(); ++k)
@@ -119,15 +103,11 @@ bool Room_ReadState(CRoom* room, int32_t slot, IBuffer* buffer, bool current)
     room->placedIds.clear();
     GameSaveReader in(buffer);
     ReadSettings(in, room);
+    // The record holds every layer: none is kept from the definition.
+    Room_ClearLayers(room);
     const int32_t layers = in.Count(kLayerBytes);
-    CLayer* last = nullptr;
-    for (int32_t k = 0; k < layers && in.Ok(); ++k) {
-        auto* layer = new CLayer();
-        ReadLayer(in, layer);
-        layer->previous = last;
-        (last ? last->next : room->firstLayer) = layer;
-        last = layer;
-    }
+    for (int32_t k = 0; k < layers && in.Ok(); ++k)
+        if (!Room_ReadSavedLayer(room, buffer)) in.Fail();
     for (RoomInstanceListState* list : {&room->active, &room->deactivated}) {
         const int32_t count = in.Count(kMinInstanceBytes);
         for (int32_t k = 0; k < count && in.Ok(); ++k) {
@@ -137,6 +117,8 @@ bool Room_ReadState(CRoom* room, int32_t slot, IBuffer* buffer, bool current)
                 in.Fail();
                 break;
             }
+            // No element came with it: room start puts it back on its recorded layer.
+            instance->instanceFlags &= ~INSTANCE_MANAGED_LAYER;
             RoomInstanceList_Append(list, instance);
         }
     }

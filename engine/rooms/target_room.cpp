@@ -28,6 +28,7 @@ void Layer_SetRoomSources(CurrentRoomSource current, LiveRoomSource live)
 }
 
 CRoom* Layer_CurrentRoom() { return g_currentSource != nullptr ? g_currentSource() : nullptr; }
+CRoom* Layer_LiveRoom(int32_t index) { return g_liveSource != nullptr ? g_liveSource(index) : nullptr; }
 
 void Layer_SetTargetRoomIndex(int32_t index) { g_targetIndex = index; }
 int32_t Layer_GetTargetRoomIndex() { return g_targetIndex; }

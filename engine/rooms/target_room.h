@@ -18,6 +18,8 @@ using LiveRoomSource = CRoom* (*)(int32_t index);
 void Layer_SetRoomSources(CurrentRoomSource current, LiveRoomSource live);
 
 CRoom* Layer_CurrentRoom();
+// The live copy kept for a room index, or null.
+CRoom* Layer_LiveRoom(int32_t index);
 void Layer_SetTargetRoomIndex(int32_t index);
 int32_t Layer_GetTargetRoomIndex();
 CRoom* Layer_GetTargetRoom();

@@ -14,6 +14,7 @@
 #include "data/ds_map.h"
 #include "data/ds_queue.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_rooms.h"
 #include "gamedata_writer_vari.h"
 #include "script/array.h"
 #include "script/string.h"
@@ -106,8 +107,52 @@ std::vector<uint8_t> GameFile(uint8_t version, const char* headerTag, Scripts sc
     return w.Build();
 }
 
+// A game file with two rooms: one with layers of every stored type (an effect set-up,
+// sprites, a run-length tilemap, instances) and a sequence list, and one of the oldest form.
+std::vector<uint8_t> RoomsFile()
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.roomOrder = {0, 1};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    RoomDesc layered;
+    layered.name = "rm_layers";
+    layered.views = {RoomViewDesc{}, RoomViewDesc{}};
+    layered.placed = {{8, 8, 0, 100001}};
+    layered.creationOrder = {100001};
+    auto word = [](int32_t v) { return RoomWord::I(v); };
+    RoomLayerDesc assets;
+    assets.name = "Assets";
+    assets.id = 3;
+    assets.type = 3;
+    assets.effectType = "_filter_tint";
+    assets.properties = {{1, "colour", "#FF00FF80"}, {0, "amount", "0.5"}};
+    assets.assets[1] = {{RoomWord::Text("spr"), word(0), RoomWord::F(4), RoomWord::F(8), RoomWord::F(1), RoomWord::F(1),
+                         RoomWord::U(0xFFFFFFFFu), RoomWord::F(1), word(0), RoomWord::F(0), RoomWord::F(0)}};
+    RoomLayerDesc tiles;
+    tiles.name = "Tiles";
+    tiles.id = 4;
+    tiles.type = 4;
+    tiles.tileset = 0, tiles.tilesWide = 3, tiles.tilesHigh = 1;
+    tiles.tileStream = {0x81, 2, 0, 0, 0, 0x01, 9, 0, 0, 0};
+    RoomLayerDesc instances;
+    instances.name = "Instances";
+    instances.id = 5;
+    instances.type = 2;
+    instances.instanceIds = {100001};
+    layered.layers = {assets, tiles, instances};
+    layered.sequences = {0};
+    RoomDesc old;
+    old.name = "rm_old";
+    old.version = 1;
+    WriteRooms(w, {layered, old});
+    return w.Build();
+}
+
 void LoaderSeeds()
 {
+    Write("gamedata_loader", "rooms-with-layers", RoomsFile());
     // Loaded in this order, the second looks its function names up while the first one's
     // scripts are still known by name: nothing of the first may be left by then.
     Write("gamedata_loader", "scripts-v17", GameFile(17, "GEN8", Scripts::BeforeFunctions));

@@ -12,6 +12,7 @@
 #include "host/gamedata.h"
 #include "host/startup.h"
 #include "platform/threads.h"
+#include "rooms/room.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -28,6 +29,7 @@ void ReleaseLoadedGame()
     Function_FreeTable();
     Function_ClearNames();
     Script_FreeTable();
+    RoomTable_Free();
     GameData_Free();
     GameHeader_Reset();
     Variable_BuiltIn_Free();

@@ -1,6 +1,7 @@
 // The demo data file's two rooms: the game starts in the first, a room change
 // to the second ends the first and starts the second in order, creating the
-// placed instances and running their code and the room's creation code.
+// placed instances and running their code and the room's creation code; UI
+// layers come along.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/object_lists.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
 #include "script/code.h"
@@ -59,12 +61,14 @@ protected:
         Function_ClearNames();
         g_PendingRoomSwitch = -1;
         g_Runner.running = true;
+        Layer_AdoptPendingLayers(nullptr); // UI layers other tests' rooms left pending
     }
     void TearDown() override
     {
         Run_SetStageObserver(nullptr);
         Perform_SetObserver(nullptr);
         g_LiveRooms.SetLength(0);
+        Layer_AdoptPendingLayers(nullptr); // UI layers parked by the rooms' end
         g_CurrentRoom = nullptr;
         RoomInstanceList = nullptr;
         ObjectLists_Free();
@@ -135,12 +139,49 @@ TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstanc
     EXPECT_EQ(walker->objectIndex, DEMO_OBJECT_WALKER);
     EXPECT_EQ(runner->objectIndex, DEMO_OBJECT_RUNNER);
     EXPECT_EQ(walker->y, 96.0f);
-    EXPECT_EQ(walker->x, 40.0f); // its creation code ran
-    EXPECT_EQ(runner->y, 96.0f);
+    EXPECT_EQ(walker->x, 40.0f);                         // its creation code ran
+    EXPECT_EQ(runner->y, float(DEMO_YARD_RUNNER_PRE_Y)); // its pre-creation code ran
     // The room's creation code ran with a scratch struct as self and set the global.
     const RValue* built = DVObjectBase_FindMemberByName(g_GlobalObject, DEMO_GLOBAL_NAME);
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->real, double(DEMO_YARD_CODE_VALUE));
+}
+
+TEST_F(DemoRooms, AUILayerMadeInTheKeepIsStillThereInTheYard)
+{
+    ScriptTest_NameTablesScope names;
+    file = BuildDemoGame();
+    ScriptTest_ThrowErrors();
+    ASSERT_EQ(ScriptTest_RaisedBy([&] {
+                  Code_Load(file.data(), uint32_t(file.size()));
+                  ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
+              }),
+              "");
+    if (g_GlobalObject == nullptr) Runtime_CreateGlobalState();
+    ASSERT_EQ(ScriptTest_RaisedBy([] { ASSERT_TRUE(Game_Start(false)); }), "");
+    CRoom* keep = g_CurrentRoom;
+    // Room start put the placed walker on a layer.
+    CInstance* keeper = Instance_FindById(DEMO_KEEP_WALKER_ID);
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_NE(keeper->instanceFlags & INSTANCE_MANAGED_LAYER, 0u);
+    EXPECT_NE(Layer_FindById(keep, keeper->layerId), nullptr);
+
+    CLayer* hud = Layer_Create(keep, -50, "Hud", LAYER_KIND_UI_GUI);
+    CLayerSpriteElement* icon = Layer_NewSpriteElement();
+    icon->sprite_index = 3;
+    const int32_t iconId = Layer_AddElement(keep, hud, icon, false);
+    const int32_t hudId = hud->id;
+
+    Room_RequestGoto(DEMO_ROOM_YARD);
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Room_Goto(g_PendingRoomSwitch); }), "");
+    ASSERT_EQ(g_CurrentRoomIndex, DEMO_ROOM_YARD);
+    EXPECT_EQ(g_CurrentRoom->width, 960); // the yard
+    EXPECT_EQ(Layer_FindById(g_CurrentRoom, hudId), hud);
+    EXPECT_EQ(g_CurrentRoom->firstLayer, hud); // UI layers lead the list
+    CLayer* holder = nullptr;
+    EXPECT_EQ(Layer_FindElementById(g_CurrentRoom, iconId, &holder), icon);
+    EXPECT_EQ(holder, hud);
+    EXPECT_EQ(icon->sprite_index, 3);
 }
 
 } // namespace
