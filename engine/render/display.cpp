@@ -14,6 +14,7 @@
 #include "render/matrix.h"
 #include "render/render_states.h"
 #include "render/state_objects.h"
+#include "render/surfaces.h"
 #include "render/vertex_batch.h"
 
 int32_t DisplayAA = 0;
@@ -258,8 +259,7 @@ int64_t Display_PresentedFrames() { return g_s.presented; }
 float GR_DrawDepth = 0;
 GRProjectionState GR_Projection;
 
-// Surfaces do not keep a stack of cameras yet.
-void GR_SurfaceStack_ForgetCamera(int32_t) {}
+void GR_SurfaceStack_ForgetCamera(int32_t cameraId) { SurfaceStack_ForgetCamera(cameraId); }
 
 const DisplayAdapterInfo& Display_AdapterInfo()
 {
