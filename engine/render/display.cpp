@@ -15,6 +15,7 @@
 #include "render/render_states.h"
 #include "render/state_objects.h"
 #include "render/surfaces.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 
 int32_t DisplayAA = 0;
@@ -101,6 +102,7 @@ bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screen
         CreateSwapChain(window, width, height, screenFlags);
         VertexBuilder_CreateDeviceObjects();
         StateManager_SetAllDirty();
+        if (GR_WhiteTexture() == nullptr) GR_WhiteTexture_Create();
         GR_D3D_SetDeviceReady(true);
     }
     g_s.interpolation = (screenFlags & kFlagInterpolate) != 0;
@@ -128,6 +130,7 @@ bool GR_Display_Reset()
 
 bool GR_Reset()
 {
+    GR_Surface_FreeAll();
     GR_Display_Reset();
     GR_Clear(0, 1.0f, 0, 7);
     RenderStateManager::ApplyAll();

@@ -10,6 +10,8 @@
 #include "platform/window.h"
 #include "render/builtin_shaders.h"
 #include "render/display.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "render/state_objects.h"
 
@@ -377,6 +379,7 @@ bool GR_D3D_CreateDevice()
     }
     g_d.featureLevel = g_d.device->FeatureLevel();
     ++g_d.generation;
+    GR_UpdateMaxTextureSize();
     Render_Log(used == GpuDriver::Hardware ? "DirectX11: Using hardware device\n" : "DirectX11: Using warp device\n");
     return true;
 }
@@ -496,6 +499,10 @@ void GR_D3D_RecoverDevice()
     CreateSwapChain(g_d.window, g_d.swapWidth, g_d.swapHeight, g_d.requestedFlags);
     VertexBuilder_CreateDeviceObjects();
     StateManager_SetAllDirty();
+    // Surfaces lose their content with the device; other textures remake
+    // themselves on their next use (their device generation is stale).
+    GR_Surface_FreeAll();
+    GR_Textures_RecreateDefaults();
     g_d.ready = true;
 }
 
