@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "graphics/texture_draw.h"
 #include "graphics/texture_table.h"
 #include "instances/camera.h"
 #include "render/display.h"
@@ -358,6 +359,51 @@ bool GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width,
     }
     *pixels = std::move(read);
     return true;
+}
+
+// ---- Draws ----
+
+namespace {
+constexpr float kDegToRadians = 0.017453292f;
+}
+
+void GR_Surface_Draw(int32_t id, float x, float y)
+{
+    if (const SurfaceRecord* r = Find(id)) GR_Texture_Draw(r->texture, x, y);
+}
+
+void GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                        float alpha)
+{
+    if (const SurfaceRecord* r = Find(id))
+        GR_Texture_DrawExt(r->texture, x, y, xscale, yscale, angle * kDegToRadians, colour, alpha);
+}
+
+void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha)
+{
+    const SurfaceRecord* r = Find(id);
+    if (r == nullptr || width <= 0 || height <= 0 || r->width <= 0 || r->height <= 0) return;
+    GR_Texture_DrawExt(r->texture, x, y, width / float(r->width), height / float(r->height), 0, colour, alpha);
+}
+
+bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, uint32_t colour, float alpha)
+{
+    const SurfaceRecord* r = Find(id);
+    if (r == nullptr) {
+        Code_RaiseError("Trying to use non-existing surface.");
+        return false;
+    }
+    return GR_Texture_DrawPart(r->texture, left, top, width, height, x, y, xscale, yscale, colour, alpha);
+}
+
+void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha)
+{
+    if (const SurfaceRecord* r = Find(id))
+        GR_Texture_DrawGeneral(r->texture, left, top, width, height, x, y, xscale, yscale, angle * kDegToRadians, c1,
+                               c2, c3, c4, alpha);
 }
 
 // ---- Targets ----

@@ -87,3 +87,14 @@ int32_t GR_Surface_StackCount();
 void SurfaceStack_ForgetCamera(int32_t cameraId);
 // Back to no surfaces, empty stacks and the starting counter (tests).
 void GR_Surface_Reset();
+
+// ---- Draws of a surface's colour texture (angles in degrees) ----
+void GR_Surface_Draw(int32_t id, float x, float y);
+void GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                        float alpha);
+void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
+bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, uint32_t colour, float alpha);
+void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha);

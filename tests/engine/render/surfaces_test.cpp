@@ -202,3 +202,84 @@ TEST_F(SurfacesTest, ADestroyedCameraIsNotRestored)
     // The saved rectangle is set up through whatever camera is active then.
     EXPECT_EQ(GR_GetViewRect().width, 320.0f);
 }
+
+namespace {
+
+std::vector<BatchVertex24>& SinkVertices()
+{
+    static std::vector<BatchVertex24> vertices;
+    return vertices;
+}
+
+void Collect(int32_t, GRTexture*, uint32_t formatId, const uint8_t* bytes, int32_t count)
+{
+    if (formatId != kFormatTextured) return;
+    const auto* v = reinterpret_cast<const BatchVertex24*>(bytes);
+    SinkVertices().assign(v, v + count);
+}
+
+} // namespace
+
+TEST_F(SurfacesTest, SurfaceDrawsHandTheColourTextureToOneQuad)
+{
+    const int32_t s = GR_Surface_Create(40, 20, -1, kSurfaceRGBA8);
+    VertexBuilder_SetSink(Collect);
+    const struct {
+        const char* name;
+        void (*draw)(int32_t);
+        float right, bottom, u1;
+        uint32_t colour;
+    } cases[] = {
+        {"stretched", [](int32_t id) { GR_Surface_DrawStretched(id, 10, 10, 80, 10, 0x0000FF, 0.5f); }, 90, 20, 1,
+         0x800000FFu},
+        {"part", [](int32_t id) { GR_Surface_DrawPart(id, 20, 0, 20, 20, 10, 10, 1, 1, 0xFFFFFF, 1); }, 30, 30, 1,
+         0xFFFFFFFFu},
+        {"plain", [](int32_t id) { GR_Surface_Draw(id, 10, 10); }, 50, 30, 1, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SinkVertices().clear();
+        c.draw(s);
+        VertexBuilder_Flush();
+        ASSERT_EQ(SinkVertices().size(), 6u) << c.name;
+        const BatchVertex24& bottomRight = SinkVertices()[2];
+        EXPECT_FLOAT_EQ(SinkVertices()[0].x, 10) << c.name;
+        EXPECT_FLOAT_EQ(bottomRight.x, c.right) << c.name;
+        EXPECT_FLOAT_EQ(bottomRight.y, c.bottom) << c.name;
+        EXPECT_FLOAT_EQ(bottomRight.u, c.u1) << c.name;
+        EXPECT_EQ(bottomRight.colour, c.colour) << c.name;
+    }
+    EXPECT_FLOAT_EQ(SinkVertices()[0].u, 0.0f);
+    SinkVertices().clear();
+    GR_Surface_DrawStretched(s, 0, 0, 0, 10, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    EXPECT_TRUE(SinkVertices().empty());
+    EXPECT_EQ(ScriptTest_RaisedBy([] { GR_Surface_DrawPart(12345, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1); }),
+              "Trying to use non-existing surface.");
+    VertexBuilder_SetSink(nullptr);
+}
+
+TEST_F(SurfacesTest, ACopiedRegionIsOneWhiteQuadWithTheSourceRectanglesCoordinates)
+{
+    const int32_t destination = GR_Surface_Create(64, 64, -1, kSurfaceRGBA8);
+    GRTexture* source = Pattern(32, 16);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, destination, -1));
+    const Mat4 view = GR_Matrix_Get(MatrixKind::View);
+    VertexBuilder_SetSink(Collect);
+    SinkVertices().clear();
+    GR_Texture_CopyRegion(GR_Texture_GetGPU(GR_Surface_GetTexture(destination)), 4, 6, source, 8, 4, 16, 8);
+    VertexBuilder_SetSink(nullptr);
+    ASSERT_EQ(SinkVertices().size(), 6u);
+    const BatchVertex24& tl = SinkVertices()[0];
+    const BatchVertex24& br = SinkVertices()[2];
+    EXPECT_FLOAT_EQ(tl.x, 4);
+    EXPECT_FLOAT_EQ(tl.y, 6);
+    EXPECT_FLOAT_EQ(br.x, 20);
+    EXPECT_FLOAT_EQ(br.y, 14);
+    EXPECT_FLOAT_EQ(tl.u, 0.25f);
+    EXPECT_FLOAT_EQ(tl.v, 0.25f);
+    EXPECT_FLOAT_EQ(br.u, 0.75f);
+    EXPECT_FLOAT_EQ(br.v, 0.75f);
+    EXPECT_EQ(tl.colour, 0xFFFFFFFFu);
+    EXPECT_EQ(std::memcmp(&GR_Matrix_Get(MatrixKind::View), &view, sizeof view), 0); // matrices set back
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+}
