@@ -31,8 +31,8 @@ void GR_Texture_DrawQuad(GRTexture* texture, const float corners[4][2], float u0
 }
 
 bool GR_Texture_DrawGeneral(int32_t index, float left, float top, float width, float height, float x, float y,
-                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, float alpha)
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha)
 {
     GRTexture* texture = GR_Texture_GetGPU(index);
     if (texture == nullptr || texture->width <= 0 || texture->height <= 0) return false;
@@ -56,8 +56,8 @@ bool GR_Texture_Draw(int32_t index, float x, float y)
 {
     const GRTexture* texture = GR_Texture_GetGPU(index);
     if (texture == nullptr) return false;
-    return GR_Texture_DrawGeneral(index, 0, 0, float(texture->width), float(texture->height), x, y, 1, 1, 0,
-                                  0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1.0f);
+    return GR_Texture_DrawGeneral(index, 0, 0, float(texture->width), float(texture->height), x, y, 1, 1, 0, 0xFFFFFF,
+                                  0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1.0f);
 }
 
 bool GR_Texture_DrawExt(int32_t index, float x, float y, float xscale, float yscale, float angle, uint32_t colour,

@@ -15,8 +15,8 @@ void GR_Texture_DrawQuad(GRTexture* texture, const float corners[4][2], float u0
                          const uint32_t colours[4]);
 // False when the index names no texture.
 bool GR_Texture_DrawGeneral(int32_t index, float left, float top, float width, float height, float x, float y,
-                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, float alpha);
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha);
 bool GR_Texture_Draw(int32_t index, float x, float y);
 bool GR_Texture_DrawExt(int32_t index, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                         float alpha);

@@ -37,8 +37,8 @@ void Fill(TextureTableEntry& e, GRTexture* texture)
 
 } // namespace
 
-int32_t GR_Texture_CreateEntry(int32_t width, int32_t height, const void* pixels, uint32_t byteCount,
-                               uint32_t format, uint32_t createFlags)
+int32_t GR_Texture_CreateEntry(int32_t width, int32_t height, const void* pixels, uint32_t byteCount, uint32_t format,
+                               uint32_t createFlags)
 {
     GRTexture* texture = GR_Texture_CreateFromPixels(pixels, byteCount, width, height, nullptr, format, createFlags);
     if (texture == nullptr) return -1;

@@ -20,8 +20,8 @@ struct TextureTableEntry {
 };
 
 // A new entry with its GPU texture from raw pixels; -1 when none could be made.
-int32_t GR_Texture_CreateEntry(int32_t width, int32_t height, const void* pixels, uint32_t byteCount,
-                               uint32_t format, uint32_t createFlags);
+int32_t GR_Texture_CreateEntry(int32_t width, int32_t height, const void* pixels, uint32_t byteCount, uint32_t format,
+                               uint32_t createFlags);
 // A render-target entry (depth for formats 7 and 8) without a CPU copy; -1 for
 // an empty size or a format with no device format.
 int32_t GR_Texture_CreateTarget(int32_t width, int32_t height, bool renderTarget, int32_t unused, uint32_t format);

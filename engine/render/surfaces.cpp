@@ -36,6 +36,8 @@ struct Surfaces {
     int32_t current[5] = {-1, -1, -1, -1, -1}; // colour stages 0-3, then depth
     SurfaceStackFrame stack[kSurfaceStackSize];
     int32_t count = 0;
+    SurfaceGUIPassQuery inGuiPass = nullptr;
+    SurfaceGUIViewRestore restoreGui = nullptr;
 };
 Surfaces g_s;
 
@@ -398,8 +400,8 @@ bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float h
 }
 
 void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, float alpha)
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha)
 {
     if (const SurfaceRecord* r = Find(id))
         GR_Texture_DrawGeneral(r->texture, left, top, width, height, x, y, xscale, yscale, angle * kDegToRadians, c1,
@@ -443,7 +445,8 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId)
         return false;
     }
     if (g_s.count >= kSurfaceStackSize) {
-        Code_RaiseError("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+        Code_RaiseError(
+            "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
         return false;
     }
     if (stage > 0) {
@@ -456,7 +459,8 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId)
     PushFrame();
     if (!change) return true;
     if (!GR_TargetStack_Push()) {
-        Code_RaiseError("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+        Code_RaiseError(
+            "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
         return false;
     }
     if (!GR_TargetStack_SetSlot(0, colour, depth)) {
@@ -494,6 +498,10 @@ bool GR_Surface_ResetTarget()
     --g_s.count;
     for (int32_t i = 0; i < 5; ++i) g_s.current[i] = f.ids[i];
     GR_Projection.spriteCulling = f.spriteCulling;
+    if (g_s.count == 0 && g_s.inGuiPass != nullptr && g_s.inGuiPass()) {
+        if (g_s.restoreGui != nullptr) g_s.restoreGui();
+        return true;
+    }
     if (differs) RestoreView(f);
     return true;
 }
@@ -502,6 +510,12 @@ int32_t GR_Surface_GetTarget() { return g_s.current[0]; }
 int32_t GR_Surface_GetTargetExt(int32_t stage) { return stage >= 0 && stage <= 3 ? g_s.current[stage] : -1; }
 int32_t GR_Surface_GetTargetDepth() { return g_s.current[kDepthIndex]; }
 int32_t GR_Surface_StackCount() { return g_s.count; }
+
+void GR_Surface_SetGUIHooks(SurfaceGUIPassQuery inGuiPass, SurfaceGUIViewRestore restoreGui)
+{
+    g_s.inGuiPass = inGuiPass;
+    g_s.restoreGui = restoreGui;
+}
 
 void SurfaceStack_ForgetCamera(int32_t cameraId)
 {
@@ -512,5 +526,9 @@ void SurfaceStack_ForgetCamera(int32_t cameraId)
 void GR_Surface_Reset()
 {
     GR_Surface_FreeAll();
+    const SurfaceGUIPassQuery inGuiPass = g_s.inGuiPass;
+    const SurfaceGUIViewRestore restoreGui = g_s.restoreGui;
     g_s = Surfaces{};
+    g_s.inGuiPass = inGuiPass;
+    g_s.restoreGui = restoreGui;
 }

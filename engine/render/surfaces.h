@@ -83,6 +83,11 @@ int32_t GR_Surface_GetTarget();
 int32_t GR_Surface_GetTargetExt(int32_t stage);
 int32_t GR_Surface_GetTargetDepth();
 int32_t GR_Surface_StackCount();
+// The room renderer's GUI pass: while it runs, a reset that empties the
+// surface stack restores the GUI view instead of the saved one.
+using SurfaceGUIPassQuery = bool (*)();
+using SurfaceGUIViewRestore = void (*)();
+void GR_Surface_SetGUIHooks(SurfaceGUIPassQuery inGuiPass, SurfaceGUIViewRestore restoreGui);
 // Frames that saved the camera restore no camera (-2).
 void SurfaceStack_ForgetCamera(int32_t cameraId);
 // Back to no surfaces, empty stacks and the starting counter (tests).
@@ -96,5 +101,5 @@ void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float h
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
                          float yscale, uint32_t colour, float alpha);
 void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, float alpha);
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha);

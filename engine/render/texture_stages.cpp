@@ -122,10 +122,7 @@ void GR_TextureStages_Unbind(const GRTexture* texture)
 void GR_TextureStages_Forget(const GRTexture* texture) { GR_TextureStages_Unbind(texture); }
 int32_t GR_TextureStages_BindCount() { return g_s.binds; }
 
-void GR_TextureStages_Reset()
-{
-    g_s = Stages{};
-}
+void GR_TextureStages_Reset() { g_s = Stages{}; }
 
 // ---- Pixel transfer ----
 
@@ -244,8 +241,8 @@ bool GR_Texture_UploadRect(GRTexture* t, int32_t x, int32_t y, int32_t w, int32_
     const size_t rowBytes = size_t(x1 - x0) * b;
     std::vector<uint8_t> gathered(rowBytes * size_t(y1 - y0));
     for (int32_t row = y0; row < y1; ++row)
-        std::memcpy(&gathered[size_t(row - y0) * rowBytes], t->pixels + (size_t(row) * size_t(t->width) + size_t(x0)) * b,
-                    rowBytes);
+        std::memcpy(&gathered[size_t(row - y0) * rowBytes],
+                    t->pixels + (size_t(row) * size_t(t->width) + size_t(x0)) * b, rowBytes);
     const GpuRect box{x0, y0, x1, y1};
     GR_D3D_Device()->UpdateSubresource(t->d3d->texture, 0, &box, gathered.data(), uint32_t(rowBytes));
     return true;

@@ -24,13 +24,11 @@ int32_t GR_TextureStages_BindCount();
 // Width x height x bytes-per-pixel bytes, zero where the rectangle leaves the
 // texture; empty when nothing of it can be read.
 std::vector<uint8_t> GR_Texture_ReadPixels(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
-std::vector<uint8_t> GR_FrameTarget_ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height,
-                                               uint32_t* format);
+std::vector<uint8_t> GR_FrameTarget_ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* format);
 // Depth as floats in 0..1, row by row; empty when it cannot be read.
 std::vector<float> GR_Texture_ReadDepth(GRTexture* texture);
 bool GR_Texture_WriteDepth(const float* depths, GRTexture* texture);
-void GR_Texture_WriteRect(const void* pixels, GRTexture* texture, int32_t x, int32_t y, int32_t width,
-                          int32_t height);
+void GR_Texture_WriteRect(const void* pixels, GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 bool GR_Texture_UploadRect(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_Texture_CopyRegion(GRTexture* destination, int32_t x, int32_t y, GRTexture* source, int32_t sx, int32_t sy,
                            int32_t width, int32_t height);

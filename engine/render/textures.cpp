@@ -83,7 +83,9 @@ void HalveRGBA8(const uint8_t* in, int32_t w, int32_t h, std::vector<uint8_t>& o
     for (int32_t y = 0; y < *nh; ++y)
         for (int32_t x = 0; x < *nw; ++x)
             for (int32_t c = 0; c < 4; ++c) {
-                auto at = [&](int32_t px, int32_t py) { return int32_t(in[(size_t(py) * size_t(w) + size_t(px)) * 4 + size_t(c)]); };
+                auto at = [&](int32_t px, int32_t py) {
+                    return int32_t(in[(size_t(py) * size_t(w) + size_t(px)) * 4 + size_t(c)]);
+                };
                 int32_t v;
                 if (w > 1 && h > 1)
                     v = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 4;
@@ -219,8 +221,7 @@ uint32_t Texture_BytesPerPixel(uint32_t format)
 
 size_t Texture_RowBytes(uint32_t format, int32_t width)
 {
-    if (Texture_IsBlockFormat(format))
-        return size_t((width + 3) / 4) * Gpu_FormatBytes(Texture_GpuFormat(format));
+    if (Texture_IsBlockFormat(format)) return size_t((width + 3) / 4) * Gpu_FormatBytes(Texture_GpuFormat(format));
     return size_t(width) * Texture_BytesPerPixel(format);
 }
 
@@ -352,8 +353,7 @@ GRTexture* GR_Texture_CreateFromImage(const uint8_t* data, uint32_t length, Text
     return t;
 }
 
-bool Graphics::CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixels, uint32_t byteCount,
-                           uint32_t format)
+bool Graphics::CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixels, uint32_t byteCount, uint32_t format)
 {
     if (t == nullptr) return false;
     const int32_t W = t->width, H = t->height;
@@ -375,12 +375,13 @@ bool Graphics::CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixel
     for (int32_t i = 0; i < n; ++i) std::memcpy(t->pixels + size_t(i) * dstPitch, src + size_t(i) * srcPitch, copy);
     if (w < W)
         for (int32_t i = 0; i < n; ++i)
-            std::memcpy(t->pixels + size_t(i) * dstPitch + size_t(w) * b, src + size_t(i) * srcPitch + size_t(w - 1) * b,
-                        b);
-    if (h < H) std::memcpy(t->pixels + size_t(h) * dstPitch, src + size_t(h - 1) * srcPitch, b * size_t(std::min(W, w)));
+            std::memcpy(t->pixels + size_t(i) * dstPitch + size_t(w) * b,
+                        src + size_t(i) * srcPitch + size_t(w - 1) * b, b);
+    if (h < H)
+        std::memcpy(t->pixels + size_t(h) * dstPitch, src + size_t(h - 1) * srcPitch, b * size_t(std::min(W, w)));
     if (w < W && h < H)
-        std::memcpy(t->pixels + size_t(h) * dstPitch + size_t(w) * b, src + size_t(h - 1) * srcPitch + size_t(w - 1) * b,
-                    b);
+        std::memcpy(t->pixels + size_t(h) * dstPitch + size_t(w) * b,
+                    src + size_t(h - 1) * srcPitch + size_t(w - 1) * b, b);
     if ((t->flags & kTexResident) != 0 && GR_Texture_IsCurrent(t))
         GR_D3D_Device()->UpdateSubresource(t->d3d->texture, 0, nullptr, t->pixels, uint32_t(dstPitch));
     return true;
@@ -433,8 +434,10 @@ void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t g
         levels = FullChain(width, height);
         if (t->mipCount > 0) levels = std::min(levels, t->mipCount + 1);
     }
-    if ((t->flags & kTexOwnMips) != 0) levels = std::max(1, t->mipCount);
-    else if ((t->flags & kTexCanMip) == 0) levels = 1; // only R8G8B8A8 chains are made here
+    if ((t->flags & kTexOwnMips) != 0)
+        levels = std::max(1, t->mipCount);
+    else if ((t->flags & kTexCanMip) == 0)
+        levels = 1; // only R8G8B8A8 chains are made here
     const int32_t multisample = GR_GetMultisampleLevel();
     const char* failedCall = nullptr;
     GpuResult hr = kGpuOk;
@@ -485,7 +488,8 @@ void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t g
             int32_t w = width, h = height;
             for (GpuSubresourceData& level : data.levels) {
                 const size_t bytes = Texture_ImageBytes(t->format, w, h);
-                expanded.push_back(BlockDecode_ToRGBA8(desc.format, static_cast<const uint8_t*>(level.data), bytes, w, h));
+                expanded.push_back(
+                    BlockDecode_ToRGBA8(desc.format, static_cast<const uint8_t*>(level.data), bytes, w, h));
                 level = GpuSubresourceData{expanded.back().data(), uint32_t(w) * 4};
                 w = std::max(1, (w + 1) / 2);
                 h = std::max(1, (h + 1) / 2);
@@ -618,8 +622,8 @@ bool GR_IsFormatSupported(uint32_t format)
     if (GpuDevice* device = GR_D3D_Device()) {
         const GpuFormat f = Texture_GpuFormat(format);
         if (f == GpuFormat::Unknown) return false;
-        const uint32_t wanted = kGpuSupportTexture2D | kGpuSupportShaderSample | kGpuSupportRenderTarget |
-                                kGpuSupportBlendable;
+        const uint32_t wanted =
+            kGpuSupportTexture2D | kGpuSupportShaderSample | kGpuSupportRenderTarget | kGpuSupportBlendable;
         return (device->FormatSupport(f) & wanted) == wanted;
     }
     return format == kTexRGBA8 || (format >= kTexR16F && format <= kTexRGBA32F && format != kTexRGBA4);
@@ -647,7 +651,8 @@ GRTexture* GR_WhiteTexture() { return g_t.white; }
 void GR_FrameTarget_Create()
 {
     const int32_t width = std::max(1, GR_D3D_SwapChainWidth()), height = std::max(1, GR_D3D_SwapChainHeight());
-    g_t.frameTarget = GR_Texture_Create(width, height, 0, kTexCreateTarget | kTexCreateDepth | kTexCreateKeep, kTexRGBA8);
+    g_t.frameTarget =
+        GR_Texture_Create(width, height, 0, kTexCreateTarget | kTexCreateDepth | kTexCreateKeep, kTexRGBA8);
     GR_Texture_Ensure(g_t.frameTarget, true, -1);
 }
 

@@ -120,8 +120,8 @@ enum class TextureImageKind : uint8_t { GIF, PNG, QOI, JPEG, DDS, Count };
 struct TextureImageCodec {
     bool (*probe)(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height) = nullptr;
     // Pixels or null; DDS gives its stored levels one after another.
-    uint8_t* (*decode)(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height, bool applyScale) =
-        nullptr;
+    uint8_t* (*decode)(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height,
+                       bool applyScale) = nullptr;
     void (*release)(uint8_t* pixels) = nullptr;
     // DDS only: levels and format code from the header.
     bool (*readHeader)(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height, int32_t* levels,

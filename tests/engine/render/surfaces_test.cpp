@@ -283,3 +283,20 @@ TEST_F(SurfacesTest, ACopiedRegionIsOneWhiteQuadWithTheSourceRectanglesCoordinat
     EXPECT_EQ(std::memcmp(&GR_Matrix_Get(MatrixKind::View), &view, sizeof view), 0); // matrices set back
     ASSERT_TRUE(GR_Surface_ResetTarget());
 }
+
+TEST_F(SurfacesTest, EmptyingTheStackDuringTheGUIPassRestoresTheGUIView)
+{
+    static int restored = 0;
+    restored = 0;
+    GR_Surface_SetGUIHooks([] { return true; }, [] { ++restored; });
+    const int32_t s = GR_Surface_Create(8, 8, -1, kSurfaceRGBA8);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
+    ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    EXPECT_EQ(restored, 0);
+    Recorder().ClearLog();
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    EXPECT_EQ(restored, 1);
+    EXPECT_FALSE(Logged("SetViewport 0 0 640 480 0 1")); // the saved viewport is not set
+    GR_Surface_SetGUIHooks(nullptr, nullptr);
+}

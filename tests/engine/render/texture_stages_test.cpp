@@ -10,10 +10,7 @@ namespace {
 
 class TextureStagesTest : public TextureTest {
 protected:
-    static GRTexture* Target(int32_t w, int32_t h)
-    {
-        return GR_Texture_Create(w, h, 0, kTexCreateTarget, kTexRGBA8);
-    }
+    static GRTexture* Target(int32_t w, int32_t h) { return GR_Texture_Create(w, h, 0, kTexCreateTarget, kTexRGBA8); }
     static GRTexture* Depth(int32_t w, int32_t h) { return GR_Texture_Create(w, h, 0, kTexCreateDepth, kTexDepth); }
 };
 
@@ -135,7 +132,8 @@ TEST_F(TextureStagesTest, APageDrawnThroughTheBatchIsBoundToStageZeroAndReadsBac
     const std::vector<uint8_t> uploaded(page->pixels, page->pixels + 16 * 16 * 4);
     auto twoTriangles = [&] {
         for (int i = 0; i < 2; ++i) {
-            auto* v = static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleList, page, kFormatTextured, 3));
+            auto* v =
+                static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleList, page, kFormatTextured, 3));
             for (int k = 0; k < 3; ++k) v[k] = BatchVertex24{0, 0, 0xFFFFFFFFu, float(k), 0, 0};
         }
         VertexBuilder_Flush();
