@@ -128,12 +128,12 @@ void DecodeSource(const GRTexture* t, Decoded* d)
     d->pixels = d->owned;
 }
 
-void DebugResidency(const GRTexture* t, bool fetched)
+// The texture-debug message of a texture leaving the device (no groups yet).
+void DebugFlushed(const GRTexture* t)
 {
     if (g_t.debugLevel <= 1) return;
-    Render_Log(fetched ? "Texture fetched - Group: None, Texture ID: %d, Width: %d, Height %d\n"
-                       : "Texture flushed - Group: None, Texture ID: %d, Width: %d, Height %d\n",
-               t->textureIndex, t->width, t->height);
+    Render_Log("Texture flushed - Group: None, Texture ID: %d, Width: %d, Height %d\n", t->textureIndex, t->width,
+               t->height);
 }
 
 void ReleaseRecordObjects(TextureD3D& r)
@@ -510,10 +510,7 @@ void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t g
         return;
     }
     t->d3d = std::move(record);
-    if ((t->flags & kTexResident) == 0) {
-        t->flags |= kTexResident;
-        DebugResidency(t, true);
-    }
+    t->flags |= kTexResident;
 }
 
 bool GR_Texture_IsCurrent(const GRTexture* t)
@@ -564,7 +561,7 @@ void GR_Texture_ReleaseD3D(GRTexture* t)
     if (t == nullptr || t->d3d == nullptr) return;
     if ((t->flags & kTexResident) != 0) {
         t->flags &= ~kTexResident;
-        DebugResidency(t, false);
+        DebugFlushed(t);
     }
     ReleaseRecordObjects(*t->d3d);
     t->d3d.reset();

@@ -300,3 +300,28 @@ TEST_F(SurfacesTest, EmptyingTheStackDuringTheGUIPassRestoresTheGUIView)
     EXPECT_FALSE(Logged("SetViewport 0 0 640 480 0 1")); // the saved viewport is not set
     GR_Surface_SetGUIHooks(nullptr, nullptr);
 }
+
+TEST_F(SurfacesTest, AMultisampledSurfaceIsResolvedBeforeItIsReadOrSampled)
+{
+    GR_D3D_Shutdown();
+    ASSERT_TRUE(GR_D3D_Init(Window_Main(), 64, 64, 0));
+    GR_SetMultisampleLevel(4);
+    ASSERT_EQ(GR_GetMultisampleLevel(), 4);
+    const int32_t s = GR_Surface_Create(8, 8, -1, kSurfaceRGBA8);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
+    GRTexture* colour = GR_Texture_GetGPU(GR_Surface_GetTexture(s));
+    ASSERT_TRUE(GR_Texture_IsCurrent(colour));
+    EXPECT_EQ(colour->samples, 4);
+    EXPECT_EQ(GR_Texture_GetGPU(GR_Surface_GetDepthTexture(s))->samples, 4);
+    ASSERT_NE(colour->d3d->multisampled, 0u);
+    const std::string resolve =
+        "ResolveSubresource " + std::to_string(colour->d3d->texture) + " " + std::to_string(colour->d3d->multisampled);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    Recorder().ClearLog();
+    GR_SetTexture(1, colour);
+    EXPECT_TRUE(Logged(resolve));
+    Recorder().ClearLog();
+    EXPECT_EQ(GR_Texture_ReadPixels(colour, 0, 0, 8, 8).size(), 256u);
+    EXPECT_FALSE(Logged(resolve)); // nothing drawn since the last resolve
+    GR_SetMultisampleLevel(0);
+}
