@@ -173,7 +173,12 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, int32_t for
         while (g_s.records.count(id) != 0) ++id;
         g_s.counter = id + 1;
         g_s.records[id].id = id;
-    } else if (Find(id) == nullptr) {
+    } else if (SurfaceRecord* existing = Find(id)) {
+        // Rebuilt in place: textures still held go first.
+        if (existing->texture >= 0) GR_Texture_Unload(existing->texture);
+        if (existing->depth >= 0) GR_Texture_Unload(existing->depth);
+        existing->texture = existing->depth = -1;
+    } else {
         return -1;
     }
     const int32_t texture =
