@@ -75,3 +75,21 @@ bool GR_Texture_DrawPart(int32_t index, float left, float top, float width, floa
     return GR_Texture_DrawGeneral(index, left, top, width, height, x, y, xscale, yscale, 0, colour, colour, colour,
                                   colour, alpha);
 }
+
+bool GR_Texture_DrawTiled(int32_t index, float x, float y, float xscale, float yscale, bool htile, bool vtile,
+                          float left, float top, float width, float height, uint32_t colour, float alpha)
+{
+    const GRTexture* texture = GR_Texture_GetGPU(index);
+    if (texture == nullptr) return false;
+    const float stepX = float(texture->width) * xscale, stepY = float(texture->height) * yscale;
+    if (stepX <= 0 || stepY <= 0) return false;
+    // The first copy at or before the rectangle's edge that still lines up with (x, y).
+    const float startX = htile ? x + std::floor((left - x) / stepX) * stepX : x;
+    const float startY = vtile ? y + std::floor((top - y) / stepY) * stepY : y;
+    const float endX = htile ? left + width : x + 0.5f * stepX, endY = vtile ? top + height : y + 0.5f * stepY;
+    for (float ty = startY; ty < endY; ty += stepY)
+        for (float tx = startX; tx < endX; tx += stepX)
+            GR_Texture_DrawGeneral(index, 0, 0, float(texture->width), float(texture->height), tx, ty, xscale, yscale,
+                                   0, colour, colour, colour, colour, alpha);
+    return true;
+}

@@ -22,3 +22,8 @@ bool GR_Texture_DrawExt(int32_t index, float x, float y, float xscale, float ysc
                         float alpha);
 bool GR_Texture_DrawPart(int32_t index, float left, float top, float width, float height, float x, float y,
                          float xscale, float yscale, uint32_t colour, float alpha);
+// Copies of the scaled texture repeated from (x, y) in steps of its scaled
+// size, along x when htile and along y when vtile, covering the rectangle
+// (left, top, width, height); an axis without tiling gets the one copy at x or y.
+bool GR_Texture_DrawTiled(int32_t index, float x, float y, float xscale, float yscale, bool htile, bool vtile,
+                          float left, float top, float width, float height, uint32_t colour, float alpha);

@@ -413,6 +413,13 @@ void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, floa
                                c2, c3, c4, alpha);
 }
 
+void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool htile, bool vtile, float left,
+                          float top, float width, float height, uint32_t colour, float alpha)
+{
+    if (const SurfaceRecord* r = Find(id))
+        GR_Texture_DrawTiled(r->texture, x, y, xscale, yscale, htile, vtile, left, top, width, height, colour, alpha);
+}
+
 // ---- Targets ----
 
 bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId)

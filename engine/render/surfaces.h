@@ -103,3 +103,6 @@ bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float h
 void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
                             float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                             float alpha);
+// Tiles over the rectangle (left, top, width, height), see GR_Texture_DrawTiled.
+void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool htile, bool vtile, float left,
+                          float top, float width, float height, uint32_t colour, float alpha);

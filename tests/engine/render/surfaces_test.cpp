@@ -325,3 +325,18 @@ TEST_F(SurfacesTest, AMultisampledSurfaceIsResolvedBeforeItIsReadOrSampled)
     EXPECT_FALSE(Logged(resolve)); // nothing drawn since the last resolve
     GR_SetMultisampleLevel(0);
 }
+
+TEST_F(SurfacesTest, TiledDrawsCoverTheRectangleInLineWithThePosition)
+{
+    const int32_t s = GR_Surface_Create(10, 10, -1, kSurfaceRGBA8);
+    static std::vector<float> lefts;
+    lefts.clear();
+    VertexBuilder_SetSink([](int32_t, GRTexture*, uint32_t, const uint8_t* bytes, int32_t count) {
+        const auto* v = reinterpret_cast<const BatchVertex24*>(bytes);
+        for (int32_t i = 0; i < count; i += 6) lefts.push_back(v[i].x);
+    });
+    GR_Surface_DrawTiled(s, 3, 0, 1, 1, true, false, 0, 0, 30, 10, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    EXPECT_EQ(lefts, (std::vector<float>{-7, 3, 13, 23}));
+}

@@ -183,15 +183,18 @@ TEST_F(TexturesTest, FlushAndDeviceRecreationMakeTheTextureAgainOnItsNextUse)
     EXPECT_NE(t->pixels, nullptr); // the CPU side stays
 
     GR_Texture_Prefetch(t);
-    const GpuId before = t->d3d->texture;
+    const int32_t surface = GR_Surface_Create(4, 4, -1, kSurfaceRGBA8);
     GR_D3D_RecoverDevice();
     EXPECT_FALSE(GR_Texture_IsCurrent(t));
+    EXPECT_FALSE(GR_Surface_Exists(surface)); // surfaces go with the device
+    ASSERT_NE(GR_FrameTarget(), nullptr);      // the built-in textures are made again
+    EXPECT_TRUE(GR_Texture_IsCurrent(GR_FrameTarget()));
+    EXPECT_NE(GR_WhiteTexture(), nullptr);
     GR_Texture_Prefetch(t);
     ASSERT_TRUE(GR_Texture_IsCurrent(t));
     const std::vector<uint8_t>& bytes = *Recorder().Bytes(t->d3d->texture);
     EXPECT_EQ(Texel(bytes, 8, 3, 5)[0], 3);
     EXPECT_EQ(Texel(bytes, 8, 3, 5)[1], 5);
-    (void)before;
 }
 
 TEST_F(TexturesTest, AColourTargetCannotBeFreedButTheFrameTargetAlwaysCan)
