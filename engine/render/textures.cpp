@@ -29,8 +29,6 @@ struct TextureGlobals {
     GRTexture* frameTarget = nullptr;
     int32_t debugLevel = 0;
     TextureImageCodec codecs[size_t(TextureImageKind::Count)];
-    // Scratch images of the CPU mip chain, reused between textures.
-    std::vector<uint8_t> scratch[2];
 };
 TextureGlobals g_t;
 
@@ -164,24 +162,21 @@ void StoredLevels(const uint8_t* pixels, uint32_t format, int32_t w, int32_t h, 
     }
 }
 
+// Every level is kept until the device texture is made from all of them.
 void CpuChain(const uint8_t* pixels, int32_t w, int32_t h, int32_t count, LevelData* out)
 {
+    out->owned.reserve(size_t(count));
     out->levels.push_back(GpuSubresourceData{pixels, uint32_t(w) * 4});
     const uint8_t* previous = pixels;
-    int32_t level = 1;
-    int32_t which = 0;
-    while (level < count && (w > 1 || h > 1)) {
+    for (int32_t level = 1; level < count && (w > 1 || h > 1); ++level) {
         int32_t nw = 0, nh = 0;
-        HalveRGBA8(previous, w, h, g_t.scratch[which], &nw, &nh);
-        out->owned.push_back(g_t.scratch[which]);
-        out->levels.push_back(GpuSubresourceData{out->owned.back().data(), uint32_t(nw) * 4});
-        previous = g_t.scratch[which].data();
-        which ^= 1;
+        out->owned.emplace_back();
+        HalveRGBA8(previous, w, h, out->owned.back(), &nw, &nh);
+        previous = out->owned.back().data();
+        out->levels.push_back(GpuSubresourceData{previous, uint32_t(nw) * 4});
         w = nw;
         h = nh;
-        ++level;
     }
-    for (size_t i = 1; i < out->levels.size(); ++i) out->levels[i].data = out->owned[i - 1].data();
 }
 
 } // namespace
