@@ -13,4 +13,3 @@ void Sprites_Free() {}
 void Textures_Free() {}
 void Fonts_Free() {}
 void DefaultFont_Free() {}
-int32_t Texture_GetCount() { return 0; }

@@ -189,8 +189,8 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     if (!gif || !GR_Surface_Exists(surface)) return;
     if (GR_Surface_GetFormat(surface) != kSurfaceRGBA8) {
         g_MainConsole->Output("gif_add_surface - can't add surface with format %s, must be %s\n",
-                              GR_Surface_FormatName(GR_Surface_GetFormat(surface)),
-                              GR_Surface_FormatName(kSurfaceRGBA8));
+                              GR_SurfaceFormat_Name(GR_Surface_GetFormat(surface)),
+                              GR_SurfaceFormat_Name(kSurfaceRGBA8));
         return;
     }
     const int32_t delay = Arg_GetInt32(args, 2);

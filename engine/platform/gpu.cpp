@@ -30,6 +30,7 @@ uint32_t Gpu_FormatBytes(GpuFormat format)
     switch (format) {
     case GpuFormat::R8: return 1;
     case GpuFormat::R8G8:
+    case GpuFormat::B4G4R4A4:
     case GpuFormat::R16F: return 2;
     case GpuFormat::R8G8B8A8:
     case GpuFormat::B8G8R8A8:
@@ -42,7 +43,8 @@ uint32_t Gpu_FormatBytes(GpuFormat format)
     case GpuFormat::BC1: return 8;
     case GpuFormat::R32G32B32A32F:
     case GpuFormat::BC2:
-    case GpuFormat::BC3: return 16;
+    case GpuFormat::BC3:
+    case GpuFormat::BC7: return 16;
     case GpuFormat::Unknown: return 0;
     }
     return 0;
@@ -50,7 +52,7 @@ uint32_t Gpu_FormatBytes(GpuFormat format)
 
 bool Gpu_FormatIsBlock(GpuFormat format)
 {
-    return format == GpuFormat::BC1 || format == GpuFormat::BC2 || format == GpuFormat::BC3;
+    return format == GpuFormat::BC1 || format == GpuFormat::BC2 || format == GpuFormat::BC3 || format == GpuFormat::BC7;
 }
 
 void Gpu_AllowGL(bool allow) { g_glAllowed = allow; }

@@ -63,10 +63,17 @@ enum class GpuFormat : uint8_t {
     BC1,
     BC2,
     BC3,
+    BC7,
+    B4G4R4A4, // unorm, blue in the low bits
 };
 // Bytes per texel (per 4 x 4 block for the block formats).
 uint32_t Gpu_FormatBytes(GpuFormat format);
 bool Gpu_FormatIsBlock(GpuFormat format);
+
+// What a device can do with a format (the bits a format-support query answers).
+inline constexpr uint32_t kGpuSupportTexture2D = 0x20, kGpuSupportShaderSample = 0x200,
+                          kGpuSupportRenderTarget = 0x4000, kGpuSupportBlendable = 0x8000,
+                          kGpuSupportDepthStencil = 0x10000;
 
 inline constexpr uint32_t kGpuBindVertex = 0x1, kGpuBindIndex = 0x2, kGpuBindConstant = 0x4,
                           kGpuBindShaderResource = 0x8, kGpuBindRenderTarget = 0x20, kGpuBindDepthStencil = 0x40;
@@ -159,6 +166,7 @@ struct GpuMapped {
 };
 
 inline constexpr uint32_t kGpuClearDepth = 0x1, kGpuClearStencil = 0x2;
+inline constexpr uint32_t kGpuMaxRenderTargets = 4;
 
 // The adapter and its outputs. An output's monitor is a number the window
 // layer's display list gives (index + 1); 0 is none.
@@ -201,6 +209,8 @@ public:
     virtual uint32_t MultisampleQualityLevels(GpuFormat format, uint32_t samples) = 0;
     // Why the device was lost; kGpuOk while it is not.
     virtual GpuResult RemovedReason() const = 0;
+    // The kGpuSupport* bits of a format; 0 when the device cannot make it at all.
+    virtual uint32_t FormatSupport(GpuFormat format) = 0;
 
     // ---- Objects ----
     virtual GpuResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuId* out) = 0;
@@ -220,8 +230,11 @@ public:
     virtual void Release(GpuId id) = 0;
 
     // ---- The immediate context ----
-    // rtv 0 unbinds the colour target; dsv 0 the depth target.
-    virtual void SetRenderTargets(GpuId rtv, GpuId dsv) = 0;
+    // Up to kGpuMaxRenderTargets colour views (0 leaves a slot empty) and a
+    // depth view (0 for none).
+    virtual void SetRenderTargetViews(uint32_t count, const GpuId* rtvs, GpuId dsv) = 0;
+    // One colour view: rtv 0 unbinds the colour target; dsv 0 the depth target.
+    void SetRenderTargets(GpuId rtv, GpuId dsv) { SetRenderTargetViews(1, &rtv, dsv); }
     virtual void ClearRenderTarget(GpuId rtv, const float rgba[4]) = 0;
     virtual void ClearDepthStencil(GpuId dsv, uint32_t flags, float depth, uint8_t stencil) = 0;
     virtual void SetViewport(const GpuViewport& viewport) = 0;
@@ -322,6 +335,9 @@ public:
     virtual size_t LiveObjects() const = 0;
     // The window is occluded: exclusive fullscreen answers kGpuStatusOccluded.
     virtual void SetOccluded(bool on) = 0;
+    // What FormatSupport answers for a format; textures of a format without
+    // kGpuSupportTexture2D are refused with kGpuErrUnsupported.
+    virtual void SetFormatSupport(GpuFormat format, uint32_t bits) = 0;
     // Which output holds the window: a monitor, or a failure code for the query.
     virtual void SetContainingOutput(uint32_t monitor, GpuResult result) = 0;
 };

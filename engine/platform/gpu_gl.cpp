@@ -77,6 +77,8 @@ GLFormat FormatOf(GpuFormat f)
     case GpuFormat::BC1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0};
     case GpuFormat::BC2: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0};
     case GpuFormat::BC3: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0};
+    case GpuFormat::BC7: return {GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0};
+    case GpuFormat::B4G4R4A4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
     case GpuFormat::Unknown: break;
     }
     return {};
@@ -273,6 +275,7 @@ public:
         m_anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
         m_copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
         m_s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        m_bptc = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_compression_bptc");
     }
 
     ~GLDevice() override
@@ -309,6 +312,14 @@ public:
         return 0;
     }
     GpuResult RemovedReason() const override { return kGpuOk; }
+    uint32_t FormatSupport(GpuFormat format) override
+    {
+        if (FormatOf(format).internal == 0) return 0;
+        if (Gpu_FormatIsBlock(format))
+            return BlockFormatUsable(format) ? kGpuSupportTexture2D | kGpuSupportShaderSample : 0;
+        if (IsDepth(format)) return kGpuSupportTexture2D | kGpuSupportShaderSample | kGpuSupportDepthStencil;
+        return kGpuSupportTexture2D | kGpuSupportShaderSample | kGpuSupportRenderTarget | kGpuSupportBlendable;
+    }
 
     GpuResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuId* out) override
     {
@@ -328,7 +339,8 @@ public:
     {
         const GLFormat f = FormatOf(desc.format);
         if (desc.width == 0 || desc.height == 0 || desc.mips == 0 || f.internal == 0) return kGpuErrInvalidArg;
-        if (Gpu_FormatIsBlock(desc.format) && (!m_s3tc || desc.samples > 1)) return kGpuErrUnsupported;
+        if (Gpu_FormatIsBlock(desc.format) && (!BlockFormatUsable(desc.format) || desc.samples > 1))
+            return kGpuErrUnsupported;
         if (desc.samples > 1 && MultisampleQualityLevels(desc.format, desc.samples) == 0) return kGpuErrInvalidArg;
         Object o;
         o.kind = Kind::Texture;
@@ -456,9 +468,9 @@ public:
         m_objects.erase(it);
     }
 
-    void SetRenderTargets(GpuId rtv, GpuId dsv) override
+    void SetRenderTargetViews(uint32_t count, const GpuId* rtvs, GpuId dsv) override
     {
-        m_rtv = rtv;
+        for (uint32_t i = 0; i < kGpuMaxRenderTargets; ++i) m_rtvs[i] = i < count ? rtvs[i] : 0;
         m_dsv = dsv;
         m_targetsDirty = true;
     }
@@ -758,6 +770,8 @@ public:
     }
 
 private:
+    bool BlockFormatUsable(GpuFormat format) const { return format == GpuFormat::BC7 ? m_bptc : m_s3tc; }
+
     static GLenum BufferTarget(const GpuBufferDesc& d)
     {
         return (d.bind & kGpuBindConstant) != 0 ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
@@ -927,14 +941,18 @@ private:
     {
         if (!m_targetsDirty) return;
         m_targetsDirty = false;
-        const Object* colour = ViewTexture(m_rtv, Kind::Rtv);
         const Object* depth = ViewTexture(m_dsv, Kind::Dsv);
         glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
-        const GLenum ct = colour && colour->texture.samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+        GLenum buffers[kGpuMaxRenderTargets];
+        for (uint32_t i = 0; i < kGpuMaxRenderTargets; ++i) {
+            const Object* colour = ViewTexture(m_rtvs[i], Kind::Rtv);
+            const GLenum ct = colour && colour->texture.samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, ct, colour ? colour->name : 0, 0);
+            buffers[i] = colour ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        }
         const GLenum dt = depth && depth->texture.samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ct, colour ? colour->name : 0, 0);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, dt, depth ? depth->name : 0, 0);
-        glDrawBuffer(colour ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+        glDrawBuffers(GLsizei(kGpuMaxRenderTargets), buffers);
     }
 
     void ApplyStates()
@@ -1016,12 +1034,13 @@ private:
     HeadlessContext m_headless;
     WindowGLSurface* m_surface;
     GpuAdapterDesc m_adapter;
-    bool m_anisotropy = false, m_copyImage = false, m_s3tc = false;
+    bool m_anisotropy = false, m_copyImage = false, m_s3tc = false, m_bptc = false;
     std::map<GpuId, Object> m_objects;
     std::map<uint64_t, GLuint> m_programs;
     GpuId m_nextId = 0;
     GLuint m_vao = 0, m_drawFbo = 0, m_scratchFbo = 0, m_scratchFbo2 = 0;
-    GpuId m_rtv = 0, m_dsv = 0, m_blend = 0, m_depth = 0, m_raster = 0, m_vs = 0, m_ps = 0, m_layout = 0;
+    GpuId m_rtvs[kGpuMaxRenderTargets] = {};
+    GpuId m_dsv = 0, m_blend = 0, m_depth = 0, m_raster = 0, m_vs = 0, m_ps = 0, m_layout = 0;
     GpuId m_vertexBuffer = 0;
     uint32_t m_stride = 0, m_offset = 0, m_stencilRef = 0;
     float m_blendFactor[4] = {};

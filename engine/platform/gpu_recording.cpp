@@ -87,6 +87,15 @@ public:
         return (samples & bits) != 0 && samples <= 16 ? 1 : 0;
     }
     GpuResult RemovedReason() const override { return m_lost; }
+    uint32_t FormatSupport(GpuFormat format) override
+    {
+        if (auto it = m_support.find(format); it != m_support.end()) return it->second;
+        if (format == GpuFormat::Unknown) return 0;
+        if (format == GpuFormat::D24S8 || format == GpuFormat::D32F)
+            return kGpuSupportTexture2D | kGpuSupportDepthStencil;
+        if (Gpu_FormatIsBlock(format)) return kGpuSupportTexture2D | kGpuSupportShaderSample;
+        return kGpuSupportTexture2D | kGpuSupportShaderSample | kGpuSupportRenderTarget | kGpuSupportBlendable;
+    }
 
     GpuResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuId* out) override
     {
@@ -111,6 +120,7 @@ public:
         if (desc.width == 0 || desc.height == 0 || desc.mips == 0 || desc.format == GpuFormat::Unknown)
             return kGpuErrInvalidArg;
         if (desc.samples > 1 && MultisampleQualityLevels(desc.format, desc.samples) == 0) return kGpuErrInvalidArg;
+        if ((FormatSupport(desc.format) & kGpuSupportTexture2D) == 0) return kGpuErrUnsupported;
         Object o;
         o.kind = Kind::Texture;
         o.texture = desc;
@@ -180,9 +190,13 @@ public:
         if (m_objects.erase(id) != 0) Note("Release " + std::to_string(id));
     }
 
-    void SetRenderTargets(GpuId rtv, GpuId dsv) override
+    void SetRenderTargetViews(uint32_t count, const GpuId* rtvs, GpuId dsv) override
     {
-        Note("SetRenderTargets " + std::to_string(rtv) + " " + std::to_string(dsv));
+        // Trailing empty colour slots are left out: one target logs as "SetRenderTargets rtv dsv".
+        while (count > 1 && rtvs[count - 1] == 0) --count;
+        std::string line = "SetRenderTargets";
+        for (uint32_t i = 0; i < count; ++i) line += " " + std::to_string(rtvs[i]);
+        Note(line + " " + std::to_string(dsv));
     }
     void ClearRenderTarget(GpuId rtv, const float rgba[4]) override
     {
@@ -394,6 +408,7 @@ public:
     }
     size_t LiveObjects() const override { return m_objects.size(); }
     void SetOccluded(bool on) override { m_occluded = on; }
+    void SetFormatSupport(GpuFormat format, uint32_t bits) override { m_support[format] = bits; }
     void SetContainingOutput(uint32_t monitor, GpuResult result) override
     {
         m_outputSet = true;
@@ -512,6 +527,7 @@ private:
     GpuId m_nextId = 0;
     std::vector<std::string> m_log;
     std::map<std::string, GpuResult> m_failures;
+    std::map<GpuFormat, uint32_t> m_support;
     bool m_swapChain = false, m_fullscreen = false, m_occluded = false;
     GpuSwapChainDesc m_swap;
     GpuId m_backBuffer = 0;

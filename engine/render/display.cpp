@@ -14,7 +14,11 @@
 #include "render/matrices.h"
 #include "render/matrix.h"
 #include "render/render_states.h"
+#include "render/render_targets.h"
 #include "render/state_objects.h"
+#include "render/surfaces.h"
+#include "render/texture_stages.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "script/value.h"
 
@@ -124,6 +128,7 @@ bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screen
         CreateSwapChain(window, width, height, screenFlags);
         VertexBuilder_CreateDeviceObjects();
         StateManager_SetAllDirty();
+        if (GR_WhiteTexture() == nullptr) GR_WhiteTexture_Create();
         GR_D3D_SetDeviceReady(true);
     }
     g_s.interpolation = (screenFlags & kFlagInterpolate) != 0;
@@ -158,6 +163,7 @@ bool GR_Display_Reset()
 
 bool GR_Reset()
 {
+    GR_Surface_FreeAll();
     GR_Display_Reset();
     GR_Clear(0, 1.0f, 0, 7);
     RenderStateManager::ApplyAll();
@@ -317,7 +323,7 @@ void Display_Shutdown()
 
 // ---- The frame target and the base level ----
 
-const FrameTarget& GR_FrameTarget() { return g_frameTarget; }
+const FrameTarget& Display_FrameTarget() { return g_frameTarget; }
 
 bool GR_ReadScreenPixel(int32_t x, int32_t y, RValue* out)
 {
@@ -338,51 +344,37 @@ bool GR_ReadScreenPixel(int32_t x, int32_t y, RValue* out)
 
 void GR_FrameTarget_Release()
 {
-    if (GpuDevice* device = GR_D3D_Device()) {
-        for (GpuId id : {g_frameTarget.rtv, g_frameTarget.texture, g_frameTarget.dsv, g_frameTarget.depth})
-            device->Release(id);
-    }
     g_frameTarget = FrameTarget();
     g_bound = DisplayTargets();
 }
 
-// The frame target at the swap chain's size, made (again) when that changed.
-static bool EnsureFrameTarget(GpuDevice& device)
+// The texture table's frame target at the swap chain's size, made (again) when
+// that changed; its device views are what the frame binds.
+static bool EnsureFrameTarget(GpuDevice&)
 {
     const int32_t width = GR_D3D_SwapChainWidth(), height = GR_D3D_SwapChainHeight();
-    if (g_frameTarget.texture != 0 && g_frameTarget.width == width && g_frameTarget.height == height) return true;
-    GR_FrameTarget_Release();
-    if (width <= 0 || height <= 0) return false;
-    FrameTarget t;
-    t.width = width;
-    t.height = height;
-    GpuTextureDesc colour;
-    colour.width = uint32_t(width);
-    colour.height = uint32_t(height);
-    colour.format = GpuFormat::R8G8B8A8;
-    colour.bind = kGpuBindShaderResource | kGpuBindRenderTarget;
-    GpuResult hr = device.CreateTexture2D(colour, nullptr, &t.texture);
-    D3D_REPORT(hr, "GR_D3D_Device->CreateTexture2D");
-    if (!Gpu_Failed(hr)) {
-        hr = device.CreateRenderTargetView(t.texture, &t.rtv);
-        D3D_REPORT(hr, "GR_D3D_Device->CreateRenderTargetView");
-    }
-    GpuTextureDesc depth = colour;
-    depth.format = GpuFormat::D24S8;
-    depth.bind = kGpuBindDepthStencil;
-    if (!Gpu_Failed(hr)) {
-        hr = device.CreateTexture2D(depth, nullptr, &t.depth);
-        D3D_REPORT(hr, "GR_D3D_Device->CreateTexture2D");
-    }
-    if (!Gpu_Failed(hr)) {
-        hr = device.CreateDepthStencilView(t.depth, &t.dsv);
-        D3D_REPORT(hr, "GR_D3D_Device->CreateDepthStencilView");
-    }
-    g_frameTarget = t;
-    if (Gpu_Failed(hr)) {
-        GR_FrameTarget_Release();
+    if (width <= 0 || height <= 0) {
+        g_frameTarget = FrameTarget();
         return false;
     }
+    GRTexture* colour = GR_FrameTarget();
+    if (colour == nullptr || colour->width != width || colour->height != height || GR_FrameDepth() == nullptr)
+        GR_FrameTarget_Recreate();
+    colour = GR_FrameTarget();
+    GRTexture* depth = GR_FrameDepth();
+    if (colour != nullptr) GR_Texture_Ensure(colour, false, -1);
+    if (depth != nullptr) GR_Texture_Ensure(depth, false, -1);
+    if (colour == nullptr || colour->d3d == nullptr || colour->d3d->rtv == 0) {
+        g_frameTarget = FrameTarget();
+        return false;
+    }
+    FrameTarget t;
+    t.texture = colour->d3d->texture;
+    t.rtv = colour->d3d->rtv;
+    if (depth != nullptr && depth->d3d != nullptr) t.depth = depth->d3d->texture, t.dsv = depth->d3d->dsv;
+    t.width = width;
+    t.height = height;
+    g_frameTarget = t;
     return true;
 }
 
@@ -429,11 +421,11 @@ bool GR_Display_BeginFrame()
 {
     GpuDevice* device = GR_D3D_Device();
     if (g_s.inFrame || device == nullptr) return false;
-    // The texture stages start empty.
-    for (int32_t stage = 0; stage < 8; ++stage) RenderStateManager::SetStageTexture(stage, nullptr);
-    if (EnsureFrameTarget(*device))
+    GR_ResetTextureStages();
+    if (EnsureFrameTarget(*device)) {
+        RenderTargetStack_SetBase(GR_FrameTarget(), GR_FrameDepth());
         BindBase(*device, g_frameTarget.rtv, g_frameTarget.dsv, g_frameTarget.width, g_frameTarget.height);
-    else
+    } else
         BindBase(*device, GR_D3D_BackBufferView(), 0, GR_D3D_SwapChainWidth(), GR_D3D_SwapChainHeight());
     g_s.inFrame = true;
     return true;
@@ -624,8 +616,7 @@ int64_t Display_PresentedFrames() { return g_s.presented; }
 float GR_DrawDepth = 0;
 GRProjectionState GR_Projection;
 
-// Surfaces do not keep a stack of cameras yet.
-void GR_SurfaceStack_ForgetCamera(int32_t) {}
+void GR_SurfaceStack_ForgetCamera(int32_t cameraId) { SurfaceStack_ForgetCamera(cameraId); }
 
 const DisplayAdapterInfo& Display_AdapterInfo()
 {

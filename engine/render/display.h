@@ -89,17 +89,18 @@ void GR_BlitFrameTarget();
 void GR_Present();
 uint32_t GR_PresentCount();
 
-// The frame target: a swap-chain-sized colour texture with a depth-stencil
-// texture, drawn into between frame begin and end. Made on first use at the
-// swap chain's size; released with the device.
+// The frame target's device views: the texture table's swap-chain-sized colour
+// texture and its depth-stencil texture, drawn into between frame begin and
+// end. Made on first use at the swap chain's size.
 struct FrameTarget {
     GpuId texture = 0, rtv = 0, depth = 0, dsv = 0;
     int32_t width = 0, height = 0;
 };
-const FrameTarget& GR_FrameTarget();
+const FrameTarget& Display_FrameTarget();
 // One pixel of the frame target as a script value (its R8G8B8A8 word as a number,
 // 0xAABBGGRR); false and the number 0 when it cannot be read.
 bool GR_ReadScreenPixel(int32_t x, int32_t y, struct RValue* out);
+// Forgets the views (the texture table owns the textures).
 void GR_FrameTarget_Release();
 
 // The colour targets (up to four) and depth target drawing goes to, with the

@@ -10,6 +10,8 @@
 #include "platform/window.h"
 #include "render/builtin_shaders.h"
 #include "render/display.h"
+#include "render/surfaces.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "render/state_objects.h"
 
@@ -21,6 +23,7 @@ namespace {
 struct DeviceState {
     std::unique_ptr<GpuDevice> device;
     uint32_t featureLevel = 0;
+    uint32_t generation = 0;
     GpuId backBuffer = 0, backBufferView = 0;
     int32_t swapWidth = 0, swapHeight = 0;
     int32_t clientWidth = 0, clientHeight = 0;
@@ -292,6 +295,14 @@ void BindBackBuffer()
 void Render_SetConsole(RenderConsole console) { g_console = console; }
 void Render_SetMessageBox(RenderConsole box) { g_messageBox = box; }
 
+void Render_ShowMessageBox(const char* text)
+{
+    if (g_messageBox != nullptr)
+        g_messageBox(text);
+    else
+        Render_Log("%s\n", text);
+}
+
 void Render_Log(const char* format, ...)
 {
     va_list args;
@@ -325,6 +336,7 @@ DisplayWindowState Display_WindowState()
 
 GpuDevice* GR_D3D_Device() { return g_d.device.get(); }
 uint32_t GR_D3D_FeatureLevel() { return g_d.featureLevel; }
+uint32_t GR_D3D_DeviceGeneration() { return g_d.generation; }
 bool GR_D3D_DeviceReady() { return g_d.ready; }
 void GR_D3D_SetDeviceReady(bool ready) { g_d.ready = ready; }
 const GpuAdapterDesc& GR_D3D_AdapterDesc() { return g_d.adapter; }
@@ -366,6 +378,8 @@ bool GR_D3D_CreateDevice()
         return false;
     }
     g_d.featureLevel = g_d.device->FeatureLevel();
+    ++g_d.generation;
+    GR_UpdateMaxTextureSize();
     Render_Log(used == GpuDriver::Hardware ? "DirectX11: Using hardware device\n" : "DirectX11: Using warp device\n");
     return true;
 }
@@ -486,6 +500,10 @@ void GR_D3D_RecoverDevice()
     CreateSwapChain(g_d.window, g_d.swapWidth, g_d.swapHeight, g_d.requestedFlags);
     VertexBuilder_CreateDeviceObjects();
     StateManager_SetAllDirty();
+    // Surfaces lose their content with the device; other textures remake
+    // themselves on their next use (their device generation is stale).
+    GR_Surface_FreeAll();
+    GR_Textures_RecreateDefaults();
     g_d.ready = true;
 }
 

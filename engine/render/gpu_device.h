@@ -21,6 +21,8 @@ void Render_SetDebugActivation(bool on);
 bool Render_DebugActivation();
 // Shows a failure report to the player (the host installs its message box).
 void Render_SetMessageBox(RenderConsole box);
+// Shows a text in the message box (on the console when none is installed).
+void Render_ShowMessageBox(const char* text);
 
 // ---- What the window layer tells the display ----
 struct DisplayWindowState {
@@ -40,6 +42,8 @@ extern int32_t g_ActualDisplayHeight;
 // The device, or null before creation and after a failed one.
 GpuDevice* GR_D3D_Device();
 uint32_t GR_D3D_FeatureLevel();
+// Counts device creations: objects made on an older device are stale.
+uint32_t GR_D3D_DeviceGeneration();
 bool GR_D3D_DeviceReady();
 void GR_D3D_SetDeviceReady(bool ready);
 // The adapter description kept by CreateSwapChain (the system-information query reads it).

@@ -10,6 +10,7 @@
 #include "render/gpu_device.h"
 #include "render/render_states.h"
 #include "render/state_objects.h"
+#include "render/texture_stages.h"
 #include "render/vertex_formats.h"
 
 namespace {
@@ -218,6 +219,8 @@ void Submit()
     else
         std::memcpy(out, g_b.staging.data(), size_t(bytes));
     device->Unmap(buffer->buffer);
+    // No user shader path yet: the base texture is stage 0; none binds the white texture.
+    GR_SetTexture(0, g_b.texture);
     VertexBuilder_DrawPrimitives(fan ? kPrimitiveTriangleList : g_b.kind, vertices, uint32_t(buffer->bytesUsed),
                                  g_b.formatId, buffer->buffer);
     buffer->bytesUsed += bytes;
@@ -329,11 +332,12 @@ void GPUVertexBuffer::Release()
     buffer = 0;
 }
 
-void VertexBuilder_DrawBuffer(int32_t kind, int32_t count, uint32_t byteOffset, uint32_t formatId, GRTexture*,
+void VertexBuilder_DrawBuffer(int32_t kind, int32_t count, uint32_t byteOffset, uint32_t formatId, GRTexture* texture,
                               GPUVertexBuffer* buffer)
 {
     VertexBuilder_Flush();
     if (buffer == nullptr || buffer->buffer == 0) return;
+    GR_SetTexture(0, texture);
     VertexBuilder_DrawPrimitives(kind, count, byteOffset, formatId, buffer->buffer);
     ++g_b.batches;
 }
@@ -372,6 +376,11 @@ void VertexBuilder_Reset()
 {
     VertexBuilder_ReleaseDeviceObjects();
     g_b = Batch{};
+}
+
+void VertexBuilder_ForgetTexture(const GRTexture* texture)
+{
+    if (texture != nullptr && g_b.texture == texture) g_b.texture = nullptr;
 }
 
 void VertexBuilder_ForgetFormat(uint32_t formatId)

@@ -80,6 +80,8 @@ void VertexBuilder_ReleaseDeviceObjects();
 // Back to the start-up state: device objects released, nothing pending, no
 // staging and no sink.
 void VertexBuilder_Reset();
+// A flushed or freed texture stops being the batch's texture.
+void VertexBuilder_ForgetTexture(const GRTexture* texture);
 // A deleted script format: its cached input layouts go.
 void VertexBuilder_ForgetFormat(uint32_t formatId);
 

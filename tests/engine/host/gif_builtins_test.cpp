@@ -17,6 +17,7 @@
 #include "data/buffer.h"
 #include "data/buffer_table.h"
 #include "host/misc_builtins.h"
+#include "render/gpu_device.h"
 #include "render/surfaces.h"
 #include "script/errors.h"
 #include "support/builtin_call.h"
@@ -102,10 +103,18 @@ GifColorType MapColour(const GifFileType* file, const SavedImage& image, int ind
 
 class GifTest : public ::testing::Test {
 protected:
+    // Surfaces live on the GPU device.
+    GifTest()
+    {
+        Gpu_SetBackend(&Gpu_Recording());
+        GR_D3D_CreateDevice();
+    }
     ~GifTest() override
     {
         Gif_CloseAll();
         GR_Surface_FreeAll();
+        GR_D3D_Shutdown();
+        Gpu_SetBackend(nullptr);
     }
 };
 

@@ -19,6 +19,7 @@ extern "C" {
 #include "data/ds_map.h"
 #include "host/platform_builtins.h"
 #include "net/network.h"
+#include "render/gpu_device.h"
 #include "render/surfaces.h"
 #include "render/video_player.h"
 #include "script/array.h"
@@ -136,6 +137,9 @@ class VideoTest : public ::testing::Test {
 protected:
     VideoTest() : box("game", "VideoTest")
     {
+        // Frames land in a surface: surfaces live on the GPU device.
+        Gpu_SetBackend(&Gpu_Recording());
+        GR_D3D_CreateDevice();
         ScriptTest_ThrowErrors();
         VideoPlayer_Free();
         Video_FreeFrameTarget();
@@ -150,6 +154,9 @@ protected:
         Video_FreeFrameTarget();
         Async_SetDeliveryHooks(nullptr, nullptr);
         Async_DispatchEvents();
+        GR_Surface_FreeAll();
+        GR_D3D_Shutdown();
+        Gpu_SetBackend(nullptr);
     }
 
     static double Call(const char* name, std::vector<RValue> args = {})

@@ -77,7 +77,7 @@ TEST_F(FramePresentation, AFrameIsDrawnIntoTheFrameTargetAndCopiedToTheBackBuffe
     ScopedFakeClock clock(1); // each reading moves 1 µs, so precise sleeps end
     Start();
     ASSERT_TRUE(GR_StartFrame());
-    const FrameTarget& target = GR_FrameTarget();
+    const FrameTarget& target = Display_FrameTarget();
     ASSERT_NE(target.texture, 0u);
     EXPECT_EQ(target.width, 64);
     EXPECT_EQ(target.height, 32);
@@ -118,10 +118,10 @@ TEST_F(FramePresentation, AResetInAFrameRemakesTheFrameTargetAtTheNewSizeAndBind
     GR_StartFrame();
     Window_Headless().Resize(80, 48);
     GR_Reset();
-    EXPECT_EQ(GR_FrameTarget().width, 80);
-    EXPECT_EQ(GR_FrameTarget().height, 48);
+    EXPECT_EQ(Display_FrameTarget().width, 80);
+    EXPECT_EQ(Display_FrameTarget().height, 48);
     const DisplayTargets targets = Display_CurrentTargets();
-    EXPECT_EQ(targets.colour[0], GR_FrameTarget().rtv);
+    EXPECT_EQ(targets.colour[0], Display_FrameTarget().rtv);
     EXPECT_EQ(targets.width, 80);
     // The reset's clear covered the new target: its viewport is the whole of it.
     int32_t x = 0, y = 0, w = 0, h = 0;

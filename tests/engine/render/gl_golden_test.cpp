@@ -5,7 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
+#include "instances/camera.h"
 #include "render/matrices.h"
+#include "render/render_targets.h"
+#include "render/surfaces.h"
+#include "render/texture_stages.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "render_fixture.h"
 
@@ -220,6 +227,47 @@ TEST_F(GLGoldenTest, TwoQuadsThroughTheBatchLandWhereTheDefaultViewPutsThem)
         EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.r, p.g, 0, 255))
             << p.x << "," << p.y << " = " << int(At(pixels, p.x, p.y)[0]) << " " << int(At(pixels, p.x, p.y)[1]) << " "
             << int(At(pixels, p.x, p.y)[2]);
+}
+
+TEST_F(GLGoldenTest, ATexturePageDrawnThroughTheBatchIntoASurfaceReadsBackAsItsPixels)
+{
+    VertexBuilder_CreateDeviceObjects();
+    GR_UpdateMaxTextureSize();
+    GR_WhiteTexture_Create();
+    RenderStateManager::SetDefaults();
+    StateManager_SetDefaults();
+    GR_SetTextureInterpolation(false);
+    RenderStateManager::ApplyAll();
+    std::vector<uint8_t> page(16 * 16 * 4);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            uint8_t* p = &page[(size_t(y) * 16 + size_t(x)) * 4];
+            p[0] = uint8_t(x * 16), p[1] = uint8_t(y * 16), p[2] = uint8_t((x + y) * 8), p[3] = 255;
+        }
+    GRTexture* texture = GR_Texture_CreateFromPixels(page.data(), uint32_t(page.size()), 16, 16, nullptr, kTexRGBA8, 0);
+    const int32_t surface = GR_Surface_Create(16, 16, -1, kSurfaceRGBA8);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, surface, -1));
+    auto* v = static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, texture, kFormatTextured, 4));
+    v[0] = BatchVertex24{0, 0, 0xFFFFFFFFu, 0, 0, 0};
+    v[1] = BatchVertex24{1, 0, 0xFFFFFFFFu, 16, 0, 0};
+    v[2] = BatchVertex24{0, 1, 0xFFFFFFFFu, 0, 16, 0};
+    v[3] = BatchVertex24{1, 1, 0xFFFFFFFFu, 16, 16, 0};
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> drawn;
+    ASSERT_TRUE(GR_Surface_ReadPixels(surface, &w, &h, &drawn));
+    ASSERT_EQ(drawn.size(), page.size());
+    int32_t worst = 0;
+    for (size_t i = 0; i < page.size(); ++i) worst = std::max(worst, std::abs(int32_t(drawn[i]) - int32_t(page[i])));
+    EXPECT_LE(worst, 2) << "texel (0,0) " << int(drawn[0]) << " " << int(drawn[1]) << " " << int(drawn[2]);
+    EXPECT_EQ(GR_Texture_ReadPixels(texture, 0, 0, 16, 16), page);
+
+    GR_Surface_Reset();
+    GR_TargetStack_Reset();
+    GR_TextureStages_Reset();
+    while (GR_Texture_First() != nullptr) GR_Texture_Free(GR_Texture_First());
+    g_CameraManager.FreeAll();
 }
 
 namespace {

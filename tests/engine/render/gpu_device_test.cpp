@@ -72,8 +72,8 @@ TEST_F(DeviceTest, StartUpMakesTheSwapChainAtTheWindowSizeAndClearsIt)
     Recorder().ClearLog();
     GR_EndFrame(true);
     EXPECT_EQ(CountLines("Present "), 1);
-    EXPECT_EQ((*Recorder().Bytes(GR_FrameTarget().texture))[0], 0xC0); // R8G8B8A8: red first
-    EXPECT_EQ((*Recorder().Bytes(GR_FrameTarget().texture))[2], 0x20);
+    EXPECT_EQ((*Recorder().Bytes(Display_FrameTarget().texture))[0], 0xC0); // R8G8B8A8: red first
+    EXPECT_EQ((*Recorder().Bytes(Display_FrameTarget().texture))[2], 0x20);
 }
 
 TEST_F(DeviceTest, ResizeKeepsTheSwapChainAndVsyncOrFlagsRecreateIt)

@@ -1,0 +1,130 @@
+// The render-target stack (see render_targets.h).
+#include "render/render_targets.h"
+
+#include "render/gpu_device.h"
+#include "render/texture_stages.h"
+#include "render/textures.h"
+#include "render/vertex_batch.h"
+
+namespace {
+
+RenderTargetStack g_stack;
+
+constexpr uint32_t kRecordUnresolved = 0x1, kRecordMultisampled = 0x2;
+
+// Made resident for the current device; the view it offers as a target.
+GpuId TargetView(GRTexture* t, bool depth)
+{
+    GR_Texture_Ensure(t, false, -1);
+    TextureD3D* r = t->d3d.get();
+    if (r == nullptr) return 0;
+    if (!depth && (r->flags & kRecordMultisampled) != 0) r->flags |= kRecordUnresolved;
+    return depth ? r->dsv : r->rtv;
+}
+
+} // namespace
+
+bool GR_TargetStack_Push()
+{
+    if (g_stack.top >= kRenderTargetLevels - 1) return false;
+    for (int32_t s = 0; s <= kRenderTargetDepthSlot; ++s)
+        g_stack.slots[g_stack.top + 1][s] = g_stack.slots[g_stack.top][s];
+    ++g_stack.top;
+    return true;
+}
+
+bool GR_TargetStack_Pop()
+{
+    VertexBuilder_Flush();
+    if (g_stack.top > 0) {
+        for (GRTexture*& t : g_stack.slots[g_stack.top]) t = nullptr;
+        --g_stack.top;
+    }
+    GR_TargetStack_Bind();
+    return true;
+}
+
+bool GR_TargetStack_SetSlot(int32_t slot, GRTexture* texture, GRTexture* depth)
+{
+    VertexBuilder_Flush();
+    if (slot < 0 || slot >= kRenderTargetColourSlots) return false;
+    GRTexture** level = g_stack.slots[g_stack.top];
+    level[slot] = texture;
+    if (slot == 0) level[kRenderTargetDepthSlot] = depth != nullptr ? depth : texture;
+    GR_TargetStack_Bind();
+    return true;
+}
+
+void GR_TargetStack_Bind()
+{
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return;
+    GRTexture** level = g_stack.slots[g_stack.top];
+    GpuId rtvs[kRenderTargetColourSlots] = {};
+    bool any = false;
+    for (int32_t s = 0; s < kRenderTargetColourSlots; ++s) {
+        GRTexture* t = level[s];
+        if (t == nullptr) continue;
+        rtvs[s] = TargetView(t, false);
+        any = any || rtvs[s] != 0;
+        GR_TextureStages_Unbind(t);
+    }
+    GpuId dsv = 0;
+    if (GRTexture* d = level[kRenderTargetDepthSlot]) dsv = TargetView(d, true);
+    if (!any && dsv == 0) rtvs[0] = GR_D3D_BackBufferView();
+    device->SetRenderTargetViews(kRenderTargetColourSlots, rtvs, dsv);
+}
+
+void RenderTargetStack_SetBase(GRTexture* colour, GRTexture* depth)
+{
+    VertexBuilder_Flush();
+    GRTexture** base = g_stack.slots[0];
+    for (int32_t s = 1; s < kRenderTargetColourSlots; ++s) base[s] = nullptr;
+    base[0] = colour;
+    base[kRenderTargetDepthSlot] = depth != nullptr ? depth : colour;
+    if (g_stack.top == 0) GR_TargetStack_Bind();
+}
+
+int32_t GR_TargetStack_Top() { return g_stack.top; }
+
+GRTexture* GR_TargetStack_Slot(int32_t level, int32_t slot)
+{
+    if (level < 0 || level >= kRenderTargetLevels || slot < 0 || slot > kRenderTargetDepthSlot) return nullptr;
+    return g_stack.slots[level][slot];
+}
+
+void GR_TargetStack_ForgetTexture(const GRTexture* texture)
+{
+    if (texture == nullptr) return;
+    for (auto& level : g_stack.slots)
+        for (GRTexture*& t : level)
+            if (t == texture) t = nullptr;
+}
+
+bool GR_TargetStack_IsColourTarget(const GRTexture* texture)
+{
+    if (texture == nullptr) return false;
+    for (const auto& level : g_stack.slots)
+        for (int32_t s = 0; s < kRenderTargetColourSlots; ++s)
+            if (level[s] == texture) return true;
+    return false;
+}
+
+bool GR_TargetStack_TopHolds(const GRTexture* texture, bool* asDepth)
+{
+    if (texture == nullptr) return false;
+    const GRTexture* const* level = g_stack.slots[g_stack.top];
+    // A colour texture in the depth slot stands for "no depth": it counts as colour.
+    if (level[kRenderTargetDepthSlot] == texture && (texture->flags & kTexIsDepth) != 0) {
+        if (asDepth != nullptr) *asDepth = true;
+        return true;
+    }
+    for (int32_t s = 0; s < kRenderTargetColourSlots; ++s)
+        if (level[s] == texture) {
+            if (asDepth != nullptr) *asDepth = false;
+            return true;
+        }
+    return false;
+}
+
+void GR_TargetStack_Reset() { g_stack = RenderTargetStack{}; }
