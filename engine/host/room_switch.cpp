@@ -22,6 +22,7 @@
 #include "instances/world.h"
 #include "net/network.h"
 #include "render/effects.h"
+#include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
@@ -216,6 +217,7 @@ void Room_End(bool gameEnd)
 
     g_PendingRoomSwitch = pending;
     Particles_ClearRoomSystems();
+    Layer_DropScriptInstance();
     VirtualKeys_ReleaseAll();
     Run_ResortPendingDepths();
     Run_CollectCarriedInstances(true);

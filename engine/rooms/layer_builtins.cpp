@@ -528,6 +528,7 @@ void Layer_AddFunctions()
 {
     Function_Add("instance_activate_layer", F_InstanceActivateLayer, 1, false);
     Function_Add("instance_deactivate_layer", F_InstanceDeactivateLayer, 1, false);
+    Function_Add("layer_add_instance", F_LayerAddInstance, 2, false);
     Function_Add("layer_create", F_LayerCreate, -1, false);
     Function_Add("layer_depth", F_LayerDepth, 2, false);
     Function_Add("layer_destroy", F_LayerDestroy, 1, false);
@@ -540,11 +541,14 @@ void Layer_AddFunctions()
     Function_Add("layer_get_depth", F_LayerGetDepth, 1, false);
     Function_Add("layer_get_element_layer", F_LayerGetElementLayer, 1, false);
     Function_Add("layer_get_element_type", F_LayerGetElementType, 1, false);
+    Function_Add("layer_get_flexpanel_node", F_LayerGetFlexpanelNode, 1, false);
     Function_Add("layer_get_forced_depth", F_LayerGetForcedDepth, 0, false);
     Function_Add("layer_get_hspeed", F_LayerGetHspeed, 1, false);
     Function_Add("layer_get_id", F_LayerGetId, 1, false);
     Function_Add("layer_get_id_at_depth", F_LayerGetIdAtDepth, 1, false);
     Function_Add("layer_get_name", F_LayerGetName, 1, false);
+    Function_Add("layer_get_script_begin", F_LayerGetScriptBegin, 1, false);
+    Function_Add("layer_get_script_end", F_LayerGetScriptEnd, 1, false);
     Function_Add("layer_get_shader", F_LayerGetShader, 1, false);
     Function_Add("layer_get_target_room", F_LayerGetTargetRoom, 0, false);
     Function_Add("layer_get_type", F_LayerGetType, 1, false);
@@ -557,7 +561,10 @@ void Layer_AddFunctions()
     Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, false);
     Function_Add("layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0, false);
     Function_Add("layer_reset_target_room", F_LayerResetTargetRoom, 0, false);
+    Function_Add("layer_script_begin", F_LayerScriptBegin, 2, false);
+    Function_Add("layer_script_end", F_LayerScriptEnd, 2, false);
     Function_Add("layer_set_target_room", F_LayerSetTargetRoom, 1, false);
+    Function_Add("layer_set_visible", F_LayerSetVisible, 2, false);
     Function_Add("layer_shader", F_LayerShader, 2, false);
     LayerBackgrounds_AddFunctions();
     LayerSequences_AddFunctions();
