@@ -17,6 +17,7 @@
 #include "instances/instance.h"
 #include "rooms/layer_builtin_support.h"
 #include "rooms/room.h"
+#include "rooms/ui_layers.h"
 #include "script/function_registry.h"
 #include "script/string.h"
 
@@ -420,17 +421,19 @@ void F_LayerGetVspeed(RValue& result, CInstance*, CInstance*, int32_t argc, Laye
     GetLayerField(result, argc, args, "layer_get_vspeed", 0, nullptr, [](CLayer* l) { return double(l->vspeed); });
 }
 
-// No UI layer owns a layer of another kind yet, so such a layer reads 0.
+// A layer of another kind reads the offset of the UI layer that owns it (0 for none).
 void F_LayerGetX(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
-    GetLayerField(result, argc, args, "layer_get_x", 0, nullptr,
-                  [](CLayer* l) { return l->kind == LAYER_KIND_ROOM ? double(l->xoffset) : 0.0; });
+    GetLayerField(result, argc, args, "layer_get_x", 0, nullptr, [](CLayer* l) {
+        return l->kind == LAYER_KIND_ROOM ? double(l->xoffset) : double(UILayer_GetOffsetX(UILayer_FindForLayer(l)));
+    });
 }
 
 void F_LayerGetY(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
-    GetLayerField(result, argc, args, "layer_get_y", 0, nullptr,
-                  [](CLayer* l) { return l->kind == LAYER_KIND_ROOM ? double(l->yoffset) : 0.0; });
+    GetLayerField(result, argc, args, "layer_get_y", 0, nullptr, [](CLayer* l) {
+        return l->kind == LAYER_KIND_ROOM ? double(l->yoffset) : double(UILayer_GetOffsetY(UILayer_FindForLayer(l)));
+    });
 }
 
 // An instance id: its own layer membership; an object index: any bound

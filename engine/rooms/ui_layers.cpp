@@ -89,6 +89,17 @@ UILayer* UILayer_FindForLayer(const CLayer* layer)
 
 int32_t UILayer_GetFlexPanelNode(const UILayer* layer) { return layer != nullptr ? layer->flexNode : -1; }
 
+float UILayer_GetOffsetX(const UILayer* layer) { return layer != nullptr ? layer->GetOffsetX() : 0.0f; }
+float UILayer_GetOffsetY(const UILayer* layer) { return layer != nullptr ? layer->GetOffsetY() : 0.0f; }
+void UILayer_SetOffsetX(UILayer* layer, float x)
+{
+    if (layer != nullptr) layer->SetOffsetX(x);
+}
+void UILayer_SetOffsetY(UILayer* layer, float y)
+{
+    if (layer != nullptr) layer->SetOffsetY(y);
+}
+
 void UILayer_Relayout(UILayer* layer)
 {
     if (layer == nullptr) return;

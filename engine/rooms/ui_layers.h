@@ -74,6 +74,11 @@ kv::uilayer::UILayer* UILayer_FindByName(const char* name);
 kv::uilayer::UILayer* UILayer_FindForLayer(const CLayer* layer);
 // The node id of its root container (-1 for none or a null layer).
 int32_t UILayer_GetFlexPanelNode(const kv::uilayer::UILayer* layer);
+// Its offsets (0 for null); the setters do nothing for null.
+float UILayer_GetOffsetX(const kv::uilayer::UILayer* layer);
+float UILayer_GetOffsetY(const kv::uilayer::UILayer* layer);
+void UILayer_SetOffsetX(kv::uilayer::UILayer* layer, float x);
+void UILayer_SetOffsetY(kv::uilayer::UILayer* layer, float y);
 // Runs the layout again with the stored rectangle and kind; nothing for null.
 void UILayer_Relayout(kv::uilayer::UILayer* layer);
 

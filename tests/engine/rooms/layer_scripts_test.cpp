@@ -478,6 +478,31 @@ TEST_F(LayerScripts, FlexPanelNodeOfAUILayerByItsExactName)
               "layer_get_flexpanel_node() - wrong number of arguments");
 }
 
+TEST_F(LayerScripts, OffsetsOfALayerAUILayerOwnsAreTheUILayers)
+{
+    auto* ui = new kv::uilayer::UILayer("Panel", kv::uilayer::UILAYER_TYPE_GUI);
+    UILayer_Add(ui);
+    ui->visible = false;
+    ui->CreateRoomLayer(-100);
+    ASSERT_NE(ui->roomLayer, nullptr);
+    EXPECT_EQ(ui->roomLayer->kind, LAYER_KIND_UI_GUI);
+    EXPECT_EQ(ui->roomLayer->visible, 0);
+    EXPECT_EQ(UILayer_FindForLayer(ui->roomLayer), ui);
+    Call("layer_x", {Str("Panel"), Num(12)});
+    Call("layer_y", {Str("Panel"), Num(-4)});
+    EXPECT_EQ(ui->offsetX, 12);
+    EXPECT_EQ(ui->offsetY, -4);
+    EXPECT_EQ(ui->roomLayer->xoffset, 0);
+    EXPECT_EQ(Call("layer_get_x", {Str("Panel")}), 12);
+    EXPECT_EQ(Call("layer_get_y", {Str("Panel")}), -4);
+    // A UI-kind layer no UI layer owns: nothing to move, reads 0.
+    Call("layer_create", {Num(0), Str("loose_gui_layer")});
+    Call("layer_x", {Str("loose_gui_layer"), Num(9)});
+    EXPECT_EQ(Call("layer_get_x", {Str("loose_gui_layer")}), 0);
+    ui->DestroyRoomLayer();
+    EXPECT_EQ(Call("layer_exists", {Str("Panel")}), 0);
+}
+
 TEST_F(LayerScripts, SequenceElementsGiveTheirInstanceAndSequenceObjects)
 {
     auto* seq = new CSequence();
