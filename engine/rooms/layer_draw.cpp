@@ -4,6 +4,7 @@
 #include "rooms/layer_draw.h"
 
 #include <cmath>
+#include <vector>
 
 #include "instances/camera.h"
 #include "render/gpu_device.h"
@@ -105,10 +106,14 @@ void Layer_DrawLayer(CLayer* layer)
 void Layer_DrawLayers(CRoom* room, int32_t kindMask)
 {
     if (room == nullptr) return;
-    for (CLayer* layer = room->firstLayer; layer != nullptr;) {
-        CLayer* next = layer->next;
-        if (layer->visible != 0 && (layer->kind & kindMask) != 0) Layer_DrawLayer(layer);
-        layer = next;
+    // Scripts may create and destroy layers: the pass covers the layers the
+    // room had when it began that are still there when their turn comes.
+    std::vector<int32_t> ids;
+    ids.reserve(size_t(room->layerCount));
+    for (CLayer* layer = room->firstLayer; layer != nullptr; layer = layer->next) ids.push_back(layer->id);
+    for (int32_t id : ids) {
+        CLayer* layer = Layer_FindById(room, id);
+        if (layer != nullptr && layer->visible != 0 && (layer->kind & kindMask) != 0) Layer_DrawLayer(layer);
     }
 }
 

@@ -72,6 +72,15 @@ RValue* EndScript(CInstance* self, CInstance* other, RValue* result, int32_t, RV
 }
 void MethodNative(RValue&, CInstance* self, CInstance* other, int32_t, RValue*) { Record("method", self, other); }
 
+// Destroys the layers named in g_victims, then records.
+std::vector<int32_t> g_victims;
+RValue* DestroyingScript(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
+{
+    for (int32_t id : g_victims) Layer_Destroy(g_current, id);
+    Record("destroyer", self, other);
+    return result;
+}
+
 class LayerScripts : public ::testing::Test {
 public:
     void SetUp() override
@@ -93,6 +102,8 @@ public:
         };
         beginIndex = add("begin_script", BeginScript);
         endIndex = add("end_script", EndScript);
+        destroyerIndex = add("destroying_script", DestroyingScript);
+        g_victims.clear();
     }
     void TearDown() override
     {
@@ -140,7 +151,7 @@ public:
         return v;
     }
 
-    int32_t beginIndex = -1, endIndex = -1;
+    int32_t beginIndex = -1, endIndex = -1, destroyerIndex = -1;
     std::vector<CScript*> scripts;
 };
 
@@ -278,6 +289,22 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
     Call("layer_force_draw_depth", {Num(0), Num(0)});
     ASSERT_FALSE(g_runs.empty());
     for (const ScriptRun& r : g_runs) EXPECT_EQ(r.depth, -50.0f);
+}
+
+TEST_F(LayerScripts, ALayerScriptThatDestroysLayersLeavesTheWalkOnTheRoomsLayers)
+{
+    for (const char* name : {"A", "B", "C"}) NamedLayer(name, name[0]);
+    CLayer* a = Layer_FindByName(g_current, "A");
+    CLayer* b = Layer_FindByName(g_current, "B");
+    Call("layer_script_begin", {Str("A"), Num(destroyerIndex)});
+    Call("layer_script_begin", {Str("B"), Num(beginIndex)});
+    Call("layer_script_begin", {Str("C"), Num(endIndex)});
+    // A destroys itself and its successor: the pass goes on at C only.
+    g_victims = {a->id, b->id};
+    Room_DrawViews(g_current);
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].tag, "destroyer");
+    EXPECT_EQ(g_runs[1].tag, "end");
 }
 
 class ViewSpaceLayers : public LayerScripts {
