@@ -451,6 +451,28 @@ TEST_F(LayerScripts, AddInstanceToAStoredRoomOnlyChangesItsRecords)
     EXPECT_EQ(here->elementCount, 1);
 }
 
+TEST_F(LayerScripts, AStoredRoomWhoseRecordsDisagreeKeepsTheOldElementAndWarns)
+{
+    Call("layer_set_target_room", {Num(1)});
+    CRoom* stored = Layer_GetTargetRoom();
+    CLayer* a = NamedLayer("A");
+    CLayer* b = NamedLayer("B");
+    Call("layer_add_instance", {Str("A"), Num(100001)});
+    stored->layerMap.Remove(a->id); // A no longer found by its id
+    const std::string expected =
+        "Layer system integrity compromised, instance 100001 not on layer " + std::to_string(a->id) + "\n";
+    g_ErrorOnWarning = true;
+    const std::string raised = ScriptTest_RaisedBy([&] { Call("layer_add_instance", {Str("B"), Num(100001)}); });
+    g_ErrorOnWarning = false;
+    EXPECT_EQ(raised, expected);
+    Call("layer_add_instance", {Str("B"), Num(100001)});
+    stored->layerMap.Insert(a->id, a);
+    EXPECT_EQ(a->elementCount, 1);
+    ASSERT_EQ(b->elementCount, 1);
+    EXPECT_EQ(static_cast<CLayerInstanceElement*>(b->firstElement)->inst_id, 100001);
+    Call("layer_reset_target_room", {});
+}
+
 TEST_F(LayerScripts, SetVisibleOnAUILayerLaysItOutAndSwitchesItsInstances)
 {
     LiveInstances live;
