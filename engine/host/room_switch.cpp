@@ -23,6 +23,7 @@
 #include "net/network.h"
 #include "render/effects.h"
 #include "rooms/layer_runtime.h"
+#include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
@@ -217,6 +218,7 @@ void Room_End(bool gameEnd)
 
     g_PendingRoomSwitch = pending;
     Particles_ClearRoomSystems();
+    Layer_DropScriptInstance();
     VirtualKeys_ReleaseAll();
     Run_ResortPendingDepths();
     Run_CollectCarriedInstances(true);

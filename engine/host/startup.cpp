@@ -79,11 +79,13 @@
 #include "render/matrix_builtins.h"
 #include "render/effects.h"
 #include "render/vertex_format_builtins.h"
+#include "host/gui_size.h"
 #include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_builtins.h"
 #include "rooms/target_room.h"
+#include "rooms/ui_layers.h"
 #include "script/breakpoints.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
@@ -243,6 +245,10 @@ void StartUp()
     MouseView_ResetAll();
     MouseView_SetCameraSource(Camera_GetMatrices);
     Layer_SetRoomSources([] { return g_CurrentRoom; }, [](int32_t index) { return g_LiveRooms.At(index); });
+    UILayer_SetGuiSizeSource([](int32_t* w, int32_t* h) {
+        *w = Gui_GetWidth();
+        *h = Gui_GetHeight();
+    });
     Joystick_Reset();
     Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
     GameSave_InstallSections();

@@ -47,6 +47,16 @@ CLayerElement* Layer_ElementInList(const CLayer* layer, int32_t id);
 // when it has the kind, else -1 (the search stops at the first name match).
 int32_t Layer_ElementIdByName(const CLayer* layer, const char* name, int32_t kind);
 
+// Natives of the layer table kept beside it (layer_script_builtins.cpp,
+// layer_visibility_builtins.cpp).
+void F_LayerAddInstance(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
+void F_LayerGetFlexpanelNode(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
+void F_LayerGetScriptBegin(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
+void F_LayerGetScriptEnd(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
+void F_LayerScriptBegin(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
+void F_LayerScriptEnd(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
+void F_LayerSetVisible(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
+
 // The element-kind parts of the layer table, registered in this order.
 void LayerBackgrounds_AddFunctions();
 void LayerSequences_AddFunctions();

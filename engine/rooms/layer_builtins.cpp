@@ -17,6 +17,7 @@
 #include "instances/instance.h"
 #include "rooms/layer_builtin_support.h"
 #include "rooms/room.h"
+#include "rooms/ui_layers.h"
 #include "script/function_registry.h"
 #include "script/string.h"
 
@@ -420,17 +421,19 @@ void F_LayerGetVspeed(RValue& result, CInstance*, CInstance*, int32_t argc, Laye
     GetLayerField(result, argc, args, "layer_get_vspeed", 0, nullptr, [](CLayer* l) { return double(l->vspeed); });
 }
 
-// No UI layer owns a layer of another kind yet, so such a layer reads 0.
+// A layer of another kind reads the offset of the UI layer that owns it (0 for none).
 void F_LayerGetX(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
-    GetLayerField(result, argc, args, "layer_get_x", 0, nullptr,
-                  [](CLayer* l) { return l->kind == LAYER_KIND_ROOM ? double(l->xoffset) : 0.0; });
+    GetLayerField(result, argc, args, "layer_get_x", 0, nullptr, [](CLayer* l) {
+        return l->kind == LAYER_KIND_ROOM ? double(l->xoffset) : double(UILayer_GetOffsetX(UILayer_FindForLayer(l)));
+    });
 }
 
 void F_LayerGetY(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
-    GetLayerField(result, argc, args, "layer_get_y", 0, nullptr,
-                  [](CLayer* l) { return l->kind == LAYER_KIND_ROOM ? double(l->yoffset) : 0.0; });
+    GetLayerField(result, argc, args, "layer_get_y", 0, nullptr, [](CLayer* l) {
+        return l->kind == LAYER_KIND_ROOM ? double(l->yoffset) : double(UILayer_GetOffsetY(UILayer_FindForLayer(l)));
+    });
 }
 
 // An instance id: its own layer membership; an object index: any bound
@@ -528,6 +531,7 @@ void Layer_AddFunctions()
 {
     Function_Add("instance_activate_layer", F_InstanceActivateLayer, 1, false);
     Function_Add("instance_deactivate_layer", F_InstanceDeactivateLayer, 1, false);
+    Function_Add("layer_add_instance", F_LayerAddInstance, 2, false);
     Function_Add("layer_create", F_LayerCreate, -1, false);
     Function_Add("layer_depth", F_LayerDepth, 2, false);
     Function_Add("layer_destroy", F_LayerDestroy, 1, false);
@@ -540,11 +544,14 @@ void Layer_AddFunctions()
     Function_Add("layer_get_depth", F_LayerGetDepth, 1, false);
     Function_Add("layer_get_element_layer", F_LayerGetElementLayer, 1, false);
     Function_Add("layer_get_element_type", F_LayerGetElementType, 1, false);
+    Function_Add("layer_get_flexpanel_node", F_LayerGetFlexpanelNode, 1, false);
     Function_Add("layer_get_forced_depth", F_LayerGetForcedDepth, 0, false);
     Function_Add("layer_get_hspeed", F_LayerGetHspeed, 1, false);
     Function_Add("layer_get_id", F_LayerGetId, 1, false);
     Function_Add("layer_get_id_at_depth", F_LayerGetIdAtDepth, 1, false);
     Function_Add("layer_get_name", F_LayerGetName, 1, false);
+    Function_Add("layer_get_script_begin", F_LayerGetScriptBegin, 1, false);
+    Function_Add("layer_get_script_end", F_LayerGetScriptEnd, 1, false);
     Function_Add("layer_get_shader", F_LayerGetShader, 1, false);
     Function_Add("layer_get_target_room", F_LayerGetTargetRoom, 0, false);
     Function_Add("layer_get_type", F_LayerGetType, 1, false);
@@ -557,7 +564,10 @@ void Layer_AddFunctions()
     Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, false);
     Function_Add("layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0, false);
     Function_Add("layer_reset_target_room", F_LayerResetTargetRoom, 0, false);
+    Function_Add("layer_script_begin", F_LayerScriptBegin, 2, false);
+    Function_Add("layer_script_end", F_LayerScriptEnd, 2, false);
     Function_Add("layer_set_target_room", F_LayerSetTargetRoom, 1, false);
+    Function_Add("layer_set_visible", F_LayerSetVisible, 2, false);
     Function_Add("layer_shader", F_LayerShader, 2, false);
     LayerBackgrounds_AddFunctions();
     LayerSequences_AddFunctions();

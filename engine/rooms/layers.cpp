@@ -14,7 +14,9 @@
 #include "host/room_switch.h"
 #include "instances/camera.h"
 #include "instances/events.h"
+#include "rooms/layer_draw.h"
 #include "rooms/layer_runtime.h"
+#include "rooms/layer_scripts.h"
 #include "rooms/room.h"
 #include "rooms/room_layer_data.h"
 #include "script/errors.h"
@@ -180,6 +182,7 @@ void ReleaseLayer(CLayer* layer)
     RValue_FreeIfOwned(&layer->effect);
     RValue_FreeIfOwned(&layer->beginScript);
     RValue_FreeIfOwned(&layer->endScript);
+    Layer_ReleaseProxy(layer);
     ThePools().layers.Return(layer);
 }
 
@@ -352,6 +355,7 @@ void Layer_InitPools()
     p.sequences.Fill();
     p.texts.Fill();
     p.blocks.Fill();
+    Layer_DropScriptInstance();
     g_TilemapGlobalMask = 0x7FFFFFFF;
 }
 
@@ -705,19 +709,8 @@ void UILayers_DetachAll() {}
 void Layer_FinishRoomSetup(CRoom*) {}
 void Room_FitWindowToViews() {}
 void Room_ReleaseBackgrounds(CRoom*) {}
-// Nothing is drawn yet; the views' cameras still follow their targets and
-// hand their matrices to the renderer once a frame.
-void Room_DrawFrame()
-{
-    CRoom* room = g_CurrentRoom;
-    if (room == nullptr || !room->viewsEnabled) return;
-    for (const CView& view : room->views) {
-        if (!view.visible) continue;
-        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) {
-            camera->Update();
-            camera->ApplyMatrices();
-        }
-    }
-}
+// The views' cameras follow their targets and hand their matrices to the
+// renderer once a frame; each view draws the room's layers.
+void Room_DrawFrame() { Room_DrawViews(g_CurrentRoom); }
 void FlexPanel_FreeConfig() {}
 void Backgrounds_Release() {}

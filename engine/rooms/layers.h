@@ -71,6 +71,16 @@ public:
     CLayer* previous = nullptr;
     Layer_GCProxy* proxy = nullptr;
 
+    // Script values and the view set-up of kind-2 layers (layer_scripts.cpp,
+    // layer_draw.cpp).
+    void SetBeginScript(const RValue* value);
+    void SetEndScript(const RValue* value);
+    void SetEffect(const RValue* value);
+    bool HasBeginScript() const;
+    bool HasEndScript() const;
+    void BeginUIView();
+    void EndUIView();
+
 private:
     static RValue MakeNumber(double v)
     {

@@ -219,6 +219,28 @@ void F_Play(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args
     i->finished = false;
 }
 
+// The element's sequence instance, or its sequence, as the script object.
+void GetObject(RValue& result, int32_t argc, LayerArgs args, const char* name, bool sequence)
+{
+    Result_SetNumber(result, -1);
+    if (!LayerArgs_Count(name, argc, 1)) return;
+    CSequenceInstance* i = InstanceOf(args);
+    if (i == nullptr) return;
+    DVObjectBase* object = i;
+    if (sequence) object = Sequence_Data(i->sequenceIndex);
+    if (object == nullptr) return;
+    RValue_Free(&result);
+    RValue_InitObject(&result, object);
+}
+void F_GetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    GetObject(result, argc, args, "layer_sequence_get_instance", false);
+}
+void F_GetSequence(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+{
+    GetObject(result, argc, args, "layer_sequence_get_sequence", true);
+}
+
 } // namespace
 
 void LayerSequences_AddFunctions()
@@ -233,6 +255,8 @@ void LayerSequences_AddFunctions()
     Function_Add("layer_sequence_get_yscale", F_GetYscale, 1, false);
     Function_Add("layer_sequence_get_headpos", F_GetHeadPos, 1, false);
     Function_Add("layer_sequence_get_headdir", F_GetHeadDir, 1, false);
+    Function_Add("layer_sequence_get_sequence", F_GetSequence, 1, false);
+    Function_Add("layer_sequence_get_instance", F_GetInstance, 1, false);
     Function_Add("layer_sequence_get_speedscale", F_GetSpeedScale, 1, false);
     Function_Add("layer_sequence_get_length", F_GetLength, 1, false);
     Function_Add("layer_sequence_is_finished", F_IsFinished, 1, false);

@@ -3,6 +3,7 @@
 // is exactly a tile; the two-argument exists and the destroy builtin answer
 // and act only for tile elements.
 #include "rooms/layer_builtin_support.h"
+#include "rooms/ui_layers.h"
 #include "rooms/room.h"
 #include "script/array.h"
 #include "script/function_registry.h"
@@ -149,8 +150,13 @@ template <bool kX> void F_LayerOffset(RValue& result, CInstance*, CInstance*, in
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count(kX ? "layer_x" : "layer_y", argc, 2)) return;
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
-    if (layer != nullptr && layer->kind == LAYER_KIND_ROOM)
-        (kX ? layer->xoffset : layer->yoffset) = Arg_GetFloat(args, 1);
+    if (layer == nullptr) return;
+    const float v = Arg_GetFloat(args, 1);
+    if (layer->kind == LAYER_KIND_ROOM) {
+        (kX ? layer->xoffset : layer->yoffset) = v;
+    } else if (kv::uilayer::UILayer* ui = UILayer_FindForLayer(layer)) {
+        kX ? UILayer_SetOffsetX(ui, v) : UILayer_SetOffsetY(ui, v);
+    }
 }
 
 void F_LayerVspeed(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)

@@ -4,11 +4,30 @@
 #include <vector>
 
 #include "script/args.h"
+#include "script/gc.h"
+#include "script/method.h"
 #include "script/string.h"
 #include "script/value.h"
 #include "sequences/sequence_assets.h"
 
 namespace {
+
+// An object leaving its table: out of the roots, then the collector's (or gone now).
+void Release(DVObjectBase* object)
+{
+    if (object == nullptr) return;
+    DVObject_Unregister(object);
+    if (g_GCOn) return;
+    GC_UnregisterObject(object);
+    delete object;
+}
+
+// An object entering its table: collected, and held by the roots.
+void Hold(DVObjectBase* object)
+{
+    GC_RegisterObject(object);
+    GC_AddToRootContainer(object);
+}
 
 std::vector<CSequence*>& Sequences()
 {
@@ -24,6 +43,38 @@ std::vector<CSequenceInstance*>& Instances()
 
 } // namespace
 
+CSequence::CSequence()
+{
+    kind = OBJECT_KIND_SEQUENCE;
+    Hold(this);
+}
+void CSequence::Free(bool keepMap)
+{
+    DVObjectBase::Free(keepMap);
+    delete this;
+}
+void CSequence::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
+{
+    DVObjectBase::FreeDeferred(keepMap, releaseList);
+    delete this;
+}
+
+CSequenceInstance::CSequenceInstance()
+{
+    kind = OBJECT_KIND_SEQUENCE_INSTANCE;
+    Hold(this);
+}
+void CSequenceInstance::Free(bool keepMap)
+{
+    DVObjectBase::Free(keepMap);
+    delete this;
+}
+void CSequenceInstance::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
+{
+    DVObjectBase::FreeDeferred(keepMap, releaseList);
+    delete this;
+}
+
 CSequence* Sequence_Data(int32_t index)
 {
     auto& t = Sequences();
@@ -35,7 +86,7 @@ void Sequence_SetData(int32_t index, CSequence* sequence)
     if (index < 0) return;
     auto& t = Sequences();
     if (size_t(index) >= t.size()) t.resize(size_t(index) + 1, nullptr);
-    delete t[size_t(index)];
+    if (t[size_t(index)] != sequence) Release(t[size_t(index)]);
     t[size_t(index)] = sequence;
     if (sequence != nullptr) sequence->index = index;
 }
@@ -70,7 +121,7 @@ void SequenceInstance_Destroy(CSequenceInstance* instance)
     auto& t = Instances();
     if (instance->id >= 0 && size_t(instance->id) < t.size() && t[size_t(instance->id)] == instance)
         t[size_t(instance->id)] = nullptr;
-    delete instance;
+    Release(instance);
 }
 
 void SequenceInstance_Pause(CSequenceInstance* instance)
@@ -85,8 +136,8 @@ void SequenceInstance_Resume(CSequenceInstance* instance)
 
 void SequenceTables_Free()
 {
-    for (CSequence* s : Sequences()) delete s;
+    for (CSequence* s : Sequences()) Release(s);
     Sequences().clear();
-    for (CSequenceInstance* i : Instances()) delete i;
+    for (CSequenceInstance* i : Instances()) Release(i);
     Instances().clear();
 }

@@ -1,21 +1,35 @@
 // Sequences as the layers use them: a sequence's length by index, and the
-// table of sequence instances that play them. Sounds and event methods come
-// with the sequence player.
+// table of sequence instances that play them. Both are script objects (kinds
+// sequence and sequence instance) that scripts can hold. Sounds, members and
+// event methods come with the sequence player.
 //
-// Invariant: an instance's id is its slot in the table; a freed slot is
-// reused by the next instance made.
+// Invariants: an instance's id is its slot in the table; a freed slot is
+// reused by the next instance made. While in its table an object is held by
+// the collector's root container; taken out, it is left to the collector
+// (deleted at once when the collector is off), so a script still holding it
+// keeps it alive.
 #pragma once
 
 #include <cstdint>
 
+#include "script/object.h"
+
 struct RValue;
 
-struct CSequence {
+struct CSequence : DVObjectBase {
+    CSequence();
+    void Free(bool keepMap) override;
+    void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
+
     int32_t index = -1;
     float length = 0; // frames
 };
 
-struct CSequenceInstance {
+struct CSequenceInstance : DVObjectBase {
+    CSequenceInstance();
+    void Free(bool keepMap) override;
+    void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
+
     int32_t id = -1;
     int32_t sequenceIndex = -1;
     float headPosition = 0;

@@ -1,0 +1,172 @@
+// Layer script values, the layer's collector proxy and the layer-script
+// instance. Stores go through the proxy as the collector's write context so
+// a struct stored into a layer passes the write barrier.
+#include "rooms/layer_scripts.h"
+
+#include "instances/camera.h"
+#include "instances/instance.h"
+#include "instances/object_def.h"
+#include "rooms/layers.h"
+#include "script/calls.h"
+#include "script/function_registry.h"
+#include "script/gc.h"
+#include "script/method.h"
+#include "script/object_table.h"
+#include "script/script.h"
+
+namespace {
+
+CInstance* g_scriptInstance = nullptr;
+
+bool IsObjectValue(const RValue* v) { return v->Kind() == VALUE_OBJECT && v->obj != nullptr; }
+
+bool IsMethodValue(const RValue* v) { return IsObjectValue(v) && v->obj->kind == OBJECT_KIND_METHOD; }
+
+// A script value that is no object, as a 32-bit integer.
+int32_t ScriptNumber(const RValue* v)
+{
+    switch (v->Kind()) {
+    case VALUE_REAL:
+    case VALUE_BOOL: return int32_t(v->real);
+    case VALUE_INT32: return v->i32;
+    case VALUE_INT64: return int32_t(v->i64);
+    case VALUE_REF: return RefPayload_Index(v->bits);
+    default: return -1;
+    }
+}
+
+bool HasScript(const RValue* v) { return IsObjectValue(v) ? IsMethodValue(v) : ScriptNumber(v) >= 0; }
+
+// Stores a value into one of the layer's value fields: a struct gives the layer
+// its proxy first; the copy is made with the proxy as the write context.
+void StoreValue(CLayer* layer, RValue* slot, const RValue* value)
+{
+    if (IsObjectValue(value) && layer->proxy == nullptr) layer->proxy = new Layer_GCProxy(layer);
+    if (layer->proxy != nullptr) GC_PushWriteContext(layer->proxy);
+    RValue_FreeIfOwned(slot);
+    RValue_CopyConstruct(slot, value);
+    if (layer->proxy != nullptr) GC_PopWriteContext(1);
+}
+
+// The script instance belongs to the internal object: it goes before the objects do.
+[[maybe_unused]] const bool g_dropBeforeObjects =
+    (ObjectTable_AddBeforeFreeHook([] { Layer_DropScriptInstance(); }), true);
+
+} // namespace
+
+// ---- Proxy ----
+
+Layer_GCProxy::Layer_GCProxy(CLayer* owner) : DVObjectBase(0, OBJECT_DEFAULT_MEMBER_KIND), layer(owner)
+{
+    GC_RegisterObject(this);
+    kind = OBJECT_KIND_CONTAINER;
+    GC_AddToRootContainer(this);
+}
+
+bool Layer_GCProxy::Trace(uint32_t* survivorBits, int32_t bitCount)
+{
+    if (!DVObjectBase::Trace(survivorBits, bitCount)) return false;
+    if (layer != nullptr) {
+        GC_QueueValue(&layer->beginScript);
+        GC_QueueValue(&layer->endScript);
+        GC_QueueValue(&layer->effect);
+    }
+    return true;
+}
+
+void Layer_GCProxy::Free(bool keepMap)
+{
+    DVObjectBase::Free(keepMap);
+    delete this;
+}
+
+void Layer_GCProxy::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
+{
+    DVObjectBase::FreeDeferred(keepMap, releaseList);
+    delete this;
+}
+
+void Layer_ReleaseProxy(CLayer* layer)
+{
+    if (layer == nullptr || layer->proxy == nullptr) return;
+    layer->proxy->layer = nullptr;
+    DVObject_Unregister(layer->proxy);
+    layer->proxy = nullptr;
+}
+
+// ---- Layer values ----
+
+void CLayer::SetBeginScript(const RValue* value)
+{
+    if (!ScriptRef_Validate(value, "layer_script_begin")) return;
+    StoreValue(this, &beginScript, value);
+}
+
+void CLayer::SetEndScript(const RValue* value)
+{
+    if (!ScriptRef_Validate(value, "layer_script_end")) return;
+    StoreValue(this, &endScript, value);
+}
+
+void CLayer::SetEffect(const RValue* value) { StoreValue(this, &effect, value); }
+
+bool CLayer::HasBeginScript() const { return HasScript(&beginScript); }
+bool CLayer::HasEndScript() const { return HasScript(&endScript); }
+
+// ---- Script instance ----
+
+CInstance* Layer_ScriptInstance() { return g_scriptInstance; }
+
+CInstance* Layer_EnsureScriptInstance()
+{
+    if (g_scriptInstance == nullptr) g_scriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
+    return g_scriptInstance;
+}
+
+// The instance is never entered with the collector, so it is deleted here
+// whether or not the collector runs.
+void Layer_DropScriptInstance()
+{
+    delete g_scriptInstance;
+    g_scriptInstance = nullptr;
+}
+
+void Layer_RunScript(CLayer* layer, const RValue* script)
+{
+    if (layer == nullptr || !HasScript(script)) return;
+    CInstance* self = Layer_EnsureScriptInstance();
+    RValue result;
+    RValue_InitUndefined(&result);
+    if (IsObjectValue(script)) {
+        try {
+            Method_CallIfMethod(self, &result, script, 0, nullptr);
+        } catch (...) {
+            RValue_FreeIfOwned(&result);
+            throw;
+        }
+        RValue_FreeIfOwned(&result);
+        return;
+    }
+    const int32_t n = ScriptNumber(script);
+    const uint32_t savedFlags = self->instanceFlags;
+    const int32_t savedLayer = self->layerId;
+    self->instanceFlags |= INSTANCE_MANAGED_LAYER;
+    self->layerId = layer->id;
+    auto restore = [&] {
+        RValue_FreeIfOwned(&result);
+        // The script may have dropped the instance (room end inside the call).
+        if (g_scriptInstance == self) {
+            self->instanceFlags =
+                (self->instanceFlags & ~INSTANCE_MANAGED_LAYER) | (savedFlags & INSTANCE_MANAGED_LAYER);
+            self->layerId = savedLayer;
+        }
+    };
+    try {
+        Function_ExecuteById(n < FUNCTION_ID_SCRIPT_BASE ? n + FUNCTION_ID_SCRIPT_BASE : n, self, self, 0, &result,
+                             nullptr);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}

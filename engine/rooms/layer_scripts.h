@@ -1,0 +1,44 @@
+// A layer's script values (begin script, end script, effect), the collector
+// proxy that keeps the objects they hold alive, the shared instance numeric
+// layer scripts run as, and the running of a layer's begin and end scripts.
+//
+// Invariants: a layer gets at most one proxy per life, made with the first
+// struct stored in one of its value fields and never replaced; the proxy
+// forgets its layer when the layer goes back to its pool; the script instance
+// is at (0, 0) with id 0, of the internal object, and never in the room.
+#pragma once
+
+#include <cstdint>
+
+#include "script/object.h"
+
+class CInstance;
+class CLayer;
+
+// Root-held stand-in of a layer for the collector: tracing it reaches what
+// the layer's begin script, end script and effect hold.
+class Layer_GCProxy final : public DVObjectBase {
+public:
+    explicit Layer_GCProxy(CLayer* owner);
+    bool Trace(uint32_t* survivorBits, int32_t bitCount) override;
+    void Free(bool keepMap) override;
+    void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
+
+    CLayer* layer;
+};
+
+// The layer's proxy forgets it and leaves the collector's roots (the layer is
+// being released).
+void Layer_ReleaseProxy(CLayer* layer);
+
+// The shared instance of numeric layer scripts; null when none exists.
+CInstance* Layer_ScriptInstance();
+// Makes it when it does not exist yet; answers it.
+CInstance* Layer_EnsureScriptInstance();
+// Drops it (room end, pool initialisation).
+void Layer_DropScriptInstance();
+
+// Runs one script value for the layer: a method as a method, a script index
+// (below 100000 taken as a script number) with the script instance as self
+// and other, on the layer for the call. Nothing for a value that is no script.
+void Layer_RunScript(CLayer* layer, const RValue* script);

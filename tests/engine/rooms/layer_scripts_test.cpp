@@ -1,0 +1,578 @@
+// Layer scripts and what goes with them: storing and reading begin and end
+// scripts, the layer's collector proxy, the script instance, the room draw's
+// layer pass with view-space UI layers, and the layer builtins that put
+// instances on layers, show and hide layers and give UI-layer nodes and
+// sequence objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "instances/camera.h"
+#include "instances/instance.h"
+#include "platform/gpu.h"
+#include "render/display.h"
+#include "render/gpu_device.h"
+#include "rooms/layer_builtins.h"
+#include "rooms/layer_draw.h"
+#include "rooms/layer_scripts.h"
+#include "rooms/layers.h"
+#include "rooms/room.h"
+#include "rooms/target_room.h"
+#include "rooms/ui_layers.h"
+#include "script/function_registry.h"
+#include "script/method.h"
+#include "script/script.h"
+#include "sequences/sequence_instances.h"
+#include "support/builtin_call.h"
+#include "support/script_runtime.h"
+
+namespace {
+
+CRoom* g_current = nullptr;
+CRoom* CurrentRoom() { return g_current; }
+CRoom* NoLiveRoom(int32_t) { return nullptr; }
+
+RValue Num(double v) { return TestValue_Real(v); }
+RValue Str(const char* s) { return TestValue_String(s); }
+
+// What a layer script saw when it ran.
+struct ScriptRun {
+    std::string tag;
+    CInstance* self;
+    CInstance* other;
+    uint32_t flags;
+    int32_t layerId;
+    int32_t viewport[4];
+    float cameraX, cameraY;
+    float depth;
+};
+std::vector<ScriptRun> g_runs;
+
+void Record(const char* tag, CInstance* self, CInstance* other)
+{
+    ScriptRun run{tag, self, other, self ? self->instanceFlags : 0u, self ? self->layerId : -2, {}, 0, 0, GR_DrawDepth};
+    GR_GetViewport(&run.viewport[0], &run.viewport[1], &run.viewport[2], &run.viewport[3]);
+    if (CCamera* c = g_CameraManager.GetActiveCamera()) {
+        run.cameraX = c->viewX;
+        run.cameraY = c->viewY;
+    }
+    g_runs.push_back(run);
+}
+
+RValue* BeginScript(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
+{
+    Record("begin", self, other);
+    return result;
+}
+RValue* EndScript(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
+{
+    Record("end", self, other);
+    return result;
+}
+void MethodNative(RValue&, CInstance* self, CInstance* other, int32_t, RValue*) { Record("method", self, other); }
+
+// Destroys the layers named in g_victims, then records.
+std::vector<int32_t> g_victims;
+RValue* DestroyingScript(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
+{
+    for (int32_t id : g_victims) Layer_Destroy(g_current, id);
+    Record("destroyer", self, other);
+    return result;
+}
+
+class LayerScripts : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ScriptTest_StartGlobalObject();
+        g_current = new CRoom();
+        Layer_SetRoomSources(CurrentRoom, NoLiveRoom);
+        Layer_SetTargetRoomIndex(-1);
+        g_RoomDefinitions.assign(2, RoomDefinition{});
+        Layer_DropScriptInstance();
+        g_runs.clear();
+        Script_FreeTable();
+        auto add = [this](const char* name, ScriptFunction f) {
+            auto* s = new CScript();
+            s->name = name;
+            s->function = f;
+            scripts.push_back(s);
+            return Script_Add(s);
+        };
+        beginIndex = add("begin_script", BeginScript);
+        endIndex = add("end_script", EndScript);
+        destroyerIndex = add("destroying_script", DestroyingScript);
+        g_victims.clear();
+    }
+    void TearDown() override
+    {
+        Layer_RemoveQueuedElements(g_current);
+        Room_ClearLayers(g_current);
+        delete g_current;
+        g_current = nullptr;
+        Room_FreeStoredLayers();
+        g_RoomDefinitions.clear();
+        Layer_SetRoomSources(nullptr, nullptr);
+        Layer_SetTargetRoomIndex(-1);
+        Layer_DropScriptInstance();
+        UILayers_Free();
+        SequenceTables_Free();
+        Script_FreeTable();
+        for (CScript* s : scripts) delete s;
+        Function_FreeTable();
+        Function_ClearNames();
+    }
+    RValue CallValue(const char* name, std::vector<RValue> args)
+    {
+        return TestBuiltins_CallTakingStrings(Layer_AddFunctions, name, std::move(args));
+    }
+    double Call(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallValue(name, std::move(args));
+        double v = -999;
+        if (r.Kind() == VALUE_REAL || r.Kind() == VALUE_BOOL)
+            v = r.real;
+        else if (r.Kind() == VALUE_REF)
+            v = double(int32_t(RefPayload_Index(r.bits)));
+        RValue_FreeIfOwned(&r);
+        return v;
+    }
+    CLayer* NamedLayer(const char* name, int32_t depth = 0)
+    {
+        return Layer_FindById(Layer_GetTargetRoom(), int32_t(Call("layer_create", {Num(depth), Str(name)})));
+    }
+    static RValue Method()
+    {
+        auto* m = new CScriptRef();
+        m->builtinNative = MethodNative;
+        RValue v;
+        RValue_InitObject(&v, m);
+        return v;
+    }
+
+    int32_t beginIndex = -1, endIndex = -1, destroyerIndex = -1;
+    std::vector<CScript*> scripts;
+};
+
+TEST_F(LayerScripts, StoredScriptsAreReadBackAndCountByTheirValue)
+{
+    CLayer* layer = NamedLayer("L");
+    // Never set: the real -1 the layer holds; no layer: a script reference -1.
+    RValue unset = CallValue("layer_get_script_begin", {Str("L")});
+    EXPECT_EQ(unset.Kind(), VALUE_REAL);
+    EXPECT_EQ(unset.real, -1);
+    RValue missing = CallValue("layer_get_script_end", {Str("nope")});
+    ASSERT_EQ(missing.Kind(), VALUE_REF);
+    EXPECT_EQ(RefPayload_Type(missing.bits), REFTYPE_SCRIPT);
+    EXPECT_EQ(int32_t(RefPayload_Index(missing.bits)), -1);
+
+    // Begin -1 and end 0: 0 is a valid script index.
+    Call("layer_script_begin", {Str("L"), Num(-1)});
+    EXPECT_EQ(Layer_ScriptInstance(), nullptr);
+    Call("layer_script_end", {Str("L"), Num(0)});
+    EXPECT_FALSE(layer->HasBeginScript());
+    EXPECT_TRUE(layer->HasEndScript());
+    ASSERT_NE(Layer_ScriptInstance(), nullptr);
+    EXPECT_EQ(Layer_ScriptInstance()->id, 0);
+    EXPECT_EQ(Call("layer_get_script_end", {Str("L")}), 0);
+
+    // A script reference counts by its index.
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_SCRIPT, 3);
+    Call("layer_script_begin", {Str("L"), ref});
+    EXPECT_TRUE(layer->HasBeginScript());
+    RValue back = CallValue("layer_get_script_begin", {Str("L")});
+    ASSERT_EQ(back.Kind(), VALUE_REF);
+    EXPECT_EQ(back.bits, ref.bits);
+
+    // A struct is no script: refused, and the stored script stays.
+    RValue plain = TestValue_NewStruct();
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_script_begin", {Str("L"), plain});
+              }),
+              "layer_script_begin :: invalid script reference");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_script_end", {Str("L"), Str("x")});
+              }),
+              "layer_script_end :: invalid script reference");
+    EXPECT_TRUE(layer->HasBeginScript());
+    EXPECT_EQ(Call("layer_get_script_end", {Str("L")}), 0);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_script_begin", {Str("L")}); }),
+              "layer_script_begin() - wrong number of arguments");
+    // A struct effect is kept, though it is no script.
+    layer->SetEffect(&plain);
+    EXPECT_EQ(layer->effect.obj, plain.obj);
+    EXPECT_NE(layer->proxy, nullptr);
+}
+
+TEST_F(LayerScripts, AMethodScriptGivesTheLayerOneProxyUntilTheLayerGoes)
+{
+    CLayer* layer = NamedLayer("L");
+    EXPECT_EQ(layer->proxy, nullptr);
+    Call("layer_script_begin", {Str("L"), Num(beginIndex)});
+    EXPECT_EQ(layer->proxy, nullptr); // numbers need no proxy
+    RValue method = Method();
+    Call("layer_script_begin", {Str("L"), method});
+    Layer_GCProxy* proxy = layer->proxy;
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->kind, OBJECT_KIND_CONTAINER);
+    EXPECT_EQ(proxy->layer, layer);
+    EXPECT_TRUE(g_RootContainer->Contains(proxy));
+    EXPECT_TRUE(layer->HasBeginScript());
+    RValue back = CallValue("layer_get_script_begin", {Str("L")});
+    EXPECT_EQ(back.obj, method.obj);
+    // A script index afterwards keeps the proxy.
+    Call("layer_script_begin", {Str("L"), Num(beginIndex)});
+    Call("layer_script_end", {Str("L"), Method()});
+    EXPECT_EQ(layer->proxy, proxy);
+    // The layer's release unregisters it and it forgets the layer.
+    Call("layer_destroy", {Str("L")});
+    EXPECT_EQ(proxy->layer, nullptr);
+    EXPECT_FALSE(g_RootContainer->Contains(proxy));
+}
+
+TEST_F(LayerScripts, WhatALayerHoldsSurvivesCollectionsUntilTheLayerGoes)
+{
+    GC_SetThreadMode(false);
+    GC_SetTargetFrameTime(1000000000);
+    auto collect = [] {
+        GC_RequestCollection();
+        GC_Step(-1);
+    };
+    CLayer* layer = NamedLayer("L");
+    DVObjectBase* effect = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    RValue value;
+    RValue_InitObject(&value, effect);
+    layer->SetEffect(&value);
+    collect();
+    EXPECT_GE(effect->tableIndex, 0); // reached through the layer's proxy
+    Call("layer_destroy", {Str("L")});
+    collect();
+    EXPECT_LT(effect->tableIndex, 0); // structs are recycled, so the record can still be read
+}
+
+TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
+{
+    CLayer* a = NamedLayer("A", 10);
+    CLayer* b = NamedLayer("B", 20);
+    CLayer* hidden = NamedLayer("H", 30);
+    Call("layer_script_begin", {Str("A"), Num(beginIndex)});
+    Call("layer_script_end", {Str("A"), Num(100000 + endIndex)}); // a full script id works too
+    Call("layer_script_begin", {Str("B"), Method()});
+    Call("layer_script_begin", {Str("H"), Num(beginIndex)});
+    Call("layer_set_visible", {Str("H"), Num(0)});
+    Room_DrawViews(g_current);
+    ASSERT_EQ(g_runs.size(), 3u);
+    CInstance* self = Layer_ScriptInstance();
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(g_runs[0].tag, "begin");
+    EXPECT_EQ(g_runs[1].tag, "end");
+    EXPECT_EQ(g_runs[2].tag, "method");
+    for (const ScriptRun& r : g_runs) {
+        EXPECT_EQ(r.self, self);
+        EXPECT_EQ(r.other, self);
+    }
+    EXPECT_NE(g_runs[0].flags & INSTANCE_MANAGED_LAYER, 0u);
+    EXPECT_EQ(g_runs[0].layerId, a->id);
+    EXPECT_EQ(g_runs[0].depth, 10.0f);
+    EXPECT_EQ(g_runs[2].depth, 20.0f);
+    // Off the layer again after the call.
+    EXPECT_EQ(self->instanceFlags & INSTANCE_MANAGED_LAYER, 0u);
+    (void)b;
+    (void)hidden;
+
+    // A forced depth replaces every layer's.
+    g_runs.clear();
+    Call("layer_force_draw_depth", {Num(1), Num(-50)});
+    Room_DrawViews(g_current);
+    Call("layer_force_draw_depth", {Num(0), Num(0)});
+    ASSERT_FALSE(g_runs.empty());
+    for (const ScriptRun& r : g_runs) EXPECT_EQ(r.depth, -50.0f);
+}
+
+TEST_F(LayerScripts, ALayerScriptThatDestroysLayersLeavesTheWalkOnTheRoomsLayers)
+{
+    for (const char* name : {"A", "B", "C"}) NamedLayer(name, name[0]);
+    CLayer* a = Layer_FindByName(g_current, "A");
+    CLayer* b = Layer_FindByName(g_current, "B");
+    Call("layer_script_begin", {Str("A"), Num(destroyerIndex)});
+    Call("layer_script_begin", {Str("B"), Num(beginIndex)});
+    Call("layer_script_begin", {Str("C"), Num(endIndex)});
+    // A destroys itself and its successor: the pass goes on at C only.
+    g_victims = {a->id, b->id};
+    Room_DrawViews(g_current);
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].tag, "destroyer");
+    EXPECT_EQ(g_runs[1].tag, "end");
+}
+
+class ViewSpaceLayers : public LayerScripts {
+public:
+    void SetUp() override
+    {
+        LayerScripts::SetUp();
+        GR_D3D_Shutdown();
+        Gpu_Recording().Reset();
+        Gpu_SetBackend(&Gpu_Recording());
+        ASSERT_TRUE(GR_D3D_CreateDevice());
+        GR_SetViewport(0, 0, 640, 480);
+        camera = g_CameraManager.CreateCamera();
+        camera->viewX = 1000;
+        camera->viewY = 500;
+        camera->viewWidth = 320;
+        camera->viewHeight = 240;
+        camera->RebuildView();
+        g_current->viewsEnabled = true;
+        CView& view = g_current->views[1];
+        view.visible = true;
+        view.cameraId = camera->id;
+        view.portX = 320;
+        view.portY = 0;
+        view.portWidth = 320;
+        view.portHeight = 240;
+    }
+    void TearDown() override
+    {
+        g_CameraManager.DestroyCamera(camera->id);
+        GR_D3D_Shutdown();
+        Gpu_SetBackend(nullptr);
+        LayerScripts::TearDown();
+    }
+    CCamera* camera = nullptr;
+};
+
+TEST_F(ViewSpaceLayers, AViewSpaceLayerDrawsInThePortWithTheCameraAtTheOrigin)
+{
+    Call("layer_create", {Num(0), Str("hud_gui_layer")});
+    Call("layer_script_begin", {Str("hud_gui_layer"), Num(beginIndex)});
+    Call("layer_script_end", {Str("hud_gui_layer"), Num(endIndex)});
+    Room_DrawViews(g_current);
+    ASSERT_EQ(g_runs.size(), 2u);
+    const ScriptRun& in = g_runs[0];
+    EXPECT_EQ(in.viewport[0], 320);
+    EXPECT_EQ(in.viewport[1], 0);
+    EXPECT_EQ(in.viewport[2], 320);
+    EXPECT_EQ(in.viewport[3], 240);
+    EXPECT_EQ(in.cameraX, 0);
+    EXPECT_EQ(in.cameraY, 0);
+    // Restored after the layer.
+    int32_t vp[4];
+    GR_GetViewport(&vp[0], &vp[1], &vp[2], &vp[3]);
+    EXPECT_EQ(vp[0], 0);
+    EXPECT_EQ(vp[2], 640);
+    EXPECT_EQ(camera->viewX, 1000);
+    EXPECT_EQ(camera->viewY, 500);
+    EXPECT_EQ(camera->viewWidth, 320);
+}
+
+TEST_F(ViewSpaceLayers, RoomAndGuiLayersPassWithoutAnyChange)
+{
+    for (const char* name : {"room", "menu_gui_gui_layer"}) {
+        Call("layer_create", {Num(0), Str(name)});
+        Call("layer_script_begin", {Str(name), Num(beginIndex)});
+    }
+    Room_DrawViews(g_current);
+    ASSERT_EQ(g_runs.size(), 2u);
+    for (const ScriptRun& r : g_runs) {
+        EXPECT_EQ(r.viewport[0], 0);
+        EXPECT_EQ(r.viewport[2], 640);
+    }
+    EXPECT_EQ(g_runs[0].cameraX, 1000); // the room layer, inside the view
+    EXPECT_EQ(camera->viewX, 1000);
+}
+
+// ---- layer_add_instance, layer_set_visible, flex-panel nodes, sequence objects ----
+
+struct LiveInstances {
+    std::vector<CInstance*> made;
+    CInstance* Make(int32_t id)
+    {
+        auto* i = new CInstance(0, 0, id, -1, false);
+        Instance_Register(i);
+        made.push_back(i);
+        return i;
+    }
+    ~LiveInstances()
+    {
+        for (CInstance* i : made) {
+            Layer_RemoveInstance(g_current, i);
+            Instance_Unregister(i);
+            delete i;
+        }
+    }
+};
+
+TEST_F(LayerScripts, AddInstanceMovesALiveInstanceInTheCurrentRoom)
+{
+    LiveInstances live;
+    CLayer* from = NamedLayer("From", 5);
+    CLayer* to = NamedLayer("To", 40);
+    CInstance* i = live.Make(100001);
+    Layer_AddInstance(g_current, from, i, 0);
+    Call("layer_add_instance", {Str("To"), Num(100001)});
+    EXPECT_EQ(i->layerId, to->id);
+    EXPECT_EQ(i->depth, 40.0f);
+    EXPECT_EQ(from->elementCount, 0);
+    EXPECT_EQ(to->elementCount, 1);
+    EXPECT_EQ(Call("layer_has_instance", {Str("To"), Num(100001)}), 1);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_add_instance", {Str("none"), Num(100001)});
+              }),
+              "layer_add_instance() - could not find specified layer in current room");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                  Call("layer_add_instance", {Str("To"), Num(100999)});
+              }),
+              "layer_add_instance() - could not find specified instance");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_add_instance", {Str("To")}); }),
+              "layer_add_instance() - wrong number of arguments");
+}
+
+TEST_F(LayerScripts, AddInstanceToAStoredRoomOnlyChangesItsRecords)
+{
+    LiveInstances live;
+    CInstance* i = live.Make(100001);
+    CLayer* here = NamedLayer("Here");
+    Layer_AddInstance(g_current, here, i, 0);
+    Call("layer_set_target_room", {Num(1)});
+    CLayer* first = NamedLayer("First");
+    CLayer* second = NamedLayer("Second");
+    Call("layer_add_instance", {Str("First"), Num(100001)});
+    Call("layer_add_instance", {Str("Second"), Num(100001)});
+    Call("layer_reset_target_room", {});
+    // One element in the stored room, on the last layer, naming the id.
+    EXPECT_EQ(first->elementCount, 0);
+    ASSERT_EQ(second->elementCount, 1);
+    auto* e = static_cast<CLayerInstanceElement*>(second->firstElement);
+    EXPECT_EQ(e->inst_id, 100001);
+    EXPECT_EQ(e->instance, nullptr);
+    // The live instance is where it was.
+    EXPECT_EQ(i->layerId, here->id);
+    EXPECT_EQ(here->elementCount, 1);
+}
+
+TEST_F(LayerScripts, AStoredRoomWhoseRecordsDisagreeKeepsTheOldElementAndWarns)
+{
+    Call("layer_set_target_room", {Num(1)});
+    CRoom* stored = Layer_GetTargetRoom();
+    CLayer* a = NamedLayer("A");
+    CLayer* b = NamedLayer("B");
+    Call("layer_add_instance", {Str("A"), Num(100001)});
+    stored->layerMap.Remove(a->id); // A no longer found by its id
+    const std::string expected =
+        "Layer system integrity compromised, instance 100001 not on layer " + std::to_string(a->id) + "\n";
+    g_ErrorOnWarning = true;
+    const std::string raised = ScriptTest_RaisedBy([&] { Call("layer_add_instance", {Str("B"), Num(100001)}); });
+    g_ErrorOnWarning = false;
+    EXPECT_EQ(raised, expected);
+    Call("layer_add_instance", {Str("B"), Num(100001)});
+    stored->layerMap.Insert(a->id, a);
+    EXPECT_EQ(a->elementCount, 1);
+    ASSERT_EQ(b->elementCount, 1);
+    EXPECT_EQ(static_cast<CLayerInstanceElement*>(b->firstElement)->inst_id, 100001);
+    Call("layer_reset_target_room", {});
+}
+
+TEST_F(LayerScripts, SetVisibleOnAUILayerLaysItOutAndSwitchesItsInstances)
+{
+    LiveInstances live;
+    auto* ui = new kv::uilayer::UILayer("hud_gui_layer", kv::uilayer::UILAYER_TYPE_VIEW);
+    UILayer_Add(ui);
+    g_current->width = 800;
+    g_current->height = 600;
+    Call("layer_create", {Num(0), Str("hud_gui_layer")});
+    CLayer* layer = Layer_FindByName(g_current, "hud_gui_layer");
+    CInstance* a = live.Make(100001);
+    CInstance* b = live.Make(100002);
+    Layer_AddInstance(g_current, layer, a, 0);
+    Layer_AddInstance(g_current, layer, b, 0);
+
+    Call("layer_set_visible", {Str("hud_gui_layer"), Num(1)}); // same value: nothing
+    EXPECT_FALSE(ui->laidOut);
+    Call("layer_set_visible", {Str("hud_gui_layer"), Num(0)});
+    EXPECT_EQ(layer->visible, 0);
+    EXPECT_NE(a->instanceFlags & INSTANCE_DEACTIVATED, 0u);
+    EXPECT_NE(b->instanceFlags & INSTANCE_DEACTIVATED, 0u);
+    EXPECT_FALSE(ui->laidOut);
+    Call("layer_set_visible", {Str("hud_gui_layer"), Num(1)});
+    EXPECT_EQ(a->instanceFlags & INSTANCE_DEACTIVATED, 0u);
+    EXPECT_EQ(b->instanceFlags & INSTANCE_DEACTIVATED, 0u);
+    ASSERT_TRUE(ui->laidOut);
+    EXPECT_EQ(ui->lastKind, uint32_t(LAYER_KIND_UI_VIEW));
+    EXPECT_EQ(ui->lastRect[2], 800);
+    EXPECT_EQ(ui->lastRect[3], 600);
+
+    // A room layer: only the flag.
+    CLayer* room = NamedLayer("R");
+    CInstance* c = live.Make(100003);
+    Layer_AddInstance(g_current, room, c, 0);
+    Call("layer_set_visible", {Str("R"), Num(0)});
+    EXPECT_EQ(room->visible, 0);
+    EXPECT_EQ(c->instanceFlags & INSTANCE_DEACTIVATED, 0u);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_set_visible", {Str("R")}); }),
+              "layer_set_visible() - wrong number of arguments");
+}
+
+TEST_F(LayerScripts, FlexPanelNodeOfAUILayerByItsExactName)
+{
+    auto* ui = new kv::uilayer::UILayer("Menu", kv::uilayer::UILAYER_TYPE_GUI);
+    UILayer_Add(ui);
+    RValue node = CallValue("layer_get_flexpanel_node", {Str("Menu")});
+    ASSERT_EQ(node.Kind(), VALUE_REF);
+    EXPECT_EQ(RefPayload_Type(node.bits), REFTYPE_FLEXPANEL);
+    EXPECT_EQ(int32_t(RefPayload_Index(node.bits)), ui->flexNode);
+    RValue other = CallValue("layer_get_flexpanel_node", {Str("menu")});
+    EXPECT_EQ(other.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_get_flexpanel_node", {}); }),
+              "layer_get_flexpanel_node() - wrong number of arguments");
+}
+
+TEST_F(LayerScripts, OffsetsOfALayerAUILayerOwnsAreTheUILayers)
+{
+    auto* ui = new kv::uilayer::UILayer("Panel", kv::uilayer::UILAYER_TYPE_GUI);
+    UILayer_Add(ui);
+    ui->visible = false;
+    ui->CreateRoomLayer(-100);
+    ASSERT_NE(ui->roomLayer, nullptr);
+    EXPECT_EQ(ui->roomLayer->kind, LAYER_KIND_UI_GUI);
+    EXPECT_EQ(ui->roomLayer->visible, 0);
+    EXPECT_EQ(UILayer_FindForLayer(ui->roomLayer), ui);
+    Call("layer_x", {Str("Panel"), Num(12)});
+    Call("layer_y", {Str("Panel"), Num(-4)});
+    EXPECT_EQ(ui->offsetX, 12);
+    EXPECT_EQ(ui->offsetY, -4);
+    EXPECT_EQ(ui->roomLayer->xoffset, 0);
+    EXPECT_EQ(Call("layer_get_x", {Str("Panel")}), 12);
+    EXPECT_EQ(Call("layer_get_y", {Str("Panel")}), -4);
+    // A UI-kind layer no UI layer owns: nothing to move, reads 0.
+    Call("layer_create", {Num(0), Str("loose_gui_layer")});
+    Call("layer_x", {Str("loose_gui_layer"), Num(9)});
+    EXPECT_EQ(Call("layer_get_x", {Str("loose_gui_layer")}), 0);
+    ui->DestroyRoomLayer();
+    EXPECT_EQ(Call("layer_exists", {Str("Panel")}), 0);
+}
+
+TEST_F(LayerScripts, SequenceElementsGiveTheirInstanceAndSequenceObjects)
+{
+    auto* seq = new CSequence();
+    seq->length = 30;
+    Sequence_SetData(0, seq);
+    NamedLayer("L");
+    const double element = Call("layer_sequence_create", {Str("L"), Num(0), Num(0), Num(0)});
+    RValue inst = CallValue("layer_sequence_get_instance", {Num(element)});
+    ASSERT_EQ(inst.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(inst.obj->kind, OBJECT_KIND_SEQUENCE_INSTANCE);
+    RValue sequence = CallValue("layer_sequence_get_sequence", {Num(element)});
+    ASSERT_EQ(sequence.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(sequence.obj, seq);
+    EXPECT_EQ(sequence.obj->kind, OBJECT_KIND_SEQUENCE);
+    // In a stored room the element has no instance yet.
+    Call("layer_set_target_room", {Num(1)});
+    NamedLayer("S");
+    const double stored = Call("layer_sequence_create", {Str("S"), Num(0), Num(0), Num(0)});
+    EXPECT_EQ(Call("layer_sequence_get_instance", {Num(stored)}), -1);
+    EXPECT_EQ(Call("layer_sequence_get_sequence", {Num(stored)}), -1);
+    Call("layer_reset_target_room", {});
+}
+
+} // namespace
