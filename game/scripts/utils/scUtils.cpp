@@ -21,8 +21,28 @@ KRS_BUILTINS(clamp, instance_create_layer, instance_create_depth, instance_numbe
              point_distance, is_array, sprite_get_width, sprite_get_height, variable_struct_get_names)
 KRS_BUILTINS(variable_struct_get, variable_struct_set, variable_clone, string_lower, ds_list_find_index, ds_list_delete,
              object_get_parent)
-KRS_ASSETS(LuckyIcon, Crab)
+KRS_VARS(rotated, game_save_id, midTransition, stopped, keys, shut, keyColor, active, destX, destY, flashTimer, level,
+         segmentUnder, dipProfile)
+KRS_VARS(audio_play_sound_here, QuestIncrement, FireAllWeapons)
+KRS_BUILTINS(steam_initialised, file_exists, file_delete, file_rename, file_text_open_append, file_text_write_string,
+             file_text_writeln, file_text_close, date_current_datetime, date_datetime_string, array_delete, choose)
+KRS_BUILTINS(tile_meeting_point)
+KRS_ASSETS(LuckyIcon, Crab, TransitionManager, Upgrade, RunFinished, Timevoid, ScoreKeeper, LockedDoor, Player,
+           ExplosionForShow, TheFly, EscapeArtist, WarpGun, SpecialWaterAnimator, HangLineController)
+
+// The game's version number, as the freeze log's session line shows it.
+constexpr double kGameVersion = 2026093002;
+// The colour of the skeleton key, which fits every lock.
+constexpr double kSkeletonKeyColour = 12903148;
 } // namespace
+
+// Whether an active instance of the object (or a descendant) exists: a with
+// loop over it runs at least once.
+static bool AnyInstanceOf(const Value& object)
+{
+    KRS_WITH(object) return true;
+    return false;
+}
 
 // ---- Weighted picks and luck -------------------------------------------------------
 
@@ -375,6 +395,68 @@ KRS_FUNCTION(bbox_center_y, inst)
     return 0;
 }
 
+// ---- Freeze log and time stop ------------------------------------------------------
+
+// Echoes the message; while Steam runs, also appends it time-stamped to the
+// save area's log, the previous run's log kept beside it. A failed rotation is
+// reported on the console and not retried; a log that cannot be opened drops the line.
+KRS_FUNCTION(freeze_log, message)
+{
+    KRS_LINE(280);
+    InitStatic(var::rotated, false);
+    show_debug_message(KRS_TEXT("[freeze_log] ") + message);
+    KRS_LINE(282);
+    if (!steam_initialised()) return undefined;
+    Value path = string(KRS_TEXT("{0}/freeze_log.txt"), self[var::game_save_id]);
+    KRS_LINE(284);
+    if (!statics[var::rotated]) {
+        statics[var::rotated] = true;
+        Value previous = string(KRS_TEXT("{0}/prev_freeze_log.txt"), self[var::game_save_id]);
+        KRS_LINE(287);
+        if (file_exists(path)) {
+            if (file_exists(previous) && !file_delete(previous))
+                show_debug_message(KRS_TEXT("[freeze_log] could not delete ") + previous);
+            KRS_LINE(290);
+            if (!file_rename(path, previous))
+                show_debug_message(string(KRS_TEXT("[freeze_log] could not move {0} to {1}"), path, previous));
+        }
+        KRS_LINE(293);
+        Value file = file_text_open_append(path);
+        if (file != -1) {
+            file_text_write_string(file, string(KRS_TEXT("=== session start: {0} gameVersion={1} ==="),
+                                                date_datetime_string(date_current_datetime()), kGameVersion));
+            file_text_writeln(file);
+            file_text_close(file);
+        }
+    }
+    KRS_LINE(301);
+    Value file = file_text_open_append(path);
+    if (file != -1) {
+        file_text_write_string(file,
+                               string(KRS_TEXT("{0} {1}"), date_datetime_string(date_current_datetime()), message));
+        file_text_writeln(file);
+        file_text_close(file);
+    }
+    return undefined;
+}
+
+// Whether game time stands still: a room transition, the upgrade or run-finished
+// screen, or a time-stop effect that holds time.
+KRS_FUNCTION(TimeStopped)
+{
+    KRS_LINE(313);
+    if (Of(Value(TransitionManager))[var::midTransition]) return true;
+    KRS_LINE(314);
+    if (AnyInstanceOf(Upgrade)) return true;
+    if (AnyInstanceOf(RunFinished)) return true;
+    KRS_LINE(316);
+    KRS_WITH(Timevoid)
+    {
+        if (self[var::stopped]) return true;
+    }
+    return false;
+}
+
 KRS_GLOBAL_SCRIPT(scUtils)
 {
     KRS_LINE(1);
@@ -398,6 +480,8 @@ KRS_GLOBAL_SCRIPT(scUtils)
     KRS_BIND(map_value);
     KRS_BIND(bbox_center_x);
     KRS_BIND(bbox_center_y);
+    KRS_BIND(freeze_log);
+    KRS_BIND(TimeStopped);
     KRS_BIND(pick_weighted_lucky);
     KRS_BIND(array_pick_weighted);
     KRS_BIND(pick_weighted);
