@@ -38,6 +38,7 @@ public:
         if (old) m_previous = old;
         m_had = old != nullptr;
         setenv("XDG_DATA_HOME", root.c_str(), 1);
+        LoadSave_ResetSavePrePend(); // the save area is worked out again, under the new data home
     }
     ~TempDataHome()
     {
@@ -45,8 +46,20 @@ public:
             setenv("XDG_DATA_HOME", m_previous.c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
+        LoadSave_ResetSavePrePend();
         Steam_SetRunning(false);
         fs::remove_all(root);
+    }
+    // The game's save area, made; empty (with a failure) when it is not under this home.
+    fs::path SaveArea() const
+    {
+        const fs::path area = GetSavePrePend();
+        if (area.string().rfind(root.string() + "/", 0) != 0) {
+            ADD_FAILURE() << "the save area is not the temporary one: " << area;
+            return {};
+        }
+        fs::create_directories(area);
+        return area;
     }
     fs::path root;
 
@@ -77,9 +90,8 @@ TEST(FreezeLog, WritesOnlyWhileSteamRunsAndRotatesOncePerRun)
 {
     TempDataHome home;
     ASSERT_TRUE(Game_RunBooted([&] {
-        const fs::path area = GetSavePrePend();
-        ASSERT_EQ(area.string().rfind(home.root.string(), 0), 0u) << area;
-        fs::create_directories(area);
+        const fs::path area = home.SaveArea();
+        if (area.empty()) return;
         const fs::path log = area / "freeze_log.txt", previous = area / "prev_freeze_log.txt";
         std::ofstream(log) << "last run\n";
         std::ofstream(previous) << "the run before\n";
@@ -112,8 +124,8 @@ TEST(FreezeLog, TheFirstLogOfAFreshAreaStartsWithTheSessionLine)
 {
     TempDataHome home;
     ASSERT_TRUE(Game_RunBooted([&] {
-        const fs::path area = GetSavePrePend();
-        fs::create_directories(area);
+        const fs::path area = home.SaveArea();
+        if (area.empty()) return;
         const fs::path log = area / "freeze_log.txt", previous = area / "prev_freeze_log.txt";
         Steam_SetRunning(true);
         // No earlier log: nothing to move, the file starts with the session line.
@@ -130,7 +142,8 @@ TEST(FreezeLog, AFailedMoveIsReportedAndTheOldLogKeepsGrowing)
 {
     TempDataHome home;
     ASSERT_TRUE(Game_RunBooted([&] {
-        const fs::path area = GetSavePrePend();
+        const fs::path area = home.SaveArea();
+        if (area.empty()) return;
         const fs::path log = area / "freeze_log.txt", previous = area / "prev_freeze_log.txt";
         // A folder in the previous log's place, with something in it: the move cannot replace it.
         fs::create_directories(previous / "keep");
