@@ -152,3 +152,114 @@ bool CSprite::MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskB
         return a->MaskHitsRoomPoint(frameA, ta, px, py) && b->MaskHitsRoomPoint(frameB, tb, px, py);
     });
 }
+
+// ---- Tile pictures --------------------------------------------------------------
+
+namespace {
+
+// The mask bit under a room point of the cell.
+bool TileBitAt(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float px, float py)
+{
+    const float w = cell.right - cell.left, h = cell.bottom - cell.top;
+    if (w <= 0.0f || h <= 0.0f) return false;
+    float ix, iy;
+    quad.ImageAt((px - cell.left) / w, (py - cell.top) / h, &ix, &iy);
+    return sprite->MaskPointAt(0, int32_t(std::floor(ix)), int32_t(std::floor(iy)));
+}
+
+// Whether the segment reaches the closed rectangle (Liang-Barsky clip).
+bool SegmentReaches(float l, float t, float r, float b, float x1, float y1, float x2, float y2)
+{
+    double lo = 0, hi = 1;
+    const double dx = double(x2) - x1, dy = double(y2) - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(x1) - l, double(r) - x1, double(y1) - t, double(b) - y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;
+            continue;
+        }
+        const double f = q[k] / p[k];
+        if (p[k] < 0)
+            lo = std::max(lo, f);
+        else
+            hi = std::min(hi, f);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Sprite_TileRectHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX, float minY,
+                             float maxX, float maxY)
+{
+    if (sprite == nullptr) return false;
+    const float l = std::max(cell.left, minX), r = std::min(cell.right, maxX);
+    const float t = std::max(cell.top, minY), b = std::min(cell.bottom, maxY);
+    return AnyPixelCentre(l, t, r, b, [&](float px, float py) {
+        return px < cell.right && py < cell.bottom && TileBitAt(sprite, cell, quad, px, py);
+    });
+}
+
+bool Sprite_TileEllipseHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX,
+                                float minY, float maxX, float maxY)
+{
+    if (sprite == nullptr) return false;
+    const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
+    const float rx = (maxX - minX) * 0.5f, ry = (maxY - minY) * 0.5f;
+    if (rx <= 0.0f || ry <= 0.0f) return Sprite_TileRectHitsMask(sprite, cell, quad, minX, minY, maxX, maxY);
+    const float l = std::max(cell.left, minX), r = std::min(cell.right, maxX);
+    const float t = std::max(cell.top, minY), b = std::min(cell.bottom, maxY);
+    return AnyPixelCentre(l, t, r, b, [&](float px, float py) {
+        const float u = (px - cx) / rx, v = (py - cy) / ry;
+        return u * u + v * v <= 1.0f && px < cell.right && py < cell.bottom && TileBitAt(sprite, cell, quad, px, py);
+    });
+}
+
+bool Sprite_TileLineHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float x1, float y1,
+                             float x2, float y2)
+{
+    if (sprite == nullptr) return false;
+    const float dx = x2 - x1, dy = y2 - y1;
+    const int32_t steps = std::max(1, int32_t(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))));
+    for (int32_t i = 0; i <= steps; ++i) {
+        const float f = float(i) / float(steps);
+        const float px = x1 + dx * f, py = y1 + dy * f;
+        if (px < cell.left || px >= cell.right || py < cell.top || py >= cell.bottom) continue;
+        if (TileBitAt(sprite, cell, quad, px, py)) return true;
+    }
+    return false;
+}
+
+bool Sprite_QuadHitsEllipse(const CellRect& cell, float x1, float y1, float x2, float y2)
+{
+    const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
+    if (minX > cell.right || maxX < cell.left || minY > cell.bottom || maxY < cell.top) return false;
+    const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
+    const float rx = (maxX - minX) * 0.5f, ry = (maxY - minY) * 0.5f;
+    if (rx <= 0.0f || ry <= 0.0f) return true; // a degenerate ellipse is its box
+    // The nearest point of the cell to the centre, in the ellipse's unit circle.
+    const float nx = std::clamp(cx, cell.left, cell.right), ny = std::clamp(cy, cell.top, cell.bottom);
+    const float u = (nx - cx) / rx, v = (ny - cy) / ry;
+    return u * u + v * v <= 1.0f;
+}
+
+bool Sprite_QuadHitsLine(const CellRect& cell, float x1, float y1, float x2, float y2)
+{
+    return SegmentReaches(cell.left, cell.top, cell.right, cell.bottom, x1, y1, x2, y2);
+}
+
+bool CSprite::InstanceHitsTile(int32_t frame, const MaskBox& box, const MaskTransform& at, const CellRect& cell,
+                               const TileQuad& quad, const CSprite* tileSprite) const
+{
+    const float l = std::max(box.left, cell.left), r = std::min(box.right, cell.right);
+    const float t = std::max(box.top, cell.top), b = std::min(box.bottom, cell.bottom);
+    const bool mine = collisionKind == COLLISION_PRECISE;
+    const bool theirs = tileSprite != nullptr && tileSprite->collisionKind == COLLISION_PRECISE;
+    return AnyPixelCentre(l, t, r, b, [&](float px, float py) {
+        if (px >= cell.right || py >= cell.bottom || px >= box.right || py >= box.bottom) return false;
+        if (mine && !MaskHitsRoomPoint(frame, at, px, py)) return false;
+        return !theirs || TileBitAt(tileSprite, cell, quad, px, py);
+    });
+}

@@ -19,6 +19,24 @@ struct MaskBox {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A tilemap cell in room pixels.
+struct CellRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+// A tile's picture in its mask sprite: corners p0..p3 in image pixels, p0
+// shown at the cell's top-left, p1 at its top-right, p3 at its bottom-left
+// (mirrored, flipped or turned pictures reorder them).
+struct TileQuad {
+    float x[4] = {0, 0, 0, 0};
+    float y[4] = {0, 0, 0, 0};
+    // The image point shown at fractions (fu, fv) across the cell.
+    void ImageAt(float fu, float fv, float* ix, float* iy) const
+    {
+        *ix = x[0] + (x[1] - x[0]) * fu + (x[3] - x[0]) * fv;
+        *iy = y[0] + (y[1] - y[0]) * fu + (y[3] - y[0]) * fv;
+    }
+};
+
 enum SpriteKind : int32_t {
     SPRITE_KIND_BITMAP = 0,
     SPRITE_KIND_VECTOR = 1,
@@ -66,7 +84,25 @@ public:
     static bool MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
                                      const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB,
                                      bool legacy);
+    // This sprite placed as an instance (its frame, box and transform; its
+    // mask only when it is precise) against one tile picture of the tile
+    // sprite (its frame 0 mask only when it is precise).
+    bool InstanceHitsTile(int32_t frame, const MaskBox& box, const MaskTransform& at, const CellRect& cell,
+                          const TileQuad& quad, const CSprite* tileSprite) const;
 };
+
+// Tile pictures: the set bits of frame 0's mask under the pixel centres of
+// the part of the cell that a rectangle, an ellipse (inscribed in the
+// rectangle) or a segment (already clipped to the cell's columns) covers.
+bool Sprite_TileRectHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX, float minY,
+                             float maxX, float maxY);
+bool Sprite_TileEllipseHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX,
+                                float minY, float maxX, float maxY);
+bool Sprite_TileLineHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float x1, float y1,
+                             float x2, float y2);
+// Shapes against a whole cell, without masks; touching counts.
+bool Sprite_QuadHitsEllipse(const CellRect& cell, float x1, float y1, float x2, float y2);
+bool Sprite_QuadHitsLine(const CellRect& cell, float x1, float y1, float x2, float y2);
 
 // The table: a slot per index, null for an empty one.
 extern int32_t g_SpriteCount;

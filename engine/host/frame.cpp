@@ -109,6 +109,7 @@ void PaceFrame(bool profiling)
     if (fixed) speedCopy = int32_t(Timing_GetGameSpeed(&g_FrameClock));
     Display_SpeedCopy = speedCopy;
     Display_FixedRateCopy = fixed;
+    Display_TimingMethodCopy = s.timingMethod;
 
     int64_t busy = s.frameStart - s.workStart;
     if (profiling) busy -= Profiler::Overhead();

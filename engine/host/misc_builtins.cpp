@@ -22,6 +22,7 @@
 #include "host/url_clipboard_builtins.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "render/display.h"
 #include "render/gpu_device.h"
 #include "script/args.h"
 #include "script/array.h"
@@ -288,10 +289,10 @@ const DebugCommand kDebugCommands[] = {
     {"GetUsedMem", 10, [](DVObjectBase* result, bool) { result->AddInt64ByName("usedMem", PrivateBytes()); }},
     {"WinAllowTearingOn", 17, [](DVObjectBase*, bool) { SetTearing(true); }},
     {"WinAllowTearingOff", 18, [](DVObjectBase*, bool) { SetTearing(false); }},
-    {"WinPresentRestartOn", 19, [](DVObjectBase*, bool) { DebugEvent_Switches().presentRestart = true; }},
-    {"WinPresentRestartOff", 20, [](DVObjectBase*, bool) { DebugEvent_Switches().presentRestart = false; }},
-    {"WinPresentDoNotWaitOn", 21, [](DVObjectBase*, bool) { DebugEvent_Switches().presentDoNotWait = true; }},
-    {"WinPresentDoNotWaitOff", 21, [](DVObjectBase*, bool) { DebugEvent_Switches().presentDoNotWait = false; }},
+    {"WinPresentRestartOn", 19, [](DVObjectBase*, bool) { Display_PresentRestart = true; }},
+    {"WinPresentRestartOff", 20, [](DVObjectBase*, bool) { Display_PresentRestart = false; }},
+    {"WinPresentDoNotWaitOn", 21, [](DVObjectBase*, bool) { Display_PresentDoNotWait = true; }},
+    {"WinPresentDoNotWaitOff", 21, [](DVObjectBase*, bool) { Display_PresentDoNotWait = false; }},
 };
 
 void F_DebugEvent(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

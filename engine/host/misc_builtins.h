@@ -22,7 +22,5 @@ void Misc_AddFunctions();
 struct DebugEventSwitches {
     bool activationDebug = false; // "DebugActivation"
     bool allowTearing = true;     // "WinAllowTearingOn" / "WinAllowTearingOff"
-    bool presentRestart = true;   // "WinPresentRestartOn" / "WinPresentRestartOff"
-    bool presentDoNotWait = true; // "WinPresentDoNotWaitOn" / "WinPresentDoNotWaitOff"
 };
 DebugEventSwitches& DebugEvent_Switches();

@@ -30,6 +30,7 @@
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/entry.h"
+#include "host/frame.h"
 #include "host/frame_body.h"
 #include "host/highscore_builtins.h"
 #include "host/game_header.h"
@@ -52,6 +53,7 @@
 #include "host/room_switch.h"
 #include "host/window.h"
 #include "instances/camera.h"
+#include "instances/collision_builtins.h"
 #include "instances/instance_create.h"
 #include "instances/object_lists.h"
 #include "instances/paths.h"
@@ -66,6 +68,7 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "render/frame_pacing.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
 #include "render/matrix_builtins.h"
@@ -107,7 +110,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions}},
+    {"Game..", {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
@@ -123,7 +126,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {VertexFormat_AddFunctions}},
+    {"Shaders..", {VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
 };
@@ -158,6 +161,12 @@ void ConnectRenderer()
         state.focus = Window_HasFocus();
         return state;
     });
+    // The display's frame pacing asks the frame loop for resets, the display's
+    // rate and the deferred work it may do while it waits.
+    Display_SetResetRequestHooks([] { return g_FrameStats.displayResetCountdown == 1; },
+                                 [] { g_FrameStats.displayResetCountdown = 1; });
+    Display_SetFrequencyQuery(Display_GetFrequency);
+    FramePacing_SetDeferredWork(GC_ReleasePendingWithin);
     std::string why;
     GpuBackend& backend = Gpu_ChooseBackend(&why);
     if (&backend == &Gpu_Recording()) {

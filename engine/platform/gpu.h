@@ -175,7 +175,7 @@ struct GpuOutputDesc {
 
 enum class GpuSwapEffect : uint8_t { Discard, FlipSequential };
 inline constexpr uint32_t kGpuSwapAllowModeSwitch = 0x2, kGpuSwapAllowTearing = 0x800;
-inline constexpr uint32_t kGpuPresentAllowTearing = 0x200;
+inline constexpr uint32_t kGpuPresentAllowTearing = 0x200, kGpuPresentRestart = 0x4, kGpuPresentDoNotWait = 0x8;
 struct GpuSwapChainDesc {
     HWND window = nullptr;
     uint32_t width = 0, height = 0;

@@ -9,12 +9,14 @@
 #include "platform/runner_block.h"
 #include "platform/window.h"
 #include "render/builtin_shaders.h"
+#include "render/frame_pacing.h"
 #include "render/gpu_device.h"
 #include "render/matrices.h"
 #include "render/matrix.h"
 #include "render/render_states.h"
 #include "render/state_objects.h"
 #include "render/vertex_batch.h"
+#include "script/value.h"
 
 int32_t DisplayAA = 0;
 int32_t Display_SwapInterval = 0;
@@ -23,7 +25,13 @@ double Display_RefreshRate = 60.0;
 bool Display_SwapIntervalOverride = true;
 bool Display_FixedRateCopy = false;
 int32_t Display_SpeedCopy = 60;
+int32_t Display_TimingMethodCopy = 1;
+double Display_CompositionRate = 0.0;
 int64_t Display_PresentEnd = 0;
+bool Display_PresentRestart = true;
+bool Display_PresentDoNotWait = true;
+int64_t Display_PresentWait = 0;
+int64_t Display_PresentDuration = 0;
 
 namespace {
 
@@ -36,9 +44,25 @@ struct DisplayData {
     int32_t multisample = 0;
     uint32_t multisampleSupport = 0;
     bool interpolation = false, keepAspect = false;
+    bool inFrame = false;
+    uint32_t presents = 0;
+    uint32_t monitor = 0; // the monitor the window was last seen on
 };
 
 DisplayData g_s;
+
+// Hooks the host installs; they outlive a display shut-down.
+struct DisplayHooks {
+    bool (*resetPending)() = nullptr;
+    void (*requestReset)() = nullptr;
+    float (*frequency)() = nullptr;
+    DisplayTargets (*targets)() = nullptr;
+};
+DisplayHooks g_hooks;
+
+FrameTarget g_frameTarget;
+// What the display bound last as the base level (colour, depth and size).
+DisplayTargets g_bound;
 
 constexpr uint32_t kFlagVsync = 0x2, kFlagInterpolate = 0x8, kFlagKeepAspect = 0x10;
 
@@ -109,6 +133,8 @@ bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screen
     return true;
 }
 
+static void RebindBaseAfterResize(GpuDevice& device);
+
 void GraphicsResetM()
 {
     Display_ResetWindowSize();
@@ -116,6 +142,11 @@ void GraphicsResetM()
     ClientSize(&width, &height);
     CreateSwapChain(g_s.window, width, height, g_s.screenFlags);
     GR_SetScreenSize(width, height);
+    if (GpuDevice* device = GR_D3D_Device()) {
+        RebindBaseAfterResize(*device);
+        GR_SetViewport(0, 0, width, height);
+    }
+    FramePacing_RestoreVsyncTiming();
     GR_Clear(0, 1.0f, 0, 7);
 }
 
@@ -142,17 +173,83 @@ void Display_ResetWindowSize()
 
 void Display_SetWindowSizeHook(DisplayWindowSizeHook hook) { g_s.windowSizeHook = hook; }
 
+// Sets the cache for a clear by drawing: no culling, alpha test or blending;
+// colour, depth and stencil written only as the flags ask.
+static void SetClearDrawStates(uint32_t flags, uint32_t stencil)
+{
+    StateManager_SetRenderState(8, 0);
+    StateManager_SetRenderState(5, 0);
+    StateManager_SetRenderState(12, 0);
+    StateManager_SetRenderState(24, (flags & 1) != 0 ? 15 : 0);
+    const bool depth = (flags & 2) != 0;
+    StateManager_SetRenderState(1, depth ? 1 : 0);
+    if (depth) {
+        StateManager_SetRenderState(9, 8); // always
+        StateManager_SetRenderState(4, 1);
+    }
+    const bool stencilOn = (flags & 4) != 0;
+    StateManager_SetRenderState(25, stencilOn ? 1 : 0);
+    if (stencilOn) {
+        StateManager_SetRenderState(29, 8); // always
+        StateManager_SetRenderState(31, 0xFFFFFFFF);
+        StateManager_SetRenderState(32, 0xFFFFFFFF);
+        StateManager_SetRenderState(28, 3); // replace
+        StateManager_SetRenderState(30, stencil);
+    }
+}
+
+// A clip-space quad over the viewport: only the pixels inside it change.
+static void ClearByDrawing(const DisplayTargets& targets, uint32_t colour, float depth, uint32_t stencil,
+                           uint32_t flags)
+{
+    VertexBuilder_Flush();
+    const Mat4 world = GR_Matrix_Get(MatrixKind::World), view = GR_Matrix_Get(MatrixKind::View),
+               projection = GR_Matrix_Get(MatrixKind::Projection);
+    GR_Matrix_Set(MatrixKind::World, Mat4());
+    GR_Matrix_Set(MatrixKind::View, Mat4());
+    GR_Matrix_Set(MatrixKind::Projection, Mat4());
+    StateManager_SaveState();
+    SetClearDrawStates(flags, stencil);
+    GpuDevice* device = GR_D3D_Device();
+    const int32_t count = std::max(1, targets.count);
+    for (int32_t i = 0; i < count; ++i) {
+        // Several targets are drawn one at a time, each bound alone.
+        if (targets.count > 1) device->SetRenderTargets(targets.colour[i], targets.depth);
+        auto* v = static_cast<BatchVertex16*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, nullptr, kFormatColour, 4));
+        v[0] = BatchVertex16{-1, -1, depth, colour};
+        v[1] = BatchVertex16{-1, 1, depth, colour};
+        v[2] = BatchVertex16{1, -1, depth, colour};
+        v[3] = BatchVertex16{1, 1, depth, colour};
+        VertexBuilder_Flush();
+    }
+    if (targets.count > 1) device->SetRenderTargets(targets.colour[0], targets.depth);
+    GR_Matrix_Set(MatrixKind::World, world);
+    GR_Matrix_Set(MatrixKind::View, view);
+    GR_Matrix_Set(MatrixKind::Projection, projection);
+    StateManager_RestoreState();
+}
+
 void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags)
 {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr || flags == 0) return;
-    if ((flags & 1) != 0 && GR_D3D_BackBufferView() != 0) {
+    const DisplayTargets targets = Display_CurrentTargets();
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    GR_GetViewport(&x, &y, &width, &height);
+    if (x != 0 || y != 0 || width != targets.width || height != targets.height)
+        return ClearByDrawing(targets, colour, depth, stencil, flags);
+    StateManager_SaveState();
+    StateManager_SetRenderState(24, 15);
+    if ((flags & 1) != 0) {
         const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                                float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
-        device->ClearRenderTarget(GR_D3D_BackBufferView(), rgba);
+        for (int32_t i = 0; i < targets.count; ++i) device->ClearRenderTarget(targets.colour[i], rgba);
     }
-    (void)depth;
-    (void)stencil;
+    if ((flags & 6) != 0 && targets.depth != 0) {
+        const uint32_t which = ((flags & 2) != 0 ? kGpuClearDepth : 0) | ((flags & 4) != 0 ? kGpuClearStencil : 0);
+        device->ClearDepthStencil(targets.depth, which, depth, uint8_t(stencil));
+    }
+    StateManager_RestoreState();
 }
 
 void GR_SetScreenSize(int32_t width, int32_t height)
@@ -210,6 +307,7 @@ void Display_AfterSwapChain() {}
 void Display_Shutdown()
 {
     GR_End();
+    FramePacing_Reset();
     const DisplayWindowSizeHook hook = g_s.windowSizeHook;
     const int64_t presented = g_s.presented;
     g_s = DisplayData();
@@ -217,34 +315,302 @@ void Display_Shutdown()
     g_s.presented = presented;
 }
 
-bool GR_StartFrame()
+// ---- The frame target and the base level ----
+
+const FrameTarget& GR_FrameTarget() { return g_frameTarget; }
+
+bool GR_ReadScreenPixel(int32_t x, int32_t y, RValue* out)
 {
+    RValue_InitReal(out, 0.0);
     GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr) return true;
-    device->SetRenderTargets(GR_D3D_BackBufferView(), 0);
+    if (device == nullptr || g_frameTarget.texture == 0) return false;
+    if (x < 0 || y < 0 || x >= g_frameTarget.width || y >= g_frameTarget.height) return false;
+    VertexBuilder_Flush();
+    std::vector<uint8_t> texels;
+    if (Gpu_Failed(device->ReadTexture(g_frameTarget.texture, 0, texels))) return false;
+    const size_t at = (size_t(y) * size_t(g_frameTarget.width) + size_t(x)) * 4;
+    if (texels.size() < at + 4) return false;
+    const uint32_t word = uint32_t(texels[at]) | uint32_t(texels[at + 1]) << 8 | uint32_t(texels[at + 2]) << 16 |
+                          uint32_t(texels[at + 3]) << 24;
+    RValue_InitReal(out, double(word));
     return true;
 }
 
-void GR_EndFrame(bool present)
+void GR_FrameTarget_Release()
+{
+    if (GpuDevice* device = GR_D3D_Device()) {
+        for (GpuId id : {g_frameTarget.rtv, g_frameTarget.texture, g_frameTarget.dsv, g_frameTarget.depth})
+            device->Release(id);
+    }
+    g_frameTarget = FrameTarget();
+    g_bound = DisplayTargets();
+}
+
+// The frame target at the swap chain's size, made (again) when that changed.
+static bool EnsureFrameTarget(GpuDevice& device)
+{
+    const int32_t width = GR_D3D_SwapChainWidth(), height = GR_D3D_SwapChainHeight();
+    if (g_frameTarget.texture != 0 && g_frameTarget.width == width && g_frameTarget.height == height) return true;
+    GR_FrameTarget_Release();
+    if (width <= 0 || height <= 0) return false;
+    FrameTarget t;
+    t.width = width;
+    t.height = height;
+    GpuTextureDesc colour;
+    colour.width = uint32_t(width);
+    colour.height = uint32_t(height);
+    colour.format = GpuFormat::R8G8B8A8;
+    colour.bind = kGpuBindShaderResource | kGpuBindRenderTarget;
+    GpuResult hr = device.CreateTexture2D(colour, nullptr, &t.texture);
+    D3D_REPORT(hr, "GR_D3D_Device->CreateTexture2D");
+    if (!Gpu_Failed(hr)) {
+        hr = device.CreateRenderTargetView(t.texture, &t.rtv);
+        D3D_REPORT(hr, "GR_D3D_Device->CreateRenderTargetView");
+    }
+    GpuTextureDesc depth = colour;
+    depth.format = GpuFormat::D24S8;
+    depth.bind = kGpuBindDepthStencil;
+    if (!Gpu_Failed(hr)) {
+        hr = device.CreateTexture2D(depth, nullptr, &t.depth);
+        D3D_REPORT(hr, "GR_D3D_Device->CreateTexture2D");
+    }
+    if (!Gpu_Failed(hr)) {
+        hr = device.CreateDepthStencilView(t.depth, &t.dsv);
+        D3D_REPORT(hr, "GR_D3D_Device->CreateDepthStencilView");
+    }
+    g_frameTarget = t;
+    if (Gpu_Failed(hr)) {
+        GR_FrameTarget_Release();
+        return false;
+    }
+    return true;
+}
+
+// Binds the base level's colour and depth target.
+static void BindBase(GpuDevice& device, GpuId colour, GpuId depth, int32_t width, int32_t height)
+{
+    VertexBuilder_Flush();
+    device.SetRenderTargets(colour, depth);
+    g_bound = DisplayTargets();
+    g_bound.colour[0] = colour;
+    g_bound.count = colour != 0 ? 1 : 0;
+    g_bound.depth = depth;
+    g_bound.width = width;
+    g_bound.height = height;
+}
+
+// After the swap chain changed: a bound frame target follows its new size; a bound
+// back buffer view is gone (the default, the back buffer, takes its place).
+static void RebindBaseAfterResize(GpuDevice& device)
+{
+    const bool frameTargetBound = g_bound.count > 0 && g_bound.colour[0] == g_frameTarget.rtv;
+    if (frameTargetBound && EnsureFrameTarget(device))
+        BindBase(device, g_frameTarget.rtv, g_frameTarget.dsv, g_frameTarget.width, g_frameTarget.height);
+    else
+        g_bound = DisplayTargets();
+}
+
+void Display_SetTargetsQuery(DisplayTargets (*query)()) { g_hooks.targets = query; }
+
+DisplayTargets Display_CurrentTargets()
+{
+    if (g_hooks.targets != nullptr) return g_hooks.targets();
+    if (g_bound.count > 0) return g_bound;
+    DisplayTargets t;
+    t.colour[0] = GR_D3D_BackBufferView();
+    t.count = t.colour[0] != 0 ? 1 : 0;
+    ClientSize(&t.width, &t.height);
+    return t;
+}
+
+// ---- Frame begin and end ----
+
+bool GR_Display_BeginFrame()
 {
     GpuDevice* device = GR_D3D_Device();
-    if (device != nullptr) {
+    if (g_s.inFrame || device == nullptr) return false;
+    // The texture stages start empty.
+    for (int32_t stage = 0; stage < 8; ++stage) RenderStateManager::SetStageTexture(stage, nullptr);
+    if (EnsureFrameTarget(*device))
+        BindBase(*device, g_frameTarget.rtv, g_frameTarget.dsv, g_frameTarget.width, g_frameTarget.height);
+    else
+        BindBase(*device, GR_D3D_BackBufferView(), 0, GR_D3D_SwapChainWidth(), GR_D3D_SwapChainHeight());
+    g_s.inFrame = true;
+    return true;
+}
+
+void GR_Display_EndFrame()
+{
+    if (!g_s.inFrame) return;
+    if (GR_D3D_Device() != nullptr) {
         VertexBuilder_Flush();
         VertexBuilder_EndFrame();
     }
-    if (present && device != nullptr && device->HasSwapChain()) {
-        HandleDeviceLost(device->Present(uint32_t(std::max(0, Display_SwapInterval)), 0));
+    g_s.inFrame = false;
+}
+
+bool GR_InFrame() { return g_s.inFrame; }
+
+bool GR_StartFrame()
+{
+    if (GR_D3D_Device() == nullptr) return false;
+    GR_Display_BeginFrame();
+    return true;
+}
+
+bool GR_EndFrame(bool present)
+{
+    if (GR_D3D_Device() == nullptr) {
+        Display_PresentEnd = Timing_Time();
+        return false;
     }
-    if (present && g_s.presented++ == 0) {
+    GR_Display_EndFrame();
+    if (present) {
+        const int64_t start = Timing_Time();
+        Flip();
+        Display_PresentDuration = Timing_Time() - start - Display_PresentWait;
+    } else {
+        FramePacing_SleepWait();
+        Display_PresentDuration = 0;
+    }
+    Display_PresentEnd = Timing_Time();
+    return true;
+}
+
+void GR_BlitFrameTarget()
+{
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr || !device->HasSwapChain()) return;
+    const int32_t width = GR_D3D_SwapChainWidth(), height = GR_D3D_SwapChainHeight();
+    const DisplayTargets base = g_bound;
+    BindBase(*device, GR_D3D_BackBufferView(), 0, width, height);
+    const Mat4 world = GR_Matrix_Get(MatrixKind::World), view = GR_Matrix_Get(MatrixKind::View),
+               projection = GR_Matrix_Get(MatrixKind::Projection);
+    GR_Matrix_Set(MatrixKind::View, Mat4());
+    GR_Matrix_Set(MatrixKind::World, Mat4());
+    GR_Matrix_Set(MatrixKind::Projection, Mat4());
+    StateManager_SetRenderState(12, 0);
+    StateManager_SaveState();
+    StateManager_SetRenderState(24, 15);
+    StateManager_SetRenderState(5, 0);
+    StateManager_SetRenderState(8, 0);
+    StateManager_SetRenderState(1, 0);
+    GR_SetViewport(0, 0, width, height);
+    if (g_frameTarget.texture != 0) {
+        // The frame target is sampled from stage 0 while the batch draws it.
+        device->SetTexture(0, g_frameTarget.texture);
+        StateManager_SetStageBound(0, true);
+        auto* v =
+            static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, nullptr, kFormatTextured, 4));
+        constexpr uint32_t kWhite = 0xFFFFFFFF;
+        v[0] = BatchVertex24{0, 1, kWhite, -1, -1, 0};
+        v[1] = BatchVertex24{0, 0, kWhite, -1, 1, 0};
+        v[2] = BatchVertex24{1, 1, kWhite, 1, -1, 0};
+        v[3] = BatchVertex24{1, 0, kWhite, 1, 1, 0};
+        VertexBuilder_Flush();
+        device->SetTexture(0, 0);
+        StateManager_SetStageBound(0, false);
+    }
+    GR_Matrix_Set(MatrixKind::View, view);
+    GR_Matrix_Set(MatrixKind::World, world);
+    GR_Matrix_Set(MatrixKind::Projection, projection);
+    StateManager_RestoreState();
+    StateManager_SetRenderState(12, 1);
+    int32_t clientWidth = 0, clientHeight = 0;
+    ClientSize(&clientWidth, &clientHeight);
+    GR_SetViewport(0, 0, clientWidth, clientHeight);
+    if (base.count > 0) BindBase(*device, base.colour[0], base.depth, base.width, base.height);
+}
+
+// Tearing: no sync interval, the switch on, supported, and not exclusive fullscreen.
+static uint32_t TearingFlag(uint32_t syncInterval)
+{
+    return syncInterval == 0 && GR_D3D_TearingSwitch() && GR_D3D_TearingSupported() && !GR_D3D_ExclusiveActive()
+               ? kGpuPresentAllowTearing
+               : 0;
+}
+
+void GR_Present()
+{
+    Display_PresentWait = 0;
+    GpuDevice* device = GR_D3D_Device();
+    if (Display_ResetRequested() || device == nullptr || !device->HasSwapChain()) return;
+    const bool vsync = GR_D3D_Vsync();
+    uint32_t flags =
+        (Display_PresentRestart ? kGpuPresentRestart : 0) | (Display_PresentDoNotWait ? kGpuPresentDoNotWait : 0);
+    uint32_t interval = vsync ? 1 : 0;
+    const int32_t method = Display_TimingMethodCopy;
+    GpuResult hr = kGpuOk;
+    if (method == 2) {
+        static bool reported = false;
+        if (vsync && FramePacing_WaitOneVBlank()) {
+            hr = device->Present(0, 0);
+        } else {
+            // Said once: without a vblank source it would be every frame.
+            if (vsync && !reported) Render_Log("Failed to get containing output\n");
+            reported = reported || vsync;
+            hr = device->Present(0, TearingFlag(0));
+        }
+    } else if ((method != 1 && method != 3) || !FramePacing_VsyncTiming()) {
+        hr = device->Present(interval, flags | TearingFlag(interval));
+    } else {
+        const int64_t start = Timing_Time();
+        const bool notEarly = method == 3 ? FramePacing_VBlankWait() : FramePacing_SleepWait();
+        Display_PresentWait = Timing_Time() - start;
+        if (notEarly && Display_SwapInterval == 0) {
+            interval = 0;
+            static uint32_t overridden = 0;
+            if (vsync && (++overridden & 4095) == 0)
+                Render_Log("Sync overridden g_SyncInterval %d overflow %d g_AllowSoftVSync %d g_Sync %d\n",
+                           Display_SwapInterval, notEarly ? 1 : 0, 1, vsync ? 1 : 0);
+        }
+        hr = device->Present(interval, flags | TearingFlag(interval));
+    }
+    ++g_s.presents;
+    HandleDeviceLost(hr);
+}
+
+uint32_t GR_PresentCount() { return g_s.presents; }
+
+bool Flip()
+{
+    GR_BlitFrameTarget();
+    GR_Present();
+    if (g_s.presented++ == 0) {
         Window_ShowFirstFrame();
         RunnerBlock_NoteFramePresented(); // a game_change parent may stop waiting
     }
-    Display_PresentEnd = Timing_Time();
+    const uint32_t monitor = Gpu_WindowMonitor();
+    if (g_s.monitor == 0) {
+        g_s.monitor = monitor;
+    } else if (monitor != g_s.monitor) {
+        g_s.monitor = monitor;
+        FramePacing_RestoreVsyncTiming();
+        Display_RequestReset();
+        Render_DebugLog("Flip() calling to reset in response to monitor change detection\n");
+    }
+    if (g_hooks.frequency != nullptr) {
+        const float hz = g_hooks.frequency();
+        if (hz > 0) Display_RefreshRate = hz;
+    }
+    return true;
 }
+
+void Display_SetResetRequestHooks(bool (*pending)(), void (*request)())
+{
+    g_hooks.resetPending = pending;
+    g_hooks.requestReset = request;
+}
+bool Display_ResetRequested() { return g_hooks.resetPending != nullptr && g_hooks.resetPending(); }
+void Display_RequestReset()
+{
+    if (g_hooks.requestReset != nullptr) g_hooks.requestReset();
+}
+void Display_SetFrequencyQuery(float (*query)()) { g_hooks.frequency = query; }
 
 bool Display_GetVsync() { return GR_D3D_Vsync(); }
 void Display_SetVsync(bool on) { GR_D3D_SetVsync(on); }
-int64_t Display_FrameStatisticsDelta() { return -1; }
+int64_t Display_FrameStatisticsDelta() { return GR_GetMeasuredFrameTime(); }
 
 void GR_Draw_Clear(uint32_t colour)
 {

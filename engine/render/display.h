@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gpu.h"
 #include "platform/messages.h"
 #include "render/matrices.h"
 #include "render/vertex_batch.h"
@@ -21,8 +22,28 @@ extern bool Display_SwapIntervalOverride; // the display layer chose the interva
 // Published by the frame for the display layer.
 extern bool Display_FixedRateCopy;
 extern int32_t Display_SpeedCopy;
-// Clock time when the last presentation finished.
+// The timing method the frame loop publishes (display_set_timing_method):
+// 0 sleep, 1 sleep with vsync presentation, 2 no frame limit, 3 vblank counting.
+extern int32_t Display_TimingMethodCopy;
+// The compositor's rate in Hz; 0 while unknown (no compositor timing here).
+extern double Display_CompositionRate;
+// Clock time when the last GR_EndFrame ended the frame.
 extern int64_t Display_PresentEnd;
+// The two present switches ("WinPresentRestartOn/Off", "WinPresentDoNotWaitOn/Off"); on at start.
+extern bool Display_PresentRestart;
+extern bool Display_PresentDoNotWait;
+// Time the last present spent in its pacing wait, and the last present's duration without it (µs).
+extern int64_t Display_PresentWait;
+extern int64_t Display_PresentDuration;
+
+// The frame loop's reset request: whether a graphics reset runs on the next
+// frame, and asking for one. The host installs both; without them no reset is
+// pending and a request is dropped.
+void Display_SetResetRequestHooks(bool (*pending)(), void (*request)());
+bool Display_ResetRequested();
+void Display_RequestReset();
+// The refresh rate of the current display mode (0 when unknown); the host installs it.
+void Display_SetFrequencyQuery(float (*query)());
 
 // Graphics start-up: the device and swap chain, the default states and a
 // first clear. False when the display did not come up or there is no device.
@@ -55,9 +76,44 @@ void Display_AfterSwapChain();
 // Back to the state before start-up (the device is shut down).
 void Display_Shutdown();
 
+// Frame begin: false without a device; binds the frame target.
 bool GR_StartFrame();
-// Ends the frame; presents only when asked.
-void GR_EndFrame(bool present);
+// Frame end: flushes the batch, then presents (Flip) or only paces; false without a device.
+bool GR_EndFrame(bool present);
+bool GR_Display_BeginFrame();
+void GR_Display_EndFrame();
+bool GR_InFrame();
+// Copies the frame target into the back buffer, presents, and follows the display.
+bool Flip();
+void GR_BlitFrameTarget();
+void GR_Present();
+uint32_t GR_PresentCount();
+
+// The frame target: a swap-chain-sized colour texture with a depth-stencil
+// texture, drawn into between frame begin and end. Made on first use at the
+// swap chain's size; released with the device.
+struct FrameTarget {
+    GpuId texture = 0, rtv = 0, depth = 0, dsv = 0;
+    int32_t width = 0, height = 0;
+};
+const FrameTarget& GR_FrameTarget();
+// One pixel of the frame target as a script value (its R8G8B8A8 word as a number,
+// 0xAABBGGRR); false and the number 0 when it cannot be read.
+bool GR_ReadScreenPixel(int32_t x, int32_t y, struct RValue* out);
+void GR_FrameTarget_Release();
+
+// The colour targets (up to four) and depth target drawing goes to, with the
+// first colour target's size. The render-target stack installs its query;
+// without one this is what the display bound last: the frame target during a
+// frame, else the back buffer at the client size with no depth.
+struct DisplayTargets {
+    GpuId colour[4] = {};
+    int32_t count = 0;
+    GpuId depth = 0;
+    int32_t width = 0, height = 0;
+};
+void Display_SetTargetsQuery(DisplayTargets (*query)());
+DisplayTargets Display_CurrentTargets();
 // Resets the display: the window-size step, then (with a device) the rest.
 bool GR_Reset();
 // The window-size step of the display reset: hands the main window's client
@@ -71,7 +127,7 @@ using DisplayWindowSizeHook = void (*)(int32_t clientWidth, int32_t clientHeight
 void Display_SetWindowSizeHook(DisplayWindowSizeHook hook);
 bool Display_GetVsync();
 void Display_SetVsync(bool on);
-// With timing method 3, the measured frame time in µs, or -1.
+// With timing method 3, the measured frame time in µs, or -1 (GR_GetMeasuredFrameTime).
 int64_t Display_FrameStatisticsDelta();
 void GR_Draw_Clear(uint32_t colour);
 void Graphics_Release();

@@ -466,6 +466,7 @@ void HandleDeviceLost(GpuResult hr)
 // Everything made on the device goes before the device does.
 static void ReleaseDeviceObjects()
 {
+    GR_FrameTarget_Release();
     VertexBuilder_ReleaseDeviceObjects();
     StateManager_Release();
 }

@@ -1,45 +1,107 @@
-// The vertex-format builtins over the format registry, and the creation of
-// empty vertex buffers (their contents and drawing are not built yet).
+// The vertex-format builtins, and the creation of empty vertex buffers (their
+// contents and drawing are not built yet).
 #include "render/vertex_format_builtins.h"
 
 #include "render/vertex_formats.h"
+#include "script/args.h"
+#include "script/array.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/object.h"
+#include "script/runtime_objects.h"
 #include "script/value.h"
 
 namespace {
 
-enum class Element { Position3D, Normal, Colour, TexCoord };
+struct NamedElement {
+    const char* name; // the name its messages use
+    int32_t type, usage;
+};
+
+constexpr NamedElement kPosition{"vertex_format_add_position", kVertexFloat2, kUsagePosition};
+constexpr NamedElement kPosition3D{"vertex_format_add_position_3d", kVertexFloat3, kUsagePosition};
+constexpr NamedElement kColour{"vertex_format_add_colour", kVertexColour, kUsageColour};
+constexpr NamedElement kNormal{"vertex_format_add_normal", kVertexFloat3, kUsageNormal};
+constexpr NamedElement kTexCoord{"vertex_format_add_textcoord", kVertexFloat2, kUsageTexCoord};
 
 int32_t g_buffers = 0;
 
-template <Element E> void F_AddElement(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+template <const NamedElement& E> void F_AddElement(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 {
-    static const char* const kNames[] = {"vertex_format_add_position_3d", "vertex_format_add_normal",
-                                         "vertex_format_add_colour", "vertex_format_add_texcoord"};
-    static const int32_t kTypes[] = {kVertexFloat3, kVertexFloat3, kVertexColour, kVertexFloat2};
-    static const int32_t kUsages[] = {kUsagePosition, kUsageNormal, kUsageColour, kUsageTexCoord};
-    RValue_InitUndefined(&result);
-    if (!VertexFormat_Building()) {
-        Code_RaiseError("%s(): haven't started a new format.", kNames[size_t(E)]);
-        return;
-    }
-    if (VertexFormat_NextBit() == 0) {
-        Code_RaiseError("%s(): Too many elements", kNames[size_t(E)]);
-        return;
-    }
-    VertexFormat_AddToBuild(kTypes[size_t(E)], kUsages[size_t(E)]);
+    if (!VertexFormat_Building()) return Code_RaiseError("%s(): haven't started a new format.", E.name);
+    if (VertexFormat_NextBit() == 0) return Code_RaiseError("%s(): Too many elements", E.name);
+    VertexFormat_AddToBuild(E.type, E.usage);
 }
 
-void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
+    RValue_InitReal(&result, -1.0);
+    if (argc != 0) return Code_RaiseError("vertex_format_begin(): Illegal argument count");
+    if (VertexFormat_Building())
+        return Code_RaiseError("vertex_format_begin(): Can't start a new format, still creating another one.");
     VertexFormat_BeginBuild();
-    RValue_InitUndefined(&result);
+}
+
+// No limit on elements here: past 32 they get bit 0.
+void F_VertexFormatAddCustom(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t type = Arg_GetInt32(args, 0);
+    int32_t usage = Arg_GetInt32(args, 1);
+    if (type < kVertexFloat1 || type > kVertexUByte4)
+        return Code_RaiseError("vertex_format_add_custom(): illegal types");
+    if (usage < 1 || usage > 14) return Code_RaiseError("vertex_format_add_custom(): illegal usage");
+    if (!VertexFormat_Building()) return Code_RaiseError("vertex_format_add_custom(): haven't started a new format.");
+    if (usage == 5 || usage == 6) usage = kUsageTexCoord;
+    VertexFormat_AddToBuild(type, usage);
 }
 
 void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    RValue_InitReal(&result, VertexFormat_Building() ? double(VertexFormat_EndBuild()) : -1.0);
+    if (!VertexFormat_Building())
+        return Code_RaiseError("vertex_format_end(): Can't end format, you haven't started one yet.");
+    RValue_InitRef(&result, REFTYPE_VERTEX_FORMAT, VertexFormat_EndBuild());
+}
+
+void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    VertexFormat_Delete(uint32_t(Arg_GetInt32(args, 0)));
+}
+
+void F_VertexFormatExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitBool(&result, VertexFormat_Find(uint32_t(Arg_GetInt32(args, 0))) != nullptr);
+}
+
+DVObjectBase* NewStruct(RValue* value)
+{
+    DVObjectBase* object = DVObjectBase_AllocStruct(8, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    RValue_InitObject(value, object);
+    Struct_InitGeneric(value);
+    return object;
+}
+
+void F_VertexFormatGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int64_t ref = Arg_GetRefOfType(args, 0, REFTYPE_VERTEX_FORMAT);
+    const VertexFormat* format = VertexFormat_Find(uint32_t(ref));
+    if (format == nullptr) return;
+    RValue elements;
+    RValue_InitUndefined(&elements);
+    for (size_t i = 0; i < format->elements.size(); ++i) {
+        const VertexElement& e = format->elements[i];
+        DVObjectBase* element = NewStruct(Array_SlotForWrite(&elements, int32_t(i)));
+        element->AddRealByName("usage", double(e.usage));
+        element->AddRealByName("type", double(e.type));
+        element->AddRealByName("size", double(VertexElement_Size(e.type)));
+        element->AddRealByName("offset", double(e.offset));
+    }
+    // An empty format still answers an (empty) array of elements.
+    if (elements.Kind() != VALUE_ARRAY) Array_FromReals(&elements, 0);
+    DVObjectBase* info = NewStruct(&result);
+    info->AddRealByName("stride", double(format->stride));
+    info->AddRealByName("num_elements", double(format->elements.size()));
+    info->AddValueByName("elements", &elements);
+    RValue_FreeIfOwned(&elements);
 }
 
 void F_VertexCreateBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
@@ -49,22 +111,22 @@ void F_VertexCreateBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValu
 
 } // namespace
 
-int32_t VertexFormat_Stride(int32_t format)
-{
-    const VertexFormat* f = format < 0 ? nullptr : VertexFormat_Find(uint32_t(format));
-    return f != nullptr ? f->stride : -1;
-}
-
 int32_t VertexBuffer_Count() { return g_buffers; }
 
-void VertexFormat_AddFunctions()
+void VertexFormat_Register()
 {
     Function_Add("vertex_format_begin", F_VertexFormatBegin, 0, false);
-    Function_Add("vertex_format_add_position_3d", F_AddElement<Element::Position3D>, 0, false);
-    Function_Add("vertex_format_add_normal", F_AddElement<Element::Normal>, 0, false);
-    Function_Add("vertex_format_add_colour", F_AddElement<Element::Colour>, 0, false);
-    Function_Add("vertex_format_add_color", F_AddElement<Element::Colour>, 0, false);
-    Function_Add("vertex_format_add_texcoord", F_AddElement<Element::TexCoord>, 0, false);
+    Function_Add("vertex_format_add_position", F_AddElement<kPosition>, 0, false);
+    Function_Add("vertex_format_add_position_3d", F_AddElement<kPosition3D>, 0, false);
+    Function_Add("vertex_format_add_colour", F_AddElement<kColour>, 0, false);
+    Function_Add("vertex_format_add_color", F_AddElement<kColour>, 0, false);
+    Function_Add("vertex_format_add_normal", F_AddElement<kNormal>, 0, false);
+    Function_Add("vertex_format_add_textcoord", F_AddElement<kTexCoord>, 0, false);
+    Function_Add("vertex_format_add_texcoord", F_AddElement<kTexCoord>, 0, false);
+    Function_Add("vertex_format_add_custom", F_VertexFormatAddCustom, 2, false);
     Function_Add("vertex_format_end", F_VertexFormatEnd, 0, false);
+    Function_Add("vertex_format_delete", F_VertexFormatDelete, 1, false);
+    Function_Add("vertex_format_exists", F_VertexFormatExists, 1, false);
+    Function_Add("vertex_format_get_info", F_VertexFormatGetInfo, 1, false);
     Function_Add("vertex_create_buffer", F_VertexCreateBuffer, 0, false);
 }

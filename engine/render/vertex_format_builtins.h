@@ -1,12 +1,12 @@
-// Vertex formats and vertex buffers as scripts make them: a format is built
-// element by element between vertex_format_begin and vertex_format_end; a
-// vertex buffer starts empty. Handles are table indices and are never reused.
+// The vertex_format_* builtins over the format registry (vertex_formats.h):
+// a format is built element by element between vertex_format_begin and
+// vertex_format_end and handed to scripts as a vertex-format reference.
+// Invariant: a refused call leaves the builder as it was.
 #pragma once
 
 #include <cstdint>
 
-void VertexFormat_AddFunctions();
+void VertexFormat_Register();
 
-// The byte size of a finished format's vertex, or -1 for an unknown format.
-int32_t VertexFormat_Stride(int32_t format);
+// Vertex buffers are only counted until their contents and drawing exist.
 int32_t VertexBuffer_Count();

@@ -54,3 +54,4 @@ void LayerParticles_AddFunctions();
 void LayerSprites_AddFunctions();
 void LayerTexts_AddFunctions();
 void LayerTiles_AddFunctions();
+void LayerTilemaps_AddFunctions();

@@ -565,4 +565,5 @@ void Layer_AddFunctions()
     LayerSprites_AddFunctions();
     LayerTexts_AddFunctions();
     LayerTiles_AddFunctions();
+    LayerTilemaps_AddFunctions();
 }

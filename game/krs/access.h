@@ -11,6 +11,7 @@
 #include "instances/instance.h"
 #include "krs/frame.h"
 #include "krs/names.h"
+#include "script/array.h"
 #include "script/builtin_variables.h"
 #include "script/gc.h"
 #include "script/variable_access.h"
@@ -109,6 +110,8 @@ public:
     const ElementRef& operator=(const ElementRef& other) const { return *this = other.Get(); }
     Value Get() const
     {
+        // A value that is no array, or an index out of range, raises the runtime's error.
+        Array_ElementForRead(&m_array.raw, m_index);
         Value out;
         Variable_ReadElement(&out.raw, &m_array.raw, nullptr, m_index, false, false);
         return out;

@@ -8,6 +8,7 @@
 #include "host/startup.h"
 #include "instance_world.h"
 #include "instances/object_lists.h"
+#include "script/function_registry.h"
 #include "script/variable_names.h"
 
 namespace {
@@ -24,6 +25,9 @@ protected:
         g_RunnerOptions = RunnerOptions{};
         GameData_SetLogSink(Quiet);
         GameData_SetBuiltinRegistration(InitKRSFunctions);
+        // Loading registers every builtin table: tests run before may have left some.
+        Function_FreeTable();
+        Function_ClearNames();
     }
     void TearDown() override
     {

@@ -473,9 +473,11 @@ TEST_F(InstanceVariables, LayerMembership)
     EXPECT_EQ(Ref("layer"), std::make_pair(int32_t(REFTYPE_LAYER), -1));
 
     gui.destroyGuard = 0;
-    Set("layer", 9); // no such layer: off every layer
+    // No such layer (ids only grow, so one far above the newest): off every layer.
+    const int32_t missing = gui.id + 1000;
+    Set("layer", missing);
     EXPECT_EQ(self->instanceFlags & (INSTANCE_MANAGED_LAYER | INSTANCE_UI_LAYER), 0u);
-    EXPECT_EQ(self->layerId, 9);
+    EXPECT_EQ(self->layerId, missing);
 }
 
 // A room with a 10-pixels-per-metre world and a dynamic box body on the instance.

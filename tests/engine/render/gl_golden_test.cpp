@@ -221,3 +221,87 @@ TEST_F(GLGoldenTest, TwoQuadsThroughTheBatchLandWhereTheDefaultViewPutsThem)
             << p.x << "," << p.y << " = " << int(At(pixels, p.x, p.y)[0]) << " " << int(At(pixels, p.x, p.y)[1]) << " "
             << int(At(pixels, p.x, p.y)[2]);
 }
+
+namespace {
+
+GpuId g_clearTarget = 0;
+
+TEST_F(GLGoldenTest, AClearOfAPartViewportChangesOnlyThePixelsInsideIt)
+{
+    VertexBuilder_CreateDeviceObjects();
+    RenderStateManager::SetDefaults();
+    StateManager_SetDefaults();
+    RenderStateManager::ApplyAll();
+    g_clearTarget = view;
+    Display_SetTargetsQuery([] {
+        DisplayTargets t;
+        t.colour[0] = g_clearTarget;
+        t.count = 1;
+        t.width = t.height = kSize;
+        return t;
+    });
+    const float blue[4] = {0, 0, 1, 1};
+    device->ClearRenderTarget(view, blue);
+    device->SetRenderTargets(view, 0);
+    GR_SetViewport(16, 16, 32, 32);
+    GR_Clear(0xFF0000FFu, 1.0f, 0, 1);
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+    const struct {
+        int x, y;
+        bool red;
+    } points[] = {{16, 16, true}, {47, 47, true}, {30, 20, true}, {15, 15, false}, {48, 30, false}, {5, 60, false}};
+    for (const auto& p : points)
+        EXPECT_TRUE(p.red ? Near(At(pixels, p.x, p.y), 255, 0, 0, 255) : Near(At(pixels, p.x, p.y), 0, 0, 255, 255))
+            << p.x << "," << p.y << " = " << int(At(pixels, p.x, p.y)[0]) << " " << int(At(pixels, p.x, p.y)[2]);
+
+    GR_SetViewport(0, 0, kSize, kSize);
+    GR_Clear(0xFF00FF00u, 1.0f, 0, 1);
+    ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+    EXPECT_TRUE(Near(At(pixels, 5, 60), 0, 255, 0, 255));
+    Display_SetTargetsQuery(nullptr);
+}
+
+// A whole frame on gl: drawn into the frame target, then copied into the back
+// buffer the right way up.
+class GLFrameTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        std::string why;
+        if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) GTEST_SKIP() << "EGL cannot start here: " << why;
+        Gpu_SetBackend(Gpu_GL());
+        WindowCreateInfo info;
+        info.clientWidth = 64;
+        info.clientHeight = 64;
+        ASSERT_TRUE(Window_Headless().Create(info));
+        ASSERT_TRUE(GR_D3D_Init(Window_Main(), 64, 64, 0)) << RenderCapture::Console();
+    }
+};
+
+TEST_F(GLFrameTest, APresentedFrameLandsInTheBackBufferTheRightWayUp)
+{
+    Display_TimingMethodCopy = 2; // no pacing wait
+    ASSERT_TRUE(GR_StartFrame());
+    GR_Draw_Clear(0xFFFF0000u); // blue
+    RenderStateManager::SetRenderState(1, 0);
+    auto* v = static_cast<BatchVertex16*>(VertexBuilder_Begin(kPrimitiveTriangleList, nullptr, kFormatColour, 6));
+    const float xs[6] = {0, 32, 0, 32, 32, 0}, ys[6] = {0, 0, 32, 0, 32, 32};
+    for (int i = 0; i < 6; ++i) v[i] = BatchVertex16{xs[i], ys[i], 0, 0xFF0000FFu}; // red, top-left quarter
+    ASSERT_TRUE(GR_EndFrame(true));
+    Display_TimingMethodCopy = 1;
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(GR_D3D_Device()->ReadTexture(GR_D3D_BackBuffer(), 0, pixels), kGpuOk);
+    ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
+    const auto bgr = [&](int x, int y) {
+        const uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
+        return (int(p[2]) << 16) | (int(p[1]) << 8) | int(p[0]); // B8G8R8A8 in memory: 0xRRGGBB
+    };
+    EXPECT_EQ(bgr(4, 4), 0xFF0000) << std::hex << bgr(4, 4);
+    EXPECT_EQ(bgr(28, 28), 0xFF0000) << std::hex << bgr(28, 28);
+    EXPECT_EQ(bgr(40, 40), 0x0000FF) << std::hex << bgr(40, 40);
+    EXPECT_EQ(bgr(4, 60), 0x0000FF) << std::hex << bgr(4, 60);
+}
+
+} // namespace

@@ -40,9 +40,9 @@ TEST_F(DeviceTest, BothDriversFailingIsReportedOnceAndStartUpAnswersFalse)
                                         0),
         0u);
     EXPECT_TRUE(Contains(RenderCapture::Boxes()[0], "in file gpu_device.cpp"));
-    // Frames still run without a device.
-    EXPECT_TRUE(GR_StartFrame());
-    GR_EndFrame(true);
+    // Frames still run without a device, drawing nothing.
+    EXPECT_FALSE(GR_StartFrame());
+    EXPECT_FALSE(GR_EndFrame(true));
     EXPECT_TRUE(GR_Reset());
 }
 
@@ -66,14 +66,14 @@ TEST_F(DeviceTest, StartUpMakesTheSwapChainAtTheWindowSizeAndClearsIt)
     EXPECT_EQ((*pixels)[3], 0); // cleared to 0 (transparent black) last
     EXPECT_EQ(RenderStateManager::AnyDirty(), 0u);
     EXPECT_NE(BuiltinShaders_Get(BuiltinShader::Lit).vertexShader, 0u);
-    // The frame clears to a colour and presents.
+    // The frame clears its target to a colour and presents.
     GR_StartFrame();
     GR_Draw_Clear(0xFF2040C0u);
     Recorder().ClearLog();
     GR_EndFrame(true);
     EXPECT_EQ(CountLines("Present "), 1);
-    EXPECT_EQ((*Recorder().Bytes(GR_D3D_BackBuffer()))[0], 0x20); // B8G8R8A8: blue first
-    EXPECT_EQ((*Recorder().Bytes(GR_D3D_BackBuffer()))[2], 0xC0);
+    EXPECT_EQ((*Recorder().Bytes(GR_FrameTarget().texture))[0], 0xC0); // R8G8B8A8: red first
+    EXPECT_EQ((*Recorder().Bytes(GR_FrameTarget().texture))[2], 0x20);
 }
 
 TEST_F(DeviceTest, ResizeKeepsTheSwapChainAndVsyncOrFlagsRecreateIt)
