@@ -1,4 +1,5 @@
-// The game builtin table: changing to another game, and saving and loading the running game.
+// The game builtin table: ending, restarting and changing the game, saving and loading it,
+// room requests, and the process's sleep and scheduler resolution.
 #pragma once
 
 void Game_AddFunctions();

@@ -55,8 +55,10 @@
 #include "instances/camera.h"
 #include "instances/collision_builtins.h"
 #include "instances/instance_create.h"
+#include "instances/motion.h"
 #include "instances/object_lists.h"
 #include "instances/paths.h"
+#include "instances/time_sources.h"
 #include "instances/timelines.h"
 #include "instances/physics_builtins.h"
 #include "instances/world.h"
@@ -110,7 +112,8 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions, Collision_AddFunctions}},
+    {"Game..",
+     {Game_AddFunctions, Instance_AddFunctions, PathFollow_AddFunctions, Motion_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
@@ -119,7 +122,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"3D..", {Matrix_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
-    {"Time..", {}},
+    {"Time..", {Time_AddFunctions}},
     {"DS..", {DsHandles_AddFunctions, DsListMap_AddFunctions, DsGrid_AddFunctions, DsQueue_AddFunctions}},
     {"Sound..", {}},
     {"Physics..", {Physics_AddFunctions}},
@@ -213,6 +216,7 @@ void RegisterLoadSteps()
 void StartUp()
 {
     Thread_TagAsMain();
+    TimeSource_InitRoots();
     Trace("Create Error Form\n");
     if (g_pJobManager == nullptr) {
         g_pJobManager = new JobManager();
@@ -309,6 +313,7 @@ void Shutdown()
     Buffer_AsyncReset();
     GameSave_Reset();
     Sequences_FreeAll();
+    TimeSource_FreeAll();
     Function_FreeTable();
     Function_ClearNames();
     g_LiveRooms.SetLength(0);

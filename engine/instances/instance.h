@@ -264,6 +264,12 @@ public:
     void UpdateCollisionTree(float prevLeft, float prevTop, float prevRight, float prevBottom);
     // Leaves its tree and both collision lists.
     void RemoveFromCollision();
+    // Step-by-step moves against solid instances (all: against every instance).
+    void MoveContact(float directionDegrees, float distance, bool all);
+    void MoveOutside(float directionDegrees, float distance, bool all);
+    void MoveBounce(bool advanced, bool all);
+    void MoveTowardsPoint(float toX, float toY, float newSpeed);
+    void MoveSnap(float horizontal, float vertical);
     // Destroys the instance with its Destroy and Clean Up events (once).
     void Destroy();
 

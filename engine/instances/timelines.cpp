@@ -31,7 +31,8 @@ void AddEmptySlot()
 }
 
 const ChunkReaderRegistrar g_timelineChunk(ChunkTag("TMLN"), ChunkPass::Second, TimeLine_Load);
-const bool g_timelineSteps = (GameData_RegisterLoadStep(LoadStep::ResetTimeLines, TimeLine_FreeAll), true);
+const bool g_timelineSteps = (GameData_RegisterLoadStep(LoadStep::ResetTimeLines, TimeLine_FreeAll),
+                              GameData_RegisterPrepareStep(PrepareStep::TimeLines, TimeLine_Prepare), true);
 
 // One running instance's step through its timeline.
 void StepInstance(CInstance* self, PathTimelineState* s)
@@ -204,6 +205,23 @@ bool TimeLine_Load(uint8_t* payload, uint32_t length, uint8_t*)
         g_TimeLineAssets.Add(name != nullptr ? name : "");
         g_TimeLines.push_back(std::move(timeline));
     }
+    return true;
+}
+
+bool TimeLine_Prepare()
+{
+    // Each moment in turn is the current event; no moment can fail.
+    const EventContext saved = g_EventContext;
+    for (size_t index = 0; index < g_TimeLines.size(); ++index) {
+        const CTimeLine* t = g_TimeLines[index].get();
+        if (t == nullptr) continue;
+        for (int32_t k = 0; k < t->GetMomentCount(); ++k) {
+            g_EventContext.type = EVENT_CONTEXT_TIMELINE;
+            g_EventContext.subtype = t->GetMomentTime(k);
+            g_EventContext.objectIndex = int32_t(index);
+        }
+    }
+    g_EventContext = saved;
     return true;
 }
 

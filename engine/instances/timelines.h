@@ -66,6 +66,8 @@ bool TimeLine_Delete(int32_t index);
 CTimeLine* TimeLine_Data(int32_t index);
 int32_t TimeLine_Count();
 int32_t TimeLine_CountExisting();
+// Game preparation: walks every timeline's moments; always true.
+bool TimeLine_Prepare();
 void TimeLine_FreeAll();
 bool TimeLine_Load(uint8_t* payload, uint32_t length, uint8_t* base);
 // Runs one moment with the current event set to the timeline's; nothing while

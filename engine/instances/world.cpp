@@ -24,6 +24,7 @@ void Instances_ApplyMotion(CRoom* room)
     for (CInstance* i = room->active.first; i != nullptr; i = i->roomNext) {
         i->ApplyFrictionAndGravity();
         if (i->IsLive() && i->AdvancePath()) Perform_Event(i, i, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
+        i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
         if (i == last) break;
     }
 }
@@ -40,6 +41,3 @@ void CameraManager_DropUnkept(CRoom* room)
     g_CameraManager.RoomEnd();
 }
 void InstanceCounts_Invalidate() {}
-void TimeSources_AdvanceRoots(int64_t) {}
-void TimeSources_ResetThird() {}
-void TimeSources_Update() {}

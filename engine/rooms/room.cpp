@@ -123,6 +123,8 @@ void Room_RequestGoto(int32_t index)
         char text[64];
         std::snprintf(text, sizeof text, "Unexisting room number: %d", index);
         Error_Report(text, true, true);
+        // Also once an earlier fatal error has silenced the report.
+        g_PendingRoomSwitch = -400;
         return;
     }
     g_PendingRoomSwitch = index;

@@ -1,5 +1,6 @@
 #include "rooms/room_order.h"
 
+#include <algorithm>
 #include <cstddef>
 
 std::vector<int32_t> g_RoomOrder;
@@ -23,3 +24,15 @@ void RoomOrder_Load(const uint8_t* list)
 
 int32_t RoomOrder_GetFirst() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.front(); }
 int32_t RoomOrder_GetLast() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }
+
+int32_t RoomOrder_Next(int32_t room)
+{
+    auto it = std::find(g_RoomOrder.begin(), g_RoomOrder.end(), room);
+    return it == g_RoomOrder.end() || it + 1 == g_RoomOrder.end() ? -1 : *(it + 1);
+}
+
+int32_t RoomOrder_Previous(int32_t room)
+{
+    auto it = std::find(g_RoomOrder.begin(), g_RoomOrder.end(), room);
+    return it == g_RoomOrder.end() || it == g_RoomOrder.begin() ? -1 : *(it - 1);
+}

@@ -13,3 +13,7 @@ void RoomOrder_Load(const uint8_t* list);
 int32_t RoomOrder_GetFirst();
 // The last room of the order, or -1 when the order is empty.
 int32_t RoomOrder_GetLast();
+// The room after (before) the given one in the order; -1 when it is the last
+// (first) or not in the order.
+int32_t RoomOrder_Next(int32_t room);
+int32_t RoomOrder_Previous(int32_t room);

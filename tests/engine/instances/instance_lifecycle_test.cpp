@@ -159,7 +159,8 @@ TEST_F(InstanceLife, WeakReferencesLoseAnInstanceThatIsFreed)
 {
     Object(0);
     CInstance* i = Spawn(0);
-    CWeakRef ref;
+    // A collected object lives on the heap: the collector frees it once unreachable.
+    CWeakRef& ref = *new CWeakRef();
     ref.SetTarget(i);
     i->AddWeakRef(&ref);
     delete i;
@@ -239,7 +240,7 @@ TEST_F(InstanceLife, CollectorHooksUnlinkOnTheMainThreadAndFreeWithoutTouchingTa
     CObjectDef* d = Object(0);
     CInstance* i = Spawn(0);
     i->ChangeObjectDeferred(0);
-    CWeakRef ref;
+    CWeakRef& ref = *new CWeakRef();
     ref.SetTarget(i);
     i->AddWeakRef(&ref);
     const int32_t id = i->id;
