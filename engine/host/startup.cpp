@@ -67,6 +67,7 @@
 #include "instances/physics_builtins.h"
 #include "instances/world.h"
 #include "net/network.h"
+#include "net/steam_functions.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/gpu.h"
@@ -235,6 +236,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
+    Steam_AddExtensionFunctions();
     Draw_SetDrawEventSetter([](bool enabled) { g_GameState.drawingEnabled = enabled; });
     Parameter_SetSource(CommandLine_ParameterCount, CommandLine_Parameter);
     RegisterLoadSteps();

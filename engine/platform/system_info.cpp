@@ -3,7 +3,7 @@
 // /var/lib/dbus), the locale variables, uname and the interface list.
 // Cannot: tell whether the internet beyond the local network answers (an
 // interface that is up with an address counts as connected).
-// Configuration: LC_ALL, LC_MESSAGES and LANG, in that order.
+// Configuration: LC_ALL, else LANG (the user's default locale).
 // Dependencies: the C library only. Nothing here writes anything.
 #include "platform/system_info.h"
 
@@ -25,10 +25,11 @@ std::string LinuxMachineId()
     return id;
 }
 
-// The locale that names the user's language, in the order the C library uses.
+// The user's default locale: LANG, unless LC_ALL overrides every category.
+// LC_MESSAGES names the messages' language only, not the default locale.
 std::string LinuxLocaleName()
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* name : {"LC_ALL", "LANG"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && value[0] != '\0') return value;
     }
@@ -84,7 +85,10 @@ void SystemInfo_SetProvider(const SystemInfoProvider* provider)
 std::string SystemInfo_LocaleLanguage(const std::string& localeName)
 {
     if (IsPlainLocale(localeName) || localeName.rfind("C.", 0) == 0) return "en";
-    return Field(localeName, 0, "_.@");
+    // ISO 639 names are lower case; a colon ends the first of a list.
+    std::string language = Field(localeName, 0, "_.@:");
+    for (char& c : language) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return language;
 }
 
 std::string SystemInfo_LocaleRegion(const std::string& localeName)

@@ -186,6 +186,8 @@ RValue* Extension_CallByIndex(CInstance* self, CInstance* other, RValue* result,
             Extension_CallDLLFunction(self, other, dll, argc, args.Values(), result);
         else if (kind == 2) // the id itself: the callee takes the 500000 off
             Extension_CallFunctionFromScriptId(self, other, id, argc, args.Values(), result);
+        else
+            Extension_CallFunction(self, other, index, argc, args.Values(), result);
     }
     return result;
 }

@@ -12,6 +12,7 @@
 #include "krs/access.h"
 #include "krs/frame.h"
 #include "krs/names.h"
+#include "script/errors.h"
 #include "script/method.h"
 
 namespace krs {
@@ -150,6 +151,15 @@ inline Value MethodOf(const Script& script, DVObjectBase* target)
     Method_Create(&m.raw, script.function, target);
     return m;
 }
+
+// `throw value`: carries the value through the game's frames to the nearest
+// catch, which gets it back with Caught.
+[[noreturn]] inline void Throw(const Value& value) { throw DVKRSException(&value.raw); }
+inline Value Caught(const DVKRSException& exception) { return Value::Copy(exception.GetThrownValue()); }
+
+// A function bound in the global object, called by its name at run time (the
+// game's functions that other files define bind themselves there).
+template <class... A> Value CallGlobal(const Name& name, const A&... args) { return Call(global[name].Get(), args...); }
 
 // The argument count and the arguments of the running function.
 inline int32_t ArgumentCount() { return CurrentFrame()->argc; }

@@ -21,8 +21,28 @@ KRS_BUILTINS(clamp, instance_create_layer, instance_create_depth, instance_numbe
              point_distance, is_array, sprite_get_width, sprite_get_height, variable_struct_get_names)
 KRS_BUILTINS(variable_struct_get, variable_struct_set, variable_clone, string_lower, ds_list_find_index, ds_list_delete,
              object_get_parent)
-KRS_ASSETS(LuckyIcon, Crab)
+KRS_VARS(rotated, game_save_id, midTransition, stopped, keys, shut, keyColor, active, destX, destY, flashTimer, level,
+         segmentUnder, dipProfile)
+// Game functions of other files, called through their global bindings.
+KRS_VARS(audio_play_sound_here, QuestIncrement, FireAllWeapons, tile_meeting_point)
+KRS_BUILTINS(steam_initialised, file_exists, file_delete, file_rename, file_text_open_append, file_text_write_string,
+             file_text_writeln, file_text_close, date_current_datetime, date_datetime_string, array_delete, choose)
+KRS_ASSETS(LuckyIcon, Crab, TransitionManager, Upgrade, RunFinished, Timevoid, ScoreKeeper, LockedDoor, Player,
+           ExplosionForShow, TheFly, EscapeArtist, WarpGun, SpecialWaterAnimator, HangLineController)
+
+// The game's version number, as the freeze log's session line shows it.
+constexpr double kGameVersion = 2026093002;
+// The colour of the skeleton key, which fits every lock.
+constexpr double kSkeletonKeyColour = 12903148;
 } // namespace
+
+// Whether an active instance of the object (or a descendant) exists: a with
+// loop over it runs at least once.
+static bool AnyInstanceOf(const Value& object)
+{
+    KRS_WITH(object) return true;
+    return false;
+}
 
 // ---- Weighted picks and luck -------------------------------------------------------
 
@@ -375,6 +395,194 @@ KRS_FUNCTION(bbox_center_y, inst)
     return 0;
 }
 
+// ---- Freeze log and time stop ------------------------------------------------------
+
+// Echoes the message; while Steam runs, also appends it time-stamped to the
+// save area's log, the previous run's log kept beside it. A failed rotation is
+// reported on the console and not retried; a log that cannot be opened drops the line.
+KRS_FUNCTION(freeze_log, message)
+{
+    KRS_LINE(280);
+    InitStatic(var::rotated, false);
+    show_debug_message(KRS_TEXT("[freeze_log] ") + message);
+    KRS_LINE(282);
+    if (!steam_initialised()) return undefined;
+    Value path = string(KRS_TEXT("{0}/freeze_log.txt"), self[var::game_save_id]);
+    KRS_LINE(284);
+    if (!statics[var::rotated]) {
+        statics[var::rotated] = true;
+        Value previous = string(KRS_TEXT("{0}/prev_freeze_log.txt"), self[var::game_save_id]);
+        KRS_LINE(287);
+        if (file_exists(path)) {
+            if (file_exists(previous) && !file_delete(previous))
+                show_debug_message(KRS_TEXT("[freeze_log] could not delete ") + previous);
+            KRS_LINE(290);
+            if (!file_rename(path, previous))
+                show_debug_message(string(KRS_TEXT("[freeze_log] could not move {0} to {1}"), path, previous));
+        }
+        KRS_LINE(293);
+        Value file = file_text_open_append(path);
+        if (file != -1) {
+            file_text_write_string(file, string(KRS_TEXT("=== session start: {0} gameVersion={1} ==="),
+                                                date_datetime_string(date_current_datetime()), kGameVersion));
+            file_text_writeln(file);
+            file_text_close(file);
+        }
+    }
+    KRS_LINE(301);
+    Value file = file_text_open_append(path);
+    if (file != -1) {
+        file_text_write_string(file,
+                               string(KRS_TEXT("{0} {1}"), date_datetime_string(date_current_datetime()), message));
+        file_text_writeln(file);
+        file_text_close(file);
+    }
+    return undefined;
+}
+
+// Whether game time stands still: a room transition, the upgrade or run-finished
+// screen, or a time-stop effect that holds time.
+KRS_FUNCTION(TimeStopped)
+{
+    KRS_LINE(313);
+    if (Of(Value(TransitionManager))[var::midTransition]) return true;
+    KRS_LINE(314);
+    if (AnyInstanceOf(Upgrade)) return true;
+    if (AnyInstanceOf(RunFinished)) return true;
+    KRS_LINE(316);
+    KRS_WITH(Timevoid)
+    {
+        if (self[var::stopped]) return true;
+    }
+    return false;
+}
+
+// ---- Keys, doors and warps ------------------------------------------------------
+
+// The keys the player holds: the run's ScoreKeeper's array, changed in place.
+static Value HeldKeys() { return Of(Value(ScoreKeeper))[var::keys]; }
+
+KRS_FUNCTION(PlayerHasKeyFor, color)
+{
+    KRS_LINE(330);
+    Value keys = HeldKeys();
+    if (array_contains(keys, color)) return true;
+    KRS_LINE(332);
+    return array_contains(keys, kSkeletonKeyColour);
+}
+
+// Spends the first key of the colour, else a skeleton key; whether one was spent.
+KRS_FUNCTION(PlayerUseKeyFor, color)
+{
+    KRS_LINE(338);
+    Value keys = HeldKeys();
+    Value i = array_get_index(keys, color);
+    if (i < 0) i = array_get_index(keys, kSkeletonKeyColour);
+    KRS_LINE(341);
+    if (i >= 0) array_delete(keys, i, 1);
+    return i >= 0;
+}
+
+// Lime, aqua, fuchsia or red, from the engine's generator.
+KRS_FUNCTION(randomKeyColor)
+{
+    KRS_LINE(348);
+    return choose(65280, 16776960, 16711935, 255);
+}
+
+// The colour of a shut locked door, each shut door one chance; white when none is shut.
+KRS_FUNCTION(randomKeyColorUsedByDoor)
+{
+    KRS_LINE(354);
+    Value colors = ArrayOf();
+    KRS_WITH(LockedDoor)
+    {
+        KRS_LINE(357);
+        if (self[var::shut]) array_push(colors, self[var::keyColor]);
+    }
+    KRS_LINE(359);
+    if (is_array(colors) && array_length(colors) > 0) return At(array_shuffle(colors), 0);
+    show_debug_message(KRS_TEXT("could not find a locked door"));
+    return 16777215;
+}
+
+// Moves the caller to the warp's destination. The player also gets at least 20
+// steps of invulnerability and a quest count; with TheFly held, 85 steps plus
+// 90 per level-and-one of each EscapeArtist, and every weapon fires.
+KRS_FUNCTION(warp, entry)
+{
+    KRS_LINE(369);
+    if (!Of(entry)[var::active]) return undefined;
+    CallGlobal(var::audio_play_sound_here, KRS_TEXT("event:/SFX/items/sndWarpActivated"), 0);
+    show_debug_message(KRS_TEXT("warp!"));
+    KRS_LINE(372);
+    self[var::x] = Of(entry)[var::destX];
+    self[var::y] = Of(entry)[var::destY];
+    instance_create_layer(self[var::x], self[var::y], KRS_TEXT("bullets"), ExplosionForShow);
+    KRS_LINE(375);
+    if (self[var::object_index] == Player) {
+        self[var::flashTimer] = max(20, self[var::flashTimer]);
+        CallGlobal(var::QuestIncrement, KRS_TEXT("warptastic"));
+        KRS_LINE(378);
+        if (AnyInstanceOf(TheFly)) {
+            Value total = 0;
+            KRS_WITH(EscapeArtist)
+            {
+                KRS_LINE(382);
+                total += 90 * (self[var::level] + 1);
+            }
+            KRS_LINE(384);
+            Of(Value(Player))[var::flashTimer] = 85;
+            Of(Value(Player))[var::flashTimer] += total;
+            CallGlobal(var::FireAllWeapons, WarpGun);
+        }
+    }
+    return undefined;
+}
+
+// ---- Water and hang-line tests ---------------------------------------------------
+
+// Tile kinds of the tile-grid point query.
+constexpr double kSolidOrDynamicTiles = 6001, kHangLineTiles = 6003, kWaterTiles = 6005;
+
+// Under water: the caller itself below any moving water's surface (its own y,
+// not the argument), else the point on a water tile.
+KRS_FUNCTION(isWater, x, y)
+{
+    KRS_LINE(400);
+    KRS_WITH(SpecialWaterAnimator)
+    {
+        KRS_LINE(403);
+        if (other[var::y] > self[var::y]) return true;
+    }
+    KRS_LINE(405);
+    return CallGlobal(var::tile_meeting_point, x, y, kWaterTiles);
+}
+
+// On a hang-line tile that no solid or dynamic tile covers.
+KRS_FUNCTION(tile_meeting_point_hangline, x, y)
+{
+    KRS_LINE(411);
+    return bool(CallGlobal(var::tile_meeting_point, x, y, kHangLineTiles)) &&
+           !bool(CallGlobal(var::tile_meeting_point, x, y, kSolidOrDynamicTiles));
+}
+
+// The sag of the hang line under the point, asked of the first controller only; 0 off every line.
+KRS_FUNCTION(HangLineSagOffset, x, y)
+{
+    KRS_LINE(417);
+    if (!AnyInstanceOf(HangLineController)) return 0;
+    KRS_WITH(HangLineController)
+    {
+        KRS_LINE(420);
+        Value segment = Call(self[var::segmentUnder], x, y);
+        if (segment.IsUndefined()) return 0;
+        KRS_LINE(422);
+        return Call(self[var::dipProfile], segment, x);
+    }
+    return 0;
+}
+
 KRS_GLOBAL_SCRIPT(scUtils)
 {
     KRS_LINE(1);
@@ -384,12 +592,20 @@ KRS_GLOBAL_SCRIPT(scUtils)
     global[var::timeSpentPlayingThisVersion] = 0;
     global[var::timeSpentPlayingTotal] = 0;
     KRS_LINE(6);
-    KRS_BIND(Singleton);
+    KRS_BIND(isWater);
+    KRS_BIND(warp);
     KRS_BIND_CONSTRUCTOR(Position);
+    KRS_BIND(PlayerHasKeyFor);
+    KRS_BIND(PlayerUseKeyFor);
+    KRS_BIND(randomKeyColor);
+    KRS_BIND(randomKeyColorUsedByDoor);
+    KRS_BIND(Singleton);
     KRS_BIND(randomObjectOfType);
     KRS_BIND(randomObjectOfTypeFurtherThan);
     KRS_BIND(Approach);
     KRS_BIND(chance);
+    KRS_BIND(tile_meeting_point_hangline);
+    KRS_BIND(HangLineSagOffset);
     KRS_LINE(30);
     global[var::tilePlaceCenterX] = 0;
     global[var::tilePlaceCenterY] = 0;
@@ -398,6 +614,8 @@ KRS_GLOBAL_SCRIPT(scUtils)
     KRS_BIND(map_value);
     KRS_BIND(bbox_center_x);
     KRS_BIND(bbox_center_y);
+    KRS_BIND(freeze_log);
+    KRS_BIND(TimeStopped);
     KRS_BIND(pick_weighted_lucky);
     KRS_BIND(array_pick_weighted);
     KRS_BIND(pick_weighted);

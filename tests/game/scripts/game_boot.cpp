@@ -5,6 +5,7 @@
 
 #include "host/entry.h"
 #include "platform/threads.h"
+#include "script/runtime_objects.h"
 #include "script/script.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
@@ -81,4 +82,11 @@ ScriptFunction Game_Script(const char* name)
 {
     const CScript* script = Script_Get(Script_FindByName(name) - FUNCTION_ID_SCRIPT_BASE);
     return script != nullptr ? script->function : nullptr;
+}
+
+krs::Value Game_NativeMethod(BuiltinFunction native)
+{
+    RValue fresh;
+    RValue_InitObject(&fresh, Method_CreateForBuiltin(native, -1, false));
+    return krs::Value::Copy(&fresh);
 }

@@ -21,5 +21,8 @@ krs::Value Game_Global(const char* name);
 void Game_SetGlobal(const char* name, const krs::Value& value);
 // Calls a builtin by name through its registry index.
 krs::Value Game_Builtin(const char* name, const std::vector<krs::Value>& args = {});
+// A method value of a native of the test's, standing in for a game function
+// that is not built (set it as the global of that function's name).
+krs::Value Game_NativeMethod(BuiltinFunction native);
 // The compiled function of a game script, found by its script name.
 ScriptFunction Game_Script(const char* name);
