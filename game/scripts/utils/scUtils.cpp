@@ -20,7 +20,7 @@ KRS_BUILTINS(array_push, array_create, array_get_index, array_length, array_cont
 KRS_BUILTINS(clamp, instance_create_layer, instance_create_depth, instance_number, instance_destroy, layer_exists,
              point_distance, is_array, sprite_get_width, sprite_get_height, variable_struct_get_names)
 KRS_BUILTINS(variable_struct_get, variable_struct_set, variable_clone, string_lower, ds_list_find_index, ds_list_delete,
-             object_get_parent)
+             object_get_parent, instance_exists)
 KRS_VARS(rotated, game_save_id, midTransition, stopped, keys, shut, keyColor, active, destX, destY, flashTimer, level,
          segmentUnder, dipProfile)
 // Game functions of other files, called through their global bindings.
@@ -35,14 +35,6 @@ constexpr double kGameVersion = 2026093002;
 // The colour of the skeleton key, which fits every lock.
 constexpr double kSkeletonKeyColour = 12903148;
 } // namespace
-
-// Whether an active instance of the object (or a descendant) exists: a with
-// loop over it runs at least once.
-static bool AnyInstanceOf(const Value& object)
-{
-    KRS_WITH(object) return true;
-    return false;
-}
 
 // ---- Weighted picks and luck -------------------------------------------------------
 
@@ -447,8 +439,8 @@ KRS_FUNCTION(TimeStopped)
     KRS_LINE(313);
     if (Of(Value(TransitionManager))[var::midTransition]) return true;
     KRS_LINE(314);
-    if (AnyInstanceOf(Upgrade)) return true;
-    if (AnyInstanceOf(RunFinished)) return true;
+    if (instance_exists(Upgrade)) return true;
+    if (instance_exists(RunFinished)) return true;
     KRS_LINE(316);
     KRS_WITH(Timevoid)
     {
@@ -524,7 +516,7 @@ KRS_FUNCTION(warp, entry)
         self[var::flashTimer] = max(20, self[var::flashTimer]);
         CallGlobal(var::QuestIncrement, KRS_TEXT("warptastic"));
         KRS_LINE(378);
-        if (AnyInstanceOf(TheFly)) {
+        if (instance_exists(TheFly)) {
             Value total = 0;
             KRS_WITH(EscapeArtist)
             {
@@ -571,7 +563,7 @@ KRS_FUNCTION(tile_meeting_point_hangline, x, y)
 KRS_FUNCTION(HangLineSagOffset, x, y)
 {
     KRS_LINE(417);
-    if (!AnyInstanceOf(HangLineController)) return 0;
+    if (!instance_exists(HangLineController)) return 0;
     KRS_WITH(HangLineController)
     {
         KRS_LINE(420);
