@@ -288,13 +288,7 @@ int64_t StepBudget()
 // Releases an object the sweep found dead, or hands it to the thread.
 void SweepObject(DVObjectBase* object, bool handOff)
 {
-    if (object->flags & OBJFLAG_REMEMBERED) {
-        if (object->flags & OBJFLAG_OLD_CONTAINER)
-            ForgetUpTo(object, object->generation);
-        else
-            s_gens[object->generation].remembered->Remove(object);
-        object->flags &= ~(OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER);
-    }
+    GC_ForgetObject(object);
     if (!handOff) {
         GC_ReleaseObject(object, false);
         return;
@@ -1005,8 +999,11 @@ void GC_RememberGlobalObject(DVObjectBase* global)
 
 void GC_ForgetObject(DVObjectBase* object)
 {
-    if (!object || !s_gens[0].remembered) return;
-    ForgetUpTo(object, object->generation);
+    if (!object || !s_gens[0].remembered || (object->flags & (OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER)) == 0) return;
+    // A promotion shifts the remembered sets up a generation, so an entry can
+    // sit above the object's own generation: look in every set.
+    ForgetUpTo(object, GC_NumGenerations - 1);
+    object->flags &= ~(OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER);
 }
 
 void GC_ReleaseObject(DVObjectBase* object, bool keepMap)

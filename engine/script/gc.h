@@ -146,7 +146,7 @@ void GC_ResetGenerations();
 // every collection that reaches generation 4.
 void GC_RememberGlobalObject(DVObjectBase* global);
 void GC_ReleaseGlobalObject();
-// Removes the object from the remembered sets of generations 0..its own.
+// Removes a remembered object from every remembered set.
 void GC_ForgetObject(DVObjectBase* object);
 // Releases one object at once: it leaves the table and is freed or recycled.
 void GC_ReleaseObject(DVObjectBase* object, bool keepMap);
