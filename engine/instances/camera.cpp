@@ -17,6 +17,7 @@
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/method.h"
+#include "script/gc_proxy.h"
 #include "script/object_table.h"
 #include "script/script.h"
 
@@ -27,48 +28,23 @@ namespace {
 
 bool IsStructOrMethod(const RValue* v) { return v->Kind() == VALUE_OBJECT && v->obj != nullptr; }
 
-// Keeps the struct and method scripts of one camera alive: the collector reaches
-// them through this root while the camera lives.
-class Camera_GCProxy final : public DVObjectBase {
-public:
-    explicit Camera_GCProxy(CCamera* owner) : DVObjectBase(0, OBJECT_DEFAULT_MEMBER_KIND), camera(owner)
-    {
-        GC_RegisterObject(this);
-        kind = OBJECT_KIND_CONTAINER;
-        GC_AddToRootContainer(this);
-    }
-    bool Trace(uint32_t* survivorBits, int32_t bitCount) override
-    {
-        if (!DVObjectBase::Trace(survivorBits, bitCount)) return false;
-        if (camera != nullptr) {
-            GC_QueueValue(&camera->beginScript);
-            GC_QueueValue(&camera->endScript);
-            GC_QueueValue(&camera->updateScript);
-        }
-        return true;
-    }
-    void Free(bool keepMap) override
-    {
-        DVObjectBase::Free(keepMap);
-        delete this;
-    }
-    void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override
-    {
-        DVObjectBase::FreeDeferred(keepMap, releaseList);
-        delete this;
-    }
-
-    CCamera* camera;
-};
+// The struct and method scripts of one camera, reached through its proxy.
+void TraceCameraScripts(const void* owner)
+{
+    const auto* camera = static_cast<const CCamera*>(owner);
+    GC_QueueValue(&camera->beginScript);
+    GC_QueueValue(&camera->endScript);
+    GC_QueueValue(&camera->updateScript);
+}
 
 // One proxy per camera, kept beside it (the camera record holds no collector type).
 struct ProxyEntry {
     const CCamera* camera;
-    Camera_GCProxy* proxy;
+    GC_OwnerProxy* proxy;
 };
 std::vector<ProxyEntry> g_proxies;
 
-Camera_GCProxy* ProxyOf(const CCamera* camera)
+GC_OwnerProxy* ProxyOf(const CCamera* camera)
 {
     for (const ProxyEntry& e : g_proxies)
         if (e.camera == camera) return e.proxy;
@@ -79,8 +55,7 @@ void DetachProxy(const CCamera* camera)
 {
     for (auto it = g_proxies.begin(); it != g_proxies.end(); ++it) {
         if (it->camera != camera) continue;
-        it->proxy->camera = nullptr;
-        DVObject_Unregister(it->proxy);
+        GC_OwnerProxy_Release(it->proxy);
         g_proxies.erase(it);
         return;
     }
@@ -327,8 +302,9 @@ bool CCamera::RunScript(const RValue& script)
 void CCamera::StoreScript(RValue* slot, const RValue* value, const char* caller)
 {
     ScriptRef_Validate(value, caller);
-    if (IsStructOrMethod(value) && ProxyOf(this) == nullptr) g_proxies.push_back({this, new Camera_GCProxy(this)});
-    Camera_GCProxy* proxy = ProxyOf(this);
+    if (IsStructOrMethod(value) && ProxyOf(this) == nullptr)
+        g_proxies.push_back({this, new GC_OwnerProxy(this, TraceCameraScripts)});
+    GC_OwnerProxy* proxy = ProxyOf(this);
     if (proxy != nullptr) GC_PushWriteContext(proxy);
     RValue_FreeIfOwned(slot);
     RValue_CopyConstruct(slot, value);

@@ -17,42 +17,17 @@
 #include "script/calls.h"
 #include "script/errors.h"
 #include "script/gc.h"
+#include "script/gc_proxy.h"
 #include "script/method.h"
 #include "script/object.h"
 
-// Keeps a source's callback method and its argument copy alive: the collector
-// reaches them through this root while the source lives.
-class TSCallback_GCProxy final : public DVObjectBase {
-public:
-    explicit TSCallback_GCProxy(CConfigurableTimeSource* owner)
-        : DVObjectBase(0, OBJECT_DEFAULT_MEMBER_KIND), source(owner)
-    {
-        GC_RegisterObject(this);
-        kind = OBJECT_KIND_CONTAINER;
-        GC_AddToRootContainer(this);
-    }
-    bool Trace(uint32_t* survivorBits, int32_t bitCount) override
-    {
-        if (!DVObjectBase::Trace(survivorBits, bitCount)) return false;
-        if (source != nullptr) {
-            GC_QueueValue(&source->callback);
-            GC_QueueValue(&source->arguments);
-        }
-        return true;
-    }
-    void Free(bool keepMap) override
-    {
-        DVObjectBase::Free(keepMap);
-        delete this;
-    }
-    void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override
-    {
-        DVObjectBase::FreeDeferred(keepMap, releaseList);
-        delete this;
-    }
-
-    CConfigurableTimeSource* source;
-};
+// A source's callback method and its argument copy, reached through its proxy.
+static void TraceCallback(const void* owner)
+{
+    const auto* source = static_cast<const CConfigurableTimeSource*>(owner);
+    GC_QueueValue(&source->callback);
+    GC_QueueValue(&source->arguments);
+}
 
 namespace {
 
@@ -225,10 +200,7 @@ CConfigurableTimeSource::CConfigurableTimeSource(CTimeSource* parentSource, int3
 
 CConfigurableTimeSource::~CConfigurableTimeSource()
 {
-    if (proxy != nullptr) {
-        proxy->source = nullptr;
-        DVObject_Unregister(proxy);
-    }
+    GC_OwnerProxy_Release(proxy);
     RValue_FreeIfOwned(&callback);
     RValue_FreeIfOwned(&arguments);
 }
@@ -302,7 +274,7 @@ void CConfigurableTimeSource::Configure(double p, int32_t u, const RValue* fn, c
     expiry = e;
 
     const bool keepsObjects = IsCollected(fn) || argsAreArray;
-    if (keepsObjects && proxy == nullptr) proxy = new TSCallback_GCProxy(this);
+    if (keepsObjects && proxy == nullptr) proxy = new GC_OwnerProxy(this, TraceCallback);
     if (proxy != nullptr) GC_PushWriteContext(proxy);
     RValue_FreeIfOwned(&callback);
     RValue_CopyConstruct(&callback, fn);

@@ -31,7 +31,7 @@ enum : int32_t { TIME_SOURCE_UNITS_SECONDS = 0, TIME_SOURCE_UNITS_FRAMES = 1 };
 enum : int32_t { TIME_SOURCE_EXPIRE_NEAREST = 0, TIME_SOURCE_EXPIRE_AFTER = 1 };
 
 class CConfigurableTimeSource;
-class TSCallback_GCProxy;
+class GC_OwnerProxy;
 
 // A stateless source (roots 0 and 2): it only gathers ticks and passes them on.
 class CTimeSource {
@@ -102,7 +102,7 @@ public:
     int64_t period = 1;
     bool destroyed = false;
     CTimeSource* parent;
-    TSCallback_GCProxy* proxy = nullptr;
+    GC_OwnerProxy* proxy = nullptr;
     RValue callback;
     RValue arguments; // the copied array, or unset
     int32_t units = TIME_SOURCE_UNITS_SECONDS;

@@ -10,6 +10,7 @@
 #include "script/calls.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
+#include "script/gc_proxy.h"
 #include "script/method.h"
 #include "script/object_table.h"
 #include "script/script.h"
@@ -37,11 +38,20 @@ int32_t ScriptNumber(const RValue* v)
 
 bool HasScript(const RValue* v) { return IsObjectValue(v) ? IsMethodValue(v) : ScriptNumber(v) >= 0; }
 
+// What a layer's begin script, end script and effect hold, reached through its proxy.
+void TraceLayerValues(const void* owner)
+{
+    const auto* layer = static_cast<const CLayer*>(owner);
+    GC_QueueValue(&layer->beginScript);
+    GC_QueueValue(&layer->endScript);
+    GC_QueueValue(&layer->effect);
+}
+
 // Stores a value into one of the layer's value fields: a struct gives the layer
 // its proxy first; the copy is made with the proxy as the write context.
 void StoreValue(CLayer* layer, RValue* slot, const RValue* value)
 {
-    if (IsObjectValue(value) && layer->proxy == nullptr) layer->proxy = new Layer_GCProxy(layer);
+    if (IsObjectValue(value) && layer->proxy == nullptr) layer->proxy = new GC_OwnerProxy(layer, TraceLayerValues);
     if (layer->proxy != nullptr) GC_PushWriteContext(layer->proxy);
     RValue_FreeIfOwned(slot);
     RValue_CopyConstruct(slot, value);
@@ -56,41 +66,10 @@ void StoreValue(CLayer* layer, RValue* slot, const RValue* value)
 
 // ---- Proxy ----
 
-Layer_GCProxy::Layer_GCProxy(CLayer* owner) : DVObjectBase(0, OBJECT_DEFAULT_MEMBER_KIND), layer(owner)
-{
-    GC_RegisterObject(this);
-    kind = OBJECT_KIND_CONTAINER;
-    GC_AddToRootContainer(this);
-}
-
-bool Layer_GCProxy::Trace(uint32_t* survivorBits, int32_t bitCount)
-{
-    if (!DVObjectBase::Trace(survivorBits, bitCount)) return false;
-    if (layer != nullptr) {
-        GC_QueueValue(&layer->beginScript);
-        GC_QueueValue(&layer->endScript);
-        GC_QueueValue(&layer->effect);
-    }
-    return true;
-}
-
-void Layer_GCProxy::Free(bool keepMap)
-{
-    DVObjectBase::Free(keepMap);
-    delete this;
-}
-
-void Layer_GCProxy::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
-{
-    DVObjectBase::FreeDeferred(keepMap, releaseList);
-    delete this;
-}
-
 void Layer_ReleaseProxy(CLayer* layer)
 {
     if (layer == nullptr || layer->proxy == nullptr) return;
-    layer->proxy->layer = nullptr;
-    DVObject_Unregister(layer->proxy);
+    GC_OwnerProxy_Release(layer->proxy);
     layer->proxy = nullptr;
 }
 

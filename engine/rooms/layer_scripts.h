@@ -15,18 +15,6 @@
 class CInstance;
 class CLayer;
 
-// Root-held stand-in of a layer for the collector: tracing it reaches what
-// the layer's begin script, end script and effect hold.
-class Layer_GCProxy final : public DVObjectBase {
-public:
-    explicit Layer_GCProxy(CLayer* owner);
-    bool Trace(uint32_t* survivorBits, int32_t bitCount) override;
-    void Free(bool keepMap) override;
-    void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
-
-    CLayer* layer;
-};
-
 // The layer's proxy forgets it and leaves the collector's roots (the layer is
 // being released).
 void Layer_ReleaseProxy(CLayer* layer);

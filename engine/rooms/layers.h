@@ -39,7 +39,7 @@ enum LayerElementType : int32_t {
 inline constexpr uint32_t LAYER_ELEMENT_QUEUED = 0x10000;
 
 struct LayerEffectInfo;
-class Layer_GCProxy;
+class GC_OwnerProxy;
 
 // One layer of a room's layer list.
 class CLayer {
@@ -69,7 +69,7 @@ public:
     int32_t elementReleaseMode = 1;
     CLayer* next = nullptr;
     CLayer* previous = nullptr;
-    Layer_GCProxy* proxy = nullptr;
+    GC_OwnerProxy* proxy = nullptr;
 
     // Script values and the view set-up of kind-2 layers (layer_scripts.cpp,
     // layer_draw.cpp).

@@ -21,6 +21,7 @@
 #include "rooms/target_room.h"
 #include "rooms/ui_layers.h"
 #include "script/function_registry.h"
+#include "script/gc_proxy.h"
 #include "script/method.h"
 #include "script/script.h"
 #include "sequences/sequence_instances.h"
@@ -214,10 +215,10 @@ TEST_F(LayerScripts, AMethodScriptGivesTheLayerOneProxyUntilTheLayerGoes)
     EXPECT_EQ(layer->proxy, nullptr); // numbers need no proxy
     RValue method = Method();
     Call("layer_script_begin", {Str("L"), method});
-    Layer_GCProxy* proxy = layer->proxy;
+    GC_OwnerProxy* proxy = layer->proxy;
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->kind, OBJECT_KIND_CONTAINER);
-    EXPECT_EQ(proxy->layer, layer);
+    EXPECT_EQ(proxy->owner, layer);
     EXPECT_TRUE(g_RootContainer->Contains(proxy));
     EXPECT_TRUE(layer->HasBeginScript());
     RValue back = CallValue("layer_get_script_begin", {Str("L")});
@@ -228,7 +229,7 @@ TEST_F(LayerScripts, AMethodScriptGivesTheLayerOneProxyUntilTheLayerGoes)
     EXPECT_EQ(layer->proxy, proxy);
     // The layer's release unregisters it and it forgets the layer.
     Call("layer_destroy", {Str("L")});
-    EXPECT_EQ(proxy->layer, nullptr);
+    EXPECT_EQ(proxy->owner, nullptr);
     EXPECT_FALSE(g_RootContainer->Contains(proxy));
 }
 
