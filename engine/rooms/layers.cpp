@@ -118,14 +118,6 @@ LayerInstanceDestroyer g_destroyer = nullptr;
 
 bool IsUiKind(int32_t kind) { return kind != LAYER_KIND_ROOM; }
 
-char* CopyText(const char* text)
-{
-    if (text == nullptr) return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    std::memcpy(copy, text, n);
-    return copy;
-}
 
 // ---- Layer list ----
 
@@ -454,7 +446,7 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind)
     layer->depth = depth;
     layer->kind = kind;
     layer->dynamic = 0;
-    layer->name = CopyText(name);
+    layer->name = Layer_CopyText(name);
     if (room != nullptr) {
         InsertLayerByOrder(room, layer);
         room->layerMap.Insert(layer->id, layer);
@@ -714,3 +706,12 @@ void Room_ReleaseBackgrounds(CRoom*) {}
 void Room_DrawFrame() { Room_DrawViews(g_CurrentRoom); }
 void FlexPanel_FreeConfig() {}
 void Backgrounds_Release() {}
+
+char* Layer_CopyText(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    std::memcpy(copy, text, n);
+    return copy;
+}

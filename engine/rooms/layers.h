@@ -240,6 +240,8 @@ int32_t Layer_GetMaxStoredId();
 // Layer_FreeRecord, which also frees what it owns.
 CLayer* Layer_NewRecord();
 void Layer_FreeRecord(CLayer* layer);
+// A malloc'd copy of a layer's or element's text (null for null), freed with its record.
+char* Layer_CopyText(const char* text);
 // Links a layer into the room's list by the layer order (or at its end) and
 // enters it in the layer map under its id.
 void Layer_InsertByOrder(CRoom* room, CLayer* layer);

@@ -33,14 +33,6 @@ enum StoredLayerType : int32_t {
     STORED_EFFECT = 6
 };
 
-char* CopyText(const char* text)
-{
-    if (text == nullptr) return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    std::memcpy(copy, text, n);
-    return copy;
-}
 
 // ---- Reading the game-data file ----
 
@@ -228,7 +220,7 @@ CLayerElement* TextFrom(Words r)
     e->xscale = r.F(4), e->yscale = r.F(5), e->angle = r.F(6);
     SplitColour(r.U(7), &e->blend, &e->alpha);
     e->xorigin = r.F(8), e->yorigin = r.F(9);
-    e->text = CopyText(FileText(r.U(10)));
+    e->text = Layer_CopyText(FileText(r.U(10)));
     e->alignment = r.I(11);
     e->char_spacing = r.F(12), e->line_spacing = r.F(13), e->paragraph_spacing = r.F(14);
     e->frame_width = r.F(15), e->frame_height = r.F(16);
@@ -301,7 +293,7 @@ bool BuildLayer(CRoom* room, uint32_t at, int32_t index)
     if (GameData_Refused()) return false;
     const int32_t type = w.I(2);
     CLayer* layer = Layer_NewRecord();
-    layer->name = CopyText(name);
+    layer->name = Layer_CopyText(name);
     layer->id = w.I(1);
     layer->depth = w.I(3);
     layer->xoffset = w.F(4), layer->yoffset = w.F(5), layer->hspeed = w.F(6), layer->vspeed = w.F(7);
@@ -421,7 +413,7 @@ CLayerElement* CopyElement(const CLayerElement* from)
         t->blend = f->blend, t->alpha = f->alpha;
         t->xorigin = f->xorigin, t->yorigin = f->yorigin;
         t->origin = f->origin;
-        t->text = CopyText(f->text);
+        t->text = Layer_CopyText(f->text);
         t->alignment = f->alignment;
         t->char_spacing = f->char_spacing, t->line_spacing = f->line_spacing;
         t->paragraph_spacing = f->paragraph_spacing;
@@ -581,7 +573,7 @@ void Room_CopyLayersFromDefinition(CRoom* live, CRoom* definition)
         layer->effectToBeEnabled = from->effectToBeEnabled;
         layer->shaderID = from->shaderID;
         layer->effectInfo = LayerEffectInfo_Copy(from->effectInfo);
-        layer->name = CopyText(from->name);
+        layer->name = Layer_CopyText(from->name);
         for (const CLayerElement* e = from->firstElement; e != nullptr; e = e->next)
             if (CLayerElement* copy = CopyElement(e)) Layer_LinkElement(live, layer, copy, false);
         Layer_Append(live, layer);
@@ -668,7 +660,7 @@ bool Room_ReadSavedLayer(CRoom* room, IBuffer* buffer)
     CLayer* layer = Layer_NewRecord();
     layer->id = in.S32();
     const std::string name = in.Text();
-    layer->name = name.empty() ? nullptr : CopyText(name.c_str());
+    layer->name = name.empty() ? nullptr : Layer_CopyText(name.c_str());
     layer->depth = in.S32();
     layer->xoffset = in.F32(), layer->yoffset = in.F32(), layer->hspeed = in.F32(), layer->vspeed = in.F32();
     layer->visible = in.S32() != 0 ? 1 : 0;
