@@ -11,6 +11,7 @@
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "host/startup.h"
+#include "instances/world.h"
 #include "platform/threads.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"
@@ -30,6 +31,7 @@ void ReleaseLoadedGame()
     Function_ClearNames();
     Script_FreeTable();
     RoomTable_Free();
+    CameraManager_Reset(); // the stored rooms' view cameras, as shut-down frees them
     GameData_Free();
     GameHeader_Reset();
     Variable_BuiltIn_Free();
