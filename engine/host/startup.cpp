@@ -75,6 +75,7 @@
 #include "platform/window.h"
 #include "render/display.h"
 #include "render/frame_pacing.h"
+#include "graphics/font_builtins.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
 #include "render/matrix_builtins.h"
@@ -122,7 +123,7 @@ const BuiltinGroup kBuiltinGroups[] = {
      {Game_AddFunctions, Instance_AddFunctions, InstanceQuery_AddFunctions, Containment_AddFunctions,
       PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions}},
+    {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions, Font_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions}},

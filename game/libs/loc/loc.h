@@ -23,6 +23,8 @@ KRS_SCRIPTS(cmn_loc_std_string_pos_ext, cmn_loc_std_string_last_pos, cmn_loc_std
             cmn_loc_std_StringTools_rtrim, cmn_loc_std_StringTools_trim, cmn_loc_csv_get_state, cmn_loc_csv_set_state,
             cmn_loc_std_class, cmn_loc_std_filesys_exists, cmn_loc_std_file_getContent, cmn_loc_debug_start,
             cmn_loc_debug_print)
+KRS_SCRIPTS(cmn_loc_load_json_file, cmn_loc_load_json_string, cmn_loc_load_map, cmn_loc_load_json_folder,
+            cmn_loc_load_ini_string, cmn_loc_load_ini_file, cmn_loc_load_grid, cmn_loc_load_csv_file)
 // The classes' methods (kept in each class's static struct, unbound).
 KRS_SCRIPTS(cmn_loc_lang_destroy, cmn_loc_lang_print, cmn_loc_lang_set_plural_rules, cmn_loc_lang_add_group,
             cmn_loc_lang_get_group, cmn_loc_group_destroy, cmn_loc_group_set, cmn_loc_group_get, cmn_loc_group_get_ext)
