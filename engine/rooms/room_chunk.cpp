@@ -3,6 +3,7 @@
 // file is checked against the file before use; a bad entry refuses the chunk.
 #include "rooms/room_chunk.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/chunk_dispatch.h"
@@ -27,6 +28,15 @@ float F32At(const uint8_t* p)
     float v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+// A stored float as a whole number: NaN reads 0, values past the range clamp.
+int32_t TruncatedToInt(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return int32_t(v);
 }
 
 // A {count, count words} list at `offset`: its count, or -1 (after refusing) when it does not fit.
@@ -150,8 +160,8 @@ bool ReadEntry(RoomDefinition& room, uint32_t at, int32_t index)
         return false;
     }
     room.physicsEnabled = LoadU32(e + 0x3C) != 0;
-    room.gravityX = int32_t(F32At(e + 0x50));
-    room.gravityY = int32_t(F32At(e + 0x54));
+    room.gravityX = TruncatedToInt(F32At(e + 0x50));
+    room.gravityY = TruncatedToInt(F32At(e + 0x54));
     room.pixelsToMetres = F32At(e + 0x58);
 
     if (ListCount(LoadU32(e + 0x28), "background", index) > 0) GameData_Log(LoaderConsole::Main, "Background found");

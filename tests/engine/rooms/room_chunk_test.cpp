@@ -3,6 +3,7 @@
 // and entries whose counts or offsets do not fit the file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,18 @@ RoomDesc Hall()
     r.placed = {a, {50, 60, 0, 100011}};
     r.creationOrder = {100011, 100010};
     return r;
+}
+
+TEST_F(RoomChunk, GravityOutsideTheWholeNumbersIsClampedAndNaNReadsZero)
+{
+    RoomDesc far = Hall(), notANumber = Hall();
+    far.name = "rm_far", notANumber.name = "rm_nan";
+    far.gravityX = 1.6e29f, far.gravityY = -1.6e29f;
+    notANumber.gravityX = std::nanf("");
+    ASSERT_TRUE(Load({far, notANumber}));
+    EXPECT_EQ(Room_Data(0)->gravityX, INT32_MAX);
+    EXPECT_EQ(Room_Data(0)->gravityY, INT32_MIN);
+    EXPECT_EQ(Room_Data(1)->gravityX, 0);
 }
 
 TEST_F(RoomChunk, EntriesBecomeDefinitionsWithTheirViewsPlacedInstancesAndOrder)
