@@ -361,13 +361,27 @@ bool ReadDdsTextureHeader(const uint8_t* d, uint32_t n, int32_t* w, int32_t* h, 
 {
     return Fits(n) && DDS_ReadHeader(d, int32_t(n), w, h, levels, format, nullptr, nullptr);
 }
-// The stored levels; the size comes from the header.
+// The stored levels; the size comes from the header. Data too short for the
+// levels the texture will upload is refused.
 uint8_t* DecodeDdsTexture(const uint8_t* d, uint32_t n, int32_t* w, int32_t* h, bool)
 {
     int32_t levels = 0, bytes = 0;
     uint32_t format = 0;
-    if (!ReadDdsTextureHeader(d, n, w, h, &levels, &format)) return nullptr;
-    return DDS_CopyData(d, int32_t(n), &bytes);
+    if (!ReadDdsTextureHeader(d, n, w, h, &levels, &format) || *w <= 0 || *h <= 0) return nullptr;
+    uint8_t* data = DDS_CopyData(d, int32_t(n), &bytes);
+    if (format == 0) format = kTexRGBA8;
+    size_t needed = 0;
+    int32_t lw = *w, lh = *h;
+    for (int32_t level = 0; level < std::max(1, levels) && needed <= size_t(bytes); ++level) {
+        needed += Texture_ImageBytes(format, lw, lh);
+        lw = std::max(1, (lw + 1) / 2);
+        lh = std::max(1, (lh + 1) / 2);
+    }
+    if (data != nullptr && needed > size_t(bytes)) {
+        Image_FreePixels(data);
+        return nullptr;
+    }
+    return data;
 }
 
 } // namespace
@@ -442,8 +456,10 @@ uint8_t* QOI_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* 
     size_t imageSize = size_t(size);
     char* unpacked = nullptr;
     if (magic == kQoiBzip2) {
+        // At most five bytes a pixel (a colour operation with all four bytes).
         unsigned int length = LoadU32(data + 8);
-        if (length < 12 || length > kMaxPixels * 5 + 12) return nullptr;
+        const size_t most = size_t(LoadU16(data + 4)) * LoadU16(data + 6) * 5 + 12;
+        if (length < 12 || length > most) return nullptr;
         unpacked = static_cast<char*>(std::malloc(length));
         if (unpacked == nullptr) return nullptr;
         const char* packed = reinterpret_cast<const char*>(data + 12);
@@ -458,7 +474,9 @@ uint8_t* QOI_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* 
     }
     const int32_t w = LoadU16(image + 4), h = LoadU16(image + 6);
     uint8_t* pixels = nullptr;
-    if (LoadU32(image) == kQoiPlain && w > 0 && h > 0) pixels = AllocPixels(w, h);
+    // The unpacked image carries the outer header's size.
+    const bool sameSize = w == LoadU16(data + 4) && h == LoadU16(data + 6);
+    if (LoadU32(image) == kQoiPlain && sameSize && w > 0 && h > 0) pixels = AllocPixels(w, h);
     if (pixels != nullptr) {
         DecodeQoiStream(image + 12, imageSize - 12, pixels, size_t(w) * size_t(h));
         *width = w;

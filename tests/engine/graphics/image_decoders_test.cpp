@@ -331,6 +331,21 @@ TEST_F(ImageDecodersTest, DdsHeaderFormatsAndItsData)
     int32_t w = 0, h = 0, mips = 0;
     uint32_t format = 0;
     EXPECT_FALSE(DDS_ReadHeader(dds("DX10", 98).data(), 140, &w, &h, &mips, &format, nullptr, nullptr));
+
+    // As a texture: the header's size, format and levels. 4 x 4 BC3 in two
+    // levels needs 32 bytes and has them; with a third level stated it has
+    // too few, and the upload is refused instead of reading past the data.
+    Bytes page = dds("DXT5", 0);
+    page[12] = page[16] = 4, page[28] = 2;
+    GRTexture* t = GR_Texture_CreateFromImage(page.data(), uint32_t(page.size()), nullptr, true);
+    EXPECT_EQ(t->width * 10 + t->height, 44);
+    EXPECT_EQ(t->format, kTexBC3);
+    GR_Texture_Ensure(t, true, 0);
+    EXPECT_NE(t->flags & kTexResident, 0u);
+    page[28] = 3;
+    t = GR_Texture_CreateFromImage(page.data(), uint32_t(page.size()), nullptr, true);
+    GR_Texture_Ensure(t, true, 0);
+    EXPECT_EQ(t->flags & kTexResident, 0u);
 }
 
 TEST_F(ImageDecodersTest, DamagedImagesAreRefused)
@@ -344,6 +359,10 @@ TEST_F(ImageDecodersTest, DamagedImagesAreRefused)
     const Bytes qoiNoSize = Qoi(0, 3, {0x80});
     Bytes qoiBadInner = Bzip2Form(Qoi(1, 1, {0x80}));
     qoiBadInner[20] ^= 0xFF;
+    Bytes qoiOtherSize = Bzip2Form(Qoi(1, 1, {0x80}));
+    qoiOtherSize[4] = 2; // the outer header says 2 x 1, the packed image 1 x 1
+    Bytes qoiHugeUnpacked = Bzip2Form(Qoi(1, 1, {0x80}));
+    qoiHugeUnpacked[11] = 0x40; // more unpacked bytes than a 1 x 1 image can have
     struct Case {
         const char* name;
         Bytes data;
@@ -355,6 +374,8 @@ TEST_F(ImageDecodersTest, DamagedImagesAreRefused)
         {"qoi short", Bytes{'f', 'i', 'o', 'q', 1, 0}},
         {"qoi zero width", qoiNoSize},
         {"qoi bad bzip2", qoiBadInner},
+        {"qoi bzip2 other size", qoiOtherSize},
+        {"qoi bzip2 huge", qoiHugeUnpacked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
