@@ -184,6 +184,40 @@ TEST_F(ImageDecodersTest, PngImagesDecodeToRgbaWhateverTheirColourType)
     }
 }
 
+TEST_F(ImageDecodersTest, PalettePngKeepsItsTransparencyAndSixteenBitPngIsStripped)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA_COLORMAP;
+    image.colormap_entries = 2;
+    const uint8_t colours[8] = {255, 0, 0, 255, 0, 0, 255, 0};
+    const uint8_t indices[3] = {0, 1, 0};
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, indices, 0, colours));
+    Bytes png(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, indices, 0, colours));
+    int32_t w = 0, h = 0;
+    const Bytes out = Take(Image_DecodePNG(png.data(), int32_t(size), &w, &h, false), &w, &h);
+    ASSERT_EQ(out.size(), 12u);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[7], 0);
+    EXPECT_EQ(out[0], 255);
+
+    png_image deep{};
+    deep.version = PNG_IMAGE_VERSION;
+    deep.width = 2;
+    deep.height = 1;
+    deep.format = PNG_FORMAT_LINEAR_RGB;
+    const uint16_t linear[6] = {0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0};
+    ASSERT_TRUE(png_image_write_to_memory(&deep, nullptr, &size, 0, linear, 0, nullptr));
+    png.assign(size, 0);
+    ASSERT_TRUE(png_image_write_to_memory(&deep, png.data(), &size, 0, linear, 0, nullptr));
+    EXPECT_EQ(Take(Image_DecodePNG(png.data(), int32_t(size), &w, &h, false), &w, &h),
+              (Bytes{255, 0, 255, 255, 0, 255, 0, 255}));
+}
+
 TEST_F(ImageDecodersTest, QoiVariantOperationsGiveTheirPixels)
 {
     struct Case {
