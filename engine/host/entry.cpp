@@ -22,6 +22,7 @@
 #include "platform/gpu.h"
 #include "platform/window.h"
 #include "data/checksum.h"
+#include "graphics/image_decoders.h"
 #include "data/temp_folders.h"
 #include "script/array.h"
 #include "script/errors.h"
@@ -144,6 +145,7 @@ std::string Runner_FindDataBesideProgram()
 bool Runner_ProcessInit()
 {
     BuiltinImages_Register();
+    ImageDecoders_Install();
     Timing_Init();
     Array_OwnerStamp = static_cast<uint32_t>(Timing_Time());
     CRC32_InitTable();

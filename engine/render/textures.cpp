@@ -29,6 +29,7 @@ struct TextureGlobals {
     GRTexture* frameTarget = nullptr;
     GRTexture* frameDepth = nullptr;
     int32_t debugLevel = 0;
+    int32_t globalScale = 1;
     TextureImageCodec codecs[size_t(TextureImageKind::Count)];
 };
 TextureGlobals g_t;
@@ -296,6 +297,9 @@ void Texture_SetImageCodec(TextureImageKind kind, const TextureImageCodec& codec
 {
     if (kind != TextureImageKind::Count) g_t.codecs[size_t(kind)] = codec;
 }
+
+void Texture_SetGlobalScale(int32_t scale) { g_t.globalScale = scale; }
+int32_t Texture_GetGlobalScale() { return g_t.globalScale; }
 
 GRTexture* GR_Texture_CreateFromImage(const uint8_t* data, uint32_t length, TextureInfo* info, bool scale)
 {

@@ -130,6 +130,10 @@ struct TextureImageCodec {
                        uint32_t* format) = nullptr;
 };
 void Texture_SetImageCodec(TextureImageKind kind, const TextureImageCodec& codec);
+// The global texture scale (a power of two, 1 by default): decoders told to
+// apply it halve an image once per factor of two.
+void Texture_SetGlobalScale(int32_t scale);
+int32_t Texture_GetGlobalScale();
 // The kind of an encoded image from its first bytes; Count for RAW and for data
 // that is no image (see Texture_IsRawImage).
 TextureImageKind Texture_ImageKind(const uint8_t* data, uint32_t length);

@@ -1,6 +1,7 @@
 // fuzz-seeds: writes the seed corpus of every fuzz target, one folder per target, from the
 // engine's own writers, so that no binary input is kept in the tree.
 //   fuzz-seeds <output folder>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -329,6 +330,29 @@ void DsTextSeeds()
     RValue_FreeIfOwned(&text);
 }
 
+// ---- Images ----------------------------------------------------------------------
+
+void ImageSeeds()
+{
+    std::vector<uint8_t> pixels(4 * 3 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 3;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> png(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr))
+        Write("image_decode", "png-rgba", png.data(), size);
+    // The QOI variant: header (magic, 16-bit sizes, unused word), then colour,
+    // small and medium differences, an index recall and a run.
+    Write("image_decode", "qoi-ops",
+          std::vector<uint8_t>{'f',  'i', 'o', 'q', 4,    0,    2,    0,    0,    0,    0,    0,
+                               0xFE, 9,   8,   7,   0x95, 0xDF, 0x88, 0xE0, 0x00, 0x01, 0x12, 0x43});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -346,5 +370,6 @@ int main(int argc, char** argv)
     JsonSeeds();
     BufferSeeds();
     DsTextSeeds();
+    ImageSeeds();
     return 0;
 }
