@@ -578,8 +578,8 @@ void GR_Texture_Flush(GRTexture* t)
 void GR_Texture_Free(GRTexture* t)
 {
     if (t == nullptr) return;
-    RenderStateManager::ForgetTexture(t);
     VertexBuilder_ForgetTexture(t);
+    RenderStateManager::ForgetTexture(t);
     if (t != g_t.frameTarget && GR_TargetStack_IsColourTarget(t)) {
         Code_RaiseError("Cannot free this surface - call surface_reset_target before calling surface_free\n");
         return;

@@ -380,7 +380,9 @@ void VertexBuilder_Reset()
 
 void VertexBuilder_ForgetTexture(const GRTexture* texture)
 {
-    if (texture != nullptr && g_b.texture == texture) g_b.texture = nullptr;
+    if (texture == nullptr || g_b.texture != texture) return;
+    VertexBuilder_Flush(); // what is pending still draws with it
+    g_b.texture = nullptr;
 }
 
 void VertexBuilder_ForgetFormat(uint32_t formatId)

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "render/matrices.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_formats.h"
 #include "render_fixture.h"
@@ -102,6 +103,18 @@ TEST_F(VertexBatch, ChangesOfTextureKindOrFormatSplitAndStripsAreNeverExtended)
     VertexBuilder_Flush();
     EXPECT_EQ(Draws(), (std::vector<std::string>{"Draw TriangleList 6 0", "Draw LineList 2 0", "Draw TriangleStrip 4 0",
                                                  "Draw TriangleStrip 4 0"}));
+}
+
+TEST_F(VertexBatch, FreeingTheBatchTextureDrawsWhatIsPendingWithItFirst)
+{
+    GRTexture* page = GR_Texture_Create(4, 4, 1, 0, kTexRGBA8);
+    auto* v = static_cast<BatchVertex16*>(VertexBuilder_Begin(kPrimitiveTriangleList, page, kFormatColour, 3));
+    for (int i = 0; i < 3; ++i) v[i] = BatchVertex16{float(i), 0, 0, 0xFFFFFFFFu};
+    GR_Texture_Free(page);
+    EXPECT_EQ(Draws(), std::vector<std::string>{"Draw TriangleList 3 0"});
+    Quad(0, 0, 10, 0); // untextured: a batch of its own, not appended to the freed page's
+    VertexBuilder_Flush();
+    EXPECT_EQ(Draws(), (std::vector<std::string>{"Draw TriangleList 3 0", "Draw TriangleList 6 0"}));
 }
 
 TEST_F(VertexBatch, AFanOfKVerticesBecomesAListOf3KMinus6)
