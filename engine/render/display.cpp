@@ -328,16 +328,12 @@ const FrameTarget& Display_FrameTarget() { return g_frameTarget; }
 bool GR_ReadScreenPixel(int32_t x, int32_t y, RValue* out)
 {
     RValue_InitReal(out, 0.0);
-    GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr || g_frameTarget.texture == 0) return false;
+    if (GR_D3D_Device() == nullptr || g_frameTarget.texture == 0) return false;
     if (x < 0 || y < 0 || x >= g_frameTarget.width || y >= g_frameTarget.height) return false;
-    VertexBuilder_Flush();
-    std::vector<uint8_t> texels;
-    if (Gpu_Failed(device->ReadTexture(g_frameTarget.texture, 0, texels))) return false;
-    const size_t at = (size_t(y) * size_t(g_frameTarget.width) + size_t(x)) * 4;
-    if (texels.size() < at + 4) return false;
-    const uint32_t word = uint32_t(texels[at]) | uint32_t(texels[at + 1]) << 8 | uint32_t(texels[at + 2]) << 16 |
-                          uint32_t(texels[at + 3]) << 24;
+    const std::vector<uint8_t> texel = GR_FrameTarget_ReadPixels(x, y, 1, 1, nullptr);
+    if (texel.size() < 4) return false;
+    const uint32_t word =
+        uint32_t(texel[0]) | uint32_t(texel[1]) << 8 | uint32_t(texel[2]) << 16 | uint32_t(texel[3]) << 24;
     RValue_InitReal(out, double(word));
     return true;
 }
