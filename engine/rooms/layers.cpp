@@ -118,7 +118,6 @@ LayerInstanceDestroyer g_destroyer = nullptr;
 
 bool IsUiKind(int32_t kind) { return kind != LAYER_KIND_ROOM; }
 
-
 // ---- Layer list ----
 
 void UnlinkLayer(CRoom* room, CLayer* layer)

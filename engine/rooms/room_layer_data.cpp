@@ -33,7 +33,6 @@ enum StoredLayerType : int32_t {
     STORED_EFFECT = 6
 };
 
-
 // ---- Reading the game-data file ----
 
 // Reads words of a record that was checked to lie inside the file.

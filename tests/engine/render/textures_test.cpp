@@ -187,7 +187,7 @@ TEST_F(TexturesTest, FlushAndDeviceRecreationMakeTheTextureAgainOnItsNextUse)
     GR_D3D_RecoverDevice();
     EXPECT_FALSE(GR_Texture_IsCurrent(t));
     EXPECT_FALSE(GR_Surface_Exists(surface)); // surfaces go with the device
-    ASSERT_NE(GR_FrameTarget(), nullptr);      // the built-in textures are made again
+    ASSERT_NE(GR_FrameTarget(), nullptr);     // the built-in textures are made again
     EXPECT_TRUE(GR_Texture_IsCurrent(GR_FrameTarget()));
     EXPECT_NE(GR_WhiteTexture(), nullptr);
     GR_Texture_Prefetch(t);
