@@ -59,6 +59,16 @@ void DropPending()
     g_Group.saves = g_Group.loads = nullptr;
 }
 
+// Adds the entry to the open group's list; false when no group is open (the
+// lists are empty then, so the entry makes a request of its own).
+bool JoinOpenGroup(AsyncBufferEntry*& list, AsyncBufferEntry* entry)
+{
+    if (!g_Group.open) return false;
+    entry->next = list;
+    list = entry;
+    return true;
+}
+
 int32_t CountEntries(const AsyncBufferEntry* entry)
 {
     int32_t n = 0;
@@ -228,14 +238,7 @@ int32_t Buffer_SaveAsync(int32_t buffer, const char* name, int32_t offset, int32
     entry->buffer = buffer;
     entry->name = CopyText(name ? name : "");
     entry->user = user;
-    if (grouped) {
-        entry->next = g_Group.saves;
-        g_Group.saves = entry;
-        if (g_Group.open) return -1;
-        g_Group.saves = entry->next; // the entry goes into the request below
-        entry->next = nullptr;
-        DropPending();
-    }
+    if (grouped && JoinOpenGroup(g_Group.saves, entry)) return -1;
     return MakeRequest(entry, groupName, true, false, process, platform);
 }
 
@@ -262,14 +265,7 @@ int32_t Buffer_LoadAsync(int32_t buffer, const char* name, int32_t bufferOffset,
     entry->size = size;
     entry->offset = bufferOffset;
     entry->user = user;
-    if (grouped) {
-        entry->next = g_Group.loads;
-        g_Group.loads = entry;
-        if (g_Group.open) return -1;
-        g_Group.loads = entry->next;
-        entry->next = nullptr;
-        DropPending();
-    }
+    if (grouped && JoinOpenGroup(g_Group.loads, entry)) return -1;
     return MakeLoadRequest(entry, groupName, false, process, platform);
 }
 

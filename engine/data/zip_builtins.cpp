@@ -4,6 +4,7 @@
 #include "data/buffer_async.h"
 #include "data/zip_archive.h"
 #include "host/console.h"
+#include "script/builtin_result.h"
 #include "script/args.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -12,12 +13,6 @@
 namespace {
 
 using Args = RValue*;
-
-void SetReal(RValue& result, double value)
-{
-    RValue_Free(&result);
-    RValue_InitReal(&result, value);
-}
 
 DVZipFile* ZipArg(const RValue* value)
 {
@@ -45,7 +40,7 @@ void F_ZipCreate(RValue& result, CInstance*, CInstance*, int32_t argc, Args args
 
 void F_ZipAddFile(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (argc < 3) return Code_RaiseError("zip_add_file() - wrong number of arguments passed to function");
     DVZipFile* zip = ZipArg(&args[0]);
     if (!zip) return Code_RaiseError("zip_add_file() - first argument should be zip file object");
@@ -56,12 +51,12 @@ void F_ZipAddFile(RValue& result, CInstance*, CInstance*, int32_t argc, Args arg
     if (zip->saving.load())
         return Code_RaiseError("zip_add_file() - can't add new file as specified zip file is currently being saved");
     zip->entries.push_back({RValue_StringText(&args[1]), RValue_StringText(&args[2]), flags, -1});
-    SetReal(result, 0);
+    Result_SetNumber(result, 0);
 }
 
 void F_ZipSave(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (Buffer_IsGroupOpen())
         return Code_RaiseError(
             "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
@@ -74,21 +69,21 @@ void F_ZipSave(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
             "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
     const int32_t id = Zip_Save(zip, RValue_StringText(&args[1]));
     if (id == -2) return Code_RaiseError("zip_save() - couldn't create buffer for output zip");
-    SetReal(result, id);
+    Result_SetNumber(result, id);
 }
 
 void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    SetReal(result, Zip_Unzip(Arg_GetString(args, 0), Arg_GetString(args, 1)));
+    Result_SetNumber(result, Zip_Unzip(Arg_GetString(args, 0), Arg_GetString(args, 1)));
 }
 
 void F_ZipUnzipAsync(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (Buffer_IsGroupOpen())
         return Code_RaiseError(
             "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
-    SetReal(result, Zip_UnzipAsync(Arg_GetString(args, 0), Arg_GetString(args, 1)));
+    Result_SetNumber(result, Zip_UnzipAsync(Arg_GetString(args, 0), Arg_GetString(args, 1)));
 }
 
 } // namespace

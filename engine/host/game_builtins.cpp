@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
+#include "script/builtin_result.h"
 #include "script/errors.h"
 #include "script/args.h"
 #include "script/function_registry.h"
@@ -19,12 +20,6 @@
 namespace {
 
 using Args = RValue*;
-
-void SetReal(RValue& result, double value)
-{
-    RValue_Free(&result);
-    RValue_InitReal(&result, value);
-}
 
 // game_change(working folder, parameters): this runner on another game.
 void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, Args args)
@@ -94,7 +89,7 @@ void F_SchedulerResolutionSet(RValue&, CInstance*, CInstance*, int32_t, Args arg
 
 void F_SchedulerResolutionGet(RValue& result, CInstance*, CInstance*, int32_t, Args)
 {
-    SetReal(result, Timing_GetSchedulerResolution());
+    Result_SetNumber(result, Timing_GetSchedulerResolution());
 }
 
 int32_t BufferIndexArg(Args args) { return int32_t(Arg_GetRefOfType(args, 0, REFTYPE_BUFFER)); }
@@ -114,7 +109,7 @@ void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, Args args
 {
     const bool saved = Game_SaveToBuffer(BufferIndexArg(args));
     if (saved) NoteEvent("Save game");
-    SetReal(result, saved ? 1 : 0);
+    Result_SetNumber(result, saved ? 1 : 0);
 }
 
 void F_GameLoad(RValue&, CInstance*, CInstance*, int32_t, Args args)
@@ -126,7 +121,7 @@ void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, Args args
 {
     const bool queued = Game_QueueLoadFromBuffer(BufferIndexArg(args));
     if (queued) NoteEvent("Load game");
-    SetReal(result, queued ? 1 : 0);
+    Result_SetNumber(result, queued ? 1 : 0);
 }
 
 } // namespace
