@@ -211,9 +211,8 @@ static void ClearByDrawing(const DisplayTargets& targets, uint32_t colour, float
     VertexBuilder_Flush();
     const Mat4 world = GR_Matrix_Get(MatrixKind::World), view = GR_Matrix_Get(MatrixKind::View),
                projection = GR_Matrix_Get(MatrixKind::Projection);
-    GR_Matrix_Set(MatrixKind::World, Mat4());
-    GR_Matrix_Set(MatrixKind::View, Mat4());
-    GR_Matrix_Set(MatrixKind::Projection, Mat4());
+    const Mat4 identity;
+    GR_Matrix_SetAll(&identity, &identity, &identity);
     StateManager_SaveState();
     SetClearDrawStates(flags, stencil);
     GpuDevice* device = GR_D3D_Device();
@@ -229,9 +228,7 @@ static void ClearByDrawing(const DisplayTargets& targets, uint32_t colour, float
         VertexBuilder_Flush();
     }
     if (targets.count > 1) device->SetRenderTargets(targets.colour[0], targets.depth);
-    GR_Matrix_Set(MatrixKind::World, world);
-    GR_Matrix_Set(MatrixKind::View, view);
-    GR_Matrix_Set(MatrixKind::Projection, projection);
+    GR_Matrix_SetAll(&world, &view, &projection);
     StateManager_RestoreState();
 }
 
@@ -474,9 +471,8 @@ void GR_BlitFrameTarget()
     BindBase(*device, GR_D3D_BackBufferView(), 0, width, height);
     const Mat4 world = GR_Matrix_Get(MatrixKind::World), view = GR_Matrix_Get(MatrixKind::View),
                projection = GR_Matrix_Get(MatrixKind::Projection);
-    GR_Matrix_Set(MatrixKind::View, Mat4());
-    GR_Matrix_Set(MatrixKind::World, Mat4());
-    GR_Matrix_Set(MatrixKind::Projection, Mat4());
+    const Mat4 identity;
+    GR_Matrix_SetAll(&identity, &identity, &identity);
     StateManager_SetRenderState(12, 0);
     StateManager_SaveState();
     StateManager_SetRenderState(24, 15);
@@ -499,9 +495,7 @@ void GR_BlitFrameTarget()
         device->SetTexture(0, 0);
         StateManager_SetStageBound(0, false);
     }
-    GR_Matrix_Set(MatrixKind::View, view);
-    GR_Matrix_Set(MatrixKind::World, world);
-    GR_Matrix_Set(MatrixKind::Projection, projection);
+    GR_Matrix_SetAll(&world, &view, &projection);
     StateManager_RestoreState();
     StateManager_SetRenderState(12, 1);
     int32_t clientWidth = 0, clientHeight = 0;

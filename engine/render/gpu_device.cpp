@@ -79,9 +79,15 @@ void ReleaseBackBuffer()
     g_d.backBuffer = 0;
 }
 
+// Unbinds the targets, drops the back buffer, flushes and releases the swap chain.
 void ForgetSwapChain()
 {
-    if (g_d.device) g_d.device->ReleaseSwapChain();
+    if (g_d.device) {
+        UnbindTargets();
+        ReleaseBackBuffer();
+        g_d.device->Flush();
+        g_d.device->ReleaseSwapChain();
+    }
     g_d.swapMonitor = 0;
     g_d.swapLegacy = false;
     g_d.swapVsync = false;
@@ -453,9 +459,6 @@ void CreateSwapChain(HWND window, int32_t width, int32_t height, uint32_t flags)
             Render_Log("Exiting fullscreen before destroying swap chain\n");
             device.SetFullscreenState(false);
         }
-        UnbindTargets();
-        ReleaseBackBuffer();
-        device.Flush();
         ForgetSwapChain();
     }
     g_d.forceRecreate = false;
@@ -488,9 +491,6 @@ static void ReleaseDeviceObjects()
 void GR_D3D_RecoverDevice()
 {
     if (g_d.device) {
-        UnbindTargets();
-        ReleaseBackBuffer();
-        g_d.device->Flush();
         ForgetSwapChain();
     }
     ReleaseDeviceObjects();
@@ -511,9 +511,6 @@ void GR_D3D_Shutdown()
 {
     ReleaseDeviceObjects();
     if (g_d.device) {
-        UnbindTargets();
-        ReleaseBackBuffer();
-        g_d.device->Flush();
         ForgetSwapChain();
     }
     g_d.device.reset();

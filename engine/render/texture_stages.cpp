@@ -267,9 +267,7 @@ void GR_Texture_CopyRegion(GRTexture* destination, int32_t x, int32_t y, GRTextu
     const int order[6] = {0, 1, 2, 2, 3, 0};
     for (int i = 0; i < 6; ++i) v[i] = corners[order[i]];
     VertexBuilder_Flush();
-    GR_Matrix_Set(MatrixKind::World, world);
-    GR_Matrix_Set(MatrixKind::View, view);
-    GR_Matrix_Set(MatrixKind::Projection, projection);
+    GR_Matrix_SetAll(&world, &view, &projection);
     int32_t vx = 0, vy = 0, vw = 0, vh = 0;
     GR_GetViewport(&vx, &vy, &vw, &vh);
     GR_SetViewportAndScissor(vx, vy, vw, vh);
