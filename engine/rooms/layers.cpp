@@ -553,12 +553,12 @@ void Room_ClearLayers(CRoom* room)
 
 // ---- Elements ------------------------------------------------------------------------------
 
-int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool)
+int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool buildRuntime)
 {
     if (room == nullptr || layer == nullptr || element == nullptr) return -1;
     element->id = g_nextElementId++;
     Layer_LinkElement(room, layer, element, false);
-    // Element runtimes are built by the kinds' own code; none is built here.
+    if (buildRuntime) Layer_BuildElementRuntime(room, layer, element);
     return element->id;
 }
 

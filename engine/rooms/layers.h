@@ -276,7 +276,8 @@ void Room_ClearLayers(CRoom* room);
 
 // ---- Elements ----
 
-// Gives the element the next id and links it; -1 for a null argument.
+// Gives the element the next id and links it, building its runtime when asked
+// (elements made in the running room); -1 for a null argument.
 int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool buildRuntime);
 int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool buildRuntime,
                                 bool createLayer);

@@ -47,7 +47,6 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     e->y = float(Arg_GetReal(args, 2));
     e->sequence = sequence->index;
     Layer_AddElement(room, layer, e, room == Layer_CurrentRoom());
-    if (room == Layer_CurrentRoom()) SequenceElement_Build(room, e);
     Result_SetNumber(result, e->id);
 }
 

@@ -26,7 +26,6 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     e->x = Arg_GetFloat(args, 1);
     e->y = Arg_GetFloat(args, 2);
     Layer_AddElement(room, layer, e, room == Layer_CurrentRoom());
-    if (room == Layer_CurrentRoom()) e->runtimeBuilt = 1;
     Result_SetNumber(result, e->id);
 }
 

@@ -42,7 +42,6 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     e->y = Arg_GetFloat(args, 2);
     ReplaceText(*e, Arg_GetString(args, 4));
     Layer_AddElement(room, layer, e, room == Layer_CurrentRoom());
-    if (room == Layer_CurrentRoom()) e->runtimeBuilt = 1;
     Result_SetNumber(result, e->id);
 }
 

@@ -43,7 +43,6 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     e->height = Arg_GetInt32(args, 7);
     e->visible = 1;
     Layer_AddElement(room, layer, e, room == Layer_CurrentRoom());
-    if (room == Layer_CurrentRoom()) e->runtimeBuilt = 1;
     Result_SetNumber(result, e->id);
 }
 

@@ -43,10 +43,7 @@ int32_t Tilemap_Create(CRoom* room, CLayer* layer, float x, float y, int32_t til
     t->width = width;
     t->height = height;
     t->cells = cells;
-    const bool current = room == Layer_CurrentRoom();
-    const int32_t id = Layer_AddElement(room, layer, t, current);
-    if (current) t->runtimeBuilt = 1;
-    return id;
+    return Layer_AddElement(room, layer, t, room == Layer_CurrentRoom());
 }
 
 bool Tilemap_ResizeData(CLayerTilemapElement* t, int32_t width, int32_t height)
