@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/buffer.h"
+#include "data/game_save.h"
 #include "host/room_switch.h"
 #include "instances/event_context.h"
 #include "instances/instance.h"
@@ -61,18 +62,6 @@ void DetachProxy(const CCamera* camera)
     }
 }
 
-void WriteF32(IBuffer* b, float f)
-{
-    RValue v;
-    RValue_InitReal(&v, f);
-    b->Write(8, &v);
-}
-void WriteS32(IBuffer* b, int32_t i)
-{
-    RValue v;
-    RValue_InitReal(&v, i);
-    b->Write(6, &v);
-}
 float ReadF32(IBuffer* b)
 {
     RValue v;
@@ -329,15 +318,16 @@ void CCamera::CopyView(const CCamera* source)
 
 void CCamera::Save(IBuffer* b) const
 {
-    WriteS32(b, id);
+    GameSave_PutS32(b, id);
     for (const Mat4* m :
          {&projection, &view, &viewProjection, &inverseProjection, &inverseView, &inverseViewProjection})
-        for (float f : m->m) WriteF32(b, f);
-    for (float f : {viewX, viewY, viewWidth, viewHeight, speedX, speedY, borderX, borderY, angle}) WriteF32(b, f);
-    WriteS32(b, target);
-    for (const RValue* s : {&beginScript, &endScript, &updateScript}) WriteS32(b, ScriptAsInt(*s));
-    WriteS32(b, orthographic ? 1 : 0);
-    WriteS32(b, dirty ? 1 : 0);
+        for (float f : m->m) GameSave_PutF32(b, f);
+    for (float f : {viewX, viewY, viewWidth, viewHeight, speedX, speedY, borderX, borderY, angle})
+        GameSave_PutF32(b, f);
+    GameSave_PutS32(b, target);
+    for (const RValue* s : {&beginScript, &endScript, &updateScript}) GameSave_PutS32(b, ScriptAsInt(*s));
+    GameSave_PutS32(b, orthographic ? 1 : 0);
+    GameSave_PutS32(b, dirty ? 1 : 0);
 }
 
 void CCamera::Load(IBuffer* b)
@@ -516,9 +506,9 @@ CCamera* CCameraManager::GetDefaultCamera()
 
 void CCameraManager::Save(IBuffer* b) const
 {
-    WriteS32(b, int32_t(table.size()));
+    GameSave_PutS32(b, int32_t(table.size()));
     for (const CCamera* c : table) {
-        WriteS32(b, c != nullptr ? 1 : 0);
+        GameSave_PutS32(b, c != nullptr ? 1 : 0);
         if (c != nullptr) c->Save(b);
     }
 }
