@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+class CInstance;
+struct TexturePageEntry;
+
 // An instance's placement as the mask tests see it.
 struct MaskTransform {
     float x = 0, y = 0;
@@ -65,6 +68,26 @@ public:
     // Playback: frames per second (type 0) or per game frame (type 1).
     float playbackSpeed = 1.0f;
     int32_t playbackSpeedType = 1;
+    // Each frame's place on a texture page (sprites from the game data), or
+    // else each frame's own texture index (-1 for none).
+    std::vector<TexturePageEntry*> frames;
+    std::vector<int32_t> textures;
+    // The largest distance from the origin to a frame corner, rounded up.
+    int32_t boundingRadius = 0;
+
+    // Drawing one frame; the sub-image selects it (floor, wrapped). Angles in
+    // degrees, colours BGR, alpha 0..1.
+    void Draw(float subImage, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+              float alpha) const;
+    void DrawSimple(float subImage, float x, float y) const;
+    // With the instance's position, image settings and image index.
+    void DrawInstance(CInstance* instance) const;
+    void DrawInstanceSimple(CInstance* instance) const;
+    // The frame's top-left corner on (x, y), scaled to width x height.
+    void DrawStretched(float subImage, float x, float y, float width, float height, uint32_t colour, float alpha) const;
+    void DrawTiled(float subImage, float x, float y, float xScale, float yScale, bool hRepeat, bool vRepeat,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                   float alpha) const;
 
     // The frame's mask (frames wrap), or null when the sprite has none.
     const std::vector<uint8_t>* GetCollisionMask(int32_t frame) const;
