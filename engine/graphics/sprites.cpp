@@ -92,14 +92,48 @@ void Sprite_FreeAll()
     std::free(g_SpriteItems);
     g_SpriteItems = nullptr;
     g_SpriteCount = 0;
+    // The map's keys are the names: it goes with them.
+    Names().map = std::make_unique<StrIntMap>(8);
     Names().names.clear();
     Names().dataFileCount = 0;
 }
 
-void Sprite_Init()
+void Sprite_Init() { Sprite_FreeAll(); }
+
+namespace {
+
+// Takes the name out of the map, moving the entries displaced behind it one
+// bucket back until an empty bucket or one in its home bucket.
+void RemoveName(StrIntMap& map, const char* name)
 {
-    Sprite_FreeAll();
-    Names().map = std::make_unique<StrIntMap>(8);
+    StrIntMap::Entry* found = map.Find(name);
+    if (found == nullptr) return;
+    if (map.releaseEntry != nullptr) map.releaseEntry(&found->key, found);
+    int32_t pos = int32_t(found - map.entries);
+    for (;;) {
+        const int32_t next = (pos + 1) & map.mask;
+        const StrIntMap::Entry& moved = map.entries[next];
+        if (moved.hash == 0 || (moved.hash & map.mask) == next) break;
+        map.entries[pos] = moved;
+        pos = next;
+    }
+    map.entries[pos] = StrIntMap::Entry{0, nullptr, 0};
+    --map.count;
+}
+
+} // namespace
+
+bool Sprite_Delete(int32_t index)
+{
+    CSprite* sprite = Sprite_Data(index);
+    if (sprite == nullptr) return false;
+    const char* name = sprite->name;
+    delete sprite;
+    g_SpriteItems[index] = nullptr;
+    SpriteNames& names = Names();
+    if (name != nullptr && names.map->Get(name, -1) == index) RemoveName(*names.map, name);
+    if (size_t(index) < names.names.size()) names.names[size_t(index)].reset();
+    return true;
 }
 
 bool Sprite_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base)

@@ -192,6 +192,9 @@ void Sprite_Init();
 bool Sprite_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base);
 // Shut-down release of the whole table.
 void Sprite_FreeAll();
+// Deletes the sprite and empties its slot (the table never shrinks); false for
+// an index outside the table or an empty slot.
+bool Sprite_Delete(int32_t index);
 // The image index unchanged when the count is 0 or less or the index lies in
 // 0..count; otherwise wrapped into it.
 float Sprite_WrapImageIndex(float imageIndex, float frameCount);

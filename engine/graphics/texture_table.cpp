@@ -1,6 +1,7 @@
 // The texture table and the named images (see texture_table.h).
 #include "graphics/texture_table.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -157,6 +158,36 @@ GRTexture* GR_Texture_GetGPU(int32_t index)
     const TextureTableEntry* e = GR_Texture_Get(index);
     return e != nullptr && !e->substitute ? e->texture : nullptr;
 }
+
+void GR_Texture_Preload(int32_t index)
+{
+    if (Texture_RequestLoad(index, false, false, false, true)) GR_Texture_Get(index, false, true, false, true);
+}
+
+void GR_Texture_Touch(int32_t index) { GR_Texture_Get(index); }
+
+namespace {
+
+// The share of the GPU texture that the drawn size covers, across or down.
+float UVExtent(intptr_t value, bool across)
+{
+    if (value == -1) return 1.0f;
+    int32_t index = -1;
+    if (value >= INT32_MIN && value <= INT32_MAX && Texture_RequestLoad(int32_t(value), true, false, false, true))
+        index = int32_t(value);
+    else if (value < intptr_t(Texture_GetCount()))
+        return 1.0f;
+    else
+        index = reinterpret_cast<const TexturePageEntry*>(value)->texture;
+    const TextureTableEntry* e = GR_Texture_Get(index, true, false, false, true);
+    if (e == nullptr) return 1.0f;
+    return across ? float(e->width) * e->texelWidth : float(e->height) * e->texelHeight;
+}
+
+} // namespace
+
+float GR_Texture_GetUVWidth(intptr_t value) { return UVExtent(value, true); }
+float GR_Texture_GetUVHeight(intptr_t value) { return UVExtent(value, false); }
 
 void GR_Texture_Unload(int32_t index)
 {

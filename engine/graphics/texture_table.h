@@ -64,6 +64,14 @@ TextureTableEntry* GR_Texture_Get(int32_t index, bool acceptAbsent = false, bool
                                   bool synchronous = false, bool allowGroup = true);
 // The entry's own GPU texture, or null (no entry, or a substitute shown).
 GRTexture* GR_Texture_GetGPU(int32_t index);
+// Makes the page resident and looks it up once; only the look-up for Touch.
+void GR_Texture_Preload(int32_t index);
+void GR_Texture_Touch(int32_t index);
+// For a script texture value (-1 none, a texture index, or the address of a
+// page entry): the drawn width (height) of its texture over the GPU texture's,
+// 1 when there is no such texture.
+float GR_Texture_GetUVWidth(intptr_t value);
+float GR_Texture_GetUVHeight(intptr_t value);
 // Frees the entry's own texture; an entry made at run time goes back to the
 // table for reuse, a page of the game data stays (not in memory).
 void GR_Texture_Unload(int32_t index);

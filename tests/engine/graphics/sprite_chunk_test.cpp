@@ -370,3 +370,48 @@ TEST_F(SpriteChunk, DamagedSpriteEntriesRefuseTheChunkNamingTheSprite)
         GameData_Free();
     }
 }
+
+TEST_F(SpriteChunk, TextureValuesGiveTheirDrawnShareOfTheGpuTexture)
+{
+    ASSERT_TRUE(Load({SpriteA()})) << Log();
+    const int32_t page = g_GameData.textureIds[0];
+    GR_Texture_GetEntry(page)->width = 3; // drawn narrower than its GPU texture
+    const TexturePageEntry* frame = Sprite_Data(0)->frames[0];
+    const Bytes px = PagePixels();
+    const int32_t gone = GR_Texture_CreateFromRaw(4, 2, px.data(), uint32_t(px.size()), kTexRGBA8, 0);
+    GR_Texture_Unload(gone); // a small number that is no texture now
+    const struct {
+        const char* what;
+        intptr_t value;
+        float across, down;
+    } cases[] = {
+        {"none", -1, 1, 1},
+        {"not a texture", gone, 1, 1},
+        {"the page", page, 0.75f, 1},
+        {"a page entry", reinterpret_cast<intptr_t>(frame), 0.75f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FLOAT_EQ(GR_Texture_GetUVWidth(c.value), c.across);
+        EXPECT_FLOAT_EQ(GR_Texture_GetUVHeight(c.value), c.down);
+    }
+}
+
+TEST_F(SpriteChunk, ADeletedSpriteLeavesAnEmptySlotAndItsNameGoes)
+{
+    SpriteDesc b = SpriteA();
+    b.name = "spr_b";
+    SpriteDesc c = SpriteA();
+    c.name = "spr_c";
+    ASSERT_TRUE(Load({SpriteA(), b, c})) << Log();
+    EXPECT_FALSE(Sprite_Delete(3));
+    EXPECT_FALSE(Sprite_Delete(-1));
+    ASSERT_TRUE(Sprite_Delete(1));
+    EXPECT_FALSE(Sprite_Delete(1));
+    EXPECT_EQ(g_SpriteCount, 3);
+    EXPECT_EQ(Sprite_Data(1), nullptr);
+    EXPECT_EQ(Sprite_Find("spr_b"), -1);
+    EXPECT_EQ(Sprite_Find("spr_a"), 0);
+    EXPECT_EQ(Sprite_Find("spr_c"), 2);
+    EXPECT_STREQ(Sprite_GetName(2), "spr_c");
+}
