@@ -6,6 +6,7 @@
 #include "gamedata_writer.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
+#include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
 #include "instances/events.h"
 
@@ -63,6 +64,32 @@ DemoCode SetGlobal(int16_t value)
     return d;
 }
 
+// The square's page, its one page entry and the sprite.
+void WriteSquare(GameDataWriter& writer)
+{
+    const int16_t n = int16_t(DEMO_SQUARE_SIZE);
+    TexturePageDesc page;
+    page.sourceWidth = page.sourceHeight = page.targetWidth = page.targetHeight = n;
+    page.boundingWidth = page.boundingHeight = n;
+    const std::vector<FilePlace> entries = WriteTexturePages(writer, {page});
+    std::vector<uint8_t> pixels;
+    for (int32_t i = 0; i < DEMO_SQUARE_SIZE * DEMO_SQUARE_SIZE; ++i)
+        pixels.insert(pixels.end(), std::begin(DEMO_SQUARE_RGBA), std::end(DEMO_SQUARE_RGBA));
+    TextureDesc texture;
+    texture.width = texture.height = DEMO_SQUARE_SIZE;
+    texture.image = EncodePNG(DEMO_SQUARE_SIZE, DEMO_SQUARE_SIZE, pixels);
+    WriteTextures(writer, {texture});
+    SpriteDesc square;
+    square.name = "spr_square";
+    square.width = square.height = DEMO_SQUARE_SIZE;
+    square.bboxRight = square.bboxBottom = DEMO_SQUARE_SIZE - 1;
+    square.bboxMode = 1;      // full image
+    square.collisionKind = 0; // its box
+    square.xOrigin = square.yOrigin = DEMO_SQUARE_SIZE / 2;
+    square.frames = entries;
+    WriteSprites(writer, {square});
+}
+
 } // namespace
 
 std::vector<uint8_t> BuildDemoGame()
@@ -104,9 +131,11 @@ std::vector<uint8_t> BuildDemoGame()
     variables.declaredCount = 1; // the first variable is the declared global
     variables.variables = {visits, x, y};
     WriteVariables(writer, variables);
+    WriteSquare(writer);
 
     ObjectDesc walker;
     walker.name = "obj_walker";
+    walker.spriteWord = DEMO_SPRITE_SQUARE;
     walker.events = {{EVENT_CREATE, 0, 0}, {EVENT_STEP, EVENT_STEP_NORMAL, 1}};
     ObjectDesc runner;
     runner.name = "obj_runner";
@@ -119,6 +148,28 @@ std::vector<uint8_t> BuildDemoGame()
     keep.width = 640, keep.height = 360;
     keep.placed = {{32, 48, DEMO_OBJECT_WALKER, DEMO_KEEP_WALKER_ID}};
     keep.creationOrder = {DEMO_KEEP_WALKER_ID};
+    RoomLayerDesc background;
+    background.name = "Background";
+    background.id = DEMO_KEEP_BACKGROUND_LAYER_ID;
+    background.type = 1;
+    background.depth = 100;
+    // Visible, not foreground, no sprite, not tiled or stretched, the colour, image 0 at speed 1 per second.
+    background.background = {RoomWord::U(1),
+                             RoomWord::U(0),
+                             RoomWord::I(-1),
+                             RoomWord::U(0),
+                             RoomWord::U(0),
+                             RoomWord::U(0),
+                             RoomWord::U(DEMO_KEEP_BACKGROUND_COLOUR),
+                             RoomWord::F(0),
+                             RoomWord::F(1),
+                             RoomWord::I(0)};
+    RoomLayerDesc instances;
+    instances.name = "Instances";
+    instances.id = DEMO_KEEP_INSTANCE_LAYER_ID;
+    instances.type = 2;
+    instances.instanceIds = {DEMO_KEEP_WALKER_ID};
+    keep.layers = {background, instances};
     RoomDesc yard;
     yard.name = "rm_yard";
     yard.width = 960, yard.height = 360;

@@ -2,10 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "graphics/graphics_assets.h"
+#include "graphics/texture_table.h"
+#include "host/chunk_reader.h"
+#include "script/strintmap.h"
 
 int32_t g_SpriteCount = 0;
 CSprite** g_SpriteItems = nullptr;
+
+namespace {
+
+// The names of the table's slots (owned here, lent to the sprites), the name
+// map and the number of slots the game data filled.
+struct SpriteNames {
+    std::vector<std::unique_ptr<char[]>> names;
+    std::unique_ptr<StrIntMap> map = std::make_unique<StrIntMap>(8);
+    int32_t dataFileCount = 0;
+};
+
+SpriteNames& Names()
+{
+    static SpriteNames names;
+    return names;
+}
+
+const ChunkReaderRegistrar g_spriteChunk(ChunkTag("SPRT"), ChunkPass::Second, Sprite_LoadChunk);
+const bool g_spriteSteps = (GameData_RegisterLoadStep(LoadStep::ResetSprites, Sprite_Init), true);
+
+} // namespace
 
 CSprite* Sprite_Data(int32_t index) { return index >= 0 && index < g_SpriteCount ? g_SpriteItems[index] : nullptr; }
 
@@ -17,9 +45,23 @@ int32_t Sprite_GetFrameCount(int32_t index)
     return sprite != nullptr ? sprite->frameCount : 0;
 }
 
+int32_t Sprite_Count()
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_SpriteCount; ++i)
+        if (g_SpriteItems[i] != nullptr) ++n;
+    return n;
+}
+
+int32_t Sprite_DataFileCount() { return Names().dataFileCount; }
+
 int32_t Sprite_Find(const char* name)
 {
-    for (int32_t i = 0; i < g_SpriteCount; ++i) {
+    if (name == nullptr) return -1;
+    const int32_t mapped = Names().map->Get(name, -1);
+    if (mapped >= 0) return mapped;
+    // Tables put in place without the loader have no map entries.
+    for (int32_t i = g_SpriteCount - 1; i >= 0; --i) {
         const CSprite* sprite = g_SpriteItems[i];
         if (sprite && sprite->name && std::strcmp(sprite->name, name) == 0) return i;
     }
@@ -29,13 +71,167 @@ int32_t Sprite_Find(const char* name)
 const char* Sprite_GetName(int32_t index)
 {
     const CSprite* sprite = Sprite_Data(index);
-    return sprite ? sprite->name : nullptr;
+    return sprite != nullptr && sprite->name != nullptr ? sprite->name : "<undefined>";
 }
 
-void Sprite_ListIds(std::vector<int32_t>& out)
+void Sprite_CollectIds(std::vector<int32_t>& out)
 {
     for (int32_t i = 0; i < g_SpriteCount; ++i)
         if (g_SpriteItems[i]) out.push_back(i);
+}
+
+float Sprite_WrapImageIndex(float imageIndex, float frameCount)
+{
+    if (frameCount <= 0 || (imageIndex >= 0 && imageIndex < frameCount)) return imageIndex;
+    return std::fmod(std::fmod(imageIndex, frameCount) + frameCount, frameCount);
+}
+
+void Sprite_FreeAll()
+{
+    for (int32_t i = 0; i < g_SpriteCount; ++i) delete g_SpriteItems[i];
+    std::free(g_SpriteItems);
+    g_SpriteItems = nullptr;
+    g_SpriteCount = 0;
+    // The map's keys are the names: it goes with them.
+    Names().map = std::make_unique<StrIntMap>(8);
+    Names().names.clear();
+    Names().dataFileCount = 0;
+}
+
+void Sprite_Init() { Sprite_FreeAll(); }
+
+namespace {
+
+// Takes the name out of the map, moving the entries displaced behind it one
+// bucket back until an empty bucket or one in its home bucket.
+void RemoveName(StrIntMap& map, const char* name)
+{
+    StrIntMap::Entry* found = map.Find(name);
+    if (found == nullptr) return;
+    if (map.releaseEntry != nullptr) map.releaseEntry(&found->key, found);
+    int32_t pos = int32_t(found - map.entries);
+    for (;;) {
+        const int32_t next = (pos + 1) & map.mask;
+        const StrIntMap::Entry& moved = map.entries[next];
+        if (moved.hash == 0 || (moved.hash & map.mask) == next) break;
+        map.entries[pos] = moved;
+        pos = next;
+    }
+    map.entries[pos] = StrIntMap::Entry{0, nullptr, 0};
+    --map.count;
+}
+
+} // namespace
+
+bool Sprite_Delete(int32_t index)
+{
+    CSprite* sprite = Sprite_Data(index);
+    if (sprite == nullptr) return false;
+    const char* name = sprite->name;
+    delete sprite;
+    g_SpriteItems[index] = nullptr;
+    SpriteNames& names = Names();
+    if (name != nullptr && names.map->Get(name, -1) == index) RemoveName(*names.map, name);
+    if (size_t(index) < names.names.size()) names.names[size_t(index)].reset();
+    return true;
+}
+
+bool Sprite_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base)
+{
+    Sprite_Init();
+    ChunkCursor cursor(payload, length);
+    const uint32_t count = cursor.U32();
+    if (!cursor.Ok() || !cursor.Has(count, 4)) {
+        if (cursor.Ok()) GameData_RefuseChunk("%u sprites do not fit in the chunk", count);
+        return true;
+    }
+    if (count > uint32_t(INT32_MAX) / sizeof(CSprite*)) {
+        GameData_RefuseChunk("%u sprites are more than the table can hold", count);
+        return true;
+    }
+    g_SpriteItems = static_cast<CSprite**>(std::calloc(count > 0 ? count : 1, sizeof(CSprite*)));
+    g_SpriteCount = int32_t(count);
+    SpriteNames& names = Names();
+    names.names.resize(count);
+    names.dataFileCount = int32_t(count);
+    for (uint32_t i = 0; i < count && !GameData_Refused(); ++i) {
+        const uint32_t at = cursor.U32();
+        if (at == 0) continue;
+        if (!GameData_InFile(at, 0x3C)) {
+            GameData_RefuseChunk("sprite %u: entry at %u lies outside the file", i, at);
+            break;
+        }
+        const char* name = GameData_String(LoadU32(base + at));
+        if (name == nullptr) {
+            if (!GameData_Refused()) GameData_RefuseChunk("sprite %u: entry at %u has no name", i, at);
+            break;
+        }
+        const size_t n = std::strlen(name);
+        names.names[i] = std::make_unique<char[]>(n + 1);
+        std::memcpy(names.names[i].get(), name, n + 1);
+        auto sprite = std::make_unique<CSprite>();
+        sprite->index = int32_t(i);
+        sprite->name = names.names[i].get();
+        if (!sprite->LoadFromChunk(base + at, base)) break;
+        sprite->index = int32_t(i);
+        sprite->name = names.names[i].get();
+        names.map->Insert(sprite->name, int32_t(i));
+        g_SpriteItems[i] = sprite.release();
+    }
+    // A refused chunk leaves no half-read table behind.
+    if (GameData_Refused()) Sprite_Init();
+    return true;
+}
+
+// ---- The sprite record ---------------------------------------------------------
+
+CSprite::~CSprite() { Clear(); }
+
+void CSprite::Clear()
+{
+    if (ownsFrameEntries)
+        for (TexturePageEntry* entry : frames) delete entry;
+    ownsFrameEntries = false;
+    for (int32_t& texture : textures) {
+        if (texture >= 0) GR_Texture_Unload(texture);
+        texture = -1;
+    }
+    textures.clear();
+    frames.clear();
+    frameCount = 0;
+    width = 1, height = 1;
+    xOrigin = 0, yOrigin = 0;
+    bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+    transparent = true, smooth = false, preload = true;
+    bboxMode = BBOX_AUTOMATIC;
+    collisionKind = COLLISION_PRECISE;
+    collisionMasks.clear();
+    name = nullptr;
+    index = -1;
+    kind = SPRITE_KIND_BITMAP;
+}
+
+void CSprite::ComputeBoundingRadius()
+{
+    const float cornersX[4] = {0.0f, float(width), 0.0f, float(width)};
+    const float cornersY[4] = {0.0f, 0.0f, float(height), float(height)};
+    int32_t radius = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float dx = cornersX[k] - float(xOrigin), dy = cornersY[k] - float(yOrigin);
+        radius = std::max(radius, int32_t(std::ceil(std::sqrt(dx * dx + dy * dy))));
+    }
+    boundingRadius = radius;
+}
+
+intptr_t CSprite::GetTexturePageEntry(int32_t frame) const
+{
+    if (kind == SPRITE_KIND_VECTOR || kind == SPRITE_KIND_VECTOR2 || frameCount <= 0) return -1;
+    const int32_t f = ((frame % frameCount) + frameCount) % frameCount;
+    if (!frames.empty()) {
+        if (size_t(f) >= frames.size()) return -1;
+        return reinterpret_cast<intptr_t>(frames[size_t(f)]);
+    }
+    return size_t(f) < textures.size() ? intptr_t(textures[size_t(f)]) : -1;
 }
 
 // ---- Collision masks -----------------------------------------------------------
@@ -70,24 +266,60 @@ template <typename F> bool AnyPixelCentre(float left, float top, float right, fl
 
 } // namespace
 
-const std::vector<uint8_t>* CSprite::GetCollisionMask(int32_t frame) const
+namespace {
+
+// A mask's rows and bytes per row for a bounding box.
+struct MaskShape {
+    int32_t rows = 0;
+    int32_t rowBytes = 0;
+    size_t Bytes() const { return rows > 0 && rowBytes > 0 ? size_t(rows) * size_t(rowBytes) : 0; }
+};
+
+MaskShape ShapeOf(const CSprite& s)
 {
-    if (collisionMasks.empty()) return nullptr;
-    const int32_t n = int32_t(collisionMasks.size());
-    return &collisionMasks[size_t(((frame % n) + n) % n)];
+    MaskShape m;
+    m.rows = int32_t(s.bboxBottom - s.bboxTop + 1);
+    const int32_t columns = int32_t(s.bboxRight - s.bboxLeft + 1);
+    m.rowBytes = columns > 0 ? int32_t((uint32_t(columns) + 7) / 8) : 0;
+    return m;
+}
+
+int32_t Wrapped(int32_t frame, int32_t count) { return ((frame % count) + count) % count; }
+
+} // namespace
+
+const uint8_t* CSprite::GetCollisionMask(int32_t frame) const
+{
+    if (!collisionMasks.empty()) {
+        const int32_t n = int32_t(collisionMasks.size());
+        const std::vector<uint8_t>& mask = collisionMasks[separateMasks ? size_t(Wrapped(frame, n)) : 0];
+        return mask.empty() ? nullptr : mask.data();
+    }
+    if (fileMasks != nullptr && fileMaskCount > 0) {
+        if (!separateMasks) return fileMasks;
+        return fileMasks + size_t(Wrapped(frame, fileMaskCount)) * ShapeOf(*this).Bytes();
+    }
+    return nullptr;
 }
 
 bool CSprite::MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const
 {
-    const std::vector<uint8_t>* mask = GetCollisionMask(frame);
+    const uint8_t* mask = GetCollisionMask(frame);
     // Without a mask the bounding box is solid.
     if (mask == nullptr)
         return float(imageX) >= std::min(bboxLeft, bboxRight) && float(imageX) <= std::max(bboxLeft, bboxRight) &&
                float(imageY) >= std::min(bboxTop, bboxBottom) && float(imageY) <= std::max(bboxTop, bboxBottom);
-    if (imageX < 0 || imageY < 0 || imageX >= width || imageY >= height) return false;
-    const size_t stride = size_t(width + 7) / 8;
-    const size_t at = size_t(imageY) * stride + size_t(imageX) / 8;
-    return at < mask->size() && ((*mask)[at] & (0x80 >> (imageX & 7))) != 0;
+    if (float(imageX) < bboxLeft || float(imageX) > bboxRight || float(imageY) < bboxTop || float(imageY) > bboxBottom)
+        return false;
+    const MaskShape shape = ShapeOf(*this);
+    const int32_t column = imageX - int32_t(bboxLeft), row = imageY - int32_t(bboxTop);
+    const size_t at = size_t(row) * size_t(shape.rowBytes) + size_t(column) / 8;
+    // A run-time mask shorter than the box reads as clear past its end.
+    size_t size = shape.Bytes();
+    if (!collisionMasks.empty())
+        size = std::min(
+            size, collisionMasks[separateMasks ? size_t(Wrapped(frame, int32_t(collisionMasks.size()))) : 0].size());
+    return at < size && (mask[at] & (0x80 >> (column & 7))) != 0;
 }
 
 bool CSprite::MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px, float py) const

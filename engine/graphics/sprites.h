@@ -1,8 +1,12 @@
 // The sprite table: sprites by index, with the size, origin, bounding box and
-// frame count that instances read, and the per-pixel collision masks.
+// frame count that instances read, the per-pixel collision masks, and the
+// reader of the game data's sprite chunk.
 //
-// Invariant: a collision mask covers the whole frame (width x height bits, each
-// row padded to whole bytes, bit 7 of a byte is its leftmost pixel).
+// Invariants: a collision mask covers the bounding box only ((bottom - top + 1)
+// rows of ((right - left + 1) + 7) / 8 bytes, bit 7 of a byte is its leftmost
+// pixel); a frame index is wrapped into 0..frame count - 1 before it selects a
+// frame, mask or entry; frame entries and masks that lie in the game-data file
+// are never freed or changed (a sprite using them does not own its entries).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +50,7 @@ enum SpriteKind : int32_t {
     SPRITE_KIND_SKELETON = 2,
     SPRITE_KIND_VECTOR2 = 3
 };
+enum BBoxMode : int32_t { BBOX_AUTOMATIC = 0, BBOX_FULL_IMAGE = 1, BBOX_MANUAL = 2 };
 enum CollisionKind : int32_t {
     COLLISION_BOX = 0,
     COLLISION_PRECISE = 1,
@@ -55,25 +60,54 @@ enum CollisionKind : int32_t {
 
 class CSprite {
 public:
-    const char* name = nullptr;
+    CSprite() = default;
+    ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    const char* name = nullptr; // owned by the sprite table
     // Bounding box in frame pixels, inclusive.
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t bboxMode = BBOX_AUTOMATIC;
     int32_t frameCount = 0;
     int32_t width = 1, height = 1;
     int32_t xOrigin = 0, yOrigin = 0;
     int32_t index = -1;
     int32_t kind = SPRITE_KIND_BITMAP;
     int32_t collisionKind = COLLISION_PRECISE;
-    std::vector<std::vector<uint8_t>> collisionMasks; // one per frame; may be fewer than the frames
+    // Masks built at run time, one per frame; they take precedence over the file's.
+    std::vector<std::vector<uint8_t>> collisionMasks;
+    // The masks of the sprite's chunk entry, in place in the game-data file.
+    const uint8_t* fileMasks = nullptr;
+    int32_t fileMaskCount = 0;
+    // One mask per frame rather than one for all frames.
+    bool separateMasks = true;
     // Playback: frames per second (type 0) or per game frame (type 1).
-    float playbackSpeed = 1.0f;
-    int32_t playbackSpeedType = 1;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
     // Each frame's place on a texture page (sprites from the game data), or
     // else each frame's own texture index (-1 for none).
     std::vector<TexturePageEntry*> frames;
     std::vector<int32_t> textures;
     // The largest distance from the origin to a frame corner, rounded up.
     int32_t boundingRadius = 0;
+    bool transparent = true; // automatic boxes and precise masks look at alpha
+    bool smooth = false;
+    bool preload = true;
+    bool fromDataFile = false;
+    bool ownsFrameEntries = false; // the frame entries are records of the sprite's own
+
+    // Releases what the sprite holds and resets it to a 1 x 1 bitmap sprite
+    // without frames (playback, bounding radius and file masks stay).
+    void Clear();
+    // Fills the sprite from its chunk entry at `entry` in the file at `base`;
+    // false (after refusing the chunk) when a count or offset does not fit the file.
+    bool LoadFromChunk(const uint8_t* entry, uint8_t* base);
+    void ComputeBoundingRadius();
+    // The frame's page entry, or its texture index when the sprite has no
+    // entries (both as a pointer-sized value); -1 for vector sprites and
+    // sprites without frames.
+    intptr_t GetTexturePageEntry(int32_t frame) const;
 
     // Drawing one frame; the sub-image selects it (floor, wrapped). Angles in
     // degrees, colours BGR, alpha 0..1.
@@ -90,9 +124,9 @@ public:
                    float alpha) const;
 
     // The frame's mask (frames wrap), or null when the sprite has none.
-    const std::vector<uint8_t>* GetCollisionMask(int32_t frame) const;
-    // Whether the mask bit at that frame pixel is set (false outside the frame);
-    // a sprite without masks is solid over its bounding box.
+    const uint8_t* GetCollisionMask(int32_t frame) const;
+    // Whether the mask bit at that frame pixel is set (false outside the
+    // bounding box); a sprite without masks is solid over its bounding box.
     bool MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const;
     // Whether the mask under a room point is set for a frame placed by the transform.
     bool MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px, float py) const;
@@ -139,10 +173,28 @@ CSprite* Sprite_Data(int32_t index);
 bool Sprite_IsValid(int32_t index);
 // The number of sub-images; 0 when no sprite has that index.
 int32_t Sprite_GetFrameCount(int32_t index);
+// The number of filled slots.
+int32_t Sprite_Count();
+// The number of sprites that came from the game data.
+int32_t Sprite_DataFileCount();
 
-// The lowest sprite index with exactly that name, or -1.
+// The sprite index with that name (the later of two of the same name), or -1.
 int32_t Sprite_Find(const char* name);
-// The sprite's name, or null for an empty slot.
+// The sprite's name, or "<undefined>" for an index outside the table or an empty slot.
 const char* Sprite_GetName(int32_t index);
-// Appends the index of every sprite.
-void Sprite_ListIds(std::vector<int32_t>& out);
+// Appends the index of every filled slot, in index order.
+void Sprite_CollectIds(std::vector<int32_t>& out);
+
+// Empties the table (every sprite and name freed) before a game-data file is read.
+void Sprite_Init();
+// Reads the sprite chunk; an entry that does not fit the file refuses the chunk
+// and leaves the table empty. Always true (the dispatcher reads the refusal).
+bool Sprite_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base);
+// Shut-down release of the whole table.
+void Sprite_FreeAll();
+// Deletes the sprite and empties its slot (the table never shrinks); false for
+// an index outside the table or an empty slot.
+bool Sprite_Delete(int32_t index);
+// The image index unchanged when the count is 0 or less or the index lies in
+// 0..count; otherwise wrapped into it.
+float Sprite_WrapImageIndex(float imageIndex, float frameCount);

@@ -12,6 +12,8 @@
 
 #include "data/ini_file.h"
 #include "data/sandbox.h"
+#include "graphics/sprites.h"
+#include "graphics/texture_table.h"
 #include "host/chunk_dispatch.h"
 #include "host/command_line.h"
 #include "host/console.h"
@@ -20,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "render/textures.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -676,6 +679,10 @@ bool PrepareGame()
 void GameData_Free()
 {
     GameDataState& g = g_GameData;
+    // Sprites, pages and named images use the file in place.
+    Sprite_FreeAll();
+    Texture_UnloadDataPages();
+    NamedImages_Free();
     if (g.ownsData) LoadSave_FreeBlock(g.data);
     LoadSave_FreeBlock(g.debugData);
     delete g.optionsFile;
@@ -760,26 +767,48 @@ bool FUNC_Load(uint8_t* payload, uint32_t length, uint8_t* base)
 
 bool TXTR_Load(uint8_t* payload, uint32_t length, uint8_t* base)
 {
+    // A record: flags, mip levels, data size, width, height, page in its group, image offset.
+    constexpr uint32_t kRecordBytes = 28;
     ChunkCursor in(payload, length);
     const uint32_t count = in.U32();
     if (!in.Has(count, 4)) return false;
-    g_GameData.textureIds.assign(count, -1);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = in.U32();
-        if (!GameData_InFile(entry, 20)) {
+        if (!GameData_InFile(entry, kRecordBytes)) {
             GameData_RefuseChunk("texture entry %u at offset %u outside the file", i, entry);
             return false;
         }
-        const uint32_t image = LoadU32(base + entry + 16);
-        if (image != 0 && !GameData_InFile(image, 1)) {
-            GameData_RefuseChunk("texture %u: image offset %u outside the file", i, image);
+        const uint32_t bytes = LoadU32(base + entry + 8), image = LoadU32(base + entry + 24);
+        if (image != 0 && !GameData_InFile(image, bytes)) {
+            GameData_RefuseChunk("texture %u: image of %u bytes at offset %u outside the file", i, bytes, image);
             return false;
         }
     }
-    // The texture table's reader makes the entries and fills the TXTR list with their ids.
-    ChunkReader reader = GameData_FindChunkReader(kTXTR, ChunkPass::Second);
-    if (reader == nullptr) return true;
-    const bool made = reader(payload, length, base);
+    // Pages of an earlier file point into its image.
+    Texture_UnloadDataPages();
+    g_GameData.textureIds.assign(count, -1);
+    in.Seek(4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* record = base + in.U32();
+        const uint32_t flags = LoadU32(record), mips = LoadU32(record + 4), bytes = LoadU32(record + 8);
+        const int32_t width = int16_t(LoadU32(record + 12)), height = int16_t(LoadU32(record + 16));
+        const uint32_t image = LoadU32(record + 24);
+        const int32_t id = GR_Texture_CreateEntry(image != 0 ? base + image : nullptr, bytes, flags & 1);
+        TextureTableEntry* e = GR_Texture_GetEntry(id);
+        e->sourceIndex = int32_t(i);
+        e->groupPageIndex = int32_t(LoadU32(record + 20));
+        e->mipLevels = int32_t(mips);
+        if (e->texture == nullptr) {
+            e->width = e->textureWidth = width;
+            e->height = e->textureHeight = height;
+            e->texelWidth = width > 0 ? 1.0f / float(width) : 1.0f;
+            e->texelHeight = height > 0 ? 1.0f / float(height) : 1.0f;
+        } else if (mips != 0) {
+            e->texture->flags |= kTexMipsAllowed;
+            e->texture->mipCount = int32_t(mips);
+        }
+        g_GameData.textureIds[i] = id;
+    }
 
     // Texture-page entries name their page by TXTR index; from here on by texture id.
     if (g_GameData.tpag != nullptr) {
@@ -801,5 +830,5 @@ bool TXTR_Load(uint8_t* payload, uint32_t length, uint8_t* base)
             base[entry + 21] = uint8_t(id >> 8);
         }
     }
-    return made;
+    return true;
 }

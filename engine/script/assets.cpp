@@ -36,9 +36,10 @@ struct AssetTable {
 
 const char* ObjectName(int32_t index) { return Object_Exists(index) ? Object_GetName(index) : nullptr; }
 const char* TimeLineName(int32_t index) { return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr; }
+const char* SpriteName(int32_t index) { return Sprite_IsValid(index) ? Sprite_GetName(index) : nullptr; }
 
 const AssetTable kObjects{ASSET_OBJECT, Object_FindIndexByName, ObjectName, Object_ListIds};
-const AssetTable kSprites{ASSET_SPRITE, Sprite_Find, Sprite_GetName, Sprite_ListIds};
+const AssetTable kSprites{ASSET_SPRITE, Sprite_Find, SpriteName, Sprite_CollectIds};
 const AssetTable kSounds{ASSET_SOUND, Audio_Find, Audio_SoundGetName, Audio_SoundList};
 const AssetTable kRooms{ASSET_ROOM, Room_FindByName, Room_GetName, Room_ListIds};
 const AssetTable kPaths{ASSET_PATH, Path_FindByName, Path_GetName, Path_ListIds};

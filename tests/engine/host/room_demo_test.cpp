@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "demo_game.h"
+#include "graphics/graphics_assets.h"
+#include "graphics/image_decoders.h"
+#include "graphics/sprites.h"
+#include "graphics/texture_table.h"
 #include "host/command_line.h"
 #include "host/entry.h"
 #include "host/frame_body.h"
@@ -182,6 +186,47 @@ TEST_F(DemoRooms, AUILayerMadeInTheKeepIsStillThereInTheYard)
     EXPECT_EQ(Layer_FindElementById(g_CurrentRoom, iconId, &holder), icon);
     EXPECT_EQ(holder, hud);
     EXPECT_EQ(icon->sprite_index, 3);
+}
+
+TEST_F(DemoRooms, TheKeepShowsTheWalkersSquareSpriteOverAColouredBackground)
+{
+    ScriptTest_NameTablesScope names;
+    ImageDecoders_Install(); // as the runner's start does: pages read their size from their images
+    file = BuildDemoGame();
+    ScriptTest_ThrowErrors();
+    ASSERT_EQ(ScriptTest_RaisedBy([&] {
+                  Code_Load(file.data(), uint32_t(file.size()));
+                  ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
+              }),
+              "");
+    EXPECT_EQ(Object_FindByIndex(DEMO_OBJECT_WALKER)->spriteIndex, DEMO_SPRITE_SQUARE);
+    if (g_GlobalObject == nullptr) Runtime_CreateGlobalState();
+    ASSERT_EQ(Sprite_Find("spr_square"), DEMO_SPRITE_SQUARE);
+    const CSprite* square = Sprite_Data(DEMO_SPRITE_SQUARE);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->width * 100 + square->height, DEMO_SQUARE_SIZE * 101);
+    EXPECT_EQ(square->xOrigin * 100 + square->yOrigin, DEMO_SQUARE_SIZE / 2 * 101);
+    ASSERT_EQ(square->frameCount, 1);
+    const TexturePageEntry* frame = square->frames[0];
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->sourceWidth * 100 + frame->sourceHeight, DEMO_SQUARE_SIZE * 101);
+    const TextureTableEntry* page = GR_Texture_GetEntry(frame->texture);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->texture, nullptr); // read from the page's image
+    EXPECT_EQ(page->width * 100 + page->height, DEMO_SQUARE_SIZE * 101);
+
+    ASSERT_EQ(ScriptTest_RaisedBy([] { ASSERT_TRUE(Game_Start(false)); }), "");
+    CInstance* keeper = Instance_FindById(DEMO_KEEP_WALKER_ID);
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_EQ(keeper->layerId, DEMO_KEEP_INSTANCE_LAYER_ID);
+    CLayer* background = Layer_FindById(g_CurrentRoom, DEMO_KEEP_BACKGROUND_LAYER_ID);
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->firstElement, nullptr);
+    ASSERT_EQ(background->firstElement->Kind(), LAYER_ELEMENT_BACKGROUND);
+    const LayerBackgroundData* colour = static_cast<CLayerBackgroundElement*>(background->firstElement)->settings;
+    EXPECT_EQ(colour->spriteIndex, -1);
+    EXPECT_EQ(colour->blend, DEMO_KEEP_BACKGROUND_COLOUR & 0xFFFFFFu);
+    EXPECT_EQ(colour->alpha, 1.0f);
 }
 
 } // namespace
