@@ -168,6 +168,28 @@ uint8_t MemberFormAt(const VMDecoded* d)
     return FusedFormAt(d);
 }
 
+int32_t OperandSlot(const uint8_t* code, int32_t at)
+{
+    uint32_t ref;
+    std::memcpy(&ref, code + at + 4, 4);
+    return VarRef::SlotId(ref);
+}
+
+// Whether the constant-to-local sequence d (at offset at) is followed by a b
+// back to a loop test that reads the stored local with push.l.
+bool StepsToLoopTest(const VMDecoded* d, int32_t at, const uint8_t* code, const int32_t* offsetMap,
+                     const VMDecoded* decoded)
+{
+    if (d[4].single != VM_FORM_BRANCH) return false;
+    const int32_t pop = at + d[0].length + d[1].length + d[2].length;
+    const int32_t branch = pop + d[3].length;
+    const int32_t head = branch + Instr::BranchWords(d[4].word) * 4;
+    if (head < 0 || head >= at || (head & 3) != 0 || offsetMap[head / 4] < 0) return false;
+    const VMDecoded& test = decoded[offsetMap[head / 4]];
+    return test.form == VM_FORM_FUSED_COMPARE_BRANCH && test.single == VM_FORM_PUSH_LOCAL &&
+           OperandSlot(code, head) == OperandSlot(code, pop);
+}
+
 } // namespace
 
 VMBuffer::~VMBuffer()
@@ -216,8 +238,12 @@ void VMBuffer::BuildHandlerTable()
     }
     // A match reads up to three (five for members) entries past its first;
     // the spare entry has no form, so no sequence runs past the last instruction.
-    for (int32_t i = 0; i + 3 <= count; ++i)
+    for (int32_t i = 0, at = 0; i + 3 <= count; at += decoded[i].length, ++i) {
         decoded[i].form = i + 5 <= count ? MemberFormAt(decoded + i) : FusedFormAt(decoded + i);
+        if (decoded[i].form == VM_FORM_FUSED_CONSTANT_TO_LOCAL && i + 5 <= count &&
+            StepsToLoopTest(decoded + i, at, code, offsetMap, decoded))
+            decoded[i].form = VM_FORM_FUSED_STEP_LOOP;
+    }
 }
 
 void VMBuffer::ReleaseHandlerTable()

@@ -194,6 +194,9 @@ enum VMFastForm : uint8_t {
     VM_FORM_FUSED_VARIABLE_TO_LOCAL, // push number, push number, op.v.v, pop.v.v local
     VM_FORM_FUSED_CONSTANT_PUSH,     // push number, push int, op.i.v
     VM_FORM_FUSED_MEMBER_CONSTANT,   // push.l s, push.v s.m, push int, op.i.v, push.l t, pop.v.v t.n
+    // A counted loop's step: the constant-to-local form, then a b back to a
+    // loop test (a compare-and-branch form) on the local just stored.
+    VM_FORM_FUSED_STEP_LOOP,
     VM_FORM_COUNT
 };
 

@@ -533,7 +533,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                                                                   &&fusedConstantToLocal,
                                                                   &&fusedVariableToLocal,
                                                                   &&fusedConstantPush,
-                                                                  &&fusedMemberConstant};
+                                                                  &&fusedMemberConstant,
+                                                                  &&fusedStepLoop};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
 #else
 #define KELVRIN_VM_GO(f)                                                                                               \
@@ -559,6 +560,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_FUSED_VARIABLE_TO_LOCAL: goto fusedVariableToLocal;                                                   \
     case VM_FORM_FUSED_CONSTANT_PUSH: goto fusedConstantPush;                                                          \
     case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
+    case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
     default: goto general;                                                                                             \
     }
 #endif
@@ -759,6 +761,49 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 current = at[5];
                 pc = at[6];
                 index += 5;
+                goto next;
+            }
+            // i = i op k; b head; and at head the loop test on i. The step and
+            // the b run fused when their tests hold; the test then runs fused
+            // on the value just stored, or as any instruction at head.
+            fusedStepLoop : {
+                int32_t at[6];
+                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
+                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<5>(code, current, entry, at) ||
+                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
+                    goto single;
+                bool pushVariable = false;
+                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
+                RValue* stored = x ? FusedLocalTarget(code + at[3] + 4, vm) : nullptr;
+                const int32_t head = stored ? FusedBranchTarget(entry[4].word, at[4], vm) : -1;
+                if (head < 0) goto single;
+                const double r =
+                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
+                if (pushVariable) g_VariableNotFound = false;
+                g_ArrayIndexError.raised = false;
+                RValue_InitReal(stored, r);
+                ++g_VMBranchCount;
+                current = at[4];
+                pc = head;
+                index = vm->offsetMap[head / 4];
+                const VMDecoded* test = decoded + index;
+                uint32_t headWord;
+                std::memcpy(&headWord, code + head, 4);
+                int32_t testAt[5];
+                if (headWord != test->word || test->form != VM_FORM_FUSED_COMPARE_BRANCH ||
+                    test->single != VM_FORM_PUSH_LOCAL || VM_ReadI32(code + head + 4) != VM_ReadI32(code + at[3] + 4) ||
+                    !SequenceHolds<4>(code, head, test, testAt) ||
+                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
+                    goto next;
+                const int32_t k = FusedConstant(test[1], code + testAt[1] + 4);
+                const bool holds = VM_DifferenceHolds(Instr::Comparison(test[2].word), r - double(k));
+                const bool take = holds == (test[3].single == VM_FORM_BRANCH_TRUE);
+                int32_t target = testAt[4];
+                if (take && (target = FusedBranchTarget(test[3].word, testAt[3], vm)) < 0) goto next;
+                ++g_VMBranchCount;
+                current = testAt[3];
+                pc = target;
+                index = take ? vm->offsetMap[target / 4] : index + 4;
                 goto next;
             }
             single:

@@ -235,21 +235,27 @@ TEST_F(VMFused, FusedLoopTestsCountTowardsTheMessageDrain)
 {
     auto saved = g_VMMessageDrain;
     g_VMMessageDrain = [] { ++g_drainsSeen; };
-    g_VMBranchCount = 0;
-    g_drainsSeen = 0;
     // 5,000 iterations: a bf not taken and a b each, then the bf that leaves.
-    Asm a;
-    const auto loop = a.NewLabel(), done = a.NewLabel();
-    PopLocal(PushValue(a, 0), x);
-    a.Bind(loop).PushLocal(x).PushInt(5000).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8));
-    a.Branch(OP_BRANCH_FALSE, done);
-    LocalOpConstant(a, x, OP_ADD, 1, x);
-    a.Branch(OP_BRANCH, loop);
-    a.Bind(done).PushLocal(x).Ret();
-    AssembledCode code(a, "drain", 4);
-    EXPECT_EQ(RunCode(code, false).real, 5000.0);
-    EXPECT_EQ(g_VMBranchCount, 10001u);
-    EXPECT_EQ(g_drainsSeen, 2); // at branches 4,096 and 8,192
+    // With one taken bt before the loop the drains fall on the loop tests
+    // instead of the b instructions.
+    for (const int leading : {0, 1}) {
+        SCOPED_TRACE(leading);
+        g_VMBranchCount = 0;
+        g_drainsSeen = 0;
+        Asm a;
+        const auto loop = a.NewLabel(), done = a.NewLabel();
+        PopLocal(PushValue(a, 0), x);
+        if (leading) a.PushImmediate(1).Branch(OP_BRANCH_TRUE, loop);
+        a.Bind(loop).PushLocal(x).PushInt(5000).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8));
+        a.Branch(OP_BRANCH_FALSE, done);
+        LocalOpConstant(a, x, OP_ADD, 1, x);
+        a.Branch(OP_BRANCH, loop);
+        a.Bind(done).PushLocal(x).Ret();
+        AssembledCode code(a, "drain", 4);
+        EXPECT_EQ(RunCode(code, false).real, 5000.0);
+        EXPECT_EQ(g_VMBranchCount, 10001u + uint32_t(leading));
+        EXPECT_EQ(g_drainsSeen, 2); // at branches 4,096 and 8,192
+    }
     g_VMMessageDrain = saved;
 }
 
