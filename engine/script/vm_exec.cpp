@@ -397,13 +397,18 @@ template <int N>
 }
 
 // The slot the fast pop.v.v to a local would overwrite with a number, or null.
-[[gnu::always_inline]] inline RValue* FusedLocalTarget(const uint8_t* operand, VMExec* vm)
+// A first push.l of the same local already found its slot (source, a real).
+[[gnu::always_inline]] inline RValue* FusedLocalTarget(const uint8_t* operand, VMExec* vm, const VMDecoded& first,
+                                                       const uint8_t* firstOperand, const RValue* source)
 {
     const uint32_t ref = uint32_t(VM_ReadI32(operand));
     if ((ref & (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD)) != (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD) ||
         !VM_UsableLocals(vm))
         return nullptr;
-    RValue* target = VM_OwnSlot(vm->locals, VarRef::SlotId(ref));
+    const int32_t slot = VarRef::SlotId(ref);
+    if (first.single == VM_FORM_PUSH_LOCAL && VarRef::SlotId(uint32_t(VM_ReadI32(firstOperand))) == slot)
+        return const_cast<RValue*>(source);
+    RValue* target = VM_OwnSlot(vm->locals, slot);
     return target && VM_IsPlainKind(target->kind) ? target : nullptr;
 }
 
@@ -684,7 +689,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     goto single;
                 bool pushVariable = false;
                 const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                RValue* target = x ? FusedLocalTarget(code + at[3] + 4, vm) : nullptr;
+                RValue* target = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
                 if (!target) goto single;
                 const double r =
                     FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
@@ -704,7 +709,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 bool pushVariable = false;
                 const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
                 const RValue* y = x ? FusedRealSource(entry[1], code + at[1] + 4, vm, pushVariable) : nullptr;
-                RValue* target = y ? FusedLocalTarget(code + at[3] + 4, vm) : nullptr;
+                RValue* target = y ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
                 if (!target) goto single;
                 const double r = FusedOperate(entry[2].single, x->real, y->real);
                 if (pushVariable) g_VariableNotFound = false;
@@ -774,7 +779,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     goto single;
                 bool pushVariable = false;
                 const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                RValue* stored = x ? FusedLocalTarget(code + at[3] + 4, vm) : nullptr;
+                RValue* stored = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
                 const int32_t head = stored ? FusedBranchTarget(entry[4].word, at[4], vm) : -1;
                 if (head < 0) goto single;
                 const double r =
