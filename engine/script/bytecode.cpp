@@ -118,6 +118,78 @@ uint8_t FastFormOf(uint32_t w, VMHandler handler)
     return VM_FORM_HANDLER;
 }
 
+// ---- Fused sequences: chosen from the single forms of their instructions ----
+
+bool IsNumberSource(const VMDecoded& d)
+{
+    if (d.single == VM_FORM_PUSH_LOCAL) return true;
+    if (d.single != VM_FORM_PUSH_VARIABLE) return false;
+    const int32_t instance = Instr::Value16(d.word);
+    return instance == INSTANCE_LOCAL || instance == INSTANCE_ARGUMENT || instance == INSTANCE_SELF ||
+           instance == INSTANCE_OTHER;
+}
+bool IsIntConstant(const VMDecoded& d)
+{
+    return d.single == VM_FORM_PUSH_IMMEDIATE ||
+           (d.single == VM_FORM_PUSH_CONSTANT && Instr::Type1(d.word) == BT_INT && Instr::HasOperand(d.word));
+}
+bool IsOperator(const VMDecoded& d, uint32_t types)
+{
+    return d.single >= VM_FORM_ADD && d.single <= VM_FORM_DIV && Instr::Types(d.word) == types;
+}
+bool IsStackTop(const VMDecoded& d, uint8_t form)
+{
+    return d.single == form && Instr::Value16(d.word) == INSTANCE_STACKTOP &&
+           (form != VM_FORM_POP_MEMBER || Instr::Types(d.word) == 0x55);
+}
+
+// The fused form that starts at d (the spare entry ends every sequence), or
+// the instruction's own form.
+uint8_t FusedFormAt(const VMDecoded* d)
+{
+    if (!IsNumberSource(d[0])) return d[0].single;
+    if (IsIntConstant(d[1])) {
+        if (d[2].single == VM_FORM_SET && Instr::Types(d[2].word) == 0x52 &&
+            (d[3].single == VM_FORM_BRANCH_TRUE || d[3].single == VM_FORM_BRANCH_FALSE))
+            return VM_FORM_FUSED_COMPARE_BRANCH;
+        if (IsOperator(d[2], 0x52))
+            return d[3].single == VM_FORM_POP_LOCAL ? VM_FORM_FUSED_CONSTANT_TO_LOCAL : VM_FORM_FUSED_CONSTANT_PUSH;
+    }
+    if (IsNumberSource(d[1]) && IsOperator(d[2], 0x55) && d[3].single == VM_FORM_POP_LOCAL)
+        return VM_FORM_FUSED_VARIABLE_TO_LOCAL;
+    return d[0].single;
+}
+
+uint8_t MemberFormAt(const VMDecoded* d)
+{
+    if (d[0].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[1], VM_FORM_PUSH_VARIABLE) && IsIntConstant(d[2]) &&
+        IsOperator(d[3], 0x52) && d[4].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[5], VM_FORM_POP_MEMBER))
+        return VM_FORM_FUSED_MEMBER_CONSTANT;
+    return FusedFormAt(d);
+}
+
+int32_t OperandSlot(const uint8_t* code, int32_t at)
+{
+    uint32_t ref;
+    std::memcpy(&ref, code + at + 4, 4);
+    return VarRef::SlotId(ref);
+}
+
+// Whether the constant-to-local sequence d (at offset at) is followed by a b
+// back to a loop test that reads the stored local with push.l.
+bool StepsToLoopTest(const VMDecoded* d, int32_t at, const uint8_t* code, const int32_t* offsetMap,
+                     const VMDecoded* decoded)
+{
+    if (d[4].single != VM_FORM_BRANCH) return false;
+    const int32_t pop = at + d[0].length + d[1].length + d[2].length;
+    const int32_t branch = pop + d[3].length;
+    const int32_t head = branch + Instr::BranchWords(d[4].word) * 4;
+    if (head < 0 || head >= at || (head & 3) != 0 || offsetMap[head / 4] < 0) return false;
+    const VMDecoded& test = decoded[offsetMap[head / 4]];
+    return test.form == VM_FORM_FUSED_COMPARE_BRANCH && test.single == VM_FORM_PUSH_LOCAL &&
+           OperandSlot(code, head) == OperandSlot(code, pop);
+}
+
 } // namespace
 
 VMBuffer::~VMBuffer()
@@ -148,7 +220,7 @@ void VMBuffer::BuildHandlerTable()
     handlers = static_cast<VMHandler*>(MM_ALLOC(sizeof(VMHandler) * size_t(count + 1)));
     offsetMap = static_cast<int32_t*>(MM_ALLOC_RAW(sizeof(int32_t) * size_t(words + 1)));
     decoded = static_cast<VMDecoded*>(MM_ALLOC_RAW(sizeof(VMDecoded) * size_t(count + 1)));
-    decoded[count] = VMDecoded{0, VM_FORM_HANDLER, 0};
+    decoded[count] = VMDecoded{0, VM_FORM_HANDLER, 0, VM_FORM_HANDLER};
     for (int32_t i = 0; i < words; ++i) offsetMap[i] = -1;
     offsetMap[words] = -1;
     const uint8_t* end = code + len;
@@ -160,8 +232,17 @@ void VMBuffer::BuildHandlerTable()
         handlers[n] = VM_SelectHandler(w, code + o + 4, end);
         const int32_t size = Instr::Length(w);
         const bool fits = size <= len - o;
-        decoded[n] = VMDecoded{w, fits ? FastFormOf(w, handlers[n]) : uint8_t(VM_FORM_HANDLER), uint8_t(size)};
+        const uint8_t form = fits ? FastFormOf(w, handlers[n]) : uint8_t(VM_FORM_HANDLER);
+        decoded[n] = VMDecoded{w, form, uint8_t(size), form};
         o += size;
+    }
+    // A match reads up to three (five for members) entries past its first;
+    // the spare entry has no form, so no sequence runs past the last instruction.
+    for (int32_t i = 0, at = 0; i + 3 <= count; at += decoded[i].length, ++i) {
+        decoded[i].form = i + 5 <= count ? MemberFormAt(decoded + i) : FusedFormAt(decoded + i);
+        if (decoded[i].form == VM_FORM_FUSED_CONSTANT_TO_LOCAL && i + 5 <= count &&
+            StepsToLoopTest(decoded + i, at, code, offsetMap, decoded))
+            decoded[i].form = VM_FORM_FUSED_STEP_LOOP;
     }
 }
 

@@ -187,16 +187,29 @@ enum VMFastForm : uint8_t {
     VM_FORM_BRANCH,
     VM_FORM_BRANCH_TRUE,
     VM_FORM_BRANCH_FALSE,
+    // Fused forms: the first instruction of a frequent sequence runs the whole
+    // sequence at once; any test the single forms would fail falls back to them.
+    VM_FORM_FUSED_COMPARE_BRANCH,    // push number, push int, set.i.v, bt/bf
+    VM_FORM_FUSED_CONSTANT_TO_LOCAL, // push number, push int, op.i.v, pop.v.v local
+    VM_FORM_FUSED_VARIABLE_TO_LOCAL, // push number, push number, op.v.v, pop.v.v local
+    VM_FORM_FUSED_CONSTANT_PUSH,     // push number, push int, op.i.v
+    VM_FORM_FUSED_MEMBER_CONSTANT,   // push.l s, push.v s.m, push int, op.i.v, push.l t, pop.v.v t.n
+    // A counted loop's step: the constant-to-local form, then a b back to a
+    // loop test (a compare-and-branch form) on the local just stored.
+    VM_FORM_FUSED_STEP_LOOP,
     VM_FORM_COUNT
 };
 
 // One instruction as decoded when its handler list was built. A form other
 // than VM_FORM_HANDLER holds only while the code still holds word (a
 // breakpoint swaps words in place), and promises that length fits the code.
+// A fused form holds only while every word of its sequence is still the
+// decoded one; single is the instruction's own form, which it falls back to.
 struct VMDecoded {
     uint32_t word;
     uint8_t form;
     uint8_t length;
+    uint8_t single;
 };
 
 class VMBuffer {

@@ -336,6 +336,108 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm)
     return nullptr;
 }
 
+// ---- Fused sequences ----------------------------------------------------------------------
+// A fused form runs a whole decoded sequence at once when the single forms
+// would each have run inline: it makes every test they make first and
+// changes nothing unless all pass; otherwise the first instruction runs by
+// its own form and the rest follow one by one. The stack stays far enough
+// from the stack base that none of the single forms would have grown it.
+
+constexpr int32_t kFusedStackDip = 48;
+
+// Offsets of the n instructions of the sequence from first, and the offset
+// after it, while the code still holds each decoded word (first's was checked).
+template <int N>
+[[gnu::always_inline]] inline bool SequenceHolds(const uint8_t* code, int32_t first, const VMDecoded* e, int32_t* at)
+{
+    int32_t o = first;
+    for (int k = 0; k < N; ++k) {
+        at[k] = o;
+        if (k > 0) {
+            uint32_t w;
+            std::memcpy(&w, code + o, 4);
+            if (w != e[k].word) return false;
+        }
+        o += e[k].length;
+    }
+    at[N] = o;
+    return true;
+}
+
+// The real a push.l or push.v of a number would push, or null when it is no
+// real or the single form would decline it. A push.v also clears the lookup
+// flags when it runs (pushVariable is set).
+[[gnu::always_inline]] inline const RValue* FusedRealSource(const VMDecoded& e, const uint8_t* operand, VMExec* vm,
+                                                            bool& pushVariable)
+{
+    const RValue* v;
+    if (e.single == VM_FORM_PUSH_LOCAL) {
+        v = vm->locals ? VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand)))) : nullptr;
+    } else {
+        pushVariable = true;
+        v = VM_PlainVariable(e.word, operand, vm);
+    }
+    return v && v->kind == VALUE_REAL ? v : nullptr;
+}
+
+// The int32 a push.i or push.e pushes.
+[[gnu::always_inline]] inline int32_t FusedConstant(const VMDecoded& e, const uint8_t* operand)
+{
+    return e.single == VM_FORM_PUSH_IMMEDIATE ? Instr::Value16(e.word) : VM_ReadI32(operand);
+}
+
+[[gnu::always_inline]] inline double FusedOperate(uint8_t form, double x, double y)
+{
+    switch (form) {
+    case VM_FORM_ADD: return x + y;
+    case VM_FORM_SUB: return x - y;
+    case VM_FORM_MUL: return x * y;
+    default: return x / y;
+    }
+}
+
+// The slot the fast pop.v.v to a local would overwrite with a number, or null.
+// A first push.l of the same local already found its slot (source, a real).
+[[gnu::always_inline]] inline RValue* FusedLocalTarget(const uint8_t* operand, VMExec* vm, const VMDecoded& first,
+                                                       const uint8_t* firstOperand, const RValue* source)
+{
+    const uint32_t ref = uint32_t(VM_ReadI32(operand));
+    if ((ref & (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD)) != (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD) ||
+        !VM_UsableLocals(vm))
+        return nullptr;
+    const int32_t slot = VarRef::SlotId(ref);
+    if (first.single == VM_FORM_PUSH_LOCAL && VarRef::SlotId(uint32_t(VM_ReadI32(firstOperand))) == slot)
+        return const_cast<RValue*>(source);
+    RValue* target = VM_OwnSlot(vm->locals, slot);
+    return target && VM_IsPlainKind(target->kind) ? target : nullptr;
+}
+
+// The struct or instance a push.l leaves for a stacktop access, or null.
+[[gnu::always_inline]] inline const RValue* FusedLocalObject(const uint8_t* operand, const VMExec* vm)
+{
+    if (!vm->locals) return nullptr;
+    const RValue* v = VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
+    return v && v->kind == VALUE_OBJECT && v->obj ? v : nullptr;
+}
+
+// The member slot a stacktop push.v or pop.v.v of a simple reference reads or
+// overwrites with a number, or null.
+[[gnu::always_inline]] inline RValue* FusedMember(DVObjectBase* o, uint32_t word, const uint8_t* operand, bool store)
+{
+    uint32_t ref;
+    if (!VM_IsSimpleRef(word, operand, &ref)) return nullptr;
+    if (store && o->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running) return nullptr;
+    return VM_PlainMember(o, VarRef::SlotId(ref));
+}
+
+// Branch target of a bt/bf at current, or -1 when the branch handler must take it.
+[[gnu::always_inline]] inline int32_t FusedBranchTarget(uint32_t word, int32_t current, const VMExec* vm)
+{
+    const int32_t target = current + Instr::BranchWords(word) * 4;
+    if (uint32_t(target) >= uint32_t(vm->codeLength) || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) return -1;
+    return target;
+}
+
 // The debug loop: every word through the opcode table, the executor's fields
 // kept current around each instruction. Answers the stack pointer when the
 // run ends or another executor is the unwinding's target.
@@ -415,10 +517,29 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 int32_t length = 0;
                 bool skipInline = false;
 #if KELVRIN_VM_THREADED
-                static const void* const kForms[VM_FORM_COUNT] = {
-                    &&general,        &&pushVariable, &&pushConstant, &&pushLocal,  &&pushGlobal, &&pushImmediate,
-                    &&popLocal,       &&popMember,    &&add,          &&sub,        &&mul,        &&div,
-                    &&convIntToValue, &&set,          &&branch,       &&branchTrue, &&branchFalse};
+                static const void* const kForms[VM_FORM_COUNT] = {&&general,
+                                                                  &&pushVariable,
+                                                                  &&pushConstant,
+                                                                  &&pushLocal,
+                                                                  &&pushGlobal,
+                                                                  &&pushImmediate,
+                                                                  &&popLocal,
+                                                                  &&popMember,
+                                                                  &&add,
+                                                                  &&sub,
+                                                                  &&mul,
+                                                                  &&div,
+                                                                  &&convIntToValue,
+                                                                  &&set,
+                                                                  &&branch,
+                                                                  &&branchTrue,
+                                                                  &&branchFalse,
+                                                                  &&fusedCompareBranch,
+                                                                  &&fusedConstantToLocal,
+                                                                  &&fusedVariableToLocal,
+                                                                  &&fusedConstantPush,
+                                                                  &&fusedMemberConstant,
+                                                                  &&fusedStepLoop};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
 #else
 #define KELVRIN_VM_GO(f)                                                                                               \
@@ -439,6 +560,12 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_BRANCH: goto branch;                                                                                  \
     case VM_FORM_BRANCH_TRUE: goto branchTrue;                                                                         \
     case VM_FORM_BRANCH_FALSE: goto branchFalse;                                                                       \
+    case VM_FORM_FUSED_COMPARE_BRANCH: goto fusedCompareBranch;                                                        \
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL: goto fusedConstantToLocal;                                                   \
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: goto fusedVariableToLocal;                                                   \
+    case VM_FORM_FUSED_CONSTANT_PUSH: goto fusedConstantPush;                                                          \
+    case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
+    case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
     default: goto general;                                                                                             \
     }
 #endif
@@ -528,6 +655,164 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
             branchFalse:
                 if (RunBranch(0, word, current, sp, pc, index, vm)) goto next;
                 goto listed;
+
+            // Fused forms. On entry pc and index have passed the first
+            // instruction; single falls back to its own form.
+            fusedCompareBranch : {
+                int32_t at[5];
+                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
+                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at) ||
+                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
+                    goto single;
+                bool pushVariable = false;
+                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
+                if (!x) goto single;
+                const int32_t k = FusedConstant(entry[1], code + at[1] + 4);
+                const bool holds = VM_DifferenceHolds(Instr::Comparison(entry[2].word), x->real - double(k));
+                const bool take = holds == (entry[3].single == VM_FORM_BRANCH_TRUE);
+                int32_t target = at[4];
+                if (take && (target = FusedBranchTarget(entry[3].word, at[3], vm)) < 0) goto single;
+                if (pushVariable) {
+                    g_VariableNotFound = false;
+                    g_ArrayIndexError.raised = false;
+                }
+                ++g_VMBranchCount;
+                current = at[3];
+                pc = target;
+                index = take ? vm->offsetMap[target / 4] : index + 3;
+                goto next;
+            }
+            fusedConstantToLocal : {
+                int32_t at[5];
+                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
+                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at))
+                    goto single;
+                bool pushVariable = false;
+                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
+                RValue* target = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
+                if (!target) goto single;
+                const double r =
+                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
+                if (pushVariable) g_VariableNotFound = false;
+                g_ArrayIndexError.raised = false;
+                RValue_InitReal(target, r);
+                current = at[3];
+                pc = at[4];
+                index += 3;
+                goto next;
+            }
+            fusedVariableToLocal : {
+                int32_t at[5];
+                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
+                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at))
+                    goto single;
+                bool pushVariable = false;
+                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
+                const RValue* y = x ? FusedRealSource(entry[1], code + at[1] + 4, vm, pushVariable) : nullptr;
+                RValue* target = y ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
+                if (!target) goto single;
+                const double r = FusedOperate(entry[2].single, x->real, y->real);
+                if (pushVariable) g_VariableNotFound = false;
+                g_ArrayIndexError.raised = false;
+                RValue_InitReal(target, r);
+                current = at[3];
+                pc = at[4];
+                index += 3;
+                goto next;
+            }
+            fusedConstantPush : {
+                int32_t at[4];
+                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
+                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<3>(code, current, entry, at))
+                    goto single;
+                bool pushVariable = false;
+                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
+                if (!x) goto single;
+                const double r =
+                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
+                if (pushVariable) {
+                    g_VariableNotFound = false;
+                    g_ArrayIndexError.raised = false;
+                }
+                sp -= 16;
+                RValue_InitReal(VM_Top(sp), r);
+                current = at[2];
+                pc = at[3];
+                index += 2;
+                goto next;
+            }
+            // s.m = s.m op k with s a local holding a struct or instance: push.l s,
+            // push.v stacktop m, push int, op.i.v, push.l t, pop.v.v stacktop n.
+            fusedMemberConstant : {
+                int32_t at[7];
+                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
+                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<6>(code, current, entry, at))
+                    goto single;
+                const RValue* from = FusedLocalObject(operand, vm);
+                const RValue* to = from ? FusedLocalObject(code + at[4] + 4, vm) : nullptr;
+                if (!to) goto single;
+                const RValue* member = FusedMember(from->obj, entry[1].word, code + at[1] + 4, false);
+                if (!member || member->kind != VALUE_REAL) goto single;
+                RValue* slot = FusedMember(to->obj, entry[5].word, code + at[5] + 4, true);
+                if (!slot) goto single;
+                const double r =
+                    FusedOperate(entry[3].single, member->real, double(FusedConstant(entry[2], code + at[2] + 4)));
+                // The pushes of s and t copy the object value with its collector barrier.
+                RValue_CopyConstruct(VM_Top(sp - 16), from);
+                RValue_CopyConstruct(VM_Top(sp - 32), to);
+                g_VariableNotFound = false;
+                g_ArrayIndexError.raised = false;
+                RValue_InitReal(slot, r);
+                current = at[5];
+                pc = at[6];
+                index += 5;
+                goto next;
+            }
+            // i = i op k; b head; and at head the loop test on i. The step and
+            // the b run fused when their tests hold; the test then runs fused
+            // on the value just stored, or as any instruction at head.
+            fusedStepLoop : {
+                int32_t at[6];
+                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
+                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<5>(code, current, entry, at) ||
+                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
+                    goto single;
+                bool pushVariable = false;
+                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
+                RValue* stored = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
+                const int32_t head = stored ? FusedBranchTarget(entry[4].word, at[4], vm) : -1;
+                if (head < 0) goto single;
+                const double r =
+                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
+                if (pushVariable) g_VariableNotFound = false;
+                g_ArrayIndexError.raised = false;
+                RValue_InitReal(stored, r);
+                ++g_VMBranchCount;
+                current = at[4];
+                pc = head;
+                index = vm->offsetMap[head / 4];
+                const VMDecoded* test = decoded + index;
+                uint32_t headWord;
+                std::memcpy(&headWord, code + head, 4);
+                int32_t testAt[5];
+                if (headWord != test->word || test->form != VM_FORM_FUSED_COMPARE_BRANCH ||
+                    test->single != VM_FORM_PUSH_LOCAL || VM_ReadI32(code + head + 4) != VM_ReadI32(code + at[3] + 4) ||
+                    !SequenceHolds<4>(code, head, test, testAt) ||
+                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
+                    goto next;
+                const int32_t k = FusedConstant(test[1], code + testAt[1] + 4);
+                const bool holds = VM_DifferenceHolds(Instr::Comparison(test[2].word), r - double(k));
+                const bool take = holds == (test[3].single == VM_FORM_BRANCH_TRUE);
+                int32_t target = testAt[4];
+                if (take && (target = FusedBranchTarget(test[3].word, testAt[3], vm)) < 0) goto next;
+                ++g_VMBranchCount;
+                current = testAt[3];
+                pc = target;
+                index = take ? vm->offsetMap[target / 4] : index + 4;
+                goto next;
+            }
+            single:
+                KELVRIN_VM_GO(entry->single);
 
             formDone:
                 if (done) {

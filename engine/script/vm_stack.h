@@ -153,8 +153,9 @@ inline uint8_t* VM_TryPushGlobal(uint8_t* sp, const uint8_t* operand)
     return VM_TryPushOwnMember(g_GlobalObject, sp, operand);
 }
 
-// push.v of a local, an argument or a member of self or other holding a number.
-inline uint8_t* VM_TryPushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm)
+// The local, argument or member of self or other holding a number that a
+// push.v names, or null.
+[[gnu::always_inline]] inline const RValue* VM_PlainVariable(uint32_t word, const uint8_t* operand, VMExec* vm)
 {
     uint32_t ref;
     if (!VM_IsSimpleRef(word, operand, &ref)) return nullptr;
@@ -173,7 +174,14 @@ inline uint8_t* VM_TryPushVariable(uint32_t word, uint8_t* sp, const uint8_t* op
     }
     default: break;
     }
-    if (!v || !VM_IsPlainKind(v->kind)) return nullptr;
+    return v && VM_IsPlainKind(v->kind) ? v : nullptr;
+}
+
+// push.v of a local, an argument or a member of self or other holding a number.
+inline uint8_t* VM_TryPushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm)
+{
+    const RValue* v = VM_PlainVariable(word, operand, vm);
+    if (!v) return nullptr;
     g_VariableNotFound = false;
     g_ArrayIndexError.raised = false;
     return VM_PushCopy(sp, v);

@@ -29,6 +29,8 @@ const int16_t kInstances[] = {INSTANCE_SELF,   INSTANCE_OTHER,         INSTANCE_
                               INSTANCE_LOCAL,  INSTANCE_LOCAL_OR_SELF, INSTANCE_OUTER_ARGUMENT, INSTANCE_ARGUMENT,
                               INSTANCE_STATIC, INSTANCE_NOONE,         INSTANCE_RESERVED,       0};
 
+const uint32_t kOperators[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV};
+
 int32_t Slot(Input& in)
 {
     const uint8_t pick = in.Byte();
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BytecodeAssembler a;
     int depth = 0;
     for (int steps = 0; steps < 64 && in.size; ++steps) {
-        const uint8_t op = in.Byte() % 12;
+        const uint8_t op = in.Byte() % 15;
         const int16_t instance = kInstances[in.Byte() % std::size(kInstances)];
         switch (op) {
         case 0:
@@ -112,6 +114,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             a.Word(Instr::HAS_OPERAND | (uint32_t(in.Int()) & 0x00FFFFFFu));
             steps = 64;
             break; // a last push.<any>
+        case 12:   // top = top op constant
+            if (depth > 0) a.PushImmediate(in.Short()).Emit(kOperators[in.Byte() % 4], BT_INT, BT_VARIABLE);
+            break;
+        case 13: // if (top cmp constant) skips a push and popz
+            if (depth > 0) {
+                const BytecodeAssembler::Label skip = a.NewLabel();
+                a.PushImmediate(in.Short()).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(1 + in.Byte() % 6) << 8);
+                a.Branch(in.Byte() & 1 ? OP_BRANCH_TRUE : OP_BRANCH_FALSE, skip);
+                a.PushImmediate(1).Conv(BT_INT, BT_VARIABLE).PopZ(BT_VARIABLE);
+                a.Bind(skip);
+                --depth;
+            }
+            break;
+        case 14: { // for (local = 0; local < n; local += step) {}, the step read by push.l or push.v
+            const int32_t slot = Slot(in);
+            const int16_t n = int16_t(in.Byte() % 32);
+            const int16_t step = int16_t(1 + in.Byte() % 4);
+            const BytecodeAssembler::Label loop = a.NewLabel(), done = a.NewLabel();
+            a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE);
+            a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, BytecodeAssembler::VarRef(slot));
+            a.Bind(loop).PushLocal(slot).PushInt(n).Emit(OP_SET, BT_INT, BT_VARIABLE, 1 << 8);
+            a.Branch(OP_BRANCH_FALSE, done);
+            if (in.Byte() & 1)
+                a.PushLocal(slot);
+            else
+                a.PushVar(INSTANCE_LOCAL, BytecodeAssembler::VarRef(slot));
+            a.PushImmediate(step);
+            a.Emit(OP_ADD, BT_INT, BT_VARIABLE);
+            a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, BytecodeAssembler::VarRef(slot));
+            a.Branch(OP_BRANCH, loop);
+            a.Bind(done);
+            break;
+        }
         }
     }
     AssembledCode code(a.Bytes(), "fuzz", 4, int32_t(in.Byte() % 3));

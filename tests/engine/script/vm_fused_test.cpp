@@ -1,0 +1,262 @@
+// Frequent instruction sequences the fast loop runs at once: counted-loop
+// tests and branches, local = local op constant, local = local op local, a
+// pushed argument op constant and struct members updated through a local.
+// Each program runs in the fast loop and in the debug loop (which runs every
+// instruction by itself); both must leave the same results and variables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bytecode_assembler.h"
+#include "debug/debugger_link.h"
+#include "script/builtin_variables.h"
+#include "script/code.h"
+#include "script/object.h"
+#include "script/variable_access.h"
+#include "script/variable_names.h"
+#include "script/vm_control.h"
+#include "script/vm_exec.h"
+#include "script/vm_number_ops.h"
+#include "script/script.h"
+#include "support/script_runtime.h"
+#include "vm_program.h"
+
+namespace {
+
+using namespace vm_test;
+
+constexpr int16_t kLocal = INSTANCE_LOCAL;
+int g_drainsSeen = 0;
+
+struct DebugLoop {
+    DebugLoop() { Debug_SetConnected(true); }
+    ~DebugLoop() { Debug_SetConnected(false); }
+};
+
+class VMFused : public VMProgramTest {
+protected:
+    void SetUp() override
+    {
+        VMProgramTest::SetUp();
+        x = Variable_FindSlotByName(nullptr, "fused_x");
+        n = Variable_FindSlotByName(nullptr, "fused_n");
+        s = Variable_FindSlotByName(nullptr, "fused_s");
+        t = Variable_FindSlotByName(nullptr, "fused_t");
+        fieldA = Variable_FindSlotByName(nullptr, "fused_a");
+        fieldB = Variable_FindSlotByName(nullptr, "fused_b");
+    }
+    // Runs code with locals and the given arguments, in the debug loop when asked.
+    static RValue RunCode(const AssembledCode& code, bool debug, std::vector<RValue> args = {})
+    {
+        RValue result;
+        RValue_InitUnset(&result);
+        if (debug) {
+            DebugLoop loop;
+            VM_Exec(code.code, nullptr, nullptr, &result, nullptr, int32_t(args.size()), args.data());
+        } else {
+            VM_Exec(code.code, nullptr, nullptr, &result, nullptr, int32_t(args.size()), args.data());
+        }
+        return result;
+    }
+    static double Member(DVObjectBase* o, int32_t slot, RValueKind* kind = nullptr)
+    {
+        RValue v;
+        RValue_InitUnset(&v);
+        EXPECT_TRUE(o->GetVariable(slot, ARRAY_INDEX_NONE, &v, false, false));
+        if (kind) *kind = v.Kind();
+        return v.Kind() == VALUE_INT64 ? double(v.i64) : v.real;
+    }
+    Asm& PopLocal(Asm& a, int32_t slot) { return a.Pop(BT_VARIABLE, BT_VARIABLE, kLocal, Asm::VarRef(slot)); }
+    // push.l a; push.l b; add.v.v; pop.v.v local to
+    Asm& AddLocals(Asm& a, int32_t left, int32_t right, int32_t to)
+    {
+        a.PushLocal(left).PushLocal(right).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+        return PopLocal(a, to);
+    }
+    // push.l from; push.e k; op.i.v; pop.v.v local to
+    Asm& LocalOpConstant(Asm& a, int32_t from, uint32_t op, int16_t k, int32_t to)
+    {
+        a.PushLocal(from).PushImmediate(k).Emit(op, BT_INT, BT_VARIABLE);
+        return PopLocal(a, to);
+    }
+    // o.field = o.field op k with o a local: the sequence a compiler emits.
+    Asm& MemberOpConstant(Asm& a, int32_t from, int32_t field, uint32_t op, int16_t k, int32_t to)
+    {
+        a.PushLocal(from).PushVar(INSTANCE_STACKTOP, Asm::VarRef(field)).PushImmediate(k);
+        a.Emit(op, BT_INT, BT_VARIABLE);
+        return a.PushLocal(to).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(field));
+    }
+
+    int32_t x = 0, n = 0, s = 0, t = 0, fieldA = 0, fieldB = 0;
+};
+
+TEST_F(VMFused, CountedLoopsEndAndSumAsInTheDebugLoopForEveryComparison)
+{
+    // x = 0; n = 0; until (x cmp 10 decides the exit) { x += 1; n += x }; answer n * 1000 + x.
+    struct Case {
+        uint32_t comparison;
+        uint32_t exitBranch;
+        double x;
+    } cases[] = {
+        {CMP_GREATER_EQUAL << 8, OP_BRANCH_TRUE, 10}, {CMP_LESS << 8, OP_BRANCH_FALSE, 10},
+        {CMP_EQUAL << 8, OP_BRANCH_TRUE, 10},         {CMP_NOT_EQUAL << 8, OP_BRANCH_FALSE, 10},
+        {CMP_GREATER << 8, OP_BRANCH_TRUE, 11},       {CMP_LESS_EQUAL << 8, OP_BRANCH_FALSE, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comparison);
+        Asm a;
+        const auto loop = a.NewLabel(), done = a.NewLabel();
+        PopLocal(PushValue(a, 0), x);
+        PopLocal(PushValue(a, 0), n);
+        a.Bind(loop).PushLocal(x).PushInt(10).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(c.comparison));
+        a.Branch(c.exitBranch, done);
+        LocalOpConstant(a, x, OP_ADD, 1, x);
+        AddLocals(a, n, x, n);
+        a.Branch(OP_BRANCH, loop);
+        a.Bind(done).PushLocal(n).PushInt(1000).Conv(BT_INT, BT_VARIABLE).Emit(OP_MUL, BT_VARIABLE, BT_VARIABLE);
+        a.PushLocal(x).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+        AssembledCode code(a, "loop", 4);
+        const double expected = c.x * (c.x + 1) / 2 * 1000 + c.x;
+        EXPECT_EQ(RunCode(code, false).real, expected);
+        EXPECT_EQ(RunCode(code, true).real, expected);
+    }
+}
+
+TEST_F(VMFused, EveryOperatorAndAnInt64LocalGiveTheDebugLoopsValues)
+{
+    // x is a real, n an int64 (the single forms leave it to the handlers).
+    for (const uint32_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV}) {
+        SCOPED_TRACE(op);
+        Asm a;
+        PopLocal(PushValue(a, 6), x);
+        a.PushLong(int64_t(1) << 40).Pop(BT_VARIABLE, BT_LONG, kLocal, Asm::VarRef(n));
+        LocalOpConstant(a, x, op, 4, x);                               // fused: real op int
+        LocalOpConstant(a, n, op, 4, n);                               // falls back: int64
+        AddLocals(a, x, x, x);                                         // fused
+        AddLocals(a, n, x, t);                                         // falls back
+        a.PushLocal(x).PushImmediate(3).Emit(op, BT_INT, BT_VARIABLE); // fused push
+        a.PushLocal(t).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+        AssembledCode code(a, "ops", 4);
+        const RValue fast = RunCode(code, false);
+        const RValue debug = RunCode(code, true);
+        EXPECT_EQ(fast.Kind(), debug.Kind());
+        EXPECT_EQ(std::memcmp(&fast, &debug, 16), 0);
+    }
+}
+
+TEST_F(VMFused, StructMembersUpdateThroughLocalsAsInTheDebugLoop)
+{
+    // s = argument0; t = argument1; s.a = 1; s.b = 2^40 (int64); t.a = 5; then three times:
+    // s.a = s.a * 3; t.a = s.a + 1 (t written through s's read); s.b = s.b + 1 (int64: handlers).
+    const uint32_t argument0 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2);
+    const uint32_t argument1 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 3);
+    Asm a;
+    PopLocal(a.PushVar(INSTANCE_ARGUMENT, argument0), s);
+    PopLocal(a.PushVar(INSTANCE_ARGUMENT, argument1), t);
+    PushValue(a, 1).PushLocal(s).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldA));
+    a.PushLong(int64_t(1) << 40).Pop(BT_VARIABLE, BT_LONG, kLocal, Asm::VarRef(x));
+    a.PushLocal(x).PushLocal(s).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldB));
+    PushValue(a, 5).PushLocal(t).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldA));
+    for (int i = 0; i < 3; ++i) {
+        MemberOpConstant(a, s, fieldA, OP_MUL, 3, s);
+        MemberOpConstant(a, s, fieldA, OP_ADD, 1, t);
+        MemberOpConstant(a, s, fieldB, OP_ADD, 1, s);
+    }
+    a.PushLocal(s).PushVar(INSTANCE_STACKTOP, Asm::VarRef(fieldA)).Ret();
+    AssembledCode code(a, "members", 4, 2);
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        RValue first = TestValue_NewStruct(), second = TestValue_NewStruct();
+        const RValue r = RunCode(code, debug, {first, second});
+        EXPECT_EQ(r.real, 27.0);
+        EXPECT_EQ(Member(first.obj, fieldA), 27.0);
+        EXPECT_EQ(Member(second.obj, fieldA), 28.0);
+        RValueKind kind;
+        EXPECT_EQ(Member(first.obj, fieldB, &kind), double((int64_t(1) << 40) + 3));
+        EXPECT_EQ(kind, VALUE_INT64);
+    }
+}
+
+TEST_F(VMFused, RecursionOnAnArgumentMatchesTheDebugLoop)
+{
+    // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), the argument read by push.v.
+    const uint32_t argument0 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2);
+    Asm f;
+    const auto recurse = f.NewLabel();
+    const int32_t id = FUNCTION_ID_SCRIPT_BASE + Script_Count();
+    f.PushVar(INSTANCE_ARGUMENT, argument0).PushImmediate(2).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8));
+    f.Branch(OP_BRANCH_FALSE, recurse).PushVar(INSTANCE_ARGUMENT, argument0).Ret();
+    f.Bind(recurse).PushVar(INSTANCE_ARGUMENT, argument0).PushImmediate(1).Emit(OP_SUB, BT_INT, BT_VARIABLE);
+    f.Call(id, 1);
+    f.PushVar(INSTANCE_ARGUMENT, argument0).PushImmediate(2).Emit(OP_SUB, BT_INT, BT_VARIABLE).Call(id, 1);
+    f.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+    ASSERT_EQ(AddScript(f, 1), id);
+    Asm a;
+    PushValue(a, 15).Call(id, 1).Ret();
+    AssembledCode code(a, "main");
+    EXPECT_EQ(RunCode(code, false).real, 610.0);
+    EXPECT_EQ(RunCode(code, true).real, 610.0);
+}
+
+TEST_F(VMFused, AWordChangedInsideASequenceRunsAsWritten)
+{
+    // The limit of the loop test and the step of the counter are patched after a
+    // first run has decoded the code: the second run must use the new words.
+    Asm a;
+    const auto loop = a.NewLabel(), done = a.NewLabel();
+    PopLocal(PushValue(a, 0), x);
+    PopLocal(PushValue(a, 0), n);
+    a.Bind(loop).PushLocal(x);
+    const int32_t limitAt = a.Here();
+    a.PushImmediate(10).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8)).Branch(OP_BRANCH_FALSE, done);
+    AddLocals(a, n, x, n);
+    a.PushLocal(x);
+    const int32_t stepAt = a.Here();
+    a.PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
+    PopLocal(a, x);
+    a.Branch(OP_BRANCH, loop);
+    a.Bind(done).PushLocal(n).Ret();
+    AssembledCode code(a, "patched", 4);
+    EXPECT_EQ(RunCode(code, false).real, 45.0);
+    uint8_t* bytes = code.code->bytecode->code;
+    const uint32_t limit = Instr::Make(OP_PUSH_IMMEDIATE, BT_IMMEDIATE, 0, 20);
+    const uint32_t step = Instr::Make(OP_PUSH_IMMEDIATE, BT_IMMEDIATE, 0, 2);
+    uint32_t old;
+    std::memcpy(&old, bytes + limitAt, 4);
+    ASSERT_EQ(Instr::Opcode(old), OP_PUSH_IMMEDIATE);
+    std::memcpy(bytes + limitAt, &limit, 4);
+    std::memcpy(bytes + stepAt, &step, 4);
+    EXPECT_EQ(RunCode(code, false).real, 90.0); // 0 + 2 + ... + 18
+}
+
+TEST_F(VMFused, FusedLoopTestsCountTowardsTheMessageDrain)
+{
+    auto saved = g_VMMessageDrain;
+    g_VMMessageDrain = [] { ++g_drainsSeen; };
+    // 5,000 iterations: a bf not taken and a b each, then the bf that leaves.
+    // With one taken bt before the loop the drains fall on the loop tests
+    // instead of the b instructions.
+    for (const int leading : {0, 1}) {
+        SCOPED_TRACE(leading);
+        g_VMBranchCount = 0;
+        g_drainsSeen = 0;
+        Asm a;
+        const auto loop = a.NewLabel(), done = a.NewLabel();
+        PopLocal(PushValue(a, 0), x);
+        if (leading) a.PushImmediate(1).Branch(OP_BRANCH_TRUE, loop);
+        a.Bind(loop).PushLocal(x).PushInt(5000).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8));
+        a.Branch(OP_BRANCH_FALSE, done);
+        LocalOpConstant(a, x, OP_ADD, 1, x);
+        a.Branch(OP_BRANCH, loop);
+        a.Bind(done).PushLocal(x).Ret();
+        AssembledCode code(a, "drain", 4);
+        EXPECT_EQ(RunCode(code, false).real, 5000.0);
+        EXPECT_EQ(g_VMBranchCount, 10001u + uint32_t(leading));
+        EXPECT_EQ(g_drainsSeen, 2); // at branches 4,096 and 8,192
+    }
+    g_VMMessageDrain = saved;
+}
+
+} // namespace
