@@ -61,10 +61,10 @@ bool Refused(const CSprite* s, const char* name)
     return false;
 }
 
-// Skeleton sprites are reported but still drawn.
+// Skeleton sprites are reported on the console but still drawn.
 void ReportSkeleton(const CSprite* s, const char* name)
 {
-    if (s->kind == SPRITE_KIND_SKELETON) Code_RaiseError("%s: not supported for skeleton based sprites", name);
+    if (s->kind == SPRITE_KIND_SKELETON) g_MainConsole->Output("%s: not supported for skeleton based sprites\n", name);
 }
 
 // The current room's size, false without a room.
