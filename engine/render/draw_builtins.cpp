@@ -87,8 +87,7 @@ void F_DrawPath(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     auto* out = static_cast<BatchVertex16*>(
         VertexBuilder_Begin(kPrimitiveLineStrip, nullptr, kFormatColour, int32_t(strip.size())));
     if (out == nullptr) return;
-    // No draw alpha is kept yet: the strip is opaque.
-    const uint32_t colour = State().colour | 0xFF000000u;
+    const uint32_t colour = State().colour | State().alphaByte << 24;
     for (const PathComputedPoint& p : strip) *out++ = BatchVertex16{p.x, p.y, GR_DrawDepth, colour};
 }
 
