@@ -13,13 +13,9 @@ protected:
     void SetUp() override
     {
         QuadTest::SetUp();
-        // Four 16 x 16 frames side by side on the page; origin in the middle.
+        // Four 16 x 16 frames side by side on the page.
         for (int16_t i = 0; i < 4; ++i) entries[i] = Entry(int16_t(i * 16), 0, 16, 16, 0, 0, 16, 16, 16, 16);
-        sprite.name = "spr_test";
-        sprite.frameCount = 4;
-        sprite.width = sprite.height = 16;
-        sprite.xOrigin = sprite.yOrigin = 8;
-        sprite.boundingRadius = 12;
+        Shape(sprite);
         sprite.frames = {&entries[0], &entries[1], &entries[2], &entries[3]};
         instance = new CInstance(0, 0, 100001, -1, false);
     }
@@ -35,6 +31,16 @@ protected:
         const std::vector<BatchVertex24> v = Drawn();
         Batches().clear();
         return v.size() == 6 ? int32_t(v[0].u * 64.0f / 16.0f + 0.5f) : -1;
+    }
+
+    // A 4-frame 16 x 16 sprite with its origin in the middle, without frames yet.
+    static void Shape(CSprite& s)
+    {
+        s.name = "spr_test";
+        s.frameCount = 4;
+        s.width = s.height = 16;
+        s.xOrigin = s.yOrigin = 8;
+        s.boundingRadius = 12;
     }
 
     TexturePageEntry entries[4] = {};
@@ -143,14 +149,14 @@ TEST_F(SpriteDraw, FramesWhollyOutsideTheViewAreCulledUnlessCullingIsOff)
 
 TEST_F(SpriteDraw, FailuresPrintTheirOperationsText)
 {
-    CSprite wholeTextures = sprite;
-    wholeTextures.frames.clear();
+    CSprite wholeTextures, lostPage, unloaded;
+    Shape(wholeTextures);
     wholeTextures.textures = {-1, -1, -1, -1};
     TexturePageEntry lost = entries[0];
     lost.texture = 999;
-    CSprite lostPage = sprite;
+    Shape(lostPage);
     lostPage.frames = {&lost, &lost, &lost, &lost};
-    CSprite unloaded = sprite;
+    Shape(unloaded);
     unloaded.frames = {nullptr, nullptr, nullptr, nullptr};
     instance->x = instance->y = 100;
 
@@ -208,8 +214,8 @@ TEST_F(SpriteDraw, StretchedFramesPutTheirTopLeftOnThePositionAndEmptySizesDrawN
 
 TEST_F(SpriteDraw, WholeTextureSpritesDrawTheirFramesTextureAndOtherKindsDrawNothingYet)
 {
-    CSprite whole = sprite;
-    whole.frames.clear();
+    CSprite whole;
+    Shape(whole);
     whole.textures = {page};
     whole.frameCount = 1;
     whole.Draw(0, 100, 100, 1, 1, 0, 0xFFFFFF, 1);
@@ -218,6 +224,7 @@ TEST_F(SpriteDraw, WholeTextureSpritesDrawTheirFramesTextureAndOtherKindsDrawNot
     ExpectVertex(v[0], 92, 92, 0, 0);
     ExpectVertex(v[2], 156, 124, 1, 1); // the whole 64 x 32 texture
     Batches().clear();
+    whole.textures.clear(); // the page belongs to the fixture
 
     for (int32_t kind : {SPRITE_KIND_VECTOR, SPRITE_KIND_SKELETON, SPRITE_KIND_VECTOR2}) {
         sprite.kind = kind;
