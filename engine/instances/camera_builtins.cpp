@@ -7,6 +7,7 @@
 #include "render/display.h"
 #include "script/args.h"
 #include "script/array.h"
+#include "script/builtin_result.h"
 #include "script/builtin_variables.h"
 #include "script/calls.h"
 #include "script/errors.h"
@@ -16,17 +17,11 @@ namespace {
 
 using Args = RValue*;
 
-void SetReal(RValue& result, double v)
-{
-    RValue_FreeIfOwned(&result);
-    RValue_InitReal(&result, v);
-}
-
 // False (after the report) when the count is not the one the builtin takes. The
 // running builtin names itself; the fallback names a family.
 bool CountIs(const char* name, int32_t argc, int32_t expected, RValue& result)
 {
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (argc == expected) return true;
     Code_RaiseError("%s() - wrong number of arguments", g_RunningBuiltin != nullptr ? g_RunningBuiltin->name : name);
     return false;
@@ -36,17 +31,17 @@ CCamera* CameraArg(Args args, int index) { return g_CameraManager.GetCamera(Arg_
 
 void F_CameraCreate(RValue& result, CInstance*, CInstance*, int32_t argc, Args)
 {
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (argc != 0) {
         Code_RaiseError("camera_create() - doesn't take any arguments");
         return;
     }
-    SetReal(result, g_CameraManager.CreateCamera()->id);
+    Result_SetNumber(result, g_CameraManager.CreateCamera()->id);
 }
 
 void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (argc < 4) {
         Code_RaiseError("camera_create_view() - must have at least 4 arguments");
         return;
@@ -61,7 +56,7 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, Ar
     c->borderX = argc > 8 ? Arg_GetFloat(args, 8) : 0.0f;
     c->borderY = argc > 9 ? Arg_GetFloat(args, 9) : 0.0f;
     c->RebuildView();
-    SetReal(result, c->id);
+    Result_SetNumber(result, c->id);
 }
 
 void F_CameraDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
@@ -97,19 +92,19 @@ void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int32_t argc
 void F_CameraGetActive(RValue& result, CInstance*, CInstance*, int32_t argc, Args)
 {
     if (!CountIs("camera_get_active", argc, 0, result)) return;
-    if (const CCamera* c = g_CameraManager.activeCamera) SetReal(result, c->id);
+    if (const CCamera* c = g_CameraManager.activeCamera) Result_SetNumber(result, c->id);
 }
 
 void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int32_t argc, Args)
 {
     if (!CountIs("camera_get_default", argc, 0, result)) return;
-    if (const CCamera* c = g_CameraManager.GetCamera(g_DefaultCameraId)) SetReal(result, c->id);
+    if (const CCamera* c = g_CameraManager.GetCamera(g_DefaultCameraId)) Result_SetNumber(result, c->id);
 }
 
 void F_CameraSetDefault(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
     if (argc != 1) {
-        SetReal(result, -1);
+        Result_SetNumber(result, -1);
         Code_RaiseError("%s() - wrong number of arguments", "camera_set_default");
         return;
     }
@@ -201,7 +196,7 @@ template <bool View> void F_CameraGetMat(RValue& result, CInstance*, CInstance*,
 template <float CCamera::*Field> void F_CameraGetField(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
     if (!CountIs("camera_get_view", argc, 1, result)) return;
-    if (const CCamera* c = CameraArg(args, 0)) SetReal(result, c->*Field);
+    if (const CCamera* c = CameraArg(args, 0)) Result_SetNumber(result, c->*Field);
 }
 
 void F_CameraGetTarget(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
@@ -209,7 +204,7 @@ void F_CameraGetTarget(RValue& result, CInstance*, CInstance*, int32_t argc, Arg
     if (!CountIs("camera_get_view_target", argc, 1, result)) return;
     const CCamera* c = CameraArg(args, 0);
     if (c == nullptr) return;
-    if (c->target < 0) return SetReal(result, c->target);
+    if (c->target < 0) return Result_SetNumber(result, c->target);
     RValue_FreeIfOwned(&result);
     RValue_InitRef(&result, REFTYPE_INSTANCE, uint32_t(c->target));
 }

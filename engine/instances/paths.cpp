@@ -2,7 +2,6 @@
 #include "instances/paths.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "host/chunk_reader.h"
@@ -115,16 +114,8 @@ bool Path_Load(uint8_t* payload, uint32_t length, uint8_t*)
             GameData_RefuseChunk("path %u: %u points run past the end of the file", i, pointCount);
         } else {
             points.resize(pointCount);
-            for (uint32_t k = 0; k < pointCount; ++k) {
-                const uint8_t* p = e + 20 + 12 * k;
-                auto f = [](const uint8_t* at) {
-                    const uint32_t bits = LoadU32(at);
-                    float v;
-                    std::memcpy(&v, &bits, sizeof v);
-                    return v;
-                };
-                points[k] = {f(p), f(p + 4), f(p + 8)};
-            }
+            ChunkCursor read(e + 20, pointCount * 12);
+            for (PathPoint& point : points) point = {read.F32(), read.F32(), read.F32()};
         }
         auto path = std::make_unique<CPath>();
         path->Load(kind, closed, precision, points);

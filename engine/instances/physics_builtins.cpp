@@ -35,6 +35,7 @@
 #include "rooms/room.h"
 #include "script/args.h"
 #include "script/array.h"
+#include "script/builtin_result.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
@@ -51,12 +52,6 @@ constexpr const char* kNoBody = "The instance does not have an associated physic
 constexpr const char* kNoFixture = "The physics fixture does not exist";
 constexpr const char* kNoBindWorld = "Cannot bind a fixture if no physics world exists for the current room";
 constexpr const char* kNoJoint = "A joint does not exist";
-
-void SetReal(RValue& result, double v)
-{
-    RValue_FreeIfOwned(&result);
-    RValue_InitReal(&result, v);
-}
 
 int32_t GameSpeedNow() { return int32_t(Timing_GetGameSpeed(&g_FrameClock)); }
 
@@ -188,7 +183,7 @@ PHYSICS_NATIVE(F_Debug)
 PHYSICS_NATIVE(F_FixtureCreate)
 {
     (void)self, (void)other, (void)argc, (void)args;
-    SetReal(result, CPhysicsFixture::Create()->id);
+    Result_SetNumber(result, CPhysicsFixture::Create()->id);
 }
 
 PHYSICS_NATIVE(F_FixtureDelete)
@@ -288,7 +283,7 @@ PHYSICS_NATIVE(F_FixtureKinematic)
 
 void Bind(RValue& result, CInstance* self, Args args, float ox, float oy)
 {
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     CPhysicsFixture* f = FixtureOr(args);
     if (f == nullptr) return;
     CPhysicsWorld* w = WorldOr(kNoBindWorld);
@@ -298,7 +293,7 @@ void Bind(RValue& result, CInstance* self, Args args, float ox, float oy)
         last = w->CreateBody(f, inst, ox, oy, false);
         return true;
     });
-    SetReal(result, last);
+    Result_SetNumber(result, last);
 }
 
 PHYSICS_NATIVE(F_FixtureBind)
@@ -316,7 +311,7 @@ PHYSICS_NATIVE(F_FixtureBindExt)
 PHYSICS_NATIVE(F_RemoveFixture)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (WorldOr(kNoBindWorld) == nullptr) return;
     const int32_t id = Arg_GetInt32(args, 1);
     double r = -1;
@@ -324,26 +319,26 @@ PHYSICS_NATIVE(F_RemoveFixture)
         if (inst->physicsObject != nullptr) r = inst->physicsObject->RemoveFixture(id) ? 1 : 0;
         return true;
     });
-    SetReal(result, r);
+    Result_SetNumber(result, r);
 }
 
 template <float (CPhysicsObject::*Get)(int32_t) const> PHYSICS_NATIVE(F_BodyGet)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
-    if (CPhysicsObject* o = BodyOr(self)) SetReal(result, (o->*Get)(Arg_GetInt32(args, 0)));
+    Result_SetNumber(result, -1);
+    if (CPhysicsObject* o = BodyOr(self)) Result_SetNumber(result, (o->*Get)(Arg_GetInt32(args, 0)));
 }
 
 template <void (CPhysicsObject::*Set)(int32_t, float), bool NotNegative> PHYSICS_NATIVE(F_BodySet)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     CPhysicsObject* o = BodyOr(self);
     if (o == nullptr) return;
     float v = Arg_GetFloat(args, 1);
     if (NotNegative && v < 0) v = 0;
     (o->*Set)(Arg_GetInt32(args, 0), v);
-    SetReal(result, 0);
+    Result_SetNumber(result, 0);
 }
 
 // Self's body and the world, or null after the report.
@@ -439,7 +434,7 @@ b2Vec2 Point(Args args, int i, float s) { return b2Vec2(Arg_GetFloat(args, i) * 
 PHYSICS_NATIVE(F_JointDistance)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -453,13 +448,13 @@ PHYSICS_NATIVE(F_JointDistance)
     d.collideConnected = Arg_GetBool(args, 6);
     PhysicsJoint* j = w->AddJoint(d, PhysicsJoint::Distance);
     j->ApplySoftness();
-    SetReal(result, j->id);
+    Result_SetNumber(result, j->id);
 }
 
 PHYSICS_NATIVE(F_JointRope)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -480,13 +475,13 @@ PHYSICS_NATIVE(F_JointRope)
     d.stiffness = 0;
     d.damping = 0;
     d.collideConnected = Arg_GetBool(args, 7);
-    SetReal(result, w->AddJoint(d, PhysicsJoint::Rope)->id);
+    Result_SetNumber(result, w->AddJoint(d, PhysicsJoint::Rope)->id);
 }
 
 PHYSICS_NATIVE(F_JointRevolute)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -503,13 +498,13 @@ PHYSICS_NATIVE(F_JointRevolute)
     d.motorSpeed = Arg_GetFloat(args, 8);
     d.enableMotor = Arg_GetBool(args, 9);
     d.collideConnected = Arg_GetBool(args, 10);
-    SetReal(result, w->AddJoint(d, PhysicsJoint::Revolute)->id);
+    Result_SetNumber(result, w->AddJoint(d, PhysicsJoint::Revolute)->id);
 }
 
 PHYSICS_NATIVE(F_JointPrismatic)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -527,13 +522,13 @@ PHYSICS_NATIVE(F_JointPrismatic)
     d.motorSpeed = Arg_GetFloat(args, 10);
     d.enableMotor = Arg_GetBool(args, 11);
     d.collideConnected = Arg_GetBool(args, 12);
-    SetReal(result, w->AddJoint(d, PhysicsJoint::Prismatic)->id);
+    Result_SetNumber(result, w->AddJoint(d, PhysicsJoint::Prismatic)->id);
 }
 
 PHYSICS_NATIVE(F_JointPulley)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -546,13 +541,13 @@ PHYSICS_NATIVE(F_JointPulley)
     d.Initialize(a, b, Point(args, 2, s), Point(args, 4, s), b2Mul(a->GetTransform(), Point(args, 6, 1.0f)),
                  b2Mul(b->GetTransform(), Point(args, 8, 1.0f)), Arg_GetFloat(args, 10));
     d.collideConnected = Arg_GetBool(args, 11);
-    SetReal(result, w->AddJoint(d, PhysicsJoint::Pulley)->id);
+    Result_SetNumber(result, w->AddJoint(d, PhysicsJoint::Pulley)->id);
 }
 
 PHYSICS_NATIVE(F_JointWheel)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -570,13 +565,13 @@ PHYSICS_NATIVE(F_JointWheel)
     j->frequency = Arg_GetFloat(args, 9);
     j->dampingRatio = Arg_GetFloat(args, 10);
     j->ApplySoftness();
-    SetReal(result, j->id);
+    Result_SetNumber(result, j->id);
 }
 
 PHYSICS_NATIVE(F_JointWeld)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -592,13 +587,13 @@ PHYSICS_NATIVE(F_JointWeld)
     j->frequency = Arg_GetFloat(args, 5);
     j->dampingRatio = Arg_GetFloat(args, 6);
     j->ApplySoftness();
-    SetReal(result, j->id);
+    Result_SetNumber(result, j->id);
 }
 
 PHYSICS_NATIVE(F_JointFriction)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -611,13 +606,13 @@ PHYSICS_NATIVE(F_JointFriction)
     d.maxForce = Arg_GetFloat(args, 4);
     d.maxTorque = Arg_GetFloat(args, 5);
     d.collideConnected = Arg_GetBool(args, 6);
-    SetReal(result, w->AddJoint(d, PhysicsJoint::Friction)->id);
+    Result_SetNumber(result, w->AddJoint(d, PhysicsJoint::Friction)->id);
 }
 
 PHYSICS_NATIVE(F_JointGear)
 {
     (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     b2Body *a, *b;
     CPhysicsWorld* w;
     if (!JointBodies(self, args,
@@ -642,7 +637,7 @@ PHYSICS_NATIVE(F_JointGear)
     d.joint2 = j2->joint;
     d.ratio = Arg_GetFloat(args, 4);
     d.collideConnected = false;
-    SetReal(result, w->AddJoint(d, PhysicsJoint::Gear)->id);
+    Result_SetNumber(result, w->AddJoint(d, PhysicsJoint::Gear)->id);
 }
 
 PhysicsJoint* JointOr(Args args)
@@ -655,8 +650,8 @@ PhysicsJoint* JointOr(Args args)
 PHYSICS_NATIVE(F_JointGetValue)
 {
     (void)self, (void)other, (void)argc;
-    SetReal(result, 0);
-    if (PhysicsJoint* j = JointOr(args)) SetReal(result, j->GetValue(Arg_GetInt32(args, 1)));
+    Result_SetNumber(result, 0);
+    if (PhysicsJoint* j = JointOr(args)) Result_SetNumber(result, j->GetValue(Arg_GetInt32(args, 1)));
 }
 
 PHYSICS_NATIVE(F_JointSetValue)
@@ -685,11 +680,11 @@ constexpr const char* kCreatePrefix = "physics_particle_create()";
 PHYSICS_NATIVE(F_ParticleCreate)
 {
     (void)self, (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (CPhysicsParticles* p = ParticlesOr(kCreatePrefix))
-        SetReal(result, p->CreateParticle(Arg_GetUInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                          Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetInt32(args, 5),
-                                          Arg_GetFloat(args, 6), Arg_GetInt32(args, 7)));
+        Result_SetNumber(result, p->CreateParticle(Arg_GetUInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                                   Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetInt32(args, 5),
+                                                   Arg_GetFloat(args, 6), Arg_GetInt32(args, 7)));
 }
 
 PHYSICS_NATIVE(F_ParticleDelete)
@@ -751,8 +746,8 @@ PHYSICS_NATIVE(F_ParticleDraw)
 PHYSICS_NATIVE(F_ParticleCount)
 {
     (void)self, (void)other, (void)argc, (void)args;
-    SetReal(result, -1);
-    if (CPhysicsParticles* p = ParticlesOr("physics_particle_count()")) SetReal(result, p->Count());
+    Result_SetNumber(result, -1);
+    if (CPhysicsParticles* p = ParticlesOr("physics_particle_count()")) Result_SetNumber(result, p->Count());
 }
 
 // The particle data records of [first, end) at the buffer's cursor, which is then put back.
@@ -789,7 +784,7 @@ IBuffer* BufferOr(Args args, int index)
 PHYSICS_NATIVE(F_ParticleGetData)
 {
     (void)self, (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     CPhysicsParticles* p = ParticlesOr("physics_particle_data()");
     if (p == nullptr) return;
     if (IBuffer* b = BufferOr(args, 0))
@@ -799,7 +794,7 @@ PHYSICS_NATIVE(F_ParticleGetData)
 PHYSICS_NATIVE(F_ParticleGetDataParticle)
 {
     (void)self, (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     CPhysicsParticles* p = ParticlesOr("physics_particle_get_data_particle()");
     if (p == nullptr) return;
     const int32_t index = Arg_GetInt32(args, 0);
@@ -845,8 +840,8 @@ PHYSICS_NATIVE(F_GroupAddPoint)
 PHYSICS_NATIVE(F_GroupEnd)
 {
     (void)self, (void)other, (void)argc, (void)args;
-    SetReal(result, -1);
-    if (CPhysicsParticles* p = ParticlesOr("physics_particle_group_end()")) SetReal(result, p->EndGroup());
+    Result_SetNumber(result, -1);
+    if (CPhysicsParticles* p = ParticlesOr("physics_particle_group_end()")) Result_SetNumber(result, p->EndGroup());
 }
 
 PHYSICS_NATIVE(F_GroupJoin)
@@ -865,17 +860,17 @@ PHYSICS_NATIVE(F_GroupDelete)
 PHYSICS_NATIVE(F_GroupCount)
 {
     (void)self, (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     if (CPhysicsParticles* p = ParticlesOr("physics_particle_group_count()")) {
         const PhysicsParticleGroup* g = p->Group(Arg_GetInt32(args, 0));
-        SetReal(result, g != nullptr ? g->count : 0);
+        Result_SetNumber(result, g != nullptr ? g->count : 0);
     }
 }
 
 PHYSICS_NATIVE(F_GroupGetData)
 {
     (void)self, (void)other, (void)argc;
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     CPhysicsParticles* p = ParticlesOr("physics_particle_group_get_data()");
     if (p == nullptr) return;
     const PhysicsParticleGroup* g = p->Group(Arg_GetInt32(args, 0));
@@ -896,13 +891,13 @@ template <GroupStat Stat> PHYSICS_NATIVE(F_GroupStat)
         "physics_particle_group_get_vel_x()",    "physics_particle_group_get_vel_y()",
         "physics_particle_group_get_x()",        "physics_particle_group_get_x()",
         "physics_particle_group_get_y()",        "physics_particle_group_get_angle()"};
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     CPhysicsParticles* p = ParticlesOr(kPrefixes[int(Stat)]);
     if (p == nullptr) return;
     const int32_t id = Arg_GetInt32(args, 0);
     const PhysicsParticleGroup* g = p->Group(id);
     if (g == nullptr) {
-        SetReal(result, 0);
+        Result_SetNumber(result, 0);
         return;
     }
     const float s = PhysicsWorld_Current()->pixelsToMetres;
@@ -919,7 +914,7 @@ template <GroupStat Stat> PHYSICS_NATIVE(F_GroupStat)
     case GroupStat::AngVel: v = p->GroupAngularVelocity(id) * 180.0f / PHYSICS_PI; break;
     case GroupStat::Angle: v = g->angle * 180.0f / PHYSICS_PI; break;
     }
-    SetReal(result, v);
+    Result_SetNumber(result, v);
 }
 
 PHYSICS_NATIVE(F_SetGroupFlags)
@@ -932,8 +927,9 @@ PHYSICS_NATIVE(F_SetGroupFlags)
 PHYSICS_NATIVE(F_GetGroupFlags)
 {
     (void)self, (void)other, (void)argc;
-    SetReal(result, -1);
-    if (CPhysicsParticles* p = ParticlesOr(kCreatePrefix)) SetReal(result, p->GetGroupFlags(Arg_GetInt32(args, 0)));
+    Result_SetNumber(result, -1);
+    if (CPhysicsParticles* p = ParticlesOr(kCreatePrefix))
+        Result_SetNumber(result, p->GetGroupFlags(Arg_GetInt32(args, 0)));
 }
 
 enum class Setting { MaxCount, Radius, Density, Damping, GravityScale };
@@ -944,15 +940,15 @@ template <Setting S> PHYSICS_NATIVE(F_ParticleGetSetting)
     static constexpr const char* kPrefixes[] = {"physics_particle_max_count()", "physics_particle_radius()",
                                                 "physics_particle_density()", "physics_particle_damping()",
                                                 "physics_particle_gravity_scale()"};
-    SetReal(result, -1);
+    Result_SetNumber(result, -1);
     CPhysicsParticles* p = ParticlesOr(kPrefixes[int(S)]);
     if (p == nullptr) return;
     switch (S) {
-    case Setting::MaxCount: SetReal(result, p->maxCount); break;
-    case Setting::Radius: SetReal(result, p->radius / PhysicsWorld_Current()->pixelsToMetres); break;
-    case Setting::Density: SetReal(result, p->density); break;
-    case Setting::Damping: SetReal(result, p->damping); break;
-    case Setting::GravityScale: SetReal(result, p->gravityScale); break;
+    case Setting::MaxCount: Result_SetNumber(result, p->maxCount); break;
+    case Setting::Radius: Result_SetNumber(result, p->radius / PhysicsWorld_Current()->pixelsToMetres); break;
+    case Setting::Density: Result_SetNumber(result, p->density); break;
+    case Setting::Damping: Result_SetNumber(result, p->damping); break;
+    case Setting::GravityScale: Result_SetNumber(result, p->gravityScale); break;
     }
 }
 
@@ -1057,7 +1053,7 @@ PHYSICS_NATIVE(F_Raycast)
 PHYSICS_NATIVE(F_TestOverlap)
 {
     (void)argc;
-    SetReal(result, 0);
+    Result_SetNumber(result, 0);
     if (self == nullptr || self->physicsObject == nullptr) {
         Code_RaiseError("%s", kNoBody);
         return;
@@ -1068,7 +1064,7 @@ PHYSICS_NATIVE(F_TestOverlap)
     const float angle = Arg_GetFloat(args, 2) * PHYSICS_PI / 180.0f;
     ForEachLive(Arg_GetInt32(args, 3), self, other, [&](CInstance* inst) {
         if (!w->TestOverlap(self, inst, x, y, angle)) return true;
-        SetReal(result, 1);
+        Result_SetNumber(result, 1);
         return false;
     });
 }

@@ -66,8 +66,6 @@ struct DisplayHooks {
 DisplayHooks g_hooks;
 
 FrameTarget g_frameTarget;
-// What the display bound last as the base level (colour, depth and size).
-DisplayTargets g_bound;
 
 constexpr uint32_t kFlagVsync = 0x2, kFlagInterpolate = 0x8, kFlagKeepAspect = 0x10;
 
@@ -139,7 +137,7 @@ bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screen
     return true;
 }
 
-static void RebindBaseAfterResize(GpuDevice& device);
+static void RebindAfterResize(GpuDevice& device);
 
 void GraphicsResetM()
 {
@@ -149,7 +147,7 @@ void GraphicsResetM()
     CreateSwapChain(g_s.window, width, height, g_s.screenFlags);
     GR_SetScreenSize(width, height);
     if (GpuDevice* device = GR_D3D_Device()) {
-        RebindBaseAfterResize(*device);
+        RebindAfterResize(*device);
         GR_SetViewport(0, 0, width, height);
     }
     FramePacing_RestoreVsyncTiming();
@@ -217,10 +215,12 @@ static void ClearByDrawing(const DisplayTargets& targets, uint32_t colour, float
     StateManager_SaveState();
     SetClearDrawStates(flags, stencil);
     GpuDevice* device = GR_D3D_Device();
+    // Several targets are drawn one at a time, each bound alone in a level of its own.
+    const bool several = targets.count > 1;
+    const bool pushed = several && GR_TargetStack_Push();
     const int32_t count = std::max(1, targets.count);
     for (int32_t i = 0; i < count; ++i) {
-        // Several targets are drawn one at a time, each bound alone.
-        if (targets.count > 1) device->SetRenderTargets(targets.colour[i], targets.depth);
+        if (several) device->SetRenderTargets(targets.colour[i], targets.depth);
         auto* v = static_cast<BatchVertex16*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, nullptr, kFormatColour, 4));
         v[0] = BatchVertex16{-1, -1, depth, colour};
         v[1] = BatchVertex16{-1, 1, depth, colour};
@@ -228,7 +228,10 @@ static void ClearByDrawing(const DisplayTargets& targets, uint32_t colour, float
         v[3] = BatchVertex16{1, 1, depth, colour};
         VertexBuilder_Flush();
     }
-    if (targets.count > 1) device->SetRenderTargets(targets.colour[0], targets.depth);
+    if (pushed)
+        GR_TargetStack_Pop();
+    else if (several)
+        GR_TargetStack_Bind();
     GR_Matrix_SetAll(&world, &view, &projection);
     StateManager_RestoreState();
 }
@@ -311,6 +314,7 @@ void Display_AfterSwapChain() {}
 void Display_Shutdown()
 {
     GR_End();
+    GR_TargetStack_Reset();
     FramePacing_Reset();
     const DisplayWindowSizeHook hook = g_s.windowSizeHook;
     const int64_t presented = g_s.presented;
@@ -334,11 +338,7 @@ bool GR_ReadScreenPixel(int32_t x, int32_t y, RValue* out)
     return PixelToValue(out, texel.data(), int32_t(format)) == 0;
 }
 
-void GR_FrameTarget_Release()
-{
-    g_frameTarget = FrameTarget();
-    g_bound = DisplayTargets();
-}
+void GR_FrameTarget_Release() { g_frameTarget = FrameTarget(); }
 
 // The texture table's frame target at the swap chain's size, made (again) when
 // that changed; its device views are what the frame binds.
@@ -370,41 +370,26 @@ static bool EnsureFrameTarget(GpuDevice&)
     return true;
 }
 
-// Binds the base level's colour and depth target.
-static void BindBase(GpuDevice& device, GpuId colour, GpuId depth, int32_t width, int32_t height)
+// After the swap chain changed: a frame target in the base level follows the
+// new size, and the stack's top level is bound again in place of the back
+// buffer the swap chain bound.
+static void RebindAfterResize(GpuDevice& device)
 {
-    VertexBuilder_Flush();
-    device.SetRenderTargets(colour, depth);
-    g_bound = DisplayTargets();
-    g_bound.colour[0] = colour;
-    g_bound.count = colour != 0 ? 1 : 0;
-    g_bound.depth = depth;
-    g_bound.width = width;
-    g_bound.height = height;
-}
-
-// After the swap chain changed: a bound frame target follows its new size; a bound
-// back buffer view is gone (the default, the back buffer, takes its place).
-static void RebindBaseAfterResize(GpuDevice& device)
-{
-    const bool frameTargetBound = g_bound.count > 0 && g_bound.colour[0] == g_frameTarget.rtv;
-    if (frameTargetBound && EnsureFrameTarget(device))
-        BindBase(device, g_frameTarget.rtv, g_frameTarget.dsv, g_frameTarget.width, g_frameTarget.height);
-    else
-        g_bound = DisplayTargets();
+    GRTexture* frame = GR_FrameTarget();
+    if (frame != nullptr && GR_TargetStack_Slot(0, 0) == frame) {
+        if (EnsureFrameTarget(device))
+            RenderTargetStack_SetBase(GR_FrameTarget(), GR_FrameDepth());
+        else
+            RenderTargetStack_SetBase(nullptr, nullptr);
+    }
+    GR_TargetStack_Bind();
 }
 
 void Display_SetTargetsQuery(DisplayTargets (*query)()) { g_hooks.targets = query; }
 
 DisplayTargets Display_CurrentTargets()
 {
-    if (g_hooks.targets != nullptr) return g_hooks.targets();
-    if (g_bound.count > 0) return g_bound;
-    DisplayTargets t;
-    t.colour[0] = GR_D3D_BackBufferView();
-    t.count = t.colour[0] != 0 ? 1 : 0;
-    ClientSize(&t.width, &t.height);
-    return t;
+    return g_hooks.targets != nullptr ? g_hooks.targets() : GR_TargetStack_CurrentTargets();
 }
 
 // ---- Frame begin and end ----
@@ -414,11 +399,11 @@ bool GR_Display_BeginFrame()
     GpuDevice* device = GR_D3D_Device();
     if (g_s.inFrame || device == nullptr) return false;
     GR_ResetTextureStages();
-    if (EnsureFrameTarget(*device)) {
+    // Without a frame target the frame is drawn into the back buffer directly.
+    if (EnsureFrameTarget(*device))
         RenderTargetStack_SetBase(GR_FrameTarget(), GR_FrameDepth());
-        BindBase(*device, g_frameTarget.rtv, g_frameTarget.dsv, g_frameTarget.width, g_frameTarget.height);
-    } else
-        BindBase(*device, GR_D3D_BackBufferView(), 0, GR_D3D_SwapChainWidth(), GR_D3D_SwapChainHeight());
+    else
+        RenderTargetStack_SetBase(nullptr, nullptr);
     g_s.inFrame = true;
     return true;
 }
@@ -461,13 +446,27 @@ bool GR_EndFrame(bool present)
     return true;
 }
 
+// A level of the render-target stack with no colour target: the back buffer.
+static bool PushBackBufferLevel(GpuDevice& device)
+{
+    if (!GR_TargetStack_Push()) {
+        // Nine levels of surfaces left set: the back buffer is bound without a level.
+        VertexBuilder_Flush();
+        device.SetRenderTargets(GR_D3D_BackBufferView(), 0);
+        return false;
+    }
+    GR_TargetStack_SetSlot(0, nullptr, nullptr); // slot 0 empties the depth slot too
+    for (int32_t slot = 1; slot < kRenderTargetColourSlots; ++slot)
+        if (GR_TargetStack_Slot(GR_TargetStack_Top(), slot) != nullptr) GR_TargetStack_SetSlot(slot, nullptr, nullptr);
+    return true;
+}
+
 void GR_BlitFrameTarget()
 {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr || !device->HasSwapChain()) return;
     const int32_t width = GR_D3D_SwapChainWidth(), height = GR_D3D_SwapChainHeight();
-    const DisplayTargets base = g_bound;
-    BindBase(*device, GR_D3D_BackBufferView(), 0, width, height);
+    const bool pushed = PushBackBufferLevel(*device);
     const Mat4 world = GR_Matrix_Get(MatrixKind::World), view = GR_Matrix_Get(MatrixKind::View),
                projection = GR_Matrix_Get(MatrixKind::Projection);
     const Mat4 identity;
@@ -478,29 +477,27 @@ void GR_BlitFrameTarget()
     StateManager_SetRenderState(5, 0);
     StateManager_SetRenderState(8, 0);
     StateManager_SetRenderState(1, 0);
-    GR_SetViewport(0, 0, width, height);
-    if (g_frameTarget.texture != 0) {
-        // The frame target is sampled from stage 0 while the batch draws it.
-        device->SetTexture(0, g_frameTarget.texture);
-        StateManager_SetStageBound(0, true);
-        auto* v =
-            static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, nullptr, kFormatTextured, 4));
+    GR_SetViewportAndScissor(0, 0, width, height);
+    if (GRTexture* frame = GR_FrameTarget(); frame != nullptr && g_frameTarget.texture != 0) {
+        // The batch binds the frame target to stage 0 when it draws the strip.
+        auto* v = static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, frame, kFormatTextured, 4));
         constexpr uint32_t kWhite = 0xFFFFFFFF;
         v[0] = BatchVertex24{0, 1, kWhite, -1, -1, 0};
         v[1] = BatchVertex24{0, 0, kWhite, -1, 1, 0};
         v[2] = BatchVertex24{1, 1, kWhite, 1, -1, 0};
         v[3] = BatchVertex24{1, 0, kWhite, 1, 1, 0};
         VertexBuilder_Flush();
-        device->SetTexture(0, 0);
-        StateManager_SetStageBound(0, false);
     }
     GR_Matrix_SetAll(&world, &view, &projection);
     StateManager_RestoreState();
     StateManager_SetRenderState(12, 1);
     int32_t clientWidth = 0, clientHeight = 0;
     ClientSize(&clientWidth, &clientHeight);
-    GR_SetViewport(0, 0, clientWidth, clientHeight);
-    if (base.count > 0) BindBase(*device, base.colour[0], base.depth, base.width, base.height);
+    GR_SetViewportAndScissor(0, 0, clientWidth, clientHeight);
+    if (pushed)
+        GR_TargetStack_Pop();
+    else
+        GR_TargetStack_Bind();
 }
 
 // Tearing: no sync interval, the switch on, supported, and not exclusive fullscreen.

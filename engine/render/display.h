@@ -104,9 +104,9 @@ bool GR_ReadScreenPixel(int32_t x, int32_t y, struct RValue* out);
 void GR_FrameTarget_Release();
 
 // The colour targets (up to four) and depth target drawing goes to, with the
-// first colour target's size. The render-target stack installs its query;
-// without one this is what the display bound last: the frame target during a
-// frame, else the back buffer at the client size with no depth.
+// first colour target's size: the render-target stack's top level
+// (GR_TargetStack_CurrentTargets). A query set here answers instead (views of
+// one's own); null gives the answer back to the stack.
 struct DisplayTargets {
     GpuId colour[4] = {};
     int32_t count = 0;

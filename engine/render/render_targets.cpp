@@ -1,6 +1,7 @@
 // The render-target stack (see render_targets.h).
 #include "render/render_targets.h"
 
+#include "render/display.h"
 #include "render/gpu_device.h"
 #include "render/texture_stages.h"
 #include "render/textures.h"
@@ -83,6 +84,29 @@ void RenderTargetStack_SetBase(GRTexture* colour, GRTexture* depth)
     base[0] = colour;
     base[kRenderTargetDepthSlot] = depth != nullptr ? depth : colour;
     if (g_stack.top == 0) GR_TargetStack_Bind();
+}
+
+DisplayTargets GR_TargetStack_CurrentTargets()
+{
+    DisplayTargets out;
+    GRTexture** level = g_stack.slots[g_stack.top];
+    for (int32_t s = 0; s < kRenderTargetColourSlots; ++s) {
+        GRTexture* t = level[s];
+        if (t == nullptr) continue;
+        const GpuId view = TargetView(t, false);
+        if (view == 0) continue;
+        if (out.count == 0) out.width = t->width, out.height = t->height;
+        out.colour[out.count++] = view;
+    }
+    if (out.count == 0) {
+        out.colour[0] = GR_D3D_BackBufferView();
+        out.count = out.colour[0] != 0 ? 1 : 0;
+        out.width = Display_GetClientWidth();
+        out.height = Display_GetClientHeight();
+        return out;
+    }
+    if (GRTexture* d = level[kRenderTargetDepthSlot]) out.depth = TargetView(d, true);
+    return out;
 }
 
 int32_t GR_TargetStack_Top() { return g_stack.top; }

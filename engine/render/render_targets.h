@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct DisplayTargets;
 struct GRTexture;
 
 inline constexpr int32_t kRenderTargetLevels = 9;
@@ -30,6 +31,10 @@ void GR_TargetStack_Bind();
 // The frame code's entry: the base level's colour slot 0 and depth slot (other
 // colour slots emptied); bound at once when the stack is at its base.
 void RenderTargetStack_SetBase(GRTexture* colour, GRTexture* depth);
+// What a clear draws into: the top level's colour targets (each made resident)
+// in slot order, the first one's size and the depth slot's depth view; with no
+// colour target, the back buffer at the window's client size and no depth.
+DisplayTargets GR_TargetStack_CurrentTargets();
 int32_t GR_TargetStack_Top();
 // A slot of a level (slot 4 is depth); null outside the stack.
 GRTexture* GR_TargetStack_Slot(int32_t level, int32_t slot);

@@ -34,45 +34,17 @@ void DropLayerFlags(CInstance* instance)
     instance->layerId = -1;
 }
 
-bool Live(const CInstance* i) { return (i->instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) == 0; }
-
 // The first dynamic layer of that depth, or a new one after the layers of that depth.
 CLayer* DynamicLayerFor(CRoom* room, int32_t depth)
 {
-    for (CLayer* l = FirstRoomLayer(room); l != nullptr; l = l->next) {
-        if (l->depth > depth) break;
-        if (l->depth == depth && l->dynamic != 0) return l;
-    }
+    if (CLayer* found = Layer_FindByDepth(room, depth, true)) return found;
     return Layer_CreateDynamic(room, depth);
 }
 
 void MoveElementTo(CLayer* layer, CLayerElement* e, bool toEnd)
 {
-    if (e->previous != nullptr)
-        e->previous->next = e->next;
-    else
-        layer->firstElement = e->next;
-    if (e->next != nullptr)
-        e->next->previous = e->previous;
-    else
-        layer->lastElement = e->previous;
-    if (toEnd) {
-        e->next = nullptr;
-        e->previous = layer->lastElement;
-        if (layer->lastElement != nullptr)
-            layer->lastElement->next = e;
-        else
-            layer->firstElement = e;
-        layer->lastElement = e;
-    } else {
-        e->previous = nullptr;
-        e->next = layer->firstElement;
-        if (layer->firstElement != nullptr)
-            layer->firstElement->previous = e;
-        else
-            layer->lastElement = e;
-        layer->firstElement = e;
-    }
+    Layer_UnlinkElement(layer, e);
+    Layer_LinkElementAfter(layer, e, toEnd ? layer->lastElement : nullptr);
 }
 
 } // namespace
@@ -153,7 +125,7 @@ void Layer_BindInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement
 {
     if (room == nullptr || layer == nullptr || element == nullptr || element->inst_id < 0) return;
     CInstance* instance = Instance_FindById(element->inst_id);
-    if (instance == nullptr || !Live(instance)) return;
+    if (instance == nullptr || !instance->IsReachableById()) return;
     if ((instance->instanceFlags & INSTANCE_MANAGED_LAYER) != 0 && instance->layerId != -1) {
         // Another element of this instance gives way to the one from the room data.
         for (CLayer* l = room->firstLayer; l != nullptr; l = l->next) {
@@ -186,7 +158,7 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element)
     auto* ie = static_cast<CLayerInstanceElement*>(element);
     if (ie->runtimeBuilt != 0 && ie->inst_id >= 0) {
         CInstance* instance = Instance_FindById(ie->inst_id);
-        if (instance != nullptr && instance == ie->instance && Live(instance)) DropLayerFlags(instance);
+        if (instance != nullptr && instance == ie->instance && instance->IsReachableById()) DropLayerFlags(instance);
         ie->instance = nullptr;
     }
     ie->runtimeBuilt = 0;

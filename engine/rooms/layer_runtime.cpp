@@ -18,8 +18,6 @@ std::vector<CLayer*>& PendingLayers()
     return layers;
 }
 
-bool Live(const CInstance* i) { return (i->instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) == 0; }
-
 void BuildParticle(CLayer* layer, CLayerParticleElement* e)
 {
     if (e->asset != -1 && ParticleSystem_Find(e->system) == nullptr) {
@@ -40,7 +38,7 @@ std::vector<int32_t> ElementIds(const CLayer* layer)
 void PlaceUnlayered(CRoom* room, RoomInstanceListState& list)
 {
     for (CInstance* i = list.first; i != nullptr; i = i->roomNext)
-        if (Live(i) && (i->instanceFlags & INSTANCE_MANAGED_LAYER) == 0) Layer_AddInstanceByDepth(room, i);
+        if (i->IsReachableById() && (i->instanceFlags & INSTANCE_MANAGED_LAYER) == 0) Layer_AddInstanceByDepth(room, i);
 }
 
 } // namespace

@@ -177,35 +177,6 @@ void ReleaseLayer(CLayer* layer)
     ThePools().layers.Return(layer);
 }
 
-// ---- Element list ----
-
-void UnlinkElement(CLayer* layer, CLayerElement* e)
-{
-    if (e->previous != nullptr)
-        e->previous->next = e->next;
-    else
-        layer->firstElement = e->next;
-    if (e->next != nullptr)
-        e->next->previous = e->previous;
-    else
-        layer->lastElement = e->previous;
-    e->next = e->previous = nullptr;
-}
-
-void LinkElementAfter(CLayer* layer, CLayerElement* e, CLayerElement* after)
-{
-    e->previous = after;
-    e->next = after != nullptr ? after->next : layer->firstElement;
-    if (e->next != nullptr)
-        e->next->previous = e;
-    else
-        layer->lastElement = e;
-    if (after != nullptr)
-        after->next = e;
-    else
-        layer->firstElement = e;
-}
-
 bool IsListedDeactivated(const CLayerElement* e)
 {
     if (e->Kind() != LAYER_ELEMENT_INSTANCE) return false;
@@ -307,17 +278,17 @@ void MergeLayerInto(CRoom* room, CLayer* from, CLayer* to)
     CLayerElement* after = lastActiveBefore;
     for (CLayerElement* e : middle) {
         adopt(e);
-        LinkElementAfter(to, e, after);
+        Layer_LinkElementAfter(to, e, after);
         after = e;
     }
     for (auto it = leading.rbegin(); it != leading.rend(); ++it) {
         adopt(*it);
-        LinkElementAfter(to, *it, nullptr);
+        Layer_LinkElementAfter(to, *it, nullptr);
     }
     CLayerElement* tail = firstDeactivated != nullptr ? firstDeactivated->previous : to->lastElement;
     for (CLayerElement* e : trailing) {
         adopt(e);
-        LinkElementAfter(to, e, tail);
+        Layer_LinkElementAfter(to, e, tail);
         tail = e;
     }
     to->elementCount += moved;
@@ -327,6 +298,35 @@ void MergeLayerInto(CRoom* room, CLayer* from, CLayer* to)
 }
 
 } // namespace
+
+// ---- Element list ----
+
+void Layer_UnlinkElement(CLayer* layer, CLayerElement* e)
+{
+    if (e->previous != nullptr)
+        e->previous->next = e->next;
+    else
+        layer->firstElement = e->next;
+    if (e->next != nullptr)
+        e->next->previous = e->previous;
+    else
+        layer->lastElement = e->previous;
+    e->next = e->previous = nullptr;
+}
+
+void Layer_LinkElementAfter(CLayer* layer, CLayerElement* e, CLayerElement* after)
+{
+    e->previous = after;
+    e->next = after != nullptr ? after->next : layer->firstElement;
+    if (e->next != nullptr)
+        e->next->previous = e;
+    else
+        layer->lastElement = e;
+    if (after != nullptr)
+        after->next = e;
+    else
+        layer->firstElement = e;
+}
 
 // ---- Pools and ids -------------------------------------------------------------------------
 
@@ -537,7 +537,7 @@ void Room_ClearLayers(CRoom* room)
         while (CLayerElement* e = layer->firstElement) {
             g_queuedElements.erase(e);
             Layer_ReleaseElementRuntime(room, e);
-            UnlinkElement(layer, e);
+            Layer_UnlinkElement(layer, e);
             if (!ReturnElement(e)) e->layer = nullptr; // unknown kind: let it go unlinked
         }
         UnlinkLayer(room, layer);
@@ -565,14 +565,7 @@ int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
 int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool buildRuntime, bool createLayer)
 {
     if (room == nullptr || element == nullptr) return -1;
-    CLayer* taken = nullptr;
-    for (CLayer* l = FirstRoomLayer(room); l != nullptr; l = l->next) {
-        if (l->depth > depth) break;
-        if (l->depth == depth && (!createLayer || l->dynamic != 0)) {
-            taken = l;
-            break;
-        }
-    }
+    CLayer* taken = Layer_FindByDepth(room, depth, createLayer);
     if (taken == nullptr) {
         if (!createLayer) return -1;
         taken = Layer_CreateDynamic(room, depth);
@@ -585,19 +578,19 @@ void Layer_LinkElement(CRoom* room, CLayer* layer, CLayerElement* element, bool 
     if (room == nullptr || layer == nullptr || element == nullptr) return;
     ++layer->elementCount;
     if (append) {
-        LinkElementAfter(layer, element, layer->lastElement);
+        Layer_LinkElementAfter(layer, element, layer->lastElement);
     } else if (layer->kind == LAYER_KIND_ROOM) {
         CLayerElement* after = nullptr;
         if (element->Kind() != LAYER_ELEMENT_INSTANCE)
             for (CLayerElement* e = layer->firstElement;
                  e != nullptr && e->Kind() == LAYER_ELEMENT_INSTANCE && !IsListedDeactivated(e); e = e->next)
                 after = e;
-        LinkElementAfter(layer, element, after);
+        Layer_LinkElementAfter(layer, element, after);
     } else {
         CLayerElement* after = nullptr;
         for (CLayerElement* e = layer->firstElement; e != nullptr && e->orderKey >= element->orderKey; e = e->next)
             after = e;
-        LinkElementAfter(layer, element, after);
+        Layer_LinkElementAfter(layer, element, after);
     }
     element->layer = layer;
     room->elementMap.Insert(element->id, element);
@@ -643,7 +636,7 @@ void Layer_RemoveElementOfLayer(CRoom* room, CLayer* layer, CLayerElement* eleme
         }
         if (destroyInstance && ie->inst_id != -14) destroyId = ie->inst_id;
     }
-    UnlinkElement(layer, element);
+    Layer_UnlinkElement(layer, element);
     --layer->elementCount;
     ReturnElement(element);
     if (destroyId != -1) (g_destroyer != nullptr ? g_destroyer : DestroyInstanceById)(destroyId);

@@ -264,6 +264,10 @@ CLayer* Layer_FindById(CRoom* room, int32_t id);
 // The first layer whose name matches ignoring case.
 CLayer* Layer_FindByName(CRoom* room, const char* name);
 CLayer* Layer_FindByDepth(CRoom* room, int32_t depth, bool dynamicOnly);
+// The element list's links; the element's own layer pointer is left alone.
+void Layer_UnlinkElement(CLayer* layer, CLayerElement* element);
+// After `after`, or first when it is null.
+void Layer_LinkElementAfter(CLayer* layer, CLayerElement* element, CLayerElement* after);
 // Removes the layer's elements (destroying its instances), then the layer.
 void Layer_Destroy(CRoom* room, int32_t id);
 // Moves the layer among its kind to the new depth; merging (dynamic layers

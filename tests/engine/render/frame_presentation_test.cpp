@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "render/frame_pacing.h"
+#include "render/render_targets.h"
+#include "render/texture_stages.h"
+#include "render/textures.h"
 #include "script/value.h"
 #include "render_fixture.h"
 #include "support/fake_clock.h"
@@ -107,9 +110,35 @@ TEST_F(FramePresentation, AFrameIsDrawnIntoTheFrameTargetAndCopiedToTheBackBuffe
     EXPECT_TRUE(bind >= 0 && bind < texture && texture < draw && draw < presented) << bind << texture << draw;
     EXPECT_EQ(present[0], "Present 0 12"); // restart and do-not-wait, no vsync
     EXPECT_EQ(GR_PresentCount(), presents + 1);
-    // The frame's own target is bound again afterwards.
+    // The copy's level is popped: the frame's own target is bound again, and
+    // no stage keeps sampling it.
+    const int rebind = IndexOf("SetRenderTargets " + std::to_string(target.rtv) + " " + std::to_string(target.dsv));
+    EXPECT_TRUE(draw < rebind && rebind < presented) << draw << " " << rebind;
+    EXPECT_EQ(GR_TargetStack_Top(), 0);
     EXPECT_EQ(Display_CurrentTargets().colour[0], target.rtv);
+    EXPECT_EQ(GR_TextureStage(0), nullptr);
     EXPECT_NEAR(double(Display_PresentEnd), double(Timing_Time()), 2);
+}
+
+TEST_F(FramePresentation, TheCopyToTheBackBufferKeepsTheTargetsBoundInTheFrame)
+{
+    ScopedFakeClock clock(1); // each reading moves 1 µs, so precise sleeps end
+    Start();
+    ASSERT_TRUE(GR_StartFrame());
+    GRTexture* surface = GR_Texture_Create(8, 8, 0, kTexCreateTarget, kTexRGBA8);
+    ASSERT_TRUE(GR_TargetStack_Push());
+    ASSERT_TRUE(GR_TargetStack_SetSlot(0, surface, nullptr));
+    Recorder().ClearLog();
+    ASSERT_TRUE(GR_EndFrame(true));
+    // The copy went to the back buffer in a level of its own, then that level was dropped.
+    const int bind = IndexOf("SetRenderTargets " + std::to_string(GR_D3D_BackBufferView()) + " 0");
+    const int draw = IndexOf("Draw TriangleStrip 4 0");
+    const int rebind = IndexOf("SetRenderTargets " + std::to_string(surface->d3d->rtv) + " 0");
+    EXPECT_TRUE(bind >= 0 && bind < draw && draw < rebind) << bind << " " << draw << " " << rebind;
+    EXPECT_EQ(GR_TargetStack_Top(), 1);
+    EXPECT_EQ(Display_CurrentTargets().colour[0], surface->d3d->rtv);
+    GR_TargetStack_Pop();
+    GR_Texture_Free(surface);
 }
 
 TEST_F(FramePresentation, AResetInAFrameRemakesTheFrameTargetAtTheNewSizeAndBindsIt)

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "instances/camera.h"
+#include "render/block_decode.h"
 #include "render/matrices.h"
 #include "render/render_targets.h"
 #include "render/surfaces.h"
@@ -166,6 +167,82 @@ TEST_F(GLGoldenTest, AlphaTestDiscardsTexelsAtOrBelowTheReference)
     ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
     EXPECT_TRUE(Near(At(pixels, 10, 30), 0, 0, 255, 255)) << int(At(pixels, 10, 30)[1]);
     EXPECT_TRUE(Near(At(pixels, 50, 30), 0, 255, 0, 129)) << int(At(pixels, 50, 30)[2]);
+    StateManager_SetStageBound(0, false);
+    device->SetTexture(0, 0);
+    device->Release(buffer);
+    device->Release(texture);
+}
+
+TEST_F(GLGoldenTest, BC7BlocksDecodedOnTheCPUMatchTheDevicesOwnSampling)
+{
+    if ((device->FormatSupport(GpuFormat::BC7) & kGpuSupportTexture2D) == 0)
+        GTEST_SKIP() << "this device cannot sample BC7";
+    // 16 x 16 blocks of pseudo-random bits, every mode 32 times.
+    constexpr int32_t kBlocks = kSize / 4;
+    std::vector<uint8_t> blocks(size_t(kBlocks * kBlocks) * 16);
+    uint32_t seed = 12345;
+    for (uint8_t& b : blocks) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    for (size_t i = 0; i < blocks.size() / 16; ++i) {
+        const uint32_t mode = uint32_t(i % 8);
+        uint8_t& first = blocks[i * 16];
+        first = uint8_t((first & ~((2u << mode) - 1)) | (1u << mode));
+    }
+    GpuTextureDesc desc;
+    desc.width = kSize;
+    desc.height = kSize;
+    desc.format = GpuFormat::BC7;
+    GpuSubresourceData data{blocks.data(), uint32_t(kBlocks * 16)};
+    GpuId texture = 0;
+    ASSERT_EQ(device->CreateTexture2D(desc, &data, &texture), kGpuOk);
+    struct Vertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    const uint32_t white = 0xFFFFFFFFu;
+    const Vertex quad[6] = {{0, 0, white, -1, 1, 0}, {1, 0, white, 1, 1, 0},  {0, 1, white, -1, -1, 0},
+                            {1, 0, white, 1, 1, 0},  {1, 1, white, 1, -1, 0}, {0, 1, white, -1, -1, 0}};
+    GpuBufferDesc bufferDesc;
+    bufferDesc.size = sizeof quad;
+    bufferDesc.bind = kGpuBindVertex;
+    GpuId buffer = 0;
+    ASSERT_EQ(device->CreateBuffer(bufferDesc, quad, &buffer), kGpuOk);
+    device->SetRenderTargets(view, 0);
+    GR_SetViewport(0, 0, kSize, kSize);
+    RenderStateManager::SetDefaults();
+    StateManager_SetDefaults();
+    RenderStateManager::SetRenderState(12, 0); // no blending: texels land as they are
+    RenderStateManager::SetRenderState(5, 0);
+    GR_SetTextureInterpolation(false);
+    RenderStateManager::ApplyAll();
+    device->SetTexture(0, texture);
+    StateManager_SetStageBound(0, true);
+    StateManager_Apply(true);
+    const BuiltinShaderObjects& pair = BuiltinShaders_Get(BuiltinShader::Textured);
+    device->SetShaders(pair.vertexShader, pair.pixelShader);
+    device->SetInputLayout(pair.inputLayout);
+    device->SetVertexBuffer(buffer, sizeof(Vertex), 0);
+    device->Draw(GpuTopology::TriangleList, 6, 0);
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+    const std::vector<uint8_t> decoded =
+        BlockDecode_ToRGBA8(GpuFormat::BC7, blocks.data(), blocks.size(), kSize, kSize);
+    ASSERT_EQ(pixels.size(), decoded.size());
+    int32_t mismatches = 0;
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
+            const uint8_t* want = &decoded[size_t(y * kSize + x) * 4];
+            if (Near(At(pixels, x, y), want[0], want[1], want[2], want[3]) || ++mismatches > 8) continue;
+            const uint8_t* got = At(pixels, x, y);
+            ADD_FAILURE() << "texel " << x << "," << y << " (mode " << (((y / 4) * kBlocks + x / 4) % 8)
+                          << "): " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << " " << int(got[3])
+                          << " instead of " << int(want[0]) << " " << int(want[1]) << " " << int(want[2]) << " "
+                          << int(want[3]);
+        }
+    EXPECT_EQ(mismatches, 0);
     StateManager_SetStageBound(0, false);
     device->SetTexture(0, 0);
     device->Release(buffer);

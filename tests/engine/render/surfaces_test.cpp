@@ -1,7 +1,9 @@
 // Surfaces over the render-target stack on the recording device: nesting and
 // what a reset restores, both stack limits with their texts, refusals while
-// a surface is in the stack, freeing, the graphics-reset free, read-back.
+// a surface is in the stack, freeing, the graphics-reset free, read-back,
+// and clears of the targets bound now.
 #include <cstring>
+#include <string>
 
 #include "instances/camera.h"
 #include "texture_fixture.h"
@@ -339,4 +341,58 @@ TEST_F(SurfacesTest, TiledDrawsCoverTheRectangleInLineWithThePosition)
     VertexBuilder_Flush();
     VertexBuilder_SetSink(nullptr);
     EXPECT_EQ(lefts, (std::vector<float>{-7, 3, 13, 23}));
+}
+
+TEST_F(SurfacesTest, AClearClearsTheSurfaceTargetsBoundNow)
+{
+    GRTexture* base = GR_Texture_Create(32, 32, 0, kTexCreateTarget, kTexRGBA8);
+    RenderTargetStack_SetBase(base, nullptr);
+    const int32_t a = GR_Surface_Create(16, 8, -1, kSurfaceRGBA8);
+    const int32_t b = GR_Surface_Create(16, 8, -1, kSurfaceRGBA8);
+    GRTexture* colourA = GR_Texture_GetGPU(GR_Surface_GetTexture(a));
+    GRTexture* colourB = GR_Texture_GetGPU(GR_Surface_GetTexture(b));
+    ASSERT_TRUE(GR_Surface_SetTarget(0, a, -1));
+    ASSERT_TRUE(GR_Surface_SetTarget(1, b, -1));
+    const DisplayTargets targets = Display_CurrentTargets();
+    EXPECT_EQ(targets.count, 2);
+    EXPECT_EQ(targets.colour[0], Rtv(a));
+    EXPECT_EQ(targets.colour[1], Rtv(b));
+    EXPECT_EQ(targets.depth, Dsv(a));
+    EXPECT_EQ(targets.width, 16);
+
+    // The viewport is the surface's: both colour targets and a's depth are cleared at once.
+    GR_Clear(0xFF0000FFu, 0.25f, 0, 3);
+    const std::vector<uint8_t> red = {255, 0, 0, 255};
+    EXPECT_EQ(GR_Texture_ReadPixels(colourA, 15, 7, 1, 1), red);
+    EXPECT_EQ(GR_Texture_ReadPixels(colourB, 0, 0, 1, 1), red);
+    const std::vector<float> depth = GR_Texture_ReadDepth(GR_Texture_GetGPU(GR_Surface_GetDepthTexture(a)));
+    ASSERT_FALSE(depth.empty());
+    EXPECT_NEAR(depth[0], 0.25f, 1e-6f);
+    EXPECT_NE(GR_Texture_ReadPixels(base, 0, 0, 1, 1), red);
+
+    // Part of it: one strip per target, each bound alone a level up, then the surfaces' level again.
+    GR_SetViewport(2, 2, 4, 4);
+    Recorder().ClearLog();
+    GR_Clear(0xFF00FF00u, 1.0f, 0, 1);
+    std::vector<std::string> binds, draws;
+    for (const std::string& line : Recorder().Log()) {
+        if (line.rfind("SetRenderTargets ", 0) == 0) binds.push_back(line);
+        if (line.rfind("Draw ", 0) == 0) draws.push_back(line);
+    }
+    const std::string rtvA = std::to_string(Rtv(a)), rtvB = std::to_string(Rtv(b)), dsvA = std::to_string(Dsv(a));
+    ASSERT_EQ(binds.size(), 3u);
+    EXPECT_EQ(binds[0], "SetRenderTargets " + rtvA + " " + dsvA);
+    EXPECT_EQ(binds[1], "SetRenderTargets " + rtvB + " " + dsvA);
+    EXPECT_EQ(binds[2], "SetRenderTargets " + rtvA + " " + rtvB + " " + dsvA);
+    EXPECT_EQ(draws.size(), 2u);
+    EXPECT_EQ(GR_TargetStack_Top(), 1);
+
+    // Back at the base level the clear goes to the base target.
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    EXPECT_EQ(Display_CurrentTargets().colour[0], base->d3d->rtv);
+    EXPECT_EQ(Display_CurrentTargets().depth, 0u);
+    EXPECT_EQ(Display_CurrentTargets().width, 32);
+    GR_SetViewport(0, 0, 32, 32);
+    GR_Clear(0xFF0000FFu, 1.0f, 0, 1);
+    EXPECT_EQ(GR_Texture_ReadPixels(base, 31, 31, 1, 1), red);
 }

@@ -169,6 +169,25 @@ TEST_F(TexturesTest, BlockPagesAreDecodedWhenTheDeviceCannotSampleThem)
     EXPECT_EQ(native->d3d->desc.format, GpuFormat::BC1);
 }
 
+TEST_F(TexturesTest, ABC7PageOnADeviceWithoutBC7ReadsBackAsItsDecodedTexels)
+{
+    // An 8 x 4 page of two blocks: mode 6 in one colour (255, 129, 1, 255), then
+    // mode 5 red with alpha 200.
+    const uint8_t blocks[32] = {0xC0, 0xFF, 0x1F, 0x08, 0x04, 0x00, 0xFE, 0xFF, 0,    0, 0, 0, 0, 0, 0, 0,
+                                0x20, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x20, 0x23, 0x03, 0, 0, 0, 0, 0, 0, 0};
+    Recorder().SetFormatSupport(GpuFormat::BC7, 0);
+    GRTexture* t = GR_Texture_CreateFromPixels(blocks, 32, 8, 4, nullptr, kTexBC7, kTexCreateRawCopy);
+    GR_Texture_Prefetch(t);
+    ASSERT_TRUE(GR_Texture_IsCurrent(t));
+    EXPECT_EQ(t->d3d->desc.format, GpuFormat::R8G8B8A8);
+    const std::vector<uint8_t> texels = GR_Texture_ReadPixels(t, 0, 0, 8, 4);
+    ASSERT_EQ(texels.size(), 8u * 4u * 4u);
+    const uint8_t first[4] = {255, 129, 1, 255}, second[4] = {255, 0, 0, 200};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(std::memcmp(Texel(texels, 8, x, y), x < 4 ? first : second, 4), 0) << x << "," << y;
+}
+
 TEST_F(TexturesTest, FlushAndDeviceRecreationMakeTheTextureAgainOnItsNextUse)
 {
     GRTexture* t = Pattern(8, 8);
