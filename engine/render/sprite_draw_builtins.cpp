@@ -28,11 +28,13 @@ ScreenReadHost g_host;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// The sprite of a sprite argument; null (after the message) when there is none.
-const CSprite* SpriteArg(const RValue* args, int index)
+// The sprite of a sprite argument (its index in *id when asked); null (after
+// the message) when there is none.
+const CSprite* SpriteArg(const RValue* args, int index, int32_t* idOut = nullptr)
 {
     const int32_t id =
         Arg_GetRefIndex(args, index, REFTYPE_SPRITE, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteItems));
+    if (idOut != nullptr) *idOut = id;
     const CSprite* sprite = Sprite_Data(id);
     if (sprite == nullptr) g_MainConsole->Output("Unable to render sprite %d\n", id);
     return sprite;
@@ -150,11 +152,12 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    const CSprite* s = SpriteArg(args, 0);
+    int32_t id = -1;
+    const CSprite* s = SpriteArg(args, 0, &id);
     if (s == nullptr) return;
-    DrawSpriteExt(self, s->index, s, FrameArg(self, Arg_GetFloat(args, 1)), Arg_GetFloat(args, 2),
-                  Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
-                  Arg_GetUInt32(args, 7), Arg_GetFloat(args, 8));
+    DrawSpriteExt(self, id, s, FrameArg(self, Arg_GetFloat(args, 1)), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                  Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetUInt32(args, 7),
+                  Arg_GetFloat(args, 8));
 }
 
 void F_DrawSpritePos(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
