@@ -122,6 +122,17 @@ public:
     void DrawTiled(float subImage, float x, float y, float xScale, float yScale, bool hRepeat, bool vRepeat,
                    float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                    float alpha) const;
+    // A rectangle of the full frame with its top-left corner at (x, y); bitmap sprites only.
+    void DrawPart(float subImage, float left, float top, float width, float height, float x, float y, float xScale,
+                  float yScale, uint32_t colour, float alpha) const;
+    // As DrawPart, turned about (x, y) by angle degrees, with the four corner
+    // colours top-left, top-right, bottom-right, bottom-left.
+    void DrawGeneral(float subImage, float left, float top, float width, float height, float x, float y, float xScale,
+                     float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
+    // The frame stretched onto four corners (top-left, top-right, bottom-right,
+    // bottom-left); only frames on texture pages.
+    void DrawPos(float subImage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha) const;
 
     // The frame's mask (frames wrap), or null when the sprite has none.
     const uint8_t* GetCollisionMask(int32_t frame) const;
@@ -163,6 +174,11 @@ bool Sprite_TileLineHitsMask(const CSprite* sprite, const CellRect& cell, const 
 // Shapes against a whole cell, without masks; touching counts.
 bool Sprite_QuadHitsEllipse(const CellRect& cell, float x1, float y1, float x2, float y2);
 bool Sprite_QuadHitsLine(const CellRect& cell, float x1, float y1, float x2, float y2);
+
+// Whether a sphere at (x, y, z) may be seen: false when it lies wholly behind
+// one of the view frustum's planes; the world matrix moves and scales it first
+// when asked.
+bool Sprite_SphereInView(float x, float y, float z, float radius, bool applyWorld);
 
 // The table: a slot per index, null for an empty one.
 extern int32_t g_SpriteCount;

@@ -80,6 +80,7 @@
 #include "render/gpu_device.h"
 #include "render/matrix_builtins.h"
 #include "render/effects.h"
+#include "render/sprite_draw_builtins.h"
 #include "render/vertex_format_builtins.h"
 #include "host/gui_size.h"
 #include "rooms/layer_builtins.h"
@@ -123,7 +124,9 @@ const BuiltinGroup kBuiltinGroups[] = {
      {Game_AddFunctions, Instance_AddFunctions, InstanceQuery_AddFunctions, Containment_AddFunctions,
       PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {WindowOps_AddFunctions, Draw_AddFunctions, Camera_AddFunctions, Font_AddFunctions}},
+    {"Graphic..",
+     {WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions, Font_AddFunctions,
+      SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions}},
@@ -181,6 +184,17 @@ void ConnectRenderer()
                                  [] { g_FrameStats.displayResetCountdown = 1; });
     Display_SetFrequencyQuery(Display_GetFrequency);
     FramePacing_SetDeferredWork(GC_ReleasePendingWithin);
+    // The screen reads find the frame's pixels through the current view and the window.
+    ScreenReadHost screen;
+    screen.roomToPortPixel = [](float x, float y, int32_t* px, int32_t* py) {
+        View_RoomToWindow(g_GameState.viewCurrent, x, y, px, py);
+    };
+    screen.applicationRect = Application_GetPosition;
+    screen.windowSize = [](int32_t* width, int32_t* height) {
+        *width = Window_GetWidth();
+        *height = Window_GetHeight();
+    };
+    ScreenRead_SetHost(screen);
     std::string why;
     GpuBackend& backend = Gpu_ChooseBackend(&why);
     if (&backend == &Gpu_Recording()) {

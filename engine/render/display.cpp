@@ -13,6 +13,7 @@
 #include "render/gpu_device.h"
 #include "render/matrices.h"
 #include "render/matrix.h"
+#include "render/pixel_values.h"
 #include "render/render_states.h"
 #include "render/render_targets.h"
 #include "render/state_objects.h"
@@ -331,12 +332,10 @@ bool GR_ReadScreenPixel(int32_t x, int32_t y, RValue* out)
     RValue_InitReal(out, 0.0);
     if (GR_D3D_Device() == nullptr || g_frameTarget.texture == 0) return false;
     if (x < 0 || y < 0 || x >= g_frameTarget.width || y >= g_frameTarget.height) return false;
-    const std::vector<uint8_t> texel = GR_FrameTarget_ReadPixels(x, y, 1, 1, nullptr);
-    if (texel.size() < 4) return false;
-    const uint32_t word =
-        uint32_t(texel[0]) | uint32_t(texel[1]) << 8 | uint32_t(texel[2]) << 16 | uint32_t(texel[3]) << 24;
-    RValue_InitReal(out, double(word));
-    return true;
+    uint32_t format = 0;
+    const std::vector<uint8_t> texel = GR_FrameTarget_ReadPixels(x, y, 1, 1, &format);
+    if (texel.empty()) return false;
+    return PixelToValue(out, texel.data(), int32_t(format)) == 0;
 }
 
 void GR_FrameTarget_Release() { g_frameTarget = FrameTarget(); }

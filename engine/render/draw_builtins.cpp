@@ -2,6 +2,7 @@
 // belong to the renderer.
 #include "render/draw_builtins.h"
 
+#include <cmath>
 #include <vector>
 
 #include "instances/paths.h"
@@ -16,7 +17,30 @@ namespace {
 
 struct DrawState {
     uint32_t colour = 0xFFFFFF;
+    uint32_t alphaByte = 255;
+    bool cornerId = false;
+    // The quad colours of white, rebuilt only when the alpha changes.
+    float whiteAlpha = 1.0f;
+    uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t whiteCorners[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    uint32_t other[4] = {};
 };
+
+uint32_t AlphaByte(float alpha)
+{
+    const int32_t a = int32_t(alpha * 255.0f);
+    return uint32_t(a > 255 ? 255 : a < 0 ? 0 : a);
+}
+
+// Corner numbers 0..3 in bit 0 (red) and bit 16 (blue) of each corner's word.
+void WithCornerIds(uint32_t word, uint32_t out[4])
+{
+    const uint32_t c = word & ~0x10001u;
+    out[0] = c;
+    out[1] = c | 1u;
+    out[2] = c | 0x10000u;
+    out[3] = word | 0x10001u;
+}
 
 void (*g_drawEventSetter)(bool) = nullptr;
 
@@ -63,8 +87,7 @@ void F_DrawPath(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     auto* out = static_cast<BatchVertex16*>(
         VertexBuilder_Begin(kPrimitiveLineStrip, nullptr, kFormatColour, int32_t(strip.size())));
     if (out == nullptr) return;
-    // No draw alpha is kept yet: the strip is opaque.
-    const uint32_t colour = State().colour | 0xFF000000u;
+    const uint32_t colour = State().colour | State().alphaByte << 24;
     for (const PathComputedPoint& p : strip) *out++ = BatchVertex16{p.x, p.y, GR_DrawDepth, colour};
 }
 
@@ -74,6 +97,30 @@ uint32_t Draw_GetColour() { return State().colour; }
 void Draw_SetColour(uint32_t colour) { State().colour = colour & 0xFFFFFFu; }
 void Draw_SetDrawEventSetter(void (*setter)(bool enabled)) { g_drawEventSetter = setter; }
 void Draw_ResetState() { State() = DrawState{}; }
+
+void Draw_SetAlpha(float alpha) { State().alphaByte = AlphaByte(alpha); }
+float Draw_GetAlpha() { return float(State().alphaByte) / 255.0f; }
+void Draw_SetCornerId(bool on) { State().cornerId = on; }
+bool Draw_GetCornerId() { return State().cornerId; }
+
+const uint32_t* Draw_QuadColours(uint32_t colour, float alpha)
+{
+    DrawState& s = State();
+    const uint32_t word = AlphaByte(alpha) << 24 | (colour & 0xFFFFFFu);
+    if ((colour & 0xFFFFFFu) == 0xFFFFFFu) {
+        if (std::fabs(alpha - s.whiteAlpha) > 0.0001f) {
+            s.whiteAlpha = alpha;
+            for (uint32_t& w : s.white) w = word;
+            WithCornerIds(word, s.whiteCorners);
+        }
+        return s.cornerId ? s.whiteCorners : s.white;
+    }
+    if (s.cornerId)
+        WithCornerIds(word, s.other);
+    else
+        for (uint32_t& w : s.other) w = word;
+    return s.other;
+}
 
 void Draw_AddFunctions()
 {

@@ -12,5 +12,15 @@ uint32_t Draw_GetColour();
 void Draw_SetColour(uint32_t colour);
 // Where draw_enable_drawevent's switch goes (the frame's drawing flag).
 void Draw_SetDrawEventSetter(void (*setter)(bool enabled));
-// Back to the start-up colour, white.
+// The draw alpha, 0..1; stored as a byte (the value times 255, truncated, clamped).
+void Draw_SetAlpha(float alpha);
+float Draw_GetAlpha();
+// Corner-id mode: textured quads carry their corner number (0 top-left .. 3
+// bottom-left) in the lowest bits of red (bit 0) and blue (bit 16).
+void Draw_SetCornerId(bool on);
+bool Draw_GetCornerId();
+// The four colour words (alpha in the top byte) of a textured quad's corners,
+// top-left, top-right, bottom-right, bottom-left; valid until the next call.
+const uint32_t* Draw_QuadColours(uint32_t colour, float alpha);
+// Back to the start-up colour, white, opaque, corner ids off.
 void Draw_ResetState();

@@ -172,7 +172,7 @@ void Frustum_FromMatrix(FrustumPlanes* out, const Mat4& m)
     }
 }
 
-const FrustumPlanes& GR_GetFrustum()
+const FrustumPlanes& GR_GetFrustumPlanes()
 {
     if (g_m.frustumDirty) {
         Mat4 vp;

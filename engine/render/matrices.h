@@ -61,7 +61,7 @@ struct FrustumPlanes {
 };
 void Frustum_FromMatrix(FrustumPlanes* out, const Mat4& m);
 // The planes of view x projection, rebuilt only after a change.
-const FrustumPlanes& GR_GetFrustum();
+const FrustumPlanes& GR_GetFrustumPlanes();
 bool GR_FrustumDirty();
 
 // The area a camera shows, for the culling of sprites (kept with the view rectangle).

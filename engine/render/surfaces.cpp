@@ -376,21 +376,21 @@ constexpr float kDegToRadians = 0.017453292f;
 
 void GR_Surface_Draw(int32_t id, float x, float y)
 {
-    if (const SurfaceRecord* r = Find(id)) GR_Texture_Draw(r->texture, x, y);
+    if (const SurfaceRecord* r = Find(id)) GR_Texture_DrawSimple(r->texture, x, y);
 }
 
 void GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                         float alpha)
 {
     if (const SurfaceRecord* r = Find(id))
-        GR_Texture_DrawExt(r->texture, x, y, xscale, yscale, angle * kDegToRadians, colour, alpha);
+        GR_Texture_DrawExt(r->texture, 0, 0, x, y, xscale, yscale, angle * kDegToRadians, colour, alpha);
 }
 
 void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha)
 {
     const SurfaceRecord* r = Find(id);
     if (r == nullptr || width <= 0 || height <= 0 || r->width <= 0 || r->height <= 0) return;
-    GR_Texture_DrawExt(r->texture, x, y, width / float(r->width), height / float(r->height), 0, colour, alpha);
+    GR_Texture_DrawExt(r->texture, 0, 0, x, y, width / float(r->width), height / float(r->height), 0, colour, alpha);
 }
 
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
@@ -401,7 +401,7 @@ bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float h
         Code_RaiseError("Trying to use non-existing surface.");
         return false;
     }
-    return GR_Texture_DrawPart(r->texture, left, top, width, height, x, y, xscale, yscale, colour, alpha);
+    return GR_Texture_DrawPart(r->texture, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
 }
 
 void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
@@ -417,7 +417,8 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float ysca
                           float top, float width, float height, uint32_t colour, float alpha)
 {
     if (const SurfaceRecord* r = Find(id))
-        GR_Texture_DrawTiled(r->texture, x, y, xscale, yscale, htile, vtile, left, top, width, height, colour, alpha);
+        GR_Texture_DrawTiled(r->texture, 0, 0, x, y, xscale, yscale, htile, vtile, left, top, width, height, colour,
+                             alpha);
 }
 
 // ---- Targets ----

@@ -233,7 +233,7 @@ TEST_F(SurfacesTest, SurfaceDrawsHandTheColourTextureToOneQuad)
         uint32_t colour;
     } cases[] = {
         {"stretched", [](int32_t id) { GR_Surface_DrawStretched(id, 10, 10, 80, 10, 0x0000FF, 0.5f); }, 90, 20, 1,
-         0x800000FFu},
+         0x7F0000FFu}, // alpha 0.5 truncates to 127
         {"part", [](int32_t id) { GR_Surface_DrawPart(id, 20, 0, 20, 20, 10, 10, 1, 1, 0xFFFFFF, 1); }, 30, 30, 1,
          0xFFFFFFFFu},
         {"plain", [](int32_t id) { GR_Surface_Draw(id, 10, 10); }, 50, 30, 1, 0xFFFFFFFFu},

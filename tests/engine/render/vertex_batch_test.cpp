@@ -213,7 +213,7 @@ TEST_F(VertexBatch, TheDefaultViewPutsTheRoomCornersOnTheViewportCorners)
 TEST_F(VertexBatch, SettingAMatrixFlushesFirstAndOnlyViewOrProjectionDirtiesTheFrustum)
 {
     Quad(0, 0, 10, 0);
-    GR_GetFrustum();
+    GR_GetFrustumPlanes();
     GR_Matrix_Set(MatrixKind::World, Mat4());
     EXPECT_EQ(Draws().size(), 1u);
     EXPECT_FALSE(GR_FrustumDirty());
