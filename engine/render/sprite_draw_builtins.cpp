@@ -428,6 +428,23 @@ bool Surface_SetTarget(int32_t surface, int32_t depthSurface)
 
 int32_t Colour_MakeRGBDirect(int32_t r, int32_t g, int32_t b) { return r + g * 256 + b * 65536; }
 
+void Sprite_GetTexture(RValue* out, int32_t sprite, int32_t subImage)
+{
+    const CSprite* s = Sprite_Data(sprite);
+    if (s == nullptr) {
+        g_MainConsole->Output("Trying to get texture from non-existing sprite.\n");
+        return;
+    }
+    if (s->kind == SPRITE_KIND_VECTOR || s->kind == SPRITE_KIND_VECTOR2)
+        g_MainConsole->Output("sprite_get_texture: not supported for vector sprites\n");
+    else if (s->kind == SPRITE_KIND_SKELETON)
+        g_MainConsole->Output("sprite_get_texture: not supported for skeleton based sprites\n");
+    RValue_Free(out);
+    out->ptr = reinterpret_cast<void*>(s->GetTexturePageEntry(subImage));
+    out->flags = 0;
+    out->kind = VALUE_PTR;
+}
+
 void ScreenRead_AddFunctions()
 {
     Function_Add("screen_save", F_ScreenSave, 1, false);

@@ -45,3 +45,7 @@ void Draw_SpritePartDirect(CInstance* self, int32_t sprite, float subImage, floa
                            float height, float x, float y);
 bool Surface_SetTarget(int32_t surface, int32_t depthSurface);
 int32_t Colour_MakeRGBDirect(int32_t r, int32_t g, int32_t b);
+// The frame's page entry (or texture index) as a pointer value; vector and
+// skeleton sprites are reported but answered the same way. A missing sprite
+// leaves the value alone.
+void Sprite_GetTexture(RValue* out, int32_t sprite, int32_t subImage);

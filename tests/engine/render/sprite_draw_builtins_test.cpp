@@ -167,6 +167,26 @@ TEST_F(SpriteBuiltins, VectorAndSkeletonSpritesAreRefusedWhereTheyCannotBeDrawn)
         << invalid;
 }
 
+TEST_F(SpriteBuiltins, GetTextureAnswersTheFramesPageEntryAndReportsOtherKinds)
+{
+    RValue out = Num(7);
+    Sprite_GetTexture(&out, 3, 0); // no such sprite: the value stays
+    EXPECT_EQ(out.Kind(), VALUE_REAL);
+    Sprite_GetTexture(&out, 0, -1);
+    ASSERT_EQ(out.Kind(), VALUE_PTR);
+    EXPECT_EQ(out.ptr, &entries[3]); // frames wrap
+    sprite.kind = SPRITE_KIND_SKELETON;
+    Sprite_GetTexture(&out, 0, 1);
+    EXPECT_EQ(out.ptr, &entries[1]);
+    sprite.kind = SPRITE_KIND_VECTOR;
+    Sprite_GetTexture(&out, 0, 1);
+    EXPECT_EQ(out.ptr, reinterpret_cast<void*>(intptr_t(-1)));
+    sprite.kind = SPRITE_KIND_BITMAP;
+    EXPECT_EQ(Messages(), "Trying to get texture from non-existing sprite.\n"
+                          "sprite_get_texture: not supported for skeleton based sprites\n"
+                          "sprite_get_texture: not supported for vector sprites\n");
+}
+
 TEST_F(SpriteBuiltins, StretchedSpritesUseTheDrawAlphaAndEmptySizesDrawNothing)
 {
     Draw_SetAlpha(0.5f);
