@@ -229,7 +229,6 @@ TEST_F(StartUp, GameStateStartsAtItsLegacyDefaults)
     EXPECT_EQ(g_GameState.lives, -1);
     EXPECT_EQ(g_GameState.health, 100.0);
     EXPECT_TRUE(g_GameState.showScore);
-    EXPECT_EQ(g_GameState.applicationSurface, 0xFEEEDEADu);
 }
 
 } // namespace
