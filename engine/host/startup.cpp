@@ -240,6 +240,15 @@ void InstallRoomDrawHost()
     host.setViewGeometry = MouseView_Set;
     host.clearViewGeometry = MouseView_Clear;
     host.applicationPosition = Application_GetPosition;
+    host.requestedWindowSize = [](int32_t* width, int32_t* height) {
+        *width = Window_State().requestedWidth;
+        *height = Window_State().requestedHeight;
+    };
+    host.setRequestedWindowSize = [](int32_t width, int32_t height) {
+        Window_State().requestedWidth = width;
+        Window_State().requestedHeight = height;
+    };
+    host.setWindowClientSize = Window_SetSize;
     host.publishSurface = [](bool inUse, int32_t width, int32_t height, float portScaleX, float portScaleY) {
         SurfaceLayout& l = Mouse_SurfaceLayout();
         l.surfaceInUse = inUse;

@@ -698,7 +698,6 @@ void UILayerMousePosition(int32_t* x, int32_t* y)
 void UILayers_Attach(CRoom*) {}
 void UILayers_DetachAll() {}
 void Layer_FinishRoomSetup(CRoom*) {}
-void Room_FitWindowToViews() {}
 void Room_ReleaseBackgrounds(CRoom*) {}
 void FlexPanel_FreeConfig() {}
 void Backgrounds_Release() {}

@@ -74,6 +74,7 @@ void KeepApplicationSurface(int32_t ww, int32_t wh)
         if (id < 0 || !GR_Surface_Exists(id)) {
             id = GR_Surface_Create(g_app.width, g_app.height, -1, kSurfaceRGBA8);
             GR_Surface_SetApplicationSurface(id);
+            if (g_host.setRequestedWindowSize != nullptr) g_host.setRequestedWindowSize(g_app.width, g_app.height);
         }
         if (g_app.resizePending) {
             g_app.resizePending = false;
@@ -393,6 +394,27 @@ void Room_DrawView(const DrawRect& rect, float viewWidth, float viewHeight)
     ProcessPending();
     Event_DispatchDrawEvent(rect, EVENT_DRAW, EVENT_DRAW_END, LAYER_MASK_VIEW);
     ProcessPending();
+}
+
+void Room_FitWindowToViews()
+{
+    const CRoom* room = Layer_CurrentRoom();
+    if (room == nullptr) return;
+    int32_t width = room->width, height = room->height;
+    if (room->viewsEnabled) {
+        width = height = 8;
+        for (const CView& view : room->views) {
+            if (!view.visible) continue;
+            width = std::max(width, view.portX + view.portWidth);
+            height = std::max(height, view.portY + view.portHeight);
+        }
+    }
+    width = std::min(width, Display_GetWidth());
+    height = std::min(height, Display_GetHeight());
+    int32_t requestedWidth = -1, requestedHeight = -1;
+    if (g_host.requestedWindowSize != nullptr) g_host.requestedWindowSize(&requestedWidth, &requestedHeight);
+    if ((width != requestedWidth || height != requestedHeight) && g_host.setWindowClientSize != nullptr)
+        g_host.setWindowClientSize(width, height);
 }
 
 void Room_UpdateViewCameras()

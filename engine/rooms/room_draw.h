@@ -35,6 +35,11 @@ struct RoomDrawHost {
     void (*clearViewGeometry)(int32_t index) = nullptr;
     // The application surface's rectangle in the window (letterboxed or not).
     void (*applicationPosition)(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) = nullptr;
+    // The window size last asked for (-1 when none), recording one, and asking
+    // the window for a client size.
+    void (*requestedWindowSize)(int32_t* width, int32_t* height) = nullptr;
+    void (*setRequestedWindowSize)(int32_t width, int32_t height) = nullptr;
+    void (*setWindowClientSize)(int32_t width, int32_t height) = nullptr;
     // The surface as input and the GUI size read it, after each upkeep.
     void (*publishSurface)(bool inUse, int32_t width, int32_t height, float portScaleX, float portScaleY) = nullptr;
 };
@@ -81,6 +86,9 @@ void Room_DrawViews(CRoom* room);
 // One view: the draw rectangle, the depth/stencil clear, Draw Begin, the
 // layers and Draw End.
 void Room_DrawView(const DrawRect& rect, float viewWidth, float viewHeight);
+// Sizes the window for the current room: the views' ports (at least 8 x 8),
+// or the room without views, capped at the display.
+void Room_FitWindowToViews();
 // Camera follow, the views' input geometry and the port scale.
 void Room_UpdateViewCameras();
 // Points the room-wide camera at a rectangle and makes it active; answers the
