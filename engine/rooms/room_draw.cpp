@@ -354,7 +354,8 @@ void Room_DrawFrame()
     }
 
     const int32_t surface = GR_Surface_ApplicationSurface();
-    const bool onSurface = g_app.inUse && GR_Surface_SetTarget(0, surface, -1);
+    // A surface that could not be made leaves the frame on the current target.
+    const bool onSurface = g_app.inUse && GR_Surface_Exists(surface) && GR_Surface_SetTarget(0, surface, -1);
     try {
         Room_DrawViews(room);
     } catch (...) {

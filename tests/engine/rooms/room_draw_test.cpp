@@ -458,4 +458,23 @@ TEST_F(RoomDraw, AFixedGuiSizeScalesTheGuiToTheWindow)
     EXPECT_FLOAT_EQ(480 * inverse[5] + inverse[13], 240.0f);
 }
 
+TEST_F(RoomDraw, ASurfaceThatCannotBeMadeLeavesTheFrameOnTheWindowAndIsTriedAgain)
+{
+    Window_Headless().Reset(); // a 0 x 0 window: no surface can be made
+    CObjectDef* o = Object(0);
+    On(o, EVENT_DRAW, EVENT_DRAW_NORMAL, RememberTarget);
+    ObjectLists_Build();
+    Place(0, layer);
+    EXPECT_EQ(ScriptTest_RaisedBy([] { Room_DrawFrame(); }), "");
+    EXPECT_EQ(GR_Surface_ApplicationSurface(), -1);
+    EXPECT_EQ(g_targetInEvent, -1);
+    WindowCreateInfo info;
+    info.clientWidth = 320;
+    info.clientHeight = 240;
+    ASSERT_TRUE(Window_Headless().Create(info));
+    Room_DrawFrame();
+    ASSERT_TRUE(GR_Surface_Exists(GR_Surface_ApplicationSurface()));
+    EXPECT_EQ(g_targetInEvent, GR_Surface_ApplicationSurface());
+}
+
 } // namespace
