@@ -1,6 +1,7 @@
 // The frame's room draw, the application surface and the GUI pass.
 #include "rooms/room_draw.h"
 #include "rooms/target_room.h"
+#include "rooms/ui_layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +220,8 @@ void GuiPass(CRoom* room, int32_t ww, int32_t wh)
     GuiTransform_Set(f.inverse.m);
     GR_Matrix_SetAll(nullptr, &f.view, &f.projection);
     Room_SetDrawRectangle(f.rect);
+    const float guiRect[4] = {f.rect.left, f.rect.top, f.rect.right, f.rect.bottom};
+    UILayers_LayoutAll(guiRect, LAYER_KIND_UI_GUI);
     try {
         GuiDispatch(f.rect, EVENT_DRAW_BEGIN, LAYER_MASK_GUI);
         GuiDispatch(f.rect, EVENT_DRAW_GUI_BEGIN, LAYER_MASK_VIEW);
@@ -381,13 +384,13 @@ void Room_DrawFrame()
 
 void Room_DrawView(const DrawRect& rect, float viewWidth, float viewHeight)
 {
-    (void)viewWidth;
-    (void)viewHeight;
     ProfileScope profile(kProfileViewDraw);
     CRoom* room = Layer_CurrentRoom();
     Room_SetDrawRectangle(rect);
     if (room == nullptr) return;
     if (room->clearDisplayBuffer) GR_Clear(0, 1.0f, 0, 6);
+    const float viewRect[4] = {0, 0, viewWidth, viewHeight};
+    UILayers_LayoutAll(viewRect, LAYER_KIND_UI_VIEW);
     Event_DispatchDrawEvent(rect, EVENT_DRAW, EVENT_DRAW_BEGIN, LAYER_MASK_VIEW);
     ProcessPending();
     Room_SetDrawRectangle(rect);

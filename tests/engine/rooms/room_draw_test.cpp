@@ -28,6 +28,7 @@
 #include "rooms/layers.h"
 #include "rooms/room_draw.h"
 #include "rooms/target_room.h"
+#include "rooms/ui_layers.h"
 
 namespace {
 
@@ -475,6 +476,21 @@ TEST_F(RoomDraw, ASurfaceThatCannotBeMadeLeavesTheFrameOnTheWindowAndIsTriedAgai
     Room_DrawFrame();
     ASSERT_TRUE(GR_Surface_Exists(GR_Surface_ApplicationSurface()));
     EXPECT_EQ(g_targetInEvent, GR_Surface_ApplicationSurface());
+}
+
+TEST_F(RoomDraw, UiLayersAreLaidOutInEachViewAndBeforeTheGuiPass)
+{
+    auto* hud = new kv::uilayer::UILayer("hud", kv::uilayer::UILAYER_TYPE_GUI);
+    UILayer_Add(hud);
+    Room_DrawView(DrawRect{0, 0, 200, 100}, 200, 100);
+    EXPECT_EQ(hud->lastKind, 2u);
+    EXPECT_EQ(hud->lastRect[2], 200.0f);
+    EXPECT_EQ(hud->lastRect[3], 100.0f);
+    Room_DrawFrame();
+    EXPECT_EQ(hud->lastKind, 4u) << "the GUI pass comes last";
+    EXPECT_EQ(hud->lastRect[2], 640.0f);
+    EXPECT_EQ(hud->lastRect[3], 480.0f);
+    UILayers_Free();
 }
 
 } // namespace
