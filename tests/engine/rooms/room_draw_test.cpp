@@ -16,7 +16,13 @@
 #include "instances/object_lists.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
+#include "render/builtin_shaders.h"
 #include "render/display.h"
+#include "render/render_states.h"
+#include "render/render_targets.h"
+#include "render/state_objects.h"
+#include "render/texture_stages.h"
+#include "render/textures.h"
 #include "render/gpu_device.h"
 #include "render/matrices.h"
 #include "render/surfaces.h"
@@ -491,6 +497,55 @@ TEST_F(RoomDraw, UiLayersAreLaidOutInEachViewAndBeforeTheGuiPass)
     EXPECT_EQ(hud->lastRect[2], 640.0f);
     EXPECT_EQ(hud->lastRect[3], 480.0f);
     UILayers_Free();
+}
+
+// The same frame on the gl backend: the background's fill reaches the
+// application surface's pixels. Skipped where EGL cannot start.
+class RoomDrawGL : public RoomDraw {
+protected:
+    void SetUp() override
+    {
+        RoomDraw::SetUp();
+        std::string why;
+        if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) GTEST_SKIP() << "EGL cannot start here: " << why;
+        GR_D3D_Shutdown();
+        Gpu_SetBackend(Gpu_GL());
+        ASSERT_TRUE(GR_D3D_CreateDevice());
+        ASSERT_TRUE(BuiltinShaders_Create());
+        VertexBuilder_CreateDeviceObjects();
+        RenderStateManager::SetDefaults();
+        StateManager_SetDefaults();
+        RenderStateManager::ApplyAll();
+    }
+    void TearDown() override
+    {
+        if (GR_D3D_Device() != nullptr) {
+            GR_Surface_Reset();
+            GR_TargetStack_Reset();
+            GR_TextureStages_Reset();
+            while (GR_Texture_First() != nullptr) GR_Texture_Free(GR_Texture_First());
+            BuiltinShaders_Release();
+        }
+        RoomDraw::TearDown();
+    }
+};
+
+TEST_F(RoomDrawGL, ABackgroundColourFillsTheApplicationSurface)
+{
+    auto* element = static_cast<CLayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
+    element->settings = new LayerBackgroundData;
+    element->settings->blend = 0x00FF00; // green (BGR)
+    Layer_AddElement(room, layer, element, false);
+    Room_DrawFrame();
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(GR_Surface_ReadPixels(GR_Surface_ApplicationSurface(), &w, &h, &pixels));
+    ASSERT_EQ(w, 640);
+    for (size_t at : {size_t(0), size_t(w * h / 2 + w / 2), size_t(w * h - 1)}) {
+        EXPECT_EQ(pixels[at * 4 + 0], 0) << at;
+        EXPECT_EQ(pixels[at * 4 + 1], 255) << at;
+        EXPECT_EQ(pixels[at * 4 + 2], 0) << at;
+    }
 }
 
 } // namespace
