@@ -29,6 +29,7 @@
 #include "render/video_player.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/room_draw.h"
 #include "script/gc.h"
 #include "sequences/sequences.h"
 
@@ -193,8 +194,6 @@ void Run_Draw()
     TextureLoadManager_Update();
     if (g_CurrentRoom != nullptr) g_CurrentRoom->RemoveDeadInstances(g_deferredDestroyBound);
     if (g_GameState.drawingEnabled) {
-        // Until rooms draw their backgrounds, the frame shows the window's colour.
-        GR_Draw_Clear(Window_ClearColour());
         Room_DrawFrame();
         Run_ProcessPendingInstances();
     }

@@ -9,10 +9,9 @@
 #include "platform/window.h"
 #include "render/display.h"
 #include "rooms/gui_layer.h"
+#include "rooms/room_draw.h"
 
 namespace {
-
-constexpr uint32_t kNoSurface = 0xFEEEDEAD;
 
 // W / scale cut to a whole number; a scale of 0 counts as 1.
 int32_t ScaledSize(int32_t fixed, int32_t window, int32_t surface, float scale)
@@ -106,21 +105,3 @@ float Render_ToWindowY(float x, float y)
     const float* m = GR_MatrixTable(0);
     return x * m[1] + y * m[5] + m[13] + float(Window_Height()) / 2.0f;
 }
-
-void AppSurface_Enable(bool enable)
-{
-    SurfaceLayout& l = Mouse_SurfaceLayout();
-    if (l.surfaceEnabled) {
-        l.restoreWidth = l.surfaceWidth;
-        l.restoreHeight = l.surfaceHeight;
-    }
-    l.surfaceEnabled = enable;
-}
-
-bool AppSurface_IsEnabled() { return Mouse_SurfaceLayout().surfaceEnabled; }
-
-void AppSurface_DrawEnable(bool enable) { Mouse_SurfaceLayout().surfaceDrawEnabled = enable; }
-
-bool AppSurface_IsDrawEnabled() { return Mouse_SurfaceLayout().surfaceDrawEnabled; }
-
-bool AppSurface_Exists() { return g_GameState.applicationSurface != kNoSurface; }

@@ -1,6 +1,6 @@
-// The GUI layer's size settings, the window-to-GUI mapping input uses, and the
-// application surface's switches. A change to the settings rebuilds the GUI
-// transform at once only when the GUI pass has already made one.
+// The GUI layer's size settings and the window-to-GUI mapping input uses. A
+// change to the settings rebuilds the GUI transform at once only when the GUI
+// pass has already made one.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +25,3 @@ int32_t Mouse_DeviceWindowY(int32_t device);
 // A point through the renderer's first matrix, moved by half the window's drawing size.
 float Render_ToWindowX(float x, float y);
 float Render_ToWindowY(float x, float y);
-
-// The application surface's switches; enabling remembers the size to restore.
-void AppSurface_Enable(bool enable);
-bool AppSurface_IsEnabled();
-void AppSurface_DrawEnable(bool enable);
-bool AppSurface_IsDrawEnabled();
-// Whether the application surface has been made (its id is no longer 0xFEEEDEAD).
-bool AppSurface_Exists();

@@ -128,9 +128,7 @@ void MouseView_Clear(int32_t index)
 
 void MouseView_ResetAll()
 {
-    g_layout.surfaceEnabled = true;
     g_layout.surfaceInUse = true;
-    g_layout.surfaceDrawEnabled = true;
     for (MouseViewSlot& s : g_slots) s = MouseViewSlot{};
     g_activeCount = 0;
 }

@@ -22,14 +22,12 @@ struct MouseViewSlot {
 };
 
 // What the mapping reads from the renderer and the display: the keep-aspect
-// option, the application surface, the renderer's window size, the display
-// size of the last display reset and the room draw's port scale.
+// option, the application surface as the room draw last published it, the
+// renderer's window size, the display size of the last display reset and the
+// room draw's port scale.
 struct SurfaceLayout {
     bool keepAspect = false;
-    bool surfaceEnabled = true;
     bool surfaceInUse = true;
-    bool surfaceDrawEnabled = true;              // the room draw composites the surface
-    int32_t restoreWidth = 0, restoreHeight = 0; // taken back when the surface is enabled again
     int32_t surfaceWidth = 0, surfaceHeight = 0;
     int32_t windowWidth = 0, windowHeight = 0;
     int32_t displayWidth = 0, displayHeight = 0;

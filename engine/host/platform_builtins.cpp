@@ -23,6 +23,7 @@
 #include "host/video_builtins.h"
 #include "host/virtual_keys.h"
 #include "platform/clock.h"
+#include "rooms/room_draw.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/builtin_result.h"

@@ -83,6 +83,7 @@
 #include "render/sprite_draw_builtins.h"
 #include "render/vertex_format_builtins.h"
 #include "host/gui_size.h"
+#include "rooms/room_draw.h"
 #include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
@@ -238,6 +239,41 @@ void RegisterLoadSteps()
     GameData_RegisterLoadStep(LoadStep::NormalGeneration, Runtime_EndGameLoad);
 }
 
+// What the room draw reads and tells of the host.
+void InstallRoomDrawHost()
+{
+    RoomDrawHost host;
+    host.clearColour = Window_ClearColour;
+    host.processPendingInstances = Run_ProcessPendingInstances;
+    host.cursorSprite = [] { return g_GameState.cursorSprite; };
+    host.cursorImage = [] { return float(g_GameState.framesDrawn); };
+    host.mouseWindowPosition = [](float* x, float* y) {
+        *x = float(IO_GetDeviceX(0));
+        *y = float(IO_GetDeviceY(0));
+    };
+    host.setViewGeometry = MouseView_Set;
+    host.clearViewGeometry = MouseView_Clear;
+    host.applicationPosition = Application_GetPosition;
+    host.requestedWindowSize = [](int32_t* width, int32_t* height) {
+        *width = Window_State().requestedWidth;
+        *height = Window_State().requestedHeight;
+    };
+    host.setRequestedWindowSize = [](int32_t width, int32_t height) {
+        Window_State().requestedWidth = width;
+        Window_State().requestedHeight = height;
+    };
+    host.setWindowClientSize = Window_SetSize;
+    host.publishSurface = [](bool inUse, int32_t width, int32_t height, float portScaleX, float portScaleY) {
+        SurfaceLayout& l = Mouse_SurfaceLayout();
+        l.surfaceInUse = inUse;
+        l.surfaceWidth = width;
+        l.surfaceHeight = height;
+        l.portScaleX = portScaleX;
+        l.portScaleY = portScaleY;
+    };
+    Room_SetDrawHost(host);
+}
+
 void StartUp()
 {
     Thread_TagAsMain();
@@ -261,6 +297,7 @@ void StartUp()
     });
     MouseView_ResetAll();
     MouseView_SetCameraSource(Camera_GetMatrices);
+    InstallRoomDrawHost();
     Layer_SetRoomSources([] { return g_CurrentRoom; }, [](int32_t index) { return g_LiveRooms.At(index); });
     UILayer_SetGuiSizeSource([](int32_t* w, int32_t* h) {
         *w = Gui_GetWidth();

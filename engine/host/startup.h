@@ -20,12 +20,10 @@ struct LegacyGameState {
     double health = 100.0;
     bool showHealth = false;
     int32_t transitionKind = 0;
-    int32_t viewCurrent = 0;
     int32_t cursorSprite = -1;
     int64_t framesDrawn = 0;
     bool drawingEnabled = true;
     uint32_t gameId = 0;
-    uint32_t applicationSurface = 0xFEEEDEAD; // not yet created
 };
 extern LegacyGameState g_GameState;
 

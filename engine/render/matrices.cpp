@@ -92,6 +92,7 @@ void GR_SetMatrixObserver(MatrixObserver observer) { g_m.observer = observer; }
 
 const GRViewRect& GR_GetViewRect() { return g_m.view; }
 const GRCullRect& GR_GetCullRect() { return g_m.cull; }
+void GR_SetCullRect(const GRCullRect& rect) { g_m.cull = rect; }
 
 void GR_SetDefaultView(float x, float y, float width, float height, float angle)
 {

@@ -43,6 +43,8 @@ struct GRCullRect {
 };
 const GRViewRect& GR_GetViewRect();
 const GRCullRect& GR_GetCullRect();
+// Stores a culling rectangle as given (the room draw's current draw rectangle).
+void GR_SetCullRect(const GRCullRect& rect);
 
 // A look-at view centred on the rectangle and an orthographic projection with y down.
 void GR_SetDefaultView(float x, float y, float width, float height, float angle);

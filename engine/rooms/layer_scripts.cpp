@@ -4,6 +4,7 @@
 #include "rooms/layer_scripts.h"
 
 #include "instances/camera.h"
+#include "instances/event_context.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
 #include "rooms/layers.h"
@@ -110,10 +111,13 @@ void Layer_DropScriptInstance()
     g_scriptInstance = nullptr;
 }
 
-void Layer_RunScript(CLayer* layer, const RValue* script)
+void Layer_RunScript(CLayer* layer, const RValue* script, int32_t type, int32_t subtype)
 {
     if (layer == nullptr || !HasScript(script)) return;
     CInstance* self = Layer_EnsureScriptInstance();
+    const EventContext savedEvent = g_EventContext;
+    g_EventContext.type = type;
+    g_EventContext.subtype = subtype;
     RValue result;
     RValue_InitUndefined(&result);
     if (IsObjectValue(script)) {
@@ -121,9 +125,11 @@ void Layer_RunScript(CLayer* layer, const RValue* script)
             Method_CallIfMethod(self, &result, script, 0, nullptr);
         } catch (...) {
             RValue_FreeIfOwned(&result);
+            g_EventContext = savedEvent;
             throw;
         }
         RValue_FreeIfOwned(&result);
+        g_EventContext = savedEvent;
         return;
     }
     const int32_t n = ScriptNumber(script);
@@ -133,6 +139,7 @@ void Layer_RunScript(CLayer* layer, const RValue* script)
     self->layerId = layer->id;
     auto restore = [&] {
         RValue_FreeIfOwned(&result);
+        g_EventContext = savedEvent;
         // The script may have dropped the instance (room end inside the call).
         if (g_scriptInstance == self) {
             self->instanceFlags =

@@ -29,4 +29,5 @@ void Layer_DropScriptInstance();
 // Runs one script value for the layer: a method as a method, a script index
 // (below 100000 taken as a script number) with the script instance as self
 // and other, on the layer for the call. Nothing for a value that is no script.
-void Layer_RunScript(CLayer* layer, const RValue* script);
+// The event (type, subtype) is the running event for the call.
+void Layer_RunScript(CLayer* layer, const RValue* script, int32_t type = 8, int32_t subtype = 0);

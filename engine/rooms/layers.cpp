@@ -691,11 +691,7 @@ void UILayerMousePosition(int32_t* x, int32_t* y)
 void UILayers_Attach(CRoom*) {}
 void UILayers_DetachAll() {}
 void Layer_FinishRoomSetup(CRoom*) {}
-void Room_FitWindowToViews() {}
 void Room_ReleaseBackgrounds(CRoom*) {}
-// The views' cameras follow their targets and hand their matrices to the
-// renderer once a frame; each view draws the room's layers.
-void Room_DrawFrame() { Room_DrawViews(g_CurrentRoom); }
 void FlexPanel_FreeConfig() {}
 void Backgrounds_Release() {}
 

@@ -332,7 +332,5 @@ void UILayers_DetachAll();
 void Layer_FinishRoomSetup(CRoom* room);
 void Room_FitWindowToViews();
 void Room_ReleaseBackgrounds(CRoom* room);
-// Draws the current room: views, layers and the GUI pass.
-void Room_DrawFrame();
 void FlexPanel_FreeConfig();
 void Backgrounds_Release();

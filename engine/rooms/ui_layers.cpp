@@ -65,6 +65,11 @@ void UILayer_Add(UILayer* layer)
     if (layer != nullptr) List().push_back(layer);
 }
 
+void UILayers_LayoutAll(const float rect[4], uint32_t kind)
+{
+    for (UILayer* l : List()) l->Layout(rect, kind);
+}
+
 void UILayers_Free()
 {
     for (UILayer* l : List()) delete l;

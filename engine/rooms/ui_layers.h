@@ -70,6 +70,9 @@ public:
 // The list of UI layers (it takes ownership).
 void UILayer_Add(kv::uilayer::UILayer* layer);
 void UILayers_Free();
+// Lays every UI layer out in the rectangle for the layer kind (the room draw:
+// 2 per view, 4 before the GUI pass), in list order.
+void UILayers_LayoutAll(const float rect[4], uint32_t kind);
 kv::uilayer::UILayer* UILayer_FindByName(const char* name);
 kv::uilayer::UILayer* UILayer_FindForLayer(const CLayer* layer);
 // The node id of its root container (-1 for none or a null layer).

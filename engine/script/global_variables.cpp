@@ -25,6 +25,8 @@
 #include "net/rollback.h"
 #include "net/wallpaper.h"
 #include "platform/clock.h"
+#include "render/surfaces.h"
+#include "rooms/layer_draw.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
@@ -230,7 +232,7 @@ bool GetInstanceId(CInstance*, int32_t index, RValue* out)
 
 bool GetApplicationSurface(CInstance*, int32_t, RValue* out)
 {
-    return Ref(out, REFTYPE_SURFACE, int32_t(g_GameState.applicationSurface));
+    return Ref(out, REFTYPE_SURFACE, GR_Surface_ApplicationSurface());
 }
 
 // ---- Views ----------------------------------------------------------------------
@@ -251,10 +253,7 @@ bool SetViewEnabled(CInstance*, int32_t, RValue* value)
     if (g_CurrentRoom) g_CurrentRoom->viewsEnabled = FlagOf(value);
     return true;
 }
-bool GetViewCurrent(CInstance*, int32_t, RValue* out)
-{
-    return Real(out, g_CurrentRoom ? g_GameState.viewCurrent : -1);
-}
+bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return Real(out, g_CurrentRoom ? Room_DrawingView() : -1); }
 
 bool GetViewVisible(CInstance*, int32_t index, RValue* out)
 {

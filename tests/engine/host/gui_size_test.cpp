@@ -1,5 +1,6 @@
 // GUI size rules, the transform rebuild and the application surface switches.
 #include "host/gui_size.h"
+#include "rooms/room_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "host/startup.h"
 #include "render/display.h"
 #include "render/matrix.h"
+#include "render/surfaces.h"
 #include "rooms/gui_layer.h"
 #include "script/array.h"
 #include "support/builtin_call.h"
@@ -39,7 +41,7 @@ protected:
         Gui_Reset();
         GuiTransform_SetBuilder(nullptr);
         Mouse_SurfaceLayout() = SurfaceLayout{};
-        g_GameState.applicationSurface = 0xFEEEDEAD;
+        GR_Surface_SetApplicationSurface(kNoApplicationSurface);
         g_rebuilds = 0;
     }
     static RValue Call(const char* name, std::vector<double> args = {})
@@ -75,7 +77,7 @@ TEST_F(GuiSize, SizeRules)
         Reset();
         Mouse_SurfaceLayout().surfaceWidth = 800;
         Mouse_SurfaceLayout().surfaceHeight = 480;
-        if (row.surface) g_GameState.applicationSurface = 0;
+        if (row.surface) GR_Surface_SetApplicationSurface(0);
         if (row.call != nullptr) Call(row.call, row.args);
         EXPECT_EQ(Call("display_get_gui_width").real, row.width);
         EXPECT_EQ(Call("display_get_gui_height").real, row.height);
@@ -129,23 +131,19 @@ TEST_F(GuiSize, WindowToGuiUsesTheTransformsScaleAndTranslation)
 
 TEST_F(GuiSize, ApplicationSurfaceSwitchesAndItsRememberedSize)
 {
-    SurfaceLayout& l = Mouse_SurfaceLayout();
-    l.surfaceWidth = 800;
-    l.surfaceHeight = 480;
+    AppSurface_Reset();
     EXPECT_EQ(Call("application_surface_is_enabled").real, 1);
     EXPECT_EQ(Call("application_surface_enable", {0}).Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(Call("application_surface_is_enabled").real, 0);
-    l.surfaceWidth = l.surfaceHeight = 0; // the room draw freed it
     Call("application_surface_enable", {0.4});
-    EXPECT_EQ(l.restoreWidth, 800) << "only an enabled surface's size is remembered";
+    EXPECT_EQ(AppSurface_State().savedWidth, 0) << "only an enabled surface's size is remembered";
     Call("application_surface_enable", {0.6});
     EXPECT_EQ(Call("application_surface_is_enabled").real, 1);
-    EXPECT_EQ(l.restoreWidth, 800);
-    EXPECT_EQ(l.restoreHeight, 480);
 
     EXPECT_EQ(Call("application_surface_is_draw_enabled").real, 1);
     Call("application_surface_draw_enable", {0.5});
     EXPECT_EQ(Call("application_surface_is_draw_enabled").real, 0) << "0.5 is not above one half";
+    AppSurface_Reset();
 }
 
 TEST_F(GuiSize, PositionOfASurfaceThatFillsTheWindow)

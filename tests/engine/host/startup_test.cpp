@@ -109,8 +109,10 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
     Runner_StartUp();
     ASSERT_TRUE(g_Runner.running);
     EXPECT_EQ(g_CurrentRoomIndex, 0);
-    EXPECT_EQ(Window_Width(), 320);
-    EXPECT_EQ(Window_Height(), 200);
+    // Made at the header's 320 x 200, then fitted to the first room (no views: its size).
+    ASSERT_NE(g_CurrentRoom, nullptr);
+    EXPECT_EQ(Window_Width(), g_CurrentRoom->width);
+    EXPECT_EQ(Window_Height(), g_CurrentRoom->height);
     EXPECT_EQ(Timing_GetGameSpeed(&g_FrameClock), 30.0);
 
     // The step labels in their order, the builtin groups among them.
@@ -229,7 +231,6 @@ TEST_F(StartUp, GameStateStartsAtItsLegacyDefaults)
     EXPECT_EQ(g_GameState.lives, -1);
     EXPECT_EQ(g_GameState.health, 100.0);
     EXPECT_TRUE(g_GameState.showScore);
-    EXPECT_EQ(g_GameState.applicationSurface, 0xFEEEDEADu);
 }
 
 } // namespace

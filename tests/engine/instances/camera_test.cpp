@@ -10,6 +10,8 @@
 #include "instances/world.h"
 #include "render/display.h"
 #include "rooms/layers.h"
+#include "rooms/room_draw.h"
+#include "rooms/target_room.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -175,7 +177,9 @@ TEST_F(Cameras, TheRoomDrawMovesEachVisibleViewsCameraAndAppliesIt)
     room->views[1].visible = true;
     room->views[1].cameraId = c->id;
     GR_SetMatrixObserver(RecordMatrix);
-    Room_DrawFrame();
+    Layer_SetRoomSources([] { return g_CurrentRoom; }, nullptr);
+    Room_DrawViews(room);
+    Layer_SetRoomSources(nullptr, nullptr);
     EXPECT_EQ(c->viewX, 432.0f);
     ASSERT_EQ(g_matrices.size(), 2u);
     float p[4];

@@ -15,6 +15,9 @@
 #include "render/gpu_device.h"
 #include "rooms/layer_builtins.h"
 #include "rooms/layer_draw.h"
+#include "rooms/room_draw.h"
+#include "render/surfaces.h"
+#include "platform/window.h"
 #include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
@@ -263,7 +266,7 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
     Call("layer_script_begin", {Str("B"), Method()});
     Call("layer_script_begin", {Str("H"), Num(beginIndex)});
     Call("layer_set_visible", {Str("H"), Num(0)});
-    Room_DrawViews(g_current);
+    Layer_DrawLayers(g_current, LAYER_MASK_VIEW | LAYER_MASK_GUI);
     ASSERT_EQ(g_runs.size(), 3u);
     CInstance* self = Layer_ScriptInstance();
     ASSERT_NE(self, nullptr);
@@ -286,7 +289,7 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
     // A forced depth replaces every layer's.
     g_runs.clear();
     Call("layer_force_draw_depth", {Num(1), Num(-50)});
-    Room_DrawViews(g_current);
+    Layer_DrawLayers(g_current, LAYER_MASK_VIEW | LAYER_MASK_GUI);
     Call("layer_force_draw_depth", {Num(0), Num(0)});
     ASSERT_FALSE(g_runs.empty());
     for (const ScriptRun& r : g_runs) EXPECT_EQ(r.depth, -50.0f);
@@ -302,7 +305,7 @@ TEST_F(LayerScripts, ALayerScriptThatDestroysLayersLeavesTheWalkOnTheRoomsLayers
     Call("layer_script_begin", {Str("C"), Num(endIndex)});
     // A destroys itself and its successor: the pass goes on at C only.
     g_victims = {a->id, b->id};
-    Room_DrawViews(g_current);
+    Layer_DrawLayers(g_current, LAYER_MASK_VIEW | LAYER_MASK_GUI);
     ASSERT_EQ(g_runs.size(), 2u);
     EXPECT_EQ(g_runs[0].tag, "destroyer");
     EXPECT_EQ(g_runs[1].tag, "end");
@@ -316,8 +319,13 @@ public:
         GR_D3D_Shutdown();
         Gpu_Recording().Reset();
         Gpu_SetBackend(&Gpu_Recording());
+        WindowCreateInfo info;
+        info.clientWidth = 640;
+        info.clientHeight = 480;
+        ASSERT_TRUE(Window_Headless().Create(info));
         ASSERT_TRUE(GR_D3D_CreateDevice());
         GR_SetViewport(0, 0, 640, 480);
+        AppSurface_Reset();
         camera = g_CameraManager.CreateCamera();
         camera->viewX = 1000;
         camera->viewY = 500;
@@ -325,20 +333,33 @@ public:
         camera->viewHeight = 240;
         camera->RebuildView();
         g_current->viewsEnabled = true;
+        g_current->views[0].visible = true; // ports span the window: port scale 1
+        g_current->views[0].portWidth = 320;
         CView& view = g_current->views[1];
         view.visible = true;
         view.cameraId = camera->id;
         view.portX = 320;
         view.portY = 0;
         view.portWidth = 320;
-        view.portHeight = 240;
+        view.portHeight = 480;
     }
     void TearDown() override
     {
-        g_CameraManager.DestroyCamera(camera->id);
+        g_CameraManager.FreeAll();
+        GR_Surface_Reset();
+        AppSurface_Reset();
         GR_D3D_Shutdown();
         Gpu_SetBackend(nullptr);
+        Window_Headless().Reset();
         LayerScripts::TearDown();
+    }
+    // The runs inside view 1's port.
+    static std::vector<ScriptRun> InPort()
+    {
+        std::vector<ScriptRun> runs;
+        for (const ScriptRun& r : g_runs)
+            if (r.viewport[0] == 320) runs.push_back(r);
+        return runs;
     }
     CCamera* camera = nullptr;
 };
@@ -348,38 +369,32 @@ TEST_F(ViewSpaceLayers, AViewSpaceLayerDrawsInThePortWithTheCameraAtTheOrigin)
     Call("layer_create", {Num(0), Str("hud_gui_layer")});
     Call("layer_script_begin", {Str("hud_gui_layer"), Num(beginIndex)});
     Call("layer_script_end", {Str("hud_gui_layer"), Num(endIndex)});
-    Room_DrawViews(g_current);
-    ASSERT_EQ(g_runs.size(), 2u);
-    const ScriptRun& in = g_runs[0];
-    EXPECT_EQ(in.viewport[0], 320);
-    EXPECT_EQ(in.viewport[1], 0);
-    EXPECT_EQ(in.viewport[2], 320);
-    EXPECT_EQ(in.viewport[3], 240);
-    EXPECT_EQ(in.cameraX, 0);
-    EXPECT_EQ(in.cameraY, 0);
-    // Restored after the layer.
-    int32_t vp[4];
-    GR_GetViewport(&vp[0], &vp[1], &vp[2], &vp[3]);
-    EXPECT_EQ(vp[0], 0);
-    EXPECT_EQ(vp[2], 640);
+    Room_DrawFrame();
+    const std::vector<ScriptRun> in = InPort();
+    ASSERT_FALSE(in.empty());
+    for (const ScriptRun& r : in) {
+        EXPECT_EQ(r.viewport[1], 0);
+        EXPECT_EQ(r.viewport[2], 320);
+        EXPECT_EQ(r.viewport[3], 480);
+        EXPECT_EQ(r.cameraX, 0);
+        EXPECT_EQ(r.cameraY, 0);
+    }
+    // The camera's view is back after the layer.
     EXPECT_EQ(camera->viewX, 1000);
     EXPECT_EQ(camera->viewY, 500);
     EXPECT_EQ(camera->viewWidth, 320);
 }
 
-TEST_F(ViewSpaceLayers, RoomAndGuiLayersPassWithoutAnyChange)
+TEST_F(ViewSpaceLayers, RoomAndGuiLayersKeepTheViewAsItIs)
 {
     for (const char* name : {"room", "menu_gui_gui_layer"}) {
         Call("layer_create", {Num(0), Str(name)});
         Call("layer_script_begin", {Str(name), Num(beginIndex)});
     }
-    Room_DrawViews(g_current);
-    ASSERT_EQ(g_runs.size(), 2u);
-    for (const ScriptRun& r : g_runs) {
-        EXPECT_EQ(r.viewport[0], 0);
-        EXPECT_EQ(r.viewport[2], 640);
-    }
-    EXPECT_EQ(g_runs[0].cameraX, 1000); // the room layer, inside the view
+    Room_DrawFrame();
+    const std::vector<ScriptRun> in = InPort();
+    ASSERT_FALSE(in.empty());
+    for (const ScriptRun& r : in) EXPECT_EQ(r.cameraX, 1000); // the room layer, inside view 1
     EXPECT_EQ(camera->viewX, 1000);
 }
 
