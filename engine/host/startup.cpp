@@ -85,6 +85,7 @@
 #include "host/gui_size.h"
 #include "rooms/room_draw.h"
 #include "rooms/layer_builtins.h"
+#include "rooms/layer_draw.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_builtins.h"
@@ -188,7 +189,7 @@ void ConnectRenderer()
     // The screen reads find the frame's pixels through the current view and the window.
     ScreenReadHost screen;
     screen.roomToPortPixel = [](float x, float y, int32_t* px, int32_t* py) {
-        View_RoomToWindow(g_GameState.viewCurrent, x, y, px, py);
+        View_RoomToWindow(Room_DrawingView(), x, y, px, py);
     };
     screen.applicationRect = Application_GetPosition;
     screen.windowSize = [](int32_t* width, int32_t* height) {
