@@ -275,12 +275,15 @@ void Layer_DrawLayer(CLayer* layer)
 void Layer_DrawLayers(CRoom* room, int32_t kindMask)
 {
     if (room == nullptr) return;
-    // Scripts may create and destroy layers: the pass covers the layers the
-    // room had when it began that are still there when their turn comes.
+    // From the last layer to the first: greater depths are drawn first, and
+    // the UI layers that lead the list come over the room's. Scripts may
+    // create and destroy layers: the pass covers the layers the room had when
+    // it began that are still there when their turn comes.
     std::vector<int32_t> ids;
     ids.reserve(size_t(room->layerCount));
     for (CLayer* layer = room->firstLayer; layer != nullptr; layer = layer->next) ids.push_back(layer->id);
-    for (int32_t id : ids) {
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        const int32_t id = *it;
         CLayer* layer = Layer_FindById(room, id);
         if (layer != nullptr && layer->visible != 0 && (layer->kind & kindMask) != 0) Layer_DrawLayer(layer);
     }

@@ -35,8 +35,8 @@ int32_t Room_DrawingView();
 // Draws one layer: view set-up, effect and shader, draw depth, begin script,
 // elements, end script.
 void Layer_DrawLayer(CLayer* layer);
-// The room's visible layers whose kind is in the mask, in list order; the
-// vertex batch is flushed after the last.
+// The room's visible layers whose kind is in the mask, from the last in the
+// list to the first (back to front); the vertex batch is flushed after the last.
 void Layer_DrawLayers(CRoom* room, int32_t kindMask);
 // A background element: its sprite tiled over the draw rectangle from the
 // layer's offset, or without a sprite a fill of the whole target.

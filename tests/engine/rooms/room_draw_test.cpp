@@ -173,7 +173,7 @@ TEST_F(RoomDraw, AFrameRaisesTheDrawEventsInTheirOrderWithThePendingWorkAfterEac
     EXPECT_EQ(Room_DrawingView(), 0);
 }
 
-TEST_F(RoomDraw, LayersDrawInListOrderAndHiddenLayersAndInstancesAreSkipped)
+TEST_F(RoomDraw, LayersDrawFromTheBackToTheFrontWithUiLayersLastAndHiddenLayersAndInstancesSkipped)
 {
     CObjectDef* o = Object(0);
     std::vector<float> depths;
@@ -191,12 +191,14 @@ TEST_F(RoomDraw, LayersDrawInListOrderAndHiddenLayersAndInstancesAreSkipped)
     Place(0, hidden);
     CInstance* invisible = Place(0, layer);
     invisible->instanceFlags &= ~INSTANCE_VISIBLE;
+    // A view UI layer leads the list whatever its depth: it comes over the room.
+    CInstance* u = Place(0, Layer_Create(room, 200, "Ui", LAYER_KIND_UI_VIEW));
     Room_DrawFrame();
     std::vector<std::string> draws;
     for (const std::string& e : Events())
         if (e.size() > 2 && e.substr(e.size() - 2) == " 0") draws.push_back(e);
-    EXPECT_EQ(draws, (std::vector<std::string>{Ev(f, 0), Ev(m, 0), Ev(b, 0)}));
-    EXPECT_EQ(depths, (std::vector<float>{-100, 0, 100}));
+    EXPECT_EQ(draws, (std::vector<std::string>{Ev(b, 0), Ev(m, 0), Ev(f, 0), Ev(u, 0)}));
+    EXPECT_EQ(depths, (std::vector<float>{100, 0, -100, 200}));
 }
 
 TEST_F(RoomDraw, OneInstanceWithTheEventTakesTheShortcutWithItsLayersShaderAndEffect)
