@@ -27,7 +27,6 @@ namespace {
 
 float g_portScaleX = 1, g_portScaleY = 1;
 int32_t g_drawingView = 0;
-InstanceSpriteDrawObserver g_spriteObserver = nullptr;
 
 constexpr int32_t kStateCullMode = 8, kStateFog = 13;
 constexpr uint32_t kDrawnMask = INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE | INSTANCE_DEFERRED_DESTROY;
@@ -107,7 +106,6 @@ void DrawInstance(CInstance* i)
     const CSprite* sprite = Sprite_Data(i->spriteIndex);
     if (sprite == nullptr) return;
     const bool simple = (i->instanceFlags & INSTANCE_IDENTITY) != 0;
-    if (g_spriteObserver != nullptr) g_spriteObserver(i, sprite, simple);
     if (simple)
         sprite->DrawInstanceSimple(i);
     else
@@ -207,8 +205,6 @@ void Room_GetPortScale(float* scaleX, float* scaleY)
 
 void Room_SetDrawingView(int32_t view) { g_drawingView = view; }
 int32_t Room_DrawingView() { return g_drawingView; }
-
-void Layer_SetInstanceSpriteDrawObserver(InstanceSpriteDrawObserver observer) { g_spriteObserver = observer; }
 
 // Saves the viewport and the camera's view, then draws into the current
 // view's port with the camera looking at (0, 0) of the same size.
