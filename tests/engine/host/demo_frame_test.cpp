@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,9 +25,11 @@
 #include "instances/instance.h"
 #include "platform/gpu.h"
 #include "platform/process.h"
-#include "rooms/room.h"
 #include "render/display.h"
 #include "render/gpu_device.h"
+#include "render/surfaces.h"
+#include "rooms/room.h"
+#include "rooms/room_draw.h"
 #include "script/function_registry.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
@@ -52,6 +53,10 @@ protected:
         g_PendingRoomSwitch = -1;
         Function_FreeTable();
         Function_ClearNames();
+        // As in a new process: no surface of other tests, and the application
+        // surface takes the demo's window size.
+        GR_Surface_Reset();
+        AppSurface_Reset();
         const std::vector<uint8_t> bytes = BuildDemoGame();
         const std::string path = box.bundle + "/data.win";
         std::ofstream(path, std::ios::binary)
@@ -70,6 +75,7 @@ protected:
         Gpu_SetBackend(nullptr);
         Runner_SetGameDataPath("");
         g_Runner.running = false;
+        AppSurface_Reset();
     }
 
     // The back buffer's colour at a pixel as 0xRRGGBB (stored B, G, R, A).
