@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/threads.h"
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/gc.h"
@@ -37,6 +38,9 @@ constexpr int32_t kPooledMapLimit = 65536;
 std::vector<CVarHashMap*> s_mapPool;
 
 bool Poolable(const CVarHashMap* map) { return map->capacity == CVarHashMap::DefaultCapacity && map->buckets; }
+
+// A map made or freed on another thread bypasses the pool.
+bool PoolReachable() { return Thread_IsMain() || !Thread_HasMain(); }
 
 void ReleaseSlot(RValue* slot)
 {
@@ -83,7 +87,7 @@ DVObjectBase::~DVObjectBase()
 
 void DVObjectBase::CreateMemberMap()
 {
-    if (!s_mapPool.empty()) {
+    if (!s_mapPool.empty() && PoolReachable()) {
         members = s_mapPool.back();
         s_mapPool.pop_back();
     } else {
@@ -95,7 +99,7 @@ void DVObjectBase::CreateMemberMap()
 void MemberMap_Discard(CVarHashMap* map)
 {
     if (!map) return;
-    if (!Poolable(map) || s_mapPool.size() >= size_t(kPooledMapLimit)) {
+    if (!Poolable(map) || s_mapPool.size() >= size_t(kPooledMapLimit) || !PoolReachable()) {
         delete map;
         return;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "script/gc.h"
@@ -80,6 +81,19 @@ TEST_F(MemberMapPool, GrownMapIsDeletedNotPooled)
     Release(object);
     EXPECT_EQ(object->members, nullptr);
     EXPECT_EQ(MemberMap_PooledCount(), 0);
+}
+
+TEST_F(MemberMapPool, MapFreedOffTheMainThreadBypassesThePool)
+{
+    DVObjectBase* object = NewStruct();
+    object->AddReal(Slot("pool_a"), 1.0);
+    CVarHashMap* map = object->members;
+    GC_ForgetObject(object);
+    GC_UnregisterObject(object);
+    std::thread([map] { MemberMap_Discard(map); }).join();
+    object->members = nullptr;
+    EXPECT_EQ(MemberMap_PooledCount(), 0);
+    delete object;
 }
 
 TEST_F(MemberMapPool, MapsTheCollectorThreadEmptiedReachThePool)
