@@ -2,14 +2,20 @@
 // "frame", against plain C++ allocation of a record of the same shape, and
 // the duration of one step (p99 and max against the 100 us budget, the steps
 // that end a cycle included) with a million live objects and a frame's worth
-// of garbage structs whose members point at each other. Each benchmark needs
-// a process of its own (--benchmark_filter), so that what one leaves behind
-// does not weigh on the next: bench/run_side_by_side does that.
+// of garbage structs whose members point at each other. The million-object
+// case starts a process of its own for each run, so that what another
+// benchmark left behind does not weigh on it.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,7 +101,36 @@ void BM_AllocatePlainRecords(benchmark::State& state)
 }
 BENCHMARK(BM_AllocatePlainRecords);
 
-void BM_StepWithMillionLiveObjects(benchmark::State& state)
+// A frame's garbage: structs in small rings of four, each pointing at the
+// next, the last ring hung off the holder until the next frame.
+void MakeFrameGarbage(DVObjectBase* holder, int32_t link, int32_t next, int32_t value)
+{
+    DVObjectBase* ring[4];
+    for (int i = 0; i < kStructsPerFrame; ++i) {
+        DVObjectBase* s = NewStruct();
+        s->AddReal(value, i);
+        ring[i % 4] = s;
+        if (i % 4 == 3) {
+            for (int k = 0; k < 4; ++k) ring[k]->AddObject(next, ring[(k + 1) % 4]);
+            holder->AddObject(link, s);
+        }
+    }
+}
+
+// What one run of the million-object case measured: the stepping thread's
+// CPU time and the wall time of every measured step.
+struct StepFigures {
+    std::vector<int64_t> cpu, wall;
+    int64_t settleCpuMax = 0;
+};
+
+constexpr int kMeasuredSteps = 3000;
+// Frames run before measuring. Right after the million objects are made, the
+// tracing's least work per step (a moving count of new objects) starts near
+// 60,000 entries and decays by 2% a step; these frames let it settle.
+constexpr int kSettlingSteps = 400;
+
+StepFigures RunMillionLiveObjects(bool threaded)
 {
     DVObjectBase* holder = Runtime();
     const int32_t link = Variable_FindSlotByName(nullptr, "link");
@@ -120,56 +155,147 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
         GC_Step(-1);
     }
     GC_SetTargetFrameTime(100);
-    // Argument 1: releasing on the collector thread, the default at run time.
-    const bool threaded = state.range(0) != 0;
     if (threaded) {
         GC_SetThreadMode(true);
         GC_StartThread();
     }
-
-    std::vector<int64_t> durations, cpu;
-    durations.reserve(size_t(state.max_iterations));
-    cpu.reserve(size_t(state.max_iterations));
-    for (auto _ : state) {
-        state.PauseTiming();
-        // A frame's garbage: structs in small rings of four, each pointing
-        // at the next, the last ring hung off the holder until the next frame.
-        DVObjectBase* ring[4];
-        for (int i = 0; i < kStructsPerFrame; ++i) {
-            DVObjectBase* s = NewStruct();
-            s->AddReal(value, i);
-            ring[i % 4] = s;
-            if (i % 4 == 3) {
-                for (int k = 0; k < 4; ++k) ring[k]->AddObject(next, ring[(k + 1) % 4]);
-                holder->AddObject(link, s);
-            }
-        }
-        state.ResumeTiming();
+    StepFigures figures;
+    figures.cpu.reserve(kMeasuredSteps);
+    figures.wall.reserve(kMeasuredSteps);
+    for (int step = 0; step < kSettlingSteps + kMeasuredSteps; ++step) {
+        MakeFrameGarbage(holder, link, next, value);
         const int64_t t0 = Timing_Time(), c0 = ThreadCpuMicros();
         GC_Step(-1);
-        durations.push_back(Timing_Time() - t0);
-        cpu.push_back(ThreadCpuMicros() - c0);
+        const int64_t cpu = ThreadCpuMicros() - c0, wall = Timing_Time() - t0;
+        if (step < kSettlingSteps) {
+            figures.settleCpuMax = std::max(figures.settleCpuMax, cpu);
+            continue;
+        }
+        figures.cpu.push_back(cpu);
+        figures.wall.push_back(wall);
     }
-    std::sort(durations.begin(), durations.end());
-    std::sort(cpu.begin(), cpu.end());
-    if (!cpu.empty()) {
-        state.counters["cpu_p50_us"] = double(cpu[cpu.size() / 2]);
-        state.counters["cpu_p99_us"] = double(cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)]);
-    }
-    if (!durations.empty()) {
-        state.counters["p50_us"] = double(durations[durations.size() / 2]);
-        state.counters["p99_us"] = double(durations[std::min(durations.size() - 1, durations.size() * 99 / 100)]);
-        state.counters["max_us"] = double(durations.back());
-    }
-    if (!cpu.empty()) state.counters["cpu_max_us"] = double(cpu.back());
     if (threaded) {
         GC_StopThread();
         GC_SetThreadMode(false);
     }
-    RValue undefined;
-    RValue_InitUndefined(&undefined);
-    holder->AddValueByName("million", &undefined);
+    return figures;
 }
-BENCHMARK(BM_StepWithMillionLiveObjects)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+constexpr const char* kChildFdVariable = "KELVRIN_COLLECTOR_BENCH_FD";
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n <= 0) return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, bytes, size);
+        if (n <= 0) return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Runs this benchmark alone in a new process of this program (a fresh
+// runtime, whatever ran before here) and reads back its figures.
+bool RunInFreshProcess(const std::string& namePrefix, StepFigures& figures)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string filter = "--benchmark_filter=^" + namePrefix;
+    const std::string fdSetting = std::string(kChildFdVariable) + "=" + std::to_string(fds[1]);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(fdSetting.c_str()));
+    env.push_back(nullptr);
+    char exe[] = "/proc/self/exe";
+    char* argv[] = {exe, const_cast<char*>(filter.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    bool ok = spawned == 0;
+    uint64_t count = 0;
+    ok = ok && ReadAll(fds[0], &count, sizeof(count)) && count <= 1000000;
+    if (ok) {
+        figures.cpu.resize(count);
+        figures.wall.resize(count);
+        ok = ReadAll(fds[0], figures.cpu.data(), count * sizeof(int64_t)) &&
+             ReadAll(fds[0], figures.wall.data(), count * sizeof(int64_t)) &&
+             ReadAll(fds[0], &figures.settleCpuMax, sizeof(int64_t));
+    }
+    close(fds[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int64_t Percentile(const std::vector<int64_t>& sorted, size_t percent)
+{
+    return sorted[std::min(sorted.size() - 1, sorted.size() * percent / 100)];
+}
+
+// Steps with a million live objects and a frame's garbage each. Every case
+// runs in a process of its own, started here. The reported time of an
+// iteration is the CPU time of the stepping thread for one step: preemption
+// by other work on a shared machine stays out of it. Argument 1 releases on
+// the collector thread, the default at run time.
+void BM_StepWithMillionLiveObjects(benchmark::State& state)
+{
+    StepFigures figures;
+    if (const char* fd = std::getenv(kChildFdVariable)) {
+        // The fresh process: measure, hand the figures back, leave.
+        figures = RunMillionLiveObjects(state.range(0) != 0);
+        const int out = std::atoi(fd);
+        const uint64_t count = figures.cpu.size();
+        const bool sent = WriteAll(out, &count, sizeof(count)) &&
+                          WriteAll(out, figures.cpu.data(), count * sizeof(int64_t)) &&
+                          WriteAll(out, figures.wall.data(), count * sizeof(int64_t)) &&
+                          WriteAll(out, &figures.settleCpuMax, sizeof(int64_t));
+        std::_Exit(sent ? 0 : 1);
+    }
+    if (!RunInFreshProcess("BM_StepWithMillionLiveObjects/" + std::to_string(state.range(0)) + "/", figures) ||
+        figures.cpu.empty()) {
+        state.SkipWithError("the measuring process failed");
+        for (auto _ : state) {}
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(double(figures.cpu[i % figures.cpu.size()]) * 1e-6);
+        ++i;
+    }
+    std::vector<int64_t> cpu = figures.cpu, wall = figures.wall;
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
+    state.counters["cpu_p50_us"] = double(Percentile(cpu, 50));
+    state.counters["cpu_p99_us"] = double(Percentile(cpu, 99));
+    state.counters["cpu_max_us"] = double(cpu.back());
+    state.counters["p50_us"] = double(Percentile(wall, 50));
+    state.counters["p99_us"] = double(Percentile(wall, 99));
+    state.counters["max_us"] = double(wall.back());
+    state.counters["settling_cpu_max_us"] = double(figures.settleCpuMax);
+}
+BENCHMARK(BM_StepWithMillionLiveObjects)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kMeasuredSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -377,6 +377,91 @@ void UpdateStatistics(int g, int64_t traced, int64_t freed)
     rec.freed = freed;
 }
 
+// Tracing and sweeping chase pointers: object, member map, bucket array,
+// value slots, the objects they hold. Each lap looks at entries further
+// ahead one level deeper than the lap before did, so the misses of several
+// entries are in flight together instead of one after another. Only reads:
+// every object ahead on the work list or among the candidates is alive.
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+
+inline void PrefetchObject(const DVObjectBase* o)
+{
+    const char* bytes = reinterpret_cast<const char*>(o);
+    Prefetch(bytes);
+    Prefetch(bytes + 64);
+    Prefetch(bytes + sizeof(DVObjectBase) - 1);
+}
+
+// Small maps only: a big map's buckets are not worth the walk ahead.
+constexpr int32_t kPrefetchedCapacity = 16;
+
+inline const CVarHashMap::Bucket* SmallBuckets(const DVObjectBase* o)
+{
+    const CVarHashMap* m = o->members;
+    return m && m->capacity <= kPrefetchedCapacity ? m->buckets : nullptr;
+}
+
+inline void PrefetchMap(const DVObjectBase* o)
+{
+    if (o->members) Prefetch(o->members);
+}
+
+inline void PrefetchBuckets(const DVObjectBase* o)
+{
+    if (const CVarHashMap::Bucket* b = SmallBuckets(o)) {
+        const int32_t capacity = o->members->capacity;
+        for (int32_t i = 0; i < capacity; i += 4) Prefetch(b + i);
+    }
+}
+
+inline void PrefetchSlots(const DVObjectBase* o)
+{
+    if (const CVarHashMap::Bucket* b = SmallBuckets(o)) {
+        const int32_t capacity = o->members->capacity;
+        for (int32_t i = 0; i < capacity; ++i)
+            if (static_cast<int32_t>(b[i].hash) > 0) Prefetch(b[i].value);
+    }
+}
+
+// The objects a small map's values hold: their flags and stamps are read when
+// they are queued.
+inline void PrefetchHeldObjects(const DVObjectBase* o)
+{
+    if (const CVarHashMap::Bucket* b = SmallBuckets(o)) {
+        const int32_t capacity = o->members->capacity;
+        for (int32_t i = 0; i < capacity; ++i) {
+            if (static_cast<int32_t>(b[i].hash) <= 0) continue;
+            const RValue* v = b[i].value;
+            const RValueKind k = v->Kind();
+            if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->obj)
+                Prefetch(&v->obj->flags), Prefetch(&v->obj->generation);
+        }
+    }
+}
+
+constexpr int32_t kAheadObject = 16, kAheadMap = 12, kAheadBuckets = 8, kAheadSlots = 4, kAheadHeld = 2;
+
+inline void PrefetchWorkAhead(const GCWorkEntry* entries, int32_t i, int32_t count)
+{
+    if (i + kAheadObject < count) PrefetchObject(entries[i + kAheadObject].object);
+    if (i + kAheadMap < count) PrefetchMap(entries[i + kAheadMap].object);
+    if (i + kAheadBuckets < count) PrefetchBuckets(entries[i + kAheadBuckets].object);
+    if (i + kAheadSlots < count) PrefetchSlots(entries[i + kAheadSlots].object);
+    if (i + kAheadHeld < count) PrefetchHeldObjects(entries[i + kAheadHeld].object);
+}
+
+// The sweep walks the candidates downwards. A release reaches into the
+// member map; a hand-off touches the object alone.
+inline void PrefetchSweepAhead(const int32_t* slots, int32_t next, bool release)
+{
+    auto objectAt = [slots](int32_t c) { return c >= 0 ? g_GCObjectTable.At(slots[c]) : nullptr; };
+    if (const DVObjectBase* o = objectAt(next - kAheadObject)) PrefetchObject(o);
+    if (!release) return;
+    if (const DVObjectBase* o = objectAt(next - kAheadMap)) PrefetchMap(o);
+    if (const DVObjectBase* o = objectAt(next - kAheadBuckets)) PrefetchBuckets(o);
+    if (const DVObjectBase* o = objectAt(next - kAheadSlots)) PrefetchSlots(o);
+}
+
 // Tracing from the resume position within the budget; false when the step
 // ends here (budget spent, sweep deferred or the thread still busy).
 bool TraceWithinBudget(GCGeneration& rec, bool forced, int64_t start, int64_t budget)
@@ -403,6 +488,7 @@ bool TraceWithinBudget(GCGeneration& rec, bool forced, int64_t start, int64_t bu
                 return false;
             }
         }
+        PrefetchWorkAhead(s_work.entries, i, s_work.count);
         const GCWorkEntry entry = s_work.entries[i];
         s_forceFirst = entry.force != 0;
         entry.object->Trace(s_survivors, s_survivorBitCount);
@@ -525,6 +611,7 @@ bool SweepCandidates(bool forced, int64_t start, int64_t budget)
         if (!forced && done >= least && (done % kTimeCheckInterval) == 0 && Timing_Time() > start + budget)
             return false;
         // A slot freed and taken again since the scan holds an object made in this cycle.
+        PrefetchSweepAhead(s_candidateSlots.items, s_sweepNext, !s_sweepHandOff);
         const int32_t slot = s_candidateSlots.items[s_sweepNext];
         if (!g_GCObjectTable.IsOccupied(slot) || Survived(slot)) continue;
         DVObjectBase* object = g_GCObjectTable.At(slot);
@@ -1032,7 +1119,11 @@ void GC_ReleaseObject(DVObjectBase* object, bool keepMap)
     if (plain) delete object;
 }
 
-void GC_FreeAllRecycled() { DVObjectBase_DeleteRecycled(-1); }
+void GC_FreeAllRecycled()
+{
+    DVObjectBase_DeleteRecycled(-1);
+    MemberMap_FreePooled();
+}
 
 // ---- statistics ---------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 class DVObjectBase;
 class GCArrayThing;
+struct CVarHashMap;
 struct RValue;
 
 inline constexpr int GC_NumGenerations = 5;
@@ -222,8 +223,14 @@ struct GCReleaseList {
     int32_t arrayCount = 0;
     int32_t arrayCapacity = 0;
 
+    // Emptied default-size member maps, pooled by the main thread's release.
+    CVarHashMap** maps = nullptr;
+    int32_t mapCount = 0;
+    int32_t mapCapacity = 0;
+
     void PushValue(RValue* value, bool isMemberSlot);
     void PushArray(GCArrayThing* wrapper);
+    void PushMap(CVarHashMap* map);
     // Without a list the slot goes straight back to the value-slot pool.
     static void PushSlot(RValue* slot, GCReleaseList* list);
 };

@@ -202,6 +202,8 @@ void GC_ReleasePending()
         if (rl.pendingIsSlot[i]) GCReleaseList::PushSlot(value, &rl);
     }
     RValuePool_SpliceFreeList(rl.slotHead, rl.firstSlot, rl.slotCount);
+    MemberMap_TakeBack(rl.maps, rl.mapCount);
+    rl.mapCount = 0;
     h.handedCount = 0;
     h.publishedCount = 0;
     rl.slotHead = rl.firstSlot = nullptr;
@@ -230,6 +232,15 @@ void GCReleaseList::PushArray(GCArrayThing* wrapper)
         arrays = static_cast<GCArrayThing**>(std::realloc(arrays, sizeof(GCArrayThing*) * arrayCapacity));
     }
     arrays[arrayCount++] = wrapper;
+}
+
+void GCReleaseList::PushMap(CVarHashMap* map)
+{
+    if (mapCount == mapCapacity) {
+        mapCapacity = mapCapacity ? mapCapacity * 2 : 64;
+        maps = static_cast<CVarHashMap**>(std::realloc(maps, sizeof(CVarHashMap*) * mapCapacity));
+    }
+    maps[mapCount++] = map;
 }
 
 void GCReleaseList::PushSlot(RValue* slot, GCReleaseList* list)

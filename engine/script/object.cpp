@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "platform/threads.h"
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/gc.h"
@@ -27,6 +29,18 @@ namespace {
 constexpr int32_t kNoIndex = int32_t(0x80000000u);
 // A member map this small survives recycling.
 constexpr int32_t kKeptMapCapacity = 8;
+
+// Emptied member maps of the default size, kept for the next object that
+// needs a map: deleting one and making another costs two heap frees and two
+// heap allocations under the heap's lock. Main thread only; the collector
+// thread hands its maps over through the release list.
+constexpr int32_t kPooledMapLimit = 65536;
+std::vector<CVarHashMap*> s_mapPool;
+
+bool Poolable(const CVarHashMap* map) { return map->capacity == CVarHashMap::DefaultCapacity && map->buckets; }
+
+// A map made or freed on another thread bypasses the pool.
+bool PoolReachable() { return Thread_IsMain() || !Thread_HasMain(); }
 
 void ReleaseSlot(RValue* slot)
 {
@@ -73,8 +87,43 @@ DVObjectBase::~DVObjectBase()
 
 void DVObjectBase::CreateMemberMap()
 {
-    members = new CVarHashMap(CVarHashMap::DefaultCapacity);
+    if (!s_mapPool.empty() && PoolReachable()) {
+        members = s_mapPool.back();
+        s_mapPool.pop_back();
+    } else {
+        members = new CVarHashMap(CVarHashMap::DefaultCapacity);
+    }
     mapCreated = 0;
+}
+
+void MemberMap_Discard(CVarHashMap* map)
+{
+    if (!map) return;
+    if (!Poolable(map) || s_mapPool.size() >= size_t(kPooledMapLimit) || !PoolReachable()) {
+        delete map;
+        return;
+    }
+    map->Clear();
+    s_mapPool.push_back(map);
+}
+
+void MemberMap_TakeBack(CVarHashMap** maps, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (s_mapPool.size() < size_t(kPooledMapLimit))
+            s_mapPool.push_back(maps[i]);
+        else
+            delete maps[i];
+    }
+}
+
+int32_t MemberMap_PooledCount() { return int32_t(s_mapPool.size()); }
+
+void MemberMap_FreePooled()
+{
+    for (CVarHashMap* map : s_mapPool) delete map;
+    s_mapPool.clear();
+    s_mapPool.shrink_to_fit();
 }
 
 RValue* DVObjectBase::NewOwnSlot(int32_t slotId)
@@ -150,7 +199,7 @@ void DVObjectBase::ReleaseMembers(bool keepMap)
     if (keepMap && members->capacity <= kKeptMapCapacity) {
         members->Clear();
     } else {
-        delete members;
+        MemberMap_Discard(members);
         members = nullptr;
     }
 }
@@ -179,8 +228,16 @@ void DVObjectBase::ThreadFreeSlots(bool keepMap, GCReleaseList* releaseList)
         });
         if (keepMap && members->capacity <= kKeptMapCapacity) {
             members->Clear();
+        } else if (releaseList && Poolable(members)) {
+            // Emptied here, off the main thread, and pooled there.
+            members->Clear();
+            releaseList->PushMap(members);
+            members = nullptr;
         } else {
-            delete members;
+            if (releaseList)
+                delete members;
+            else
+                MemberMap_Discard(members);
             members = nullptr;
         }
     }

@@ -225,6 +225,15 @@ void DVObjectBase_Recycle(DVObjectBase* object, bool keepMap);
 // Deletes objects waiting on the recycle lists: at most `limit` (all when
 // negative); answers how many were deleted.
 int32_t DVObjectBase_DeleteRecycled(int32_t limit);
+
+// The pool of emptied default-size member maps (main thread only). A map
+// given back is emptied and reused by the next object that needs one; a
+// grown map, or one past the pool's limit, is deleted.
+void MemberMap_Discard(CVarHashMap* map);
+// Maps the collector thread emptied.
+void MemberMap_TakeBack(CVarHashMap** maps, int32_t count);
+int32_t MemberMap_PooledCount();
+void MemberMap_FreePooled();
 int32_t DVObjectBase_RecycledCount(int32_t kind);
 
 RValue* Object_FindOrAddOwnSlot(void* object, int32_t slotId);

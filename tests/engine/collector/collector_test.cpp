@@ -19,7 +19,7 @@
 
 namespace {
 
-class SteppingClock final : public ClockSource {
+class CollectorSteppingClock final : public ClockSource {
 public:
     int64_t NowMicros() override { return now.fetch_add(tick); }
     void WaitMicros(int64_t micros) override { now.fetch_add(micros); }
@@ -27,7 +27,10 @@ public:
     int64_t tick = 0;
 };
 
-DVObjectBase* NewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
+DVObjectBase* CollectorNewStruct()
+{
+    return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+}
 
 void Store(DVObjectBase* container, const char* name, DVObjectBase* object)
 {
@@ -61,7 +64,7 @@ protected:
     {
         GC_SetThreadMode(false);
         GC_SetTargetFrameTime(1000000000);
-        holder = NewStruct();
+        holder = CollectorNewStruct();
         Store(g_GlobalObject, "holder", holder);
     }
 
@@ -74,13 +77,13 @@ protected:
     }
 
     DVObjectBase* holder = nullptr;
-    SteppingClock clock;
+    CollectorSteppingClock clock;
 };
 
 TEST_F(Collector, UnreachableStructIsFreedAfterARequestedCollection)
 {
-    DVObjectBase* kept = NewStruct();
-    DVObjectBase* lost = NewStruct();
+    DVObjectBase* kept = CollectorNewStruct();
+    DVObjectBase* lost = CollectorNewStruct();
     Store(holder, "kept", kept);
     const int32_t recycled = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
 
@@ -89,7 +92,7 @@ TEST_F(Collector, UnreachableStructIsFreedAfterARequestedCollection)
     EXPECT_TRUE(Freed(lost));
     EXPECT_EQ(DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT), recycled + 1);
     // A collected struct is what the next allocation reuses.
-    EXPECT_EQ(NewStruct(), lost);
+    EXPECT_EQ(CollectorNewStruct(), lost);
 
     const GCStatistics stats = GC_GetStatistics();
     EXPECT_EQ(stats.generationCollected, 3);
@@ -100,17 +103,17 @@ TEST_F(Collector, YoungObjectStoredIntoAnOlderOneSurvivesYoungCollections)
 {
     // An old container: made while loading and kept by the global object.
     GC_SetLoadingGameData(true);
-    DVObjectBase* old = NewStruct();
+    DVObjectBase* old = CollectorNewStruct();
     GC_SetLoadingGameData(false);
     Store(holder, "old", old);
     FullCollection(); // the holder and its members move up to where the old one is reached
 
-    DVObjectBase* young = NewStruct();
+    DVObjectBase* young = CollectorNewStruct();
     ASSERT_EQ(young->generation, 0);
     Store(old, "young", young);
     EXPECT_TRUE(young->flags & OBJFLAG_REMEMBERED);
     for (int g : {0, 1, 2}) {
-        DVObjectBase* garbage = NewStruct();
+        DVObjectBase* garbage = CollectorNewStruct();
         GC_Step(g);
         EXPECT_FALSE(Freed(young)) << "generation " << g;
         EXPECT_TRUE(Freed(garbage)) << "generation " << g;
@@ -133,15 +136,15 @@ TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
     // Enough reachable objects that a zero budget cannot trace them at once.
     DVObjectBase* tail = holder;
     for (int i = 0; i < 400; ++i) {
-        DVObjectBase* next = NewStruct();
+        DVObjectBase* next = CollectorNewStruct();
         Store(tail, "next", next);
         tail = next;
     }
-    DVObjectBase* loose = NewStruct(); // made before the cycle, reachable from nothing yet
+    DVObjectBase* loose = CollectorNewStruct(); // made before the cycle, reachable from nothing yet
     GC_Step(-1);
     ASSERT_EQ(GC_GetState(), 1);
 
-    DVObjectBase* madeMidCycle = NewStruct();
+    DVObjectBase* madeMidCycle = CollectorNewStruct();
     Store(holder, "late", loose); // holder was visited already: the barrier queues loose
     for (int i = 0; i < 1000 && GC_GetState() == 1; ++i) GC_Step(-1);
     ASSERT_EQ(GC_GetState(), 0);
@@ -169,7 +172,7 @@ RValue* DisposeProbe(CInstance* self, CInstance*, RValue* result, int32_t, RValu
 
 DVObjectBase* StructWithDispose()
 {
-    DVObjectBase* object = NewStruct();
+    DVObjectBase* object = CollectorNewStruct();
     RValue method;
     Method_Create(&method, &DisposeProbe, nullptr);
     RValue* slot = object->AddValue(Variable_FindSlotByName(object, "@@Dispose@@"), &method);
@@ -182,7 +185,7 @@ TEST_F(Collector, DisposeRunsOnceEndsTheStepAndAgainAfterResurrection)
     g_disposeCalls = 0;
     g_disposeResurrects = false;
     DVObjectBase* object = StructWithDispose();
-    DVObjectBase* other = NewStruct();
+    DVObjectBase* other = CollectorNewStruct();
 
     FullCollection();
     EXPECT_EQ(g_disposeCalls, 1);
@@ -212,7 +215,7 @@ TEST_F(Collector, DisposeRunsOnceEndsTheStepAndAgainAfterResurrection)
 
 TEST_F(Collector, WeakReferencesAreClearedWhenTheirTargetDies)
 {
-    DVObjectBase* target = NewStruct();
+    DVObjectBase* target = CollectorNewStruct();
     Store(holder, "target", target);
     std::vector<CWeakRef*> refs;
     for (int i = 0; i < 3; ++i) {
@@ -251,10 +254,10 @@ TEST_F(Collector, RuntimePrototypesOutliveCollections)
 TEST_F(Collector, MillionLinkChainIsTracedAndCollectedWithoutRecursion)
 {
     const int32_t slot = Variable_FindSlotByName(nullptr, "next");
-    DVObjectBase* head = NewStruct();
+    DVObjectBase* head = CollectorNewStruct();
     DVObjectBase* tail = head;
     for (int i = 1; i < 1000000; ++i) {
-        DVObjectBase* next = NewStruct();
+        DVObjectBase* next = CollectorNewStruct();
         tail->AddObject(slot, next);
         tail = next;
     }
@@ -277,7 +280,7 @@ TEST_F(Collector, TheThreadReleasesWhatASweepHandsOver)
     // The first sweep latches thread mode; from the next one on objects go over.
     FullCollection();
 
-    DVObjectBase* object = NewStruct();
+    DVObjectBase* object = CollectorNewStruct();
     object->AddStringByName("text", "handed over");
     const int32_t recycled = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
     GC_Step(-1);
@@ -293,7 +296,7 @@ TEST_F(Collector, TheThreadReleasesWhatASweepHandsOver)
     EXPECT_EQ(object->FindOwnSlot(Variable_FindSlotByName(object, "text")), nullptr);
 
     // Thread mode off: the sweep frees at once.
-    DVObjectBase* direct = NewStruct();
+    DVObjectBase* direct = CollectorNewStruct();
     const int32_t before = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
     GC_Step(-1);
     EXPECT_TRUE(Freed(direct));
@@ -303,7 +306,7 @@ TEST_F(Collector, TheThreadReleasesWhatASweepHandsOver)
 
 TEST_F(Collector, SmallQuickCyclesKeepTheTargetAtGenerationZero)
 {
-    for (int i = 0; i < 150; ++i) Store(holder, "x", NewStruct());
+    for (int i = 0; i < 150; ++i) Store(holder, "x", CollectorNewStruct());
     GC_Step(1);
     EXPECT_EQ(GC_GetTargetGeneration(), 0);
 
@@ -320,7 +323,7 @@ TEST_F(Collector, PromotionAndCompactionLeaveEveryIndexTrue)
 {
     std::vector<DVObjectBase*> kept;
     for (int i = 0; i < 300; ++i) {
-        DVObjectBase* o = NewStruct();
+        DVObjectBase* o = CollectorNewStruct();
         if (i % 3 == 0) {
             Store(holder, i % 2 ? "a" : "b", o); // overwritten: most become garbage
             kept.push_back(o);
@@ -368,10 +371,10 @@ TEST_F(Collector, NegativeTargetFrameTimeBudgetsByTheFrame)
         clock.now += 20000;
         GC_SetFrameInfo({c.pacing, 60.0, Timing_Time(), c.previousFrameWork});
         clock.now += 1000;
-        DVObjectBase* tail = NewStruct();
+        DVObjectBase* tail = CollectorNewStruct();
         Store(holder, "chain", tail);
         for (int i = 0; i < 4000; ++i) {
-            DVObjectBase* next = NewStruct();
+            DVObjectBase* next = CollectorNewStruct();
             Store(tail, "next", next);
             tail = next;
         }

@@ -12,10 +12,13 @@
 
 namespace {
 
-DVObjectBase* NewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
-bool Freed(const DVObjectBase* object) { return object->tableIndex < 0; }
+DVObjectBase* ReachabilityNewStruct()
+{
+    return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+}
+bool ReachabilityFreed(const DVObjectBase* object) { return object->tableIndex < 0; }
 
-void FullCollection()
+void ReachabilityFullCollection()
 {
     GC_RequestCollection();
     GC_Step(-1);
@@ -30,7 +33,7 @@ protected:
         ScriptTest_StartGlobalObject();
         GC_SetThreadMode(false);
         GC_SetTargetFrameTime(1000000000);
-        holder = NewStruct();
+        holder = ReachabilityNewStruct();
         g_GlobalObject->AddObjectByName("reach_holder", holder);
     }
 
@@ -48,33 +51,33 @@ protected:
 TEST_F(Reachability, ABoundMethodKeepsItsSelfAliveAndAnUnboundOneDoesNot)
 {
     for (bool bind : {true, false}) {
-        DVObjectBase* self = NewStruct();
+        DVObjectBase* self = ReachabilityNewStruct();
         RValue method;
         Method_Create(&method, Dummy, bind ? self : nullptr);
         holder->AddValueByName("method", &method);
-        FullCollection();
-        EXPECT_FALSE(Freed(method.obj)) << bind;
-        EXPECT_EQ(Freed(self), !bind) << bind;
+        ReachabilityFullCollection();
+        EXPECT_FALSE(ReachabilityFreed(method.obj)) << bind;
+        EXPECT_EQ(ReachabilityFreed(self), !bind) << bind;
     }
 }
 
 TEST_F(Reachability, ArraysKeepTheirElementsAndDieWithTheirLastHolder)
 {
-    DVObjectBase* element = NewStruct();
+    DVObjectBase* element = ReachabilityNewStruct();
     RValue array;
     RValue_InitUndefined(&array);
     RValue_InitObject(Array_SlotForWrite(&array, 3), element);
     GCArrayThing* wrapper = array.arr->wrapper;
     holder->AddValueByName("array", &array);
-    FullCollection();
-    EXPECT_FALSE(Freed(wrapper));
-    EXPECT_FALSE(Freed(element));
+    ReachabilityFullCollection();
+    EXPECT_FALSE(ReachabilityFreed(wrapper));
+    EXPECT_FALSE(ReachabilityFreed(element));
 
     RValue undefined;
     RValue_InitUndefined(&undefined);
     holder->AddValueByName("array", &undefined);
-    FullCollection();
-    EXPECT_TRUE(Freed(element));
+    ReachabilityFullCollection();
+    EXPECT_TRUE(ReachabilityFreed(element));
 }
 
 } // namespace

@@ -23,20 +23,23 @@ public:
     std::atomic<int64_t> now{1000000};
 };
 
-DVObjectBase* NewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
-bool Freed(const DVObjectBase* object) { return object->tableIndex < 0; }
+DVObjectBase* SlicedSweepNewStruct()
+{
+    return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+}
+bool SlicedSweepFreed(const DVObjectBase* object) { return object->tableIndex < 0; }
 
-void Drop(DVObjectBase* container, const char* name)
+void SlicedSweepDrop(DVObjectBase* container, const char* name)
 {
     RValue undefined;
     RValue_InitUndefined(&undefined);
     container->AddValueByName(name, &undefined);
 }
 
-int g_disposeCalls = 0;
+int g_slicedSweepDisposeCalls = 0;
 RValue* CountDispose(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
 {
-    ++g_disposeCalls;
+    ++g_slicedSweepDisposeCalls;
     return result;
 }
 
@@ -50,11 +53,11 @@ protected:
         g_DisposeLookupEnabled = true;
         GC_SetThreadMode(false);
         GC_SetTargetFrameTime(1000000000);
-        holder = NewStruct();
+        holder = SlicedSweepNewStruct();
         g_GlobalObject->AddObjectByName("sliced_holder", holder);
         // Young collections let the allocation pace of earlier tests die down.
         for (int i = 0; i < 400; ++i) GC_Step(0);
-        for (int i = 0; i < kGarbage; ++i) garbage.push_back(NewStruct());
+        for (int i = 0; i < kGarbage; ++i) garbage.push_back(SlicedSweepNewStruct());
         weak = new CWeakRef();
         weak->SetTarget(garbage.front()); // the lowest slot: swept last
         holder->AddObjectByName("weak", weak);
@@ -66,7 +69,7 @@ protected:
     {
         GC_SetTargetFrameTime(1000000000);
         Timing_SetClockSource(nullptr);
-        Drop(g_GlobalObject, "sliced_holder");
+        SlicedSweepDrop(g_GlobalObject, "sliced_holder");
         GC_CollectAll();
         GC_CollectAll();
     }
@@ -77,7 +80,7 @@ protected:
     {
         for (int i = 0; i < 100 && !GC_IsDoomed(garbage.front()); ++i) GC_Step(-1);
         ASSERT_TRUE(GC_IsDoomed(garbage.front()));
-        ASSERT_FALSE(Freed(garbage.front()));
+        ASSERT_FALSE(SlicedSweepFreed(garbage.front()));
         ASSERT_EQ(GC_GetState(), 1);
     }
 
@@ -113,24 +116,24 @@ TEST_F(SlicedSweep, WeakReferencesGoAtTheCommitAndAllocationsBetweenSlicesSurviv
     EXPECT_EQ(read.Kind(), VALUE_UNDEFINED);
 
     // Made between slices, possibly in a slot the sweep just emptied.
-    DVObjectBase* kept = NewStruct();
+    DVObjectBase* kept = SlicedSweepNewStruct();
     holder->AddObjectByName("kept", kept);
-    DVObjectBase* lost = NewStruct();
+    DVObjectBase* lost = SlicedSweepNewStruct();
     StepToTheEnd();
 
     // The two allocations may have reused structs the sweep had already freed.
-    for (DVObjectBase* object : garbage) ASSERT_TRUE(Freed(object) || object == kept || object == lost);
+    for (DVObjectBase* object : garbage) ASSERT_TRUE(SlicedSweepFreed(object) || object == kept || object == lost);
     EXPECT_EQ(weak->target, nullptr);
-    EXPECT_FALSE(Freed(kept));
-    EXPECT_FALSE(Freed(lost)); // made during the cycle
+    EXPECT_FALSE(SlicedSweepFreed(kept));
+    EXPECT_FALSE(SlicedSweepFreed(lost)); // made during the cycle
     EXPECT_GE(GC_GetStatistics().objectsCollected, kGarbage);
     ExpectEveryIndexTrue();
 
     GC_SetTargetFrameTime(1000000000);
     GC_RequestCollection();
     GC_Step(-1);
-    EXPECT_TRUE(Freed(lost));
-    EXPECT_FALSE(Freed(kept));
+    EXPECT_TRUE(SlicedSweepFreed(lost));
+    EXPECT_FALSE(SlicedSweepFreed(kept));
 }
 
 TEST_F(SlicedSweep, ObjectReachedAgainThroughAWeakReferenceBeforeTheCommitSurvives)
@@ -149,11 +152,11 @@ TEST_F(SlicedSweep, ObjectReachedAgainThroughAWeakReferenceBeforeTheCommitSurviv
     holder->AddObjectByName("back", read);
     StepToTheEnd();
 
-    EXPECT_FALSE(Freed(back));
-    EXPECT_FALSE(Freed(child));
+    EXPECT_FALSE(SlicedSweepFreed(back));
+    EXPECT_FALSE(SlicedSweepFreed(child));
     EXPECT_EQ(weak->target, back);
-    EXPECT_TRUE(Freed(garbage[1]));
-    EXPECT_TRUE(Freed(garbage.back()));
+    EXPECT_TRUE(SlicedSweepFreed(garbage[1]));
+    EXPECT_TRUE(SlicedSweepFreed(garbage.back()));
     ExpectEveryIndexTrue();
 }
 
@@ -164,14 +167,14 @@ TEST_F(SlicedSweep, ForcedCollectionFinishesTheCommittedSweepFirst)
     GC_StartThread();
     const int32_t recycled = DVObjectBase_RecycledCount(OBJECT_KIND_STRUCT);
     StepIntoTheSweep();
-    DVObjectBase* late = NewStruct();
+    DVObjectBase* late = SlicedSweepNewStruct();
     GC_RequestCollection();
     GC_Step(-1);
     EXPECT_EQ(GC_GetState(), 0);
-    for (DVObjectBase* object : garbage) ASSERT_TRUE(Freed(object));
-    EXPECT_TRUE(Freed(late)); // the forced collection that followed took it
+    for (DVObjectBase* object : garbage) ASSERT_TRUE(SlicedSweepFreed(object));
+    EXPECT_TRUE(SlicedSweepFreed(late)); // the forced collection that followed took it
     EXPECT_EQ(weak->target, nullptr);
-    EXPECT_FALSE(Freed(holder));
+    EXPECT_FALSE(SlicedSweepFreed(holder));
     ExpectEveryIndexTrue();
     GC_CollectAll();
     GC_StopThread();
@@ -181,21 +184,21 @@ TEST_F(SlicedSweep, ForcedCollectionFinishesTheCommittedSweepFirst)
 
 TEST_F(SlicedSweep, DisposeMethodFoundInAnyScanSliceStopsTheWholeSweep)
 {
-    g_disposeCalls = 0;
+    g_slicedSweepDisposeCalls = 0;
     DVObjectBase* disposable = garbage.back(); // the highest slot: a later scan slice
     RValue method;
     Method_Create(&method, &CountDispose, nullptr);
     ASSERT_NE(disposable->AddValue(Variable_FindSlotByName(disposable, "@@Dispose@@"), &method), nullptr);
     StepToTheEnd();
 
-    EXPECT_EQ(g_disposeCalls, 1);
-    for (DVObjectBase* object : garbage) ASSERT_FALSE(Freed(object));
+    EXPECT_EQ(g_slicedSweepDisposeCalls, 1);
+    for (DVObjectBase* object : garbage) ASSERT_FALSE(SlicedSweepFreed(object));
     EXPECT_EQ(weak->LiveTarget(), garbage.front());
 
     StepToTheEnd(); // the next cycle frees them all, without a second call
-    EXPECT_EQ(g_disposeCalls, 1);
-    EXPECT_TRUE(Freed(disposable));
-    EXPECT_TRUE(Freed(garbage.front()));
+    EXPECT_EQ(g_slicedSweepDisposeCalls, 1);
+    EXPECT_TRUE(SlicedSweepFreed(disposable));
+    EXPECT_TRUE(SlicedSweepFreed(garbage.front()));
     EXPECT_EQ(weak->target, nullptr);
 }
 

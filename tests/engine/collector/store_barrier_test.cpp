@@ -18,7 +18,10 @@
 
 namespace {
 
-DVObjectBase* NewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
+DVObjectBase* StoreBarrierNewStruct()
+{
+    return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+}
 
 TestOwned ObjectValue(DVObjectBase* object)
 {
@@ -132,7 +135,7 @@ void CheckStoreSurvives(const StoreCase& c)
     GC_SetLoadingGameData(true);
     TestOwned container;
     if (c.intoStruct)
-        RValue_InitObject(&container.v, NewStruct());
+        RValue_InitObject(&container.v, StoreBarrierNewStruct());
     else
         container = TestNums({5, 6});
     GC_SetLoadingGameData(false);
@@ -142,7 +145,7 @@ void CheckStoreSurvives(const StoreCase& c)
     GC_RequestCollection();
     GC_Step(-1);
 
-    DVObjectBase* young = NewStruct();
+    DVObjectBase* young = StoreBarrierNewStruct();
     young->AddRealByName("tag", 42);
     ASSERT_EQ(young->generation, 0);
     {

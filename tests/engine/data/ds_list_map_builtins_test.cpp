@@ -12,15 +12,15 @@
 
 namespace {
 
-std::string g_console;
+std::string g_dsListMapConsole;
 
 class DsBuiltins : public DsTest {
 protected:
     void SetUp() override
     {
         DsTest::SetUp();
-        g_console.clear();
-        Console_SetCallback([](const char* text) { g_console += text; });
+        g_dsListMapConsole.clear();
+        Console_SetCallback([](const char* text) { g_dsListMapConsole += text; });
     }
     void TearDown() override
     {
@@ -92,7 +92,7 @@ TEST_F(DsBuiltins, ListSetWarnsOnANegativePositionAndExtendsPastTheEnd)
 {
     RValue list = Create("ds_list_create");
     Call("ds_list_set", {list, Num(-1), Num(1)});
-    EXPECT_NE(g_console.find("LIST 0 index is negative (-1)"), std::string::npos) << g_console;
+    EXPECT_NE(g_dsListMapConsole.find("LIST 0 index is negative (-1)"), std::string::npos) << g_dsListMapConsole;
     EXPECT_EQ(List(0)->Size(), 0);
     Call("ds_list_set", {list, Num(5), Num(1)});
     EXPECT_EQ(List(0)->Size(), 6);
@@ -218,11 +218,11 @@ TEST_F(DsBuiltins, MapDestroyWarnsForAFreeSlot)
 {
     RValue map = Create("ds_map_create");
     Call("ds_map_destroy", {map});
-    EXPECT_EQ(g_console, "");
+    EXPECT_EQ(g_dsListMapConsole, "");
     Call("ds_map_destroy", {map});
-    EXPECT_NE(g_console.find("ds_map_destroy::Attempting to destroy a dsmap that is already null at index 0"),
+    EXPECT_NE(g_dsListMapConsole.find("ds_map_destroy::Attempting to destroy a dsmap that is already null at index 0"),
               std::string::npos)
-        << g_console;
+        << g_dsListMapConsole;
 }
 
 TEST_F(DsBuiltins, KeysAndValuesToArray)

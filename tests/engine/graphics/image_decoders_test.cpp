@@ -18,9 +18,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ImageDecodersBytes = std::vector<uint8_t>;
 
-Bytes MakePng(int32_t w, int32_t h, const Bytes& px, uint32_t format)
+ImageDecodersBytes MakePng(int32_t w, int32_t h, const ImageDecodersBytes& px, uint32_t format)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -29,13 +29,13 @@ Bytes MakePng(int32_t w, int32_t h, const Bytes& px, uint32_t format)
     image.format = format;
     png_alloc_size_t size = 0;
     EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, px.data(), 0, nullptr));
-    Bytes out(size);
+    ImageDecodersBytes out(size);
     EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, px.data(), 0, nullptr));
     out.resize(size);
     return out;
 }
 
-Bytes MakeJpeg(int32_t w, int32_t h, int comps, const Bytes& px)
+ImageDecodersBytes MakeJpeg(int32_t w, int32_t h, int comps, const ImageDecodersBytes& px)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
@@ -57,22 +57,22 @@ Bytes MakeJpeg(int32_t w, int32_t h, int comps, const Bytes& px)
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    Bytes out(mem, mem + size);
+    ImageDecodersBytes out(mem, mem + size);
     std::free(mem);
     return out;
 }
 
 int WriteGifBytes(GifFileType* gif, const GifByteType* data, int count)
 {
-    auto* out = static_cast<Bytes*>(gif->UserData);
+    auto* out = static_cast<ImageDecodersBytes*>(gif->UserData);
     out->insert(out->end(), data, data + count);
     return count;
 }
 
 // A one-frame GIF over a 4-colour palette; transparent < 0 writes no control block.
-Bytes MakeGif(int32_t w, int32_t h, const Bytes& indices, int transparent)
+ImageDecodersBytes MakeGif(int32_t w, int32_t h, const ImageDecodersBytes& indices, int transparent)
 {
-    Bytes out;
+    ImageDecodersBytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, WriteGifBytes, &error);
     const GifColorType colours[4] = {{10, 20, 30}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -91,51 +91,51 @@ Bytes MakeGif(int32_t w, int32_t h, const Bytes& indices, int transparent)
 }
 
 // Appends by copy (gcc 12 misreads a range insert here as out of bounds).
-void Append(Bytes& out, const uint8_t* data, size_t size)
+void Append(ImageDecodersBytes& out, const uint8_t* data, size_t size)
 {
     const size_t at = out.size();
     out.resize(at + size);
     if (size > 0) std::memcpy(out.data() + at, data, size);
 }
 
-Bytes Qoi(uint16_t w, uint16_t h, const Bytes& stream)
+ImageDecodersBytes Qoi(uint16_t w, uint16_t h, const ImageDecodersBytes& stream)
 {
-    Bytes out = {'f', 'i', 'o', 'q', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 0, 0, 0};
+    ImageDecodersBytes out = {'f', 'i', 'o', 'q', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 0, 0, 0};
     Append(out, stream.data(), stream.size());
     return out;
 }
 
-Bytes Bzip2Form(const Bytes& plain)
+ImageDecodersBytes Bzip2Form(const ImageDecodersBytes& plain)
 {
-    Bytes packed(plain.size() * 2 + 600);
+    ImageDecodersBytes packed(plain.size() * 2 + 600);
     unsigned int size = unsigned(packed.size());
     EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(packed.data()), &size,
                                        reinterpret_cast<char*>(const_cast<uint8_t*>(plain.data())),
                                        unsigned(plain.size()), 9, 0, 0),
               BZ_OK);
     const uint32_t n = uint32_t(plain.size());
-    Bytes out = {'2',
-                 'z',
-                 'o',
-                 'q',
-                 plain[4],
-                 plain[5],
-                 plain[6],
-                 plain[7],
-                 uint8_t(n),
-                 uint8_t(n >> 8),
-                 uint8_t(n >> 16),
-                 uint8_t(n >> 24)};
+    ImageDecodersBytes out = {'2',
+                              'z',
+                              'o',
+                              'q',
+                              plain[4],
+                              plain[5],
+                              plain[6],
+                              plain[7],
+                              uint8_t(n),
+                              uint8_t(n >> 8),
+                              uint8_t(n >> 16),
+                              uint8_t(n >> 24)};
     Append(out, packed.data(), size);
     return out;
 }
 
 // Decoded pixels as a vector (and freed), empty on failure.
 // The sizes are read through pointers: the decoder writes them.
-Bytes Take(uint8_t* pixels, const int32_t* w, const int32_t* h)
+ImageDecodersBytes Take(uint8_t* pixels, const int32_t* w, const int32_t* h)
 {
     if (pixels == nullptr) return {};
-    Bytes out(pixels, pixels + size_t(*w) * size_t(*h) * 4);
+    ImageDecodersBytes out(pixels, pixels + size_t(*w) * size_t(*h) * 4);
     Image_FreePixels(pixels);
     return out;
 }
@@ -159,22 +159,23 @@ protected:
 
 TEST_F(ImageDecodersTest, PngImagesDecodeToRgbaWhateverTheirColourType)
 {
-    const Bytes rgba = {1, 2, 3, 4, 50, 60, 70, 0, 255, 254, 253, 252, 9, 8, 7, 128, 0, 0, 0, 255, 11, 22, 33, 44};
-    const Bytes rgb = {1, 2, 3, 50, 60, 70, 255, 254, 253, 9, 8, 7, 0, 0, 0, 11, 22, 33};
-    const Bytes grey = {0, 17, 255, 128, 3, 200};
+    const ImageDecodersBytes rgba = {1, 2, 3, 4,   50, 60, 70, 0,   255, 254, 253, 252,
+                                     9, 8, 7, 128, 0,  0,  0,  255, 11,  22,  33,  44};
+    const ImageDecodersBytes rgb = {1, 2, 3, 50, 60, 70, 255, 254, 253, 9, 8, 7, 0, 0, 0, 11, 22, 33};
+    const ImageDecodersBytes grey = {0, 17, 255, 128, 3, 200};
     struct Case {
-        const Bytes* px;
+        const ImageDecodersBytes* px;
         uint32_t format;
         int channels;
     } cases[] = {{&rgba, PNG_FORMAT_RGBA, 4}, {&rgb, PNG_FORMAT_RGB, 3}, {&grey, PNG_FORMAT_GRAY, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels);
-        const Bytes png = MakePng(3, 2, *c.px, c.format);
+        const ImageDecodersBytes png = MakePng(3, 2, *c.px, c.format);
         int32_t w = 0, h = 0;
         ASSERT_TRUE(Image_GetPNGSize(png.data(), int32_t(png.size()), &w, &h));
         EXPECT_EQ(w, 3);
         EXPECT_EQ(h, 2);
-        const Bytes out = Take(Image_DecodePNG(png.data(), int32_t(png.size()), &w, &h, true), &w, &h);
+        const ImageDecodersBytes out = Take(Image_DecodePNG(png.data(), int32_t(png.size()), &w, &h, true), &w, &h);
         ASSERT_EQ(out.size(), 24u);
         for (size_t i = 0; i < 6; ++i) {
             const uint8_t* in = c.px->data() + i * size_t(c.channels);
@@ -196,10 +197,10 @@ TEST_F(ImageDecodersTest, PalettePngKeepsItsTransparencyAndSixteenBitPngIsStripp
     const uint8_t indices[3] = {0, 1, 0};
     png_alloc_size_t size = 0;
     ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, indices, 0, colours));
-    Bytes png(size);
+    ImageDecodersBytes png(size);
     ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, indices, 0, colours));
     int32_t w = 0, h = 0;
-    const Bytes out = Take(Image_DecodePNG(png.data(), int32_t(size), &w, &h, false), &w, &h);
+    const ImageDecodersBytes out = Take(Image_DecodePNG(png.data(), int32_t(size), &w, &h, false), &w, &h);
     ASSERT_EQ(out.size(), 12u);
     EXPECT_EQ(out[3], 255);
     EXPECT_EQ(out[7], 0);
@@ -215,7 +216,7 @@ TEST_F(ImageDecodersTest, PalettePngKeepsItsTransparencyAndSixteenBitPngIsStripp
     png.assign(size, 0);
     ASSERT_TRUE(png_image_write_to_memory(&deep, png.data(), &size, 0, linear, 0, nullptr));
     EXPECT_EQ(Take(Image_DecodePNG(png.data(), int32_t(size), &w, &h, false), &w, &h),
-              (Bytes{255, 0, 255, 255, 0, 255, 0, 255}));
+              (ImageDecodersBytes{255, 0, 255, 255, 0, 255, 0, 255}));
 }
 
 TEST_F(ImageDecodersTest, QoiVariantOperationsGiveTheirPixels)
@@ -223,9 +224,9 @@ TEST_F(ImageDecodersTest, QoiVariantOperationsGiveTheirPixels)
     struct Case {
         const char* name;
         uint16_t w, h;
-        Bytes stream;
-        Bytes first;    // the first pixel
-        size_t emitted; // pixels equal to the first
+        ImageDecodersBytes stream;
+        ImageDecodersBytes first; // the first pixel
+        size_t emitted;           // pixels equal to the first
     } cases[] = {
         {"colour alpha", 1, 1, {0xF1, 0x80}, {0, 0, 0, 0x80}, 1},
         {"small zero", 1, 1, {0x80}, {0, 0, 0, 255}, 1},
@@ -241,13 +242,13 @@ TEST_F(ImageDecodersTest, QoiVariantOperationsGiveTheirPixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes image = Qoi(c.w, c.h, c.stream);
+        const ImageDecodersBytes image = Qoi(c.w, c.h, c.stream);
         int32_t w = 0, h = 0;
-        const Bytes out = Take(QOI_Decode(image.data(), int32_t(image.size()), &w, &h), &w, &h);
+        const ImageDecodersBytes out = Take(QOI_Decode(image.data(), int32_t(image.size()), &w, &h), &w, &h);
         ASSERT_EQ(out.size(), size_t(c.w) * c.h * 4);
         for (size_t i = 0; i < out.size() / 4; ++i)
-            EXPECT_EQ(Bytes(out.begin() + long(i * 4), out.begin() + long(i * 4 + 4)),
-                      i < c.emitted ? c.first : Bytes(4, 0))
+            EXPECT_EQ(ImageDecodersBytes(out.begin() + long(i * 4), out.begin() + long(i * 4 + 4)),
+                      i < c.emitted ? c.first : ImageDecodersBytes(4, 0))
                 << "pixel " << i;
     }
 }
@@ -256,10 +257,10 @@ TEST_F(ImageDecodersTest, QoiIndexRecallsAStoredPixelAndTheBzip2FormDecodesAlike
 {
     // Colour (9, 8, 7, 255) is stored at (9 ^ 8 ^ 7 ^ 255) & 63; a small difference moves on; index recalls.
     const uint8_t slot = (9 ^ 8 ^ 7 ^ 255) & 63;
-    const Bytes plain = Qoi(3, 1, {0xFE, 9, 8, 7, 0x95, slot});
-    const Bytes packed = Bzip2Form(plain);
-    const Bytes expect = {9, 8, 7, 255, 10, 9, 8, 255, 9, 8, 7, 255};
-    for (const Bytes* image : {&plain, &packed}) {
+    const ImageDecodersBytes plain = Qoi(3, 1, {0xFE, 9, 8, 7, 0x95, slot});
+    const ImageDecodersBytes packed = Bzip2Form(plain);
+    const ImageDecodersBytes expect = {9, 8, 7, 255, 10, 9, 8, 255, 9, 8, 7, 255};
+    for (const ImageDecodersBytes* image : {&plain, &packed}) {
         int32_t w = 0, h = 0;
         ASSERT_TRUE(QOI_GetSize(image->data(), int32_t(image->size()), &w, &h));
         EXPECT_EQ(w * 10 + h, 31);
@@ -269,13 +270,13 @@ TEST_F(ImageDecodersTest, QoiIndexRecallsAStoredPixelAndTheBzip2FormDecodesAlike
 
 TEST_F(ImageDecodersTest, JpegAndGifDecodeToTheirPixels)
 {
-    Bytes rgb(8 * 8 * 3), grey(8 * 8, 90);
+    ImageDecodersBytes rgb(8 * 8 * 3), grey(8 * 8, 90);
     for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 40, rgb[i + 2] = 100;
     int32_t w = 0, h = 0;
-    const Bytes colour = MakeJpeg(8, 8, 3, rgb);
+    const ImageDecodersBytes colour = MakeJpeg(8, 8, 3, rgb);
     ASSERT_TRUE(JPEG_GetSize(colour.data(), int32_t(colour.size()), &w, &h));
     EXPECT_EQ(w * 100 + h, 808);
-    Bytes out = Take(JPEG_Decode(colour.data(), int32_t(colour.size()), &w, &h), &w, &h);
+    ImageDecodersBytes out = Take(JPEG_Decode(colour.data(), int32_t(colour.size()), &w, &h), &w, &h);
     ASSERT_EQ(out.size(), 256u);
     for (size_t i = 0; i < out.size(); i += 4) {
         EXPECT_NEAR(out[i], 200, 3);
@@ -283,7 +284,7 @@ TEST_F(ImageDecodersTest, JpegAndGifDecodeToTheirPixels)
         EXPECT_NEAR(out[i + 2], 100, 3);
         EXPECT_EQ(out[i + 3], 255);
     }
-    const Bytes mono = MakeJpeg(8, 8, 1, grey);
+    const ImageDecodersBytes mono = MakeJpeg(8, 8, 1, grey);
     out = Take(JPEG_Decode(mono.data(), int32_t(mono.size()), &w, &h), &w, &h);
     ASSERT_EQ(out.size(), 256u);
     EXPECT_NEAR(out[0], 90, 2);
@@ -291,44 +292,44 @@ TEST_F(ImageDecodersTest, JpegAndGifDecodeToTheirPixels)
     EXPECT_EQ(out[0], out[2]);
 
     // Colour 0 transparent beside an opaque red pixel; a blue pixel far away.
-    const Bytes gif = MakeGif(4, 1, {0, 1, 0, 0}, 0);
+    const ImageDecodersBytes gif = MakeGif(4, 1, {0, 1, 0, 0}, 0);
     ASSERT_TRUE(GIF_GetSize(gif.data(), int32_t(gif.size()), &w, &h));
     EXPECT_EQ(w * 10 + h, 41);
-    const Bytes plain = Take(ReadGIF(gif.data(), int32_t(gif.size()), &w, &h, false), &w, &h);
-    EXPECT_EQ(plain, (Bytes{10, 20, 30, 0, 255, 0, 0, 255, 10, 20, 30, 0, 10, 20, 30, 0}));
-    const Bytes bled = Take(ReadGIF(gif.data(), int32_t(gif.size()), &w, &h, true), &w, &h);
-    EXPECT_EQ(bled, (Bytes{255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 0, 10, 20, 30, 0}));
-    const Bytes opaque = MakeGif(2, 1, {2, 3}, -1);
+    const ImageDecodersBytes plain = Take(ReadGIF(gif.data(), int32_t(gif.size()), &w, &h, false), &w, &h);
+    EXPECT_EQ(plain, (ImageDecodersBytes{10, 20, 30, 0, 255, 0, 0, 255, 10, 20, 30, 0, 10, 20, 30, 0}));
+    const ImageDecodersBytes bled = Take(ReadGIF(gif.data(), int32_t(gif.size()), &w, &h, true), &w, &h);
+    EXPECT_EQ(bled, (ImageDecodersBytes{255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 0, 10, 20, 30, 0}));
+    const ImageDecodersBytes opaque = MakeGif(2, 1, {2, 3}, -1);
     EXPECT_EQ(Take(ReadGIF(opaque.data(), int32_t(opaque.size()), &w, &h, true), &w, &h),
-              (Bytes{0, 255, 0, 255, 0, 0, 255, 255}));
+              (ImageDecodersBytes{0, 255, 0, 255, 0, 0, 255, 255}));
 }
 
 TEST_F(ImageDecodersTest, TheTextureScaleHalvesWhileBothSidesAreAtLeastTwo)
 {
-    const Bytes big = MakePng(256, 100, Bytes(256 * 100 * 4, 77), PNG_FORMAT_RGBA);
+    const ImageDecodersBytes big = MakePng(256, 100, ImageDecodersBytes(256 * 100 * 4, 77), PNG_FORMAT_RGBA);
     Texture_SetGlobalScale(4);
     int32_t w = 0, h = 0;
-    Bytes out = Take(Image_DecodePNG(big.data(), int32_t(big.size()), &w, &h, true), &w, &h);
+    ImageDecodersBytes out = Take(Image_DecodePNG(big.data(), int32_t(big.size()), &w, &h, true), &w, &h);
     EXPECT_EQ(w * 1000 + h, 64025);
     EXPECT_EQ(out[0], 77);
     out = Take(Image_DecodePNG(big.data(), int32_t(big.size()), &w, &h, false), &w, &h);
     EXPECT_EQ(w * 1000 + h, 256100);
 
-    Bytes three(3 * 3 * 4, 0);
+    ImageDecodersBytes three(3 * 3 * 4, 0);
     int32_t tw = 3, th = 3;
     Image_ApplyTextureScale(three.data(), &tw, &th);
     EXPECT_EQ(tw * 10 + th, 11);
 
     // Four samples per pixel, truncated.
-    Bytes square = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 255};
+    ImageDecodersBytes square = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 255};
     Image_HalveBox(1, 1, square.data(), 2, 2, square.data());
-    EXPECT_EQ(Bytes(square.begin(), square.begin() + 4), (Bytes{1, 1, 1, 64}));
+    EXPECT_EQ(ImageDecodersBytes(square.begin(), square.begin() + 4), (ImageDecodersBytes{1, 1, 1, 64}));
 }
 
 TEST_F(ImageDecodersTest, DdsHeaderFormatsAndItsData)
 {
     auto dds = [](const char* fourCC, uint32_t dxgi) {
-        Bytes d(160, 0);
+        ImageDecodersBytes d(160, 0);
         std::memcpy(d.data(), "DDS ", 4);
         d[4] = 124, d[12] = 8, d[16] = 16, d[28] = 3, d[76] = 32, d[80] = 4;
         std::memcpy(&d[84], fourCC, 4);
@@ -349,7 +350,7 @@ TEST_F(ImageDecodersTest, DdsHeaderFormatsAndItsData)
                  {"DXT1", 0, false, 99, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fourCC);
-        const Bytes d = dds(c.fourCC, c.dxgi);
+        const ImageDecodersBytes d = dds(c.fourCC, c.dxgi);
         int32_t w = 0, h = 0, mips = 0, size = 0;
         uint32_t format = 99;
         ASSERT_EQ(DDS_ReadHeader(d.data(), int32_t(d.size()), &w, &h, &mips, &format, nullptr, nullptr), c.ok);
@@ -369,7 +370,7 @@ TEST_F(ImageDecodersTest, DdsHeaderFormatsAndItsData)
     // As a texture: the header's size, format and levels. 4 x 4 BC3 in two
     // levels needs 32 bytes and has them; with a third level stated it has
     // too few, and the upload is refused instead of reading past the data.
-    Bytes page = dds("DXT5", 0);
+    ImageDecodersBytes page = dds("DXT5", 0);
     page[12] = page[16] = 4, page[28] = 2;
     GRTexture* t = GR_Texture_CreateFromImage(page.data(), uint32_t(page.size()), nullptr, true);
     EXPECT_EQ(t->width * 10 + t->height, 44);
@@ -384,28 +385,28 @@ TEST_F(ImageDecodersTest, DdsHeaderFormatsAndItsData)
 
 TEST_F(ImageDecodersTest, DamagedImagesAreRefused)
 {
-    const Bytes png = MakePng(4, 4, Bytes(64, 7), PNG_FORMAT_RGBA);
-    Bytes badCrc = png;
+    const ImageDecodersBytes png = MakePng(4, 4, ImageDecodersBytes(64, 7), PNG_FORMAT_RGBA);
+    ImageDecodersBytes badCrc = png;
     badCrc[40] ^= 0x55; // inside the image data
-    const Bytes jpeg = MakeJpeg(8, 8, 3, Bytes(192, 50));
-    Bytes jpegGarbage = {0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37};
-    const Bytes gif = MakeGif(2, 2, {0, 1, 2, 3}, -1);
-    const Bytes qoiNoSize = Qoi(0, 3, {0x80});
-    Bytes qoiBadInner = Bzip2Form(Qoi(1, 1, {0x80}));
+    const ImageDecodersBytes jpeg = MakeJpeg(8, 8, 3, ImageDecodersBytes(192, 50));
+    ImageDecodersBytes jpegGarbage = {0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37};
+    const ImageDecodersBytes gif = MakeGif(2, 2, {0, 1, 2, 3}, -1);
+    const ImageDecodersBytes qoiNoSize = Qoi(0, 3, {0x80});
+    ImageDecodersBytes qoiBadInner = Bzip2Form(Qoi(1, 1, {0x80}));
     qoiBadInner[20] ^= 0xFF;
-    Bytes qoiOtherSize = Bzip2Form(Qoi(1, 1, {0x80}));
+    ImageDecodersBytes qoiOtherSize = Bzip2Form(Qoi(1, 1, {0x80}));
     qoiOtherSize[4] = 2; // the outer header says 2 x 1, the packed image 1 x 1
-    Bytes qoiHugeUnpacked = Bzip2Form(Qoi(1, 1, {0x80}));
+    ImageDecodersBytes qoiHugeUnpacked = Bzip2Form(Qoi(1, 1, {0x80}));
     qoiHugeUnpacked[11] = 0x40; // more unpacked bytes than a 1 x 1 image can have
     struct Case {
         const char* name;
-        Bytes data;
+        ImageDecodersBytes data;
     } cases[] = {
-        {"png truncated", Bytes(png.begin(), png.begin() + 30)},
+        {"png truncated", ImageDecodersBytes(png.begin(), png.begin() + 30)},
         {"png damaged", badCrc},
         {"jpeg garbage", jpegGarbage},
-        {"gif header only", Bytes(gif.begin(), gif.begin() + 13)},
-        {"qoi short", Bytes{'f', 'i', 'o', 'q', 1, 0}},
+        {"gif header only", ImageDecodersBytes(gif.begin(), gif.begin() + 13)},
+        {"qoi short", ImageDecodersBytes{'f', 'i', 'o', 'q', 1, 0}},
         {"qoi zero width", qoiNoSize},
         {"qoi bad bzip2", qoiBadInner},
         {"qoi bzip2 other size", qoiOtherSize},
@@ -428,7 +429,7 @@ TEST_F(ImageDecodersTest, DamagedImagesAreRefused)
     }
     // A truncated PNG cannot even be sized: its texture stays 1 x 1 with the console text.
     RenderCapture::Console().clear();
-    const Bytes cut(png.begin(), png.begin() + 20);
+    const ImageDecodersBytes cut(png.begin(), png.begin() + 20);
     GRTexture* t = GR_Texture_CreateFromImage(cut.data(), uint32_t(cut.size()), nullptr, true);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width * 10 + t->height, 11);
@@ -439,9 +440,9 @@ TEST_F(ImageDecodersTest, DamagedImagesAreRefused)
 
 TEST_F(ImageDecodersTest, APngPageBecomesATextureOfItsSizeAndPixels)
 {
-    Bytes px(5 * 3 * 4);
+    ImageDecodersBytes px(5 * 3 * 4);
     for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7);
-    const Bytes png = MakePng(5, 3, px, PNG_FORMAT_RGBA);
+    const ImageDecodersBytes png = MakePng(5, 3, px, PNG_FORMAT_RGBA);
     TextureInfo info;
     GRTexture* t = GR_Texture_CreateFromImage(png.data(), uint32_t(png.size()), &info, false);
     ASSERT_NE(t, nullptr);

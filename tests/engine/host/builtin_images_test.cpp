@@ -15,11 +15,11 @@ uint32_t U32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-struct Entry {
+struct BuiltinImagesEntry {
     uint32_t size, offset;
 };
 
-Entry EntryOf(const uint8_t* table, int i) { return {U32(table + 4 + 8 * i), U32(table + 8 + 8 * i)}; }
+BuiltinImagesEntry EntryOf(const uint8_t* table, int i) { return {U32(table + 4 + 8 * i), U32(table + 8 + 8 * i)}; }
 
 TEST(BuiltinImages, TableHoldsFifteenShapesABannerAndAPng)
 {
@@ -27,7 +27,7 @@ TEST(BuiltinImages, TableHoldsFifteenShapesABannerAndAPng)
     ASSERT_EQ(U32(table), uint32_t(kBuiltinImageCount));
     EXPECT_EQ(EntryOf(table, 0).offset, 256u);
     for (int i = 0; i < 16; ++i) {
-        const Entry e = EntryOf(table, i);
+        const BuiltinImagesEntry e = EntryOf(table, i);
         const uint8_t* image = table + e.offset;
         const uint32_t width = i < 15 ? 64 : 256, height = i < 15 ? 64 : 128;
         SCOPED_TRACE(i);
@@ -40,7 +40,7 @@ TEST(BuiltinImages, TableHoldsFifteenShapesABannerAndAPng)
             EXPECT_GE(e.offset, EntryOf(table, i - 1).offset + EntryOf(table, i - 1).size);
         }
     }
-    const Entry png = EntryOf(table, 16);
+    const BuiltinImagesEntry png = EntryOf(table, 16);
     EXPECT_EQ(std::memcmp(table + png.offset, "\x89PNG\r\n\x1A\n", 8), 0);
     EXPECT_EQ(std::memcmp(table + png.offset + png.size - 8, "IEND", 4), 0);
     EXPECT_EQ(BuiltinImages_Table(), table) << "drawn once";
@@ -50,7 +50,7 @@ TEST(BuiltinImages, ShapesAreDrawnNotBlank)
 {
     const uint8_t* table = BuiltinImages_Table();
     for (int i = 0; i < 16; ++i) {
-        const Entry e = EntryOf(table, i);
+        const BuiltinImagesEntry e = EntryOf(table, i);
         uint32_t opaque = 0, clear = 0;
         for (uint32_t p = 16 + 3; p < e.size; p += 4) (table[e.offset + p] == 0 ? clear : opaque) += 1;
         EXPECT_GT(opaque, 0u) << i;
@@ -66,12 +66,12 @@ TEST(BuiltinImages, MembershipReachesTheEndOfTheLastImage)
     const uint8_t* table = BuiltinImages_Table();
     uint64_t sum = 0;
     for (int i = 0; i < kBuiltinImageCount; ++i) {
-        const Entry e = EntryOf(table, i);
+        const BuiltinImagesEntry e = EntryOf(table, i);
         sum += e.size;
         EXPECT_TRUE(EmbeddedImage_Contains(table + e.offset)) << "start of image " << i;
         EXPECT_TRUE(EmbeddedImage_Contains(table + e.offset + e.size - 1)) << "last byte of image " << i;
     }
-    const Entry last = EntryOf(table, kBuiltinImageCount - 1);
+    const BuiltinImagesEntry last = EntryOf(table, kBuiltinImageCount - 1);
     EXPECT_EQ(EmbeddedImage_Extent(), int64_t(last.offset + last.size));
     EXPECT_LT(sum, uint64_t(EmbeddedImage_Extent())) << "a sum of sizes would leave the padding's worth out";
     EXPECT_TRUE(EmbeddedImage_Contains(table));

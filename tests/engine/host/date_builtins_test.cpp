@@ -25,7 +25,7 @@ double Num(const char* name, std::vector<double> args)
     return result.real;
 }
 
-std::string Text(const char* name, double date)
+std::string DateText(const char* name, double date)
 {
     RValue result = TestBuiltins_Call(Date_AddFunctions, name, {TestValue_Real(date)});
     std::string text = result.Kind() == VALUE_STRING ? RValue_StringText(&result) : "<not a string>";
@@ -39,7 +39,7 @@ double Utc(double year, double month, double day, double hour = 0, double minute
 }
 
 int64_t g_FakeNow = 0;
-int64_t FakeClock() { return g_FakeNow; }
+int64_t DateFakeClock() { return g_FakeNow; }
 
 class DateBuiltins : public ::testing::Test {
 protected:
@@ -172,20 +172,20 @@ TEST_F(DateBuiltins, DatesThatCannotBeBrokenDownGiveTheFailureValues)
     EXPECT_EQ(Num("date_days_in_year", {before1970}), 365);
     EXPECT_EQ(Num("date_inc_day", {before1970, 1}), -1);
     for (const char* name : {"date_date_string", "date_time_string", "date_datetime_string"})
-        EXPECT_EQ(Text(name, before1970), "invalid time") << name;
+        EXPECT_EQ(DateText(name, before1970), "invalid time") << name;
 }
 
 TEST_F(DateBuiltins, TextFormsInTheCLocale)
 {
     const double d = Utc(1970, 1, 2, 12, 3, 4);
-    EXPECT_EQ(Text("date_date_string", d), "01/02/70");
-    EXPECT_EQ(Text("date_time_string", d), "12:03:04");
-    EXPECT_EQ(Text("date_datetime_string", d), "Fri Jan  2 12:03:04 1970");
+    EXPECT_EQ(DateText("date_date_string", d), "01/02/70");
+    EXPECT_EQ(DateText("date_time_string", d), "12:03:04");
+    EXPECT_EQ(DateText("date_datetime_string", d), "Fri Jan  2 12:03:04 1970");
 }
 
 TEST_F(DateBuiltins, CurrentDatetimeHasWholeSecondResolution)
 {
-    Date_SetClock(FakeClock);
+    Date_SetClock(DateFakeClock);
     g_FakeNow = 1700000000;
     const double now = Num("date_current_datetime", {});
     EXPECT_DOUBLE_EQ(now, (1700000000 + 0.5) / 86400.0 + 25569.0);

@@ -89,7 +89,7 @@ protected:
     }
 };
 
-RValue Call(const char* name, std::vector<RValue> args)
+RValue DialogsCall(const char* name, std::vector<RValue> args)
 {
     return TestBuiltins_CallTakingStrings(Interaction_AddFunctions, name, std::move(args));
 }
@@ -123,34 +123,34 @@ TEST_F(Dialogs, ModalMessageAndQuestionShowTheTextFormUnderTheCaption)
     } rows[] = {{TestValue_Real(3), "3"}, {TestValue_Real(2.5), "2.50"}};
     for (Row& row : rows) {
         Dialog_Headless().ClearDialogs();
-        Call("show_message", {row.value});
+        DialogsCall("show_message", {row.value});
         ASSERT_EQ(Dialog_Headless().shown.size(), 1u);
         EXPECT_EQ(Dialog_Headless().shown[0].text, row.shown);
         EXPECT_EQ(Dialog_Headless().shown[0].title, "Keep");
         EXPECT_FALSE(Dialog_Headless().shown[0].modeless);
     }
     Answer(true);
-    EXPECT_EQ(Call("show_question", {TestValue_Real(1)}).real, 1.0);
+    EXPECT_EQ(DialogsCall("show_question", {TestValue_Real(1)}).real, 1.0);
     Answer(false);
-    EXPECT_EQ(Call("show_question", {TestValue_Real(1)}).real, 0.0);
+    EXPECT_EQ(DialogsCall("show_question", {TestValue_Real(1)}).real, 0.0);
     // Escape does not close the question: it is asked again until Yes or No.
     Dialog_Headless().ClearDialogs();
     Answer(false, "", "", true);
     Answer(true);
-    EXPECT_EQ(Call("show_question", {TestValue_Real(1)}).real, 1.0);
+    EXPECT_EQ(DialogsCall("show_question", {TestValue_Real(1)}).real, 1.0);
     EXPECT_EQ(Dialog_Headless().shown.size(), 2u);
 }
 
 TEST_F(Dialogs, ModalInputAnswersTextNumbersOrCancel)
 {
     Answer(true, "edited");
-    RValue s = Call("get_string", {TestValue_String("Name?"), TestValue_Real(5)});
+    RValue s = DialogsCall("get_string", {TestValue_String("Name?"), TestValue_Real(5)});
     EXPECT_STREQ(RValue_StringText(&s), "edited");
     RValue_Free(&s);
     EXPECT_EQ(Dialog_Headless().shown[0].defaultText, "5");
     EXPECT_EQ(Dialog_Headless().shown[0].text, "Name?");
     Answer(false);
-    s = Call("get_string", {TestValue_String("Name?"), TestValue_Real(5)});
+    s = DialogsCall("get_string", {TestValue_String("Name?"), TestValue_Real(5)});
     EXPECT_STREQ(RValue_StringText(&s), "");
     RValue_Free(&s);
 
@@ -160,18 +160,18 @@ TEST_F(Dialogs, ModalInputAnswersTextNumbersOrCancel)
     } rows[] = {{"12.5abc", 12.5}, {"abc", 0}, {"  -3e2x", -300}, {"0x10", 0}, {".5", 0.5}, {"inf", 0}, {"7e", 7}};
     for (const Row& row : rows) {
         Answer(true, row.typed);
-        RValue n = Call("get_integer", {TestValue_String("n"), TestValue_Real(0)});
+        RValue n = DialogsCall("get_integer", {TestValue_String("n"), TestValue_Real(0)});
         ASSERT_EQ(n.Kind(), VALUE_REAL) << row.typed;
         EXPECT_EQ(n.real, row.value) << row.typed;
     }
     Answer(false);
-    EXPECT_EQ(Call("get_integer", {TestValue_String("n"), TestValue_Real(0)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(DialogsCall("get_integer", {TestValue_String("n"), TestValue_Real(0)}).Kind(), VALUE_UNDEFINED);
 }
 
 TEST_F(Dialogs, AsyncRequestsQueueAndAnswerInOrder)
 {
-    const double first = Call("get_string_async", {TestValue_String("a"), TestValue_String("x")}).real;
-    const double second = Call("get_integer_async", {TestValue_String("b"), TestValue_Real(1)}).real;
+    const double first = DialogsCall("get_string_async", {TestValue_String("a"), TestValue_String("x")}).real;
+    const double second = DialogsCall("get_integer_async", {TestValue_String("b"), TestValue_Real(1)}).real;
     EXPECT_EQ(second, first + 1);
     ASSERT_EQ(Dialog_Headless().shown.size(), 1u) << "one dialog on screen";
     EXPECT_TRUE(Dialog_Headless().shown[0].modeless);
@@ -200,7 +200,7 @@ TEST_F(Dialogs, AsyncRequestsQueueAndAnswerInOrder)
 
 TEST_F(Dialogs, AsyncQuestionAndMessageCloseOnlyThroughTheirButtons)
 {
-    Call("show_question_async", {TestValue_Real(1)});
+    DialogsCall("show_question_async", {TestValue_Real(1)});
     Answer(false, "", "", true); // Escape
     Frame();
     EXPECT_TRUE(s_Delivered.empty());
@@ -212,7 +212,7 @@ TEST_F(Dialogs, AsyncQuestionAndMessageCloseOnlyThroughTheirButtons)
     EXPECT_EQ(Get(s_Delivered[0], "value")->number, 0);
     EXPECT_EQ(Get(s_Delivered[0], "status")->number, 0);
 
-    const double id = Call("show_message_async", {TestValue_String("hi")}).real;
+    const double id = DialogsCall("show_message_async", {TestValue_String("hi")}).real;
     Answer(true);
     Frame();
     ASSERT_EQ(s_Delivered.size(), 2u);
@@ -237,7 +237,7 @@ TEST_F(Dialogs, LoginAnswersSplitByTheUserNameLength)
     for (const Row& row : rows) {
         s_Delivered.clear();
         Dialog_Headless().ClearDialogs();
-        Call("get_login_async", {TestValue_String("me"), TestValue_String("secret")});
+        DialogsCall("get_login_async", {TestValue_String("me"), TestValue_String("secret")});
         ASSERT_EQ(Dialog_Headless().shown.size(), 1u);
         EXPECT_EQ(Dialog_Headless().shown[0].title, "Login");
         EXPECT_EQ(Dialog_Headless().shown[0].defaultText, "me");
@@ -252,9 +252,9 @@ TEST_F(Dialogs, LoginAnswersSplitByTheUserNameLength)
 
 TEST_F(Dialogs, AModalDialogLeavesTheWaitingRequestAlone)
 {
-    Call("get_string_async", {TestValue_String("a"), TestValue_String("")});
+    DialogsCall("get_string_async", {TestValue_String("a"), TestValue_String("")});
     Answer(true, "modal");
-    RValue s = Call("get_string", {TestValue_String("m"), TestValue_String("")});
+    RValue s = DialogsCall("get_string", {TestValue_String("m"), TestValue_String("")});
     RValue_Free(&s);
     EXPECT_EQ(DialogQueue_Count(), 1);
     Frame();
@@ -281,7 +281,7 @@ TEST_F(Dialogs, ChosenFilesJoinTheirAllowListAndTheFolderStays)
     char* cwd = getcwd(nullptr, 0);
 
     Answer(true, "/elsewhere/save1");
-    RValue path = Call("get_save_filename", {TestValue_String("Text files|*.txt"), TestValue_String("save1")});
+    RValue path = DialogsCall("get_save_filename", {TestValue_String("Text files|*.txt"), TestValue_String("save1")});
     EXPECT_STREQ(RValue_StringText(&path), "/elsewhere/save1.txt");
     RValue_Free(&path);
     EXPECT_EQ(Dialog_Headless().shown[0].defaultExtension, "txt");
@@ -289,9 +289,9 @@ TEST_F(Dialogs, ChosenFilesJoinTheirAllowListAndTheFolderStays)
     EXPECT_FALSE(LoadSave_MatchAllowedPrefix(g_pWriteAllowedPaths, "/elsewhere/save2.txt"));
 
     Answer(true, "/elsewhere/level.dat");
-    path =
-        Call("get_open_filename_ext", {TestValue_String("Data|*.dat"), TestValue_String(std::string(300, 'n').c_str()),
-                                       TestValue_String("/start"), TestValue_String("Pick")});
+    path = DialogsCall("get_open_filename_ext",
+                       {TestValue_String("Data|*.dat"), TestValue_String(std::string(300, 'n').c_str()),
+                        TestValue_String("/start"), TestValue_String("Pick")});
     EXPECT_STREQ(RValue_StringText(&path), "/elsewhere/level.dat");
     RValue_Free(&path);
     EXPECT_EQ(Dialog_Headless().shown[1].defaultText.size(), 259u) << "initial name cut";
@@ -302,7 +302,7 @@ TEST_F(Dialogs, ChosenFilesJoinTheirAllowListAndTheFolderStays)
 
     AllowedPath* readAfter = g_pReadAllowedPaths;
     Answer(false);
-    path = Call("get_open_filename", {TestValue_String(""), TestValue_String("")});
+    path = DialogsCall("get_open_filename", {TestValue_String(""), TestValue_String("")});
     EXPECT_STREQ(RValue_StringText(&path), "");
     RValue_Free(&path);
     EXPECT_EQ(g_pReadAllowedPaths, readAfter) << "a cancel adds nothing";

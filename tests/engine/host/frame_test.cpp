@@ -13,8 +13,8 @@
 
 namespace {
 
-std::vector<RunStage> g_stages;
-void Record(RunStage stage) { g_stages.push_back(stage); }
+std::vector<RunStage> g_frameStages;
+void FrameRecord(RunStage stage) { g_frameStages.push_back(stage); }
 
 // A running game at 60 frames per second on a fake clock that moves 1 µs per reading.
 class FramePacing : public ::testing::Test {
@@ -29,8 +29,8 @@ protected:
         Display_SetVsync(false);
         g_PendingRoomSwitch = -1;
         g_Runner.running = true;
-        g_stages.clear();
-        Run_SetStageObserver(Record);
+        g_frameStages.clear();
+        Run_SetStageObserver(FrameRecord);
         // The first frame starts the statistics.
         g_FrameStats.frameStart = g_FrameStats.workStart = Timing_Time();
         g_FrameStats.previousFrameTime = Timing_Time();
@@ -141,17 +141,17 @@ TEST_F(FramePacing, DebuggerHoldRunsNoFrameBody)
 {
     g_FrameStats.debuggerHold = true;
     Run_DoFrame();
-    EXPECT_TRUE(g_stages.empty());
+    EXPECT_TRUE(g_frameStages.empty());
     g_FrameStats.debuggerHold = false;
     Run_DoFrame();
-    EXPECT_FALSE(g_stages.empty());
+    EXPECT_FALSE(g_frameStages.empty());
 }
 
 TEST_F(FramePacing, StoppedGameRunsNoFrameBody)
 {
     g_Runner.running = false;
     EXPECT_EQ(Run_DoFrame(), 60);
-    EXPECT_TRUE(g_stages.empty());
+    EXPECT_TRUE(g_frameStages.empty());
 }
 
 std::vector<GCFrameInfo> g_seenByCollector;

@@ -23,7 +23,7 @@
 
 namespace {
 
-RValue Num(double d) { return TestValue_Real(d); }
+RValue GameRoomNum(double d) { return TestValue_Real(d); }
 RValue RoomRef(int32_t index)
 {
     RValue r;
@@ -80,17 +80,17 @@ TEST_F(GameRoomControl, RoomRequestsSetThePendingCode)
         bool accepted; // went through the request, which resets the transition
     };
     const std::vector<Case> cases = {
-        {"goto by index", 0, -1, "room_goto", {Num(3)}, 3, true},
+        {"goto by index", 0, -1, "room_goto", {GameRoomNum(3)}, 3, true},
         {"goto by reference", 0, -1, "room_goto", {RoomRef(1)}, 1, true},
-        {"goto past the table ends the game", 0, -1, "room_goto", {Num(4)}, -400, true},
+        {"goto past the table ends the game", 0, -1, "room_goto", {GameRoomNum(4)}, -400, true},
         {"restart", 1, -1, "room_restart", {}, 1, true},
         {"next in the order", 2, -1, "room_goto_next", {}, 0, true},
         {"next after the last", 1, -1, "room_goto_next", {}, -400, false},
         {"next of a room outside the order", 3, -1, "room_goto_next", {}, -400, true},
         {"previous in the order", 1, -1, "room_goto_previous", {}, 0, true},
         {"previous before the first", 2, -1, "room_goto_previous", {}, -400, false},
-        {"a restart request is replaced", 0, -200, "room_goto", {Num(1)}, 1, true},
-        {"an ending game keeps ending", 0, -100, "room_goto", {Num(1)}, -100, false},
+        {"a restart request is replaced", 0, -200, "room_goto", {GameRoomNum(1)}, 1, true},
+        {"an ending game keeps ending", 0, -100, "room_goto", {GameRoomNum(1)}, -100, false},
         {"an error end keeps ending", 0, -400, "room_restart", {}, -400, false},
     };
     for (const Case& c : cases) {
@@ -112,14 +112,14 @@ TEST_F(GameRoomControl, NeighboursInTheOrderWithoutErrors)
         RValue room;
         int32_t expected;
     };
-    for (const Case& c : std::vector<Case>{{"room_next", Num(2), 0},
+    for (const Case& c : std::vector<Case>{{"room_next", GameRoomNum(2), 0},
                                            {"room_next", RoomRef(0), 1},
-                                           {"room_next", Num(1), -1},
-                                           {"room_next", Num(3), -1},
-                                           {"room_next", Num(99), -1},
-                                           {"room_previous", Num(1), 0},
-                                           {"room_previous", Num(2), -1},
-                                           {"room_previous", Num(-5), -1}}) {
+                                           {"room_next", GameRoomNum(1), -1},
+                                           {"room_next", GameRoomNum(3), -1},
+                                           {"room_next", GameRoomNum(99), -1},
+                                           {"room_previous", GameRoomNum(1), 0},
+                                           {"room_previous", GameRoomNum(2), -1},
+                                           {"room_previous", GameRoomNum(-5), -1}}) {
         RValue r = Call(c.builtin, {c.room});
         ASSERT_EQ(r.Kind(), VALUE_REF) << c.builtin;
         EXPECT_EQ(RefPayload_Type(r.bits), REFTYPE_ROOM);
@@ -134,12 +134,12 @@ TEST_F(GameRoomControl, RestartSleepAndSchedulerResolution)
     EXPECT_EQ(g_PendingRoomSwitch, -200);
     {
         ScopedFakeClock fake;
-        Call("sleep", {Num(20)});
-        Call("sleep", {Num(5000)}); // capped at three seconds
-        Call("sleep", {Num(-4)});
+        Call("sleep", {GameRoomNum(20)});
+        Call("sleep", {GameRoomNum(5000)}); // capped at three seconds
+        Call("sleep", {GameRoomNum(-4)});
         EXPECT_EQ(fake.clock.waits, (std::vector<int64_t>{20000, 3000000}));
     }
-    Call("scheduler_resolution_set", {Num(1)});
+    Call("scheduler_resolution_set", {GameRoomNum(1)});
     RValue r = Call("scheduler_resolution_get");
     EXPECT_EQ(r.real, Timing_GetSchedulerResolution());
     Timing_ClearSchedulerResolution();
@@ -179,7 +179,7 @@ TEST_F(GameRoomControl, GameEndRunsTheEndCodeOnceAndKeepsTheExitCode)
     std::string printed;
     {
         CapturedStdOut out;
-        Call("game_end", {Num(3)});
+        Call("game_end", {GameRoomNum(3)});
         printed = out.Text();
     }
     EXPECT_EQ(g_ran, (std::vector<std::string>{"fails", "nests while ending"}));

@@ -32,7 +32,7 @@ struct LogLine {
 };
 std::vector<LogLine> g_log;
 
-void Record(LoaderConsole console, const char* text) { g_log.push_back({console, text}); }
+void GamedataRecord(LoaderConsole console, const char* text) { g_log.push_back({console, text}); }
 
 std::vector<std::string> Lines(const char* prefix)
 {
@@ -97,7 +97,7 @@ protected:
         g_log.clear();
         g_soundCalls.clear();
         g_builtinRegistrations = 0;
-        GameData_SetLogSink(Record);
+        GameData_SetLogSink(GamedataRecord);
         GameData_SetBuiltinRegistration(CountRegistration);
         GameData_RegisterChunkReader(ChunkTag("SOND"), ChunkPass::Second, SoundReader);
     }

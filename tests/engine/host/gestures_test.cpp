@@ -421,11 +421,11 @@ TEST_F(Gestures, FingersDownForLessThanTheRotateTimeNeverRotate)
 
 // ---- settings builtins ----------------------------------------------------------------------------------------------
 
-RValue Call(const char* name, std::vector<RValue> args = {})
+RValue GesturesCall(const char* name, std::vector<RValue> args = {})
 {
     return TestBuiltins_Call(Gesture_AddFunctions, name, std::move(args));
 }
-RValue Num(double d)
+RValue GesturesNum(double d)
 {
     RValue v;
     RValue_InitReal(&v, d);
@@ -435,25 +435,25 @@ RValue Num(double d)
 TEST(GestureSettingBuiltins, TimesRoundToMicrosecondsAndFloatsWiden)
 {
     Gesture_Restart();
-    EXPECT_EQ(Call("gesture_get_drag_distance").real, 0.10000000149011612);
-    EXPECT_EQ(Call("gesture_get_pinch_angle_towards").real, 45);
-    EXPECT_DOUBLE_EQ(Call("gesture_get_drag_time").real, 0.16);
-    EXPECT_EQ(Call("gesture_get_tap_count").real, 1);
-    EXPECT_EQ(Call("gesture_get_tap_count").Kind(), VALUE_REAL);
+    EXPECT_EQ(GesturesCall("gesture_get_drag_distance").real, 0.10000000149011612);
+    EXPECT_EQ(GesturesCall("gesture_get_pinch_angle_towards").real, 45);
+    EXPECT_DOUBLE_EQ(GesturesCall("gesture_get_drag_time").real, 0.16);
+    EXPECT_EQ(GesturesCall("gesture_get_tap_count").real, 1);
+    EXPECT_EQ(GesturesCall("gesture_get_tap_count").Kind(), VALUE_REAL);
 
-    Call("gesture_double_tap_time", {Num(0.25)});
-    EXPECT_EQ(Call("gesture_get_double_tap_time").real, 0.25);
-    Call("gesture_double_tap_time", {Num(0.0000015)});
+    GesturesCall("gesture_double_tap_time", {GesturesNum(0.25)});
+    EXPECT_EQ(GesturesCall("gesture_get_double_tap_time").real, 0.25);
+    GesturesCall("gesture_double_tap_time", {GesturesNum(0.0000015)});
     EXPECT_EQ(Gesture_Settings().doubleTapTime, 1);
-    EXPECT_EQ(Call("gesture_get_double_tap_time").real, 0.000001);
-    Call("gesture_drag_time", {Num(-0.5)});
-    EXPECT_EQ(Call("gesture_get_drag_time").real, -0.5);
-    Call("gesture_rotate_angle", {Num(-3)});
-    EXPECT_EQ(Call("gesture_get_rotate_angle").real, -3);
-    Call("gesture_tap_count", {Num(0)});
-    EXPECT_EQ(Call("gesture_get_tap_count").real, 0);
-    Call("gesture_flick_speed", {Num(3.3)});
-    EXPECT_EQ(Call("gesture_get_flick_speed").real, double(3.3f));
+    EXPECT_EQ(GesturesCall("gesture_get_double_tap_time").real, 0.000001);
+    GesturesCall("gesture_drag_time", {GesturesNum(-0.5)});
+    EXPECT_EQ(GesturesCall("gesture_get_drag_time").real, -0.5);
+    GesturesCall("gesture_rotate_angle", {GesturesNum(-3)});
+    EXPECT_EQ(GesturesCall("gesture_get_rotate_angle").real, -3);
+    GesturesCall("gesture_tap_count", {GesturesNum(0)});
+    EXPECT_EQ(GesturesCall("gesture_get_tap_count").real, 0);
+    GesturesCall("gesture_flick_speed", {GesturesNum(3.3)});
+    EXPECT_EQ(GesturesCall("gesture_get_flick_speed").real, double(3.3f));
     Gesture_Restart();
 }
 

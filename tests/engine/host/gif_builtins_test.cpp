@@ -27,7 +27,7 @@
 
 namespace {
 
-RValue Num(double d) { return TestValue_Real(d); }
+RValue GifNum(double d) { return TestValue_Real(d); }
 
 RValue SurfaceRef(int32_t id)
 {
@@ -36,7 +36,7 @@ RValue SurfaceRef(int32_t id)
     return v;
 }
 
-double Call(const char* name, std::vector<RValue> args)
+double GifCall(const char* name, std::vector<RValue> args)
 {
     ScriptTest_ThrowErrors();
     RValue r = TestBuiltins_CallTakingStrings(Misc_AddFunctions, name, std::move(args));
@@ -142,12 +142,14 @@ TEST_F(GifTest, CubeFramesDecodeToTheWrittenPixelsWithTheBackgroundAroundTheSurf
     const int32_t red = MakeSurface(4, 3, [](int32_t x, int32_t) {
         return std::array<uint8_t, 3>{uint8_t(x < 2 ? 255 : 0), 0, uint8_t(x < 2 ? 0 : 255)};
     });
-    const double gif = Call("gif_open", {Num(8), Num(4), Num(0x00FF00)}); // green background
+    const double gif = GifCall("gif_open", {GifNum(8), GifNum(4), GifNum(0x00FF00)}); // green background
     ASSERT_GE(gif, 0);
-    EXPECT_EQ(Call("gif_add_surface", {Num(gif), SurfaceRef(red), Num(7), Num(0), Num(0), Num(0)}), 0);
+    EXPECT_EQ(GifCall("gif_add_surface", {GifNum(gif), SurfaceRef(red), GifNum(7), GifNum(0), GifNum(0), GifNum(0)}),
+              0);
     // A second frame taken from offset (2, 1): only a 2 x 2 part lies inside.
-    EXPECT_EQ(Call("gif_add_surface", {Num(gif), SurfaceRef(red), Num(12), Num(2), Num(1), Num(0)}), 0);
-    const double buffer = Call("gif_save_buffer", {Num(gif)});
+    EXPECT_EQ(GifCall("gif_add_surface", {GifNum(gif), SurfaceRef(red), GifNum(12), GifNum(2), GifNum(1), GifNum(0)}),
+              0);
+    const double buffer = GifCall("gif_save_buffer", {GifNum(gif)});
     ASSERT_GE(buffer, 0);
 
     MemoryReader reader;
@@ -192,9 +194,10 @@ TEST_F(GifTest, QuantisedFramesCarryTheirOwnMapCloseToTheColoursUsed)
         const uint8_t* c = bands[x / 8];
         return std::array<uint8_t, 3>{c[0], c[1], c[2]};
     });
-    const double gif = Call("gif_open", {Num(32), Num(32)});
-    EXPECT_EQ(Call("gif_add_surface", {Num(gif), SurfaceRef(surface), Num(5), Num(0), Num(0), Num(3)}), 0);
-    const double buffer = Call("gif_save_buffer", {Num(gif)});
+    const double gif = GifCall("gif_open", {GifNum(32), GifNum(32)});
+    EXPECT_EQ(
+        GifCall("gif_add_surface", {GifNum(gif), SurfaceRef(surface), GifNum(5), GifNum(0), GifNum(0), GifNum(3)}), 0);
+    const double buffer = GifCall("gif_save_buffer", {GifNum(gif)});
     MemoryReader reader;
     GifFileType* file = Decode(BufferBytes(int32_t(buffer)), reader);
     ASSERT_NE(file, nullptr);
@@ -217,16 +220,18 @@ TEST_F(GifTest, SavingWritesTheFileAndFreesTheSlotForTheNextGif)
 {
     TempSandbox box("game", "GifTest");
     const int32_t surface = MakeSurface(2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 3>{0, 0, 0}; });
-    const double first = Call("gif_open", {Num(2), Num(2)});
-    const double second = Call("gif_open", {Num(2), Num(2)});
+    const double first = GifCall("gif_open", {GifNum(2), GifNum(2)});
+    const double second = GifCall("gif_open", {GifNum(2), GifNum(2)});
     EXPECT_NE(first, second);
-    EXPECT_EQ(Call("gif_add_surface", {Num(first), SurfaceRef(surface), Num(1), Num(0), Num(0), Num(0)}), 0);
-    EXPECT_EQ(Call("gif_save", {Num(first), TestValue_String("clip.gif")}), 0);
-    EXPECT_EQ(Call("gif_open", {Num(4), Num(4)}), first); // the freed slot
+    EXPECT_EQ(
+        GifCall("gif_add_surface", {GifNum(first), SurfaceRef(surface), GifNum(1), GifNum(0), GifNum(0), GifNum(0)}),
+        0);
+    EXPECT_EQ(GifCall("gif_save", {GifNum(first), TestValue_String("clip.gif")}), 0);
+    EXPECT_EQ(GifCall("gif_open", {GifNum(4), GifNum(4)}), first); // the freed slot
     // A folder in the way: the save fails, and the slot is freed all the same.
     std::filesystem::create_directories(box.dataHome + "/GifTest/taken.gif");
-    EXPECT_EQ(Call("gif_save", {Num(second), TestValue_String("taken.gif")}), -1);
-    EXPECT_EQ(Call("gif_open", {Num(4), Num(4)}), second);
+    EXPECT_EQ(GifCall("gif_save", {GifNum(second), TestValue_String("taken.gif")}), -1);
+    EXPECT_EQ(GifCall("gif_open", {GifNum(4), GifNum(4)}), second);
 
     std::ifstream in(box.dataHome + "/GifTest/clip.gif", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -244,20 +249,22 @@ TEST_F(GifTest, InvalidHandlesSurfacesAndFormatsAnswerMinusOne)
 {
     const int32_t surface = MakeSurface(2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 3>{1, 2, 3}; });
     const int32_t floats = GR_Surface_Create(2, 2, -1, kSurfaceR32Float);
-    const double gif = Call("gif_open", {Num(2), Num(2)});
-    EXPECT_EQ(Call("gif_add_surface", {Num(gif + 5), SurfaceRef(surface), Num(1)}), -1);
-    EXPECT_EQ(Call("gif_add_surface", {Num(gif), SurfaceRef(9999), Num(1)}), -1);
+    const double gif = GifCall("gif_open", {GifNum(2), GifNum(2)});
+    EXPECT_EQ(GifCall("gif_add_surface", {GifNum(gif + 5), SurfaceRef(surface), GifNum(1)}), -1);
+    EXPECT_EQ(GifCall("gif_add_surface", {GifNum(gif), SurfaceRef(9999), GifNum(1)}), -1);
     CapturedStdOut out;
-    EXPECT_EQ(Call("gif_add_surface", {Num(gif), SurfaceRef(floats), Num(1)}), -1);
+    EXPECT_EQ(GifCall("gif_add_surface", {GifNum(gif), SurfaceRef(floats), GifNum(1)}), -1);
     EXPECT_NE(out.Text().find("gif_add_surface - can't add surface with format surface_r32float, must be "
                               "surface_rgba8unorm"),
               std::string::npos);
-    EXPECT_EQ(Call("gif_save", {Num(-1), TestValue_String("x.gif")}), -1);
-    EXPECT_EQ(Call("gif_save_buffer", {Num(gif + 3)}), -1);
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("gif_open", {Num(5)}); }), "gif_open: must specify dimensions for gif");
+    EXPECT_EQ(GifCall("gif_save", {GifNum(-1), TestValue_String("x.gif")}), -1);
+    EXPECT_EQ(GifCall("gif_save_buffer", {GifNum(gif + 3)}), -1);
+    EXPECT_EQ(ScriptTest_RaisedBy([] { GifCall("gif_open", {GifNum(5)}); }),
+              "gif_open: must specify dimensions for gif");
     // Quantising fewer than 503 pixels is reported.
-    EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("gif_add_surface", {Num(gif), SurfaceRef(surface), Num(1), Num(0), Num(0), Num(2)});
-              }),
-              "Gif too small");
+    EXPECT_EQ(
+        ScriptTest_RaisedBy([&] {
+            GifCall("gif_add_surface", {GifNum(gif), SurfaceRef(surface), GifNum(1), GifNum(0), GifNum(0), GifNum(2)});
+        }),
+        "Gif too small");
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string CallText(const char* name, RValue arg)
+std::string HashCallText(const char* name, RValue arg)
 {
     ScriptTest_ThrowErrors();
     RValue result = TestBuiltins_CallTakingStrings(HashBuiltins_AddFunctions, name, {arg});
@@ -32,7 +32,7 @@ RValue Str(const char* text)
     return v;
 }
 
-RValue Num(double d)
+RValue HashNum(double d)
 {
     RValue v;
     RValue_InitReal(&v, d);
@@ -60,12 +60,12 @@ TEST(HashBuiltins, TextDigestsMatchThePublishedValues)
         {"md5_string_utf8", Str("abc"), "900150983cd24fb0d6963f7d28e17f72"},
         {"sha1_string_utf8", Str("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d"},
         // A number hashes as its text.
-        {"md5_string_utf8", Num(5), "e4da3b7fbbce2345d7772b0674a318d5"},
+        {"md5_string_utf8", HashNum(5), "e4da3b7fbbce2345d7772b0674a318d5"},
         // md5 of the bytes 61 00 62 00 63 00.
         {"md5_string_unicode", Str("abc"), "ce1473cf80c6b3fda8e3dfc006adc315"},
         {"sha1_string_unicode", Str("abc"), "9f04f41a848514162050e3d68c1a7abb441dc2b5"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CallText(c.builtin, c.arg), c.digest) << c.builtin;
+    for (const Case& c : cases) EXPECT_EQ(HashCallText(c.builtin, c.arg), c.digest) << c.builtin;
 }
 
 TEST(HashBuiltins, UnicodeFormSplitsLargeCodePointsIntoLowThenHighUnits)
@@ -77,7 +77,7 @@ TEST(HashBuiltins, UnicodeFormSplitsLargeCodePointsIntoLowThenHighUnits)
               expected);
     EXPECT_TRUE(Hash_UnicodeBytes("").empty());
     // The digest of the emoji is the digest of those four bytes.
-    EXPECT_EQ(CallText("md5_string_unicode", Str("\xF0\x9F\x98\x80")), "3a027bf5e5541e10f98dc576cc42b991");
+    EXPECT_EQ(HashCallText("md5_string_unicode", Str("\xF0\x9F\x98\x80")), "3a027bf5e5541e10f98dc576cc42b991");
 }
 
 TEST(HashBuiltins, FilesHashTheSaveAreaCopyFirstAndMissingOnesAreEmpty)
@@ -89,23 +89,23 @@ TEST(HashBuiltins, FilesHashTheSaveAreaCopyFirstAndMissingOnesAreEmpty)
     // Larger than one read piece, in the save area only.
     WriteFile(box.dataHome + "/HashTest/big.bin", std::string(5000, 'x'));
 
-    EXPECT_EQ(CallText("md5_file", Str("only.txt")), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(CallText("sha1_file", Str("only.txt")), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    EXPECT_EQ(CallText("md5_file", Str("both.txt")), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(CallText("sha1_file", Str("both.txt")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(HashCallText("md5_file", Str("only.txt")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(HashCallText("sha1_file", Str("only.txt")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(HashCallText("md5_file", Str("both.txt")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(HashCallText("sha1_file", Str("both.txt")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     RValue big = Str(std::string(5000, 'x').c_str());
-    EXPECT_EQ(CallText("md5_file", Str("big.bin")), CallText("md5_string_utf8", big));
-    EXPECT_EQ(CallText("md5_file", Str("missing.txt")), "");
-    EXPECT_EQ(CallText("sha1_file", Str("missing.txt")), "");
+    EXPECT_EQ(HashCallText("md5_file", Str("big.bin")), HashCallText("md5_string_utf8", big));
+    EXPECT_EQ(HashCallText("md5_file", Str("missing.txt")), "");
+    EXPECT_EQ(HashCallText("sha1_file", Str("missing.txt")), "");
 }
 
 TEST(HashBuiltins, Base64RoundTripsAndDecodingEndsAtTheFirstZeroByte)
 {
-    EXPECT_EQ(CallText("base64_encode", Str("abc")), "YWJj");
-    EXPECT_EQ(CallText("base64_encode", Str("")), "");
-    EXPECT_EQ(CallText("base64_encode", Str("hello")), "aGVsbG8=");
-    EXPECT_EQ(CallText("base64_decode", Str("YWJj")), "abc");
-    EXPECT_EQ(CallText("base64_decode", Str("aGVsbG8=")), "hello");
+    EXPECT_EQ(HashCallText("base64_encode", Str("abc")), "YWJj");
+    EXPECT_EQ(HashCallText("base64_encode", Str("")), "");
+    EXPECT_EQ(HashCallText("base64_encode", Str("hello")), "aGVsbG8=");
+    EXPECT_EQ(HashCallText("base64_decode", Str("YWJj")), "abc");
+    EXPECT_EQ(HashCallText("base64_decode", Str("aGVsbG8=")), "hello");
     // "ab\0cd": the text stops at the zero byte.
-    EXPECT_EQ(CallText("base64_decode", Str("YWIAY2Q=")), "ab");
+    EXPECT_EQ(HashCallText("base64_decode", Str("YWIAY2Q=")), "ab");
 }

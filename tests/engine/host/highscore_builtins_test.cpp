@@ -63,7 +63,7 @@ protected:
     TempSandbox box;
 };
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
+void HighscorePutU32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -101,15 +101,15 @@ TEST_F(HighScores, TheFileHoldsTheDocumentedBytes)
     ASSERT_TRUE(HighScore_SaveAtShutdown());
 
     std::vector<uint8_t> expected = {'H', 'I', 'S', 'C'};
-    PutU32(expected, 0); // length, filled below
-    PutU32(expected, 5);
+    HighscorePutU32(expected, 0); // length, filled below
+    HighscorePutU32(expected, 5);
     for (char c : std::string("Alice")) expected.push_back(uint8_t(c));
     expected.insert(expected.end(), {0xF0, 0xF0, 0xF0});
-    PutU32(expected, 70000);
+    HighscorePutU32(expected, 70000);
     for (int place = 2; place <= 10; ++place) {
-        PutU32(expected, 8);
+        HighscorePutU32(expected, 8);
         for (char c : std::string("<nobody>")) expected.push_back(uint8_t(c));
-        PutU32(expected, 0);
+        HighscorePutU32(expected, 0);
     }
     const uint32_t total = uint32_t(expected.size());
     for (int i = 0; i < 4; ++i) expected[4 + i] = uint8_t(total >> (8 * i));
@@ -132,8 +132,8 @@ TEST_F(HighScores, FirstUseLoadsTheFileAndBrokenFilesLeaveTheTable)
         std::vector<uint8_t> bytes;
     };
     std::vector<uint8_t> longName = {'H', 'I', 'S', 'C'};
-    PutU32(longName, 1000);
-    PutU32(longName, 300);
+    HighscorePutU32(longName, 1000);
+    HighscorePutU32(longName, 300);
     longName.resize(1000, 'x');
     std::vector<uint8_t> foreign = good;
     foreign[0] = 'X';

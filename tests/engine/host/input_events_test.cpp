@@ -17,7 +17,10 @@ using Raised = std::tuple<int32_t, int32_t, int32_t>; // instance id, type, subt
 std::vector<Raised> g_raised;
 int32_t g_asyncRuns = 0;
 
-void Record(CInstance* self, int32_t type, int32_t subtype) { g_raised.emplace_back(self->id, type, subtype); }
+void InputEventsRecord(CInstance* self, int32_t type, int32_t subtype)
+{
+    g_raised.emplace_back(self->id, type, subtype);
+}
 void Nothing(CInstance*, CInstance*) {}
 
 class InputEvents : public InstanceWorld {
@@ -36,7 +39,7 @@ protected:
         g_CurrentRoom = nullptr; // room positions are window positions
         g_raised.clear();
         g_asyncRuns = 0;
-        Perform_SetObserver(Record);
+        Perform_SetObserver(InputEventsRecord);
     }
     void TearDown() override
     {

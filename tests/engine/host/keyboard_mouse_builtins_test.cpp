@@ -13,7 +13,7 @@ namespace {
 
 using KeyboardMouseBuiltins = ScriptedWindow;
 
-RValue Num(double d)
+RValue KeyboardMouseNum(double d)
 {
     RValue v;
     RValue_InitReal(&v, d);
@@ -92,15 +92,20 @@ TEST_F(KeyboardMouseBuiltins, ButtonTestsKnowNoneAnyAndEachButtonFrameByFrame)
         Frame();
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << "frame " << frame << " button " << row.button);
-            EXPECT_EQ(Interaction("mouse_check_button", {Num(row.button)}), row.down[frame]);
-            EXPECT_EQ(Interaction("mouse_check_button_pressed", {Num(row.button)}), row.pressed[frame]);
-            EXPECT_EQ(Interaction("mouse_check_button_released", {Num(row.button)}), row.released[frame]);
-            EXPECT_EQ(Platform("device_mouse_check_button", {Num(0), Num(row.button)}), row.down[frame]);
-            EXPECT_EQ(Platform("device_mouse_check_button_pressed", {Num(0), Num(row.button)}), row.pressed[frame]);
-            EXPECT_EQ(Platform("device_mouse_check_button_released", {Num(0), Num(row.button)}), row.released[frame]);
+            EXPECT_EQ(Interaction("mouse_check_button", {KeyboardMouseNum(row.button)}), row.down[frame]);
+            EXPECT_EQ(Interaction("mouse_check_button_pressed", {KeyboardMouseNum(row.button)}), row.pressed[frame]);
+            EXPECT_EQ(Interaction("mouse_check_button_released", {KeyboardMouseNum(row.button)}), row.released[frame]);
+            EXPECT_EQ(Platform("device_mouse_check_button", {KeyboardMouseNum(0), KeyboardMouseNum(row.button)}),
+                      row.down[frame]);
+            EXPECT_EQ(
+                Platform("device_mouse_check_button_pressed", {KeyboardMouseNum(0), KeyboardMouseNum(row.button)}),
+                row.pressed[frame]);
+            EXPECT_EQ(
+                Platform("device_mouse_check_button_released", {KeyboardMouseNum(0), KeyboardMouseNum(row.button)}),
+                row.released[frame]);
         }
     }
-    EXPECT_EQ(Platform("device_mouse_check_button", {Num(10), Num(-1)}), 0);
+    EXPECT_EQ(Platform("device_mouse_check_button", {KeyboardMouseNum(10), KeyboardMouseNum(-1)}), 0);
 }
 
 TEST_F(KeyboardMouseBuiltins, DevicePositionsAreTheRoomPositionsOfDevicesZeroToNine)
@@ -109,36 +114,36 @@ TEST_F(KeyboardMouseBuiltins, DevicePositionsAreTheRoomPositionsOfDevicesZeroToN
     Script().ScriptButton(1, true, 40, 25); // the mouse holds slot 0, the touch takes 1
     Script().ScriptTouch(WM_POINTERDOWN, 9, 1, 2);
     Frame();
-    EXPECT_EQ(Platform("device_mouse_x", {Num(0)}), 40);
-    EXPECT_EQ(Platform("device_mouse_y", {Num(0)}), 25);
-    EXPECT_EQ(Platform("device_mouse_x", {Num(1)}), 1);
-    EXPECT_EQ(Platform("device_mouse_y", {Num(1)}), 2);
-    EXPECT_EQ(Platform("device_mouse_x", {Num(10)}), 0);
-    EXPECT_EQ(Platform("device_mouse_y", {Num(-1)}), 0);
+    EXPECT_EQ(Platform("device_mouse_x", {KeyboardMouseNum(0)}), 40);
+    EXPECT_EQ(Platform("device_mouse_y", {KeyboardMouseNum(0)}), 25);
+    EXPECT_EQ(Platform("device_mouse_x", {KeyboardMouseNum(1)}), 1);
+    EXPECT_EQ(Platform("device_mouse_y", {KeyboardMouseNum(1)}), 2);
+    EXPECT_EQ(Platform("device_mouse_x", {KeyboardMouseNum(10)}), 0);
+    EXPECT_EQ(Platform("device_mouse_y", {KeyboardMouseNum(-1)}), 0);
 }
 
 TEST_F(KeyboardMouseBuiltins, DirectChecksReadTheSystemNotTheLatch)
 {
     Script().ScriptButton(1, true, 0, 0);
-    EXPECT_EQ(Interaction("keyboard_check_direct", {Num(1)}), 0); // mouse buttons are not keys
-    EXPECT_EQ(Interaction("keyboard_check_direct", {Num(2)}), 0); // the right button is not down
+    EXPECT_EQ(Interaction("keyboard_check_direct", {KeyboardMouseNum(1)}), 0); // mouse buttons are not keys
+    EXPECT_EQ(Interaction("keyboard_check_direct", {KeyboardMouseNum(2)}), 0); // the right button is not down
     Script().ScriptKey('Q', true);
-    EXPECT_EQ(Interaction("keyboard_check_direct", {Num('Q')}), 1); // before any frame latched it
-    EXPECT_EQ(Interaction("keyboard_check_direct", {Num(1)}), 1);
+    EXPECT_EQ(Interaction("keyboard_check_direct", {KeyboardMouseNum('Q')}), 1); // before any frame latched it
+    EXPECT_EQ(Interaction("keyboard_check_direct", {KeyboardMouseNum(1)}), 1);
     IO_SetKeyMap('Q', 'R');
-    EXPECT_EQ(Interaction("keyboard_check_direct", {Num('R')}), 0); // no key map
+    EXPECT_EQ(Interaction("keyboard_check_direct", {KeyboardMouseNum('R')}), 0); // no key map
     EXPECT_FALSE(IO_KeyDown('Q'));
 }
 
 TEST_F(KeyboardMouseBuiltins, PressedKeysAreReleasedAtShutDown)
 {
     const int32_t before = Script().SentKeyEvents();
-    Interaction("keyboard_key_press", {Num(0)});
-    Interaction("keyboard_key_press", {Num(255)});
+    Interaction("keyboard_key_press", {KeyboardMouseNum(0)});
+    Interaction("keyboard_key_press", {KeyboardMouseNum(255)});
     EXPECT_EQ(Script().SentKeyEvents(), before);
-    Interaction("keyboard_key_press", {Num('K')});
-    Interaction("keyboard_key_press", {Num('L')});
-    Interaction("keyboard_key_release", {Num('L')});
+    Interaction("keyboard_key_press", {KeyboardMouseNum('K')});
+    Interaction("keyboard_key_press", {KeyboardMouseNum('L')});
+    Interaction("keyboard_key_release", {KeyboardMouseNum('L')});
     EXPECT_TRUE(IO_KeyPressedBySystem('K'));
     EXPECT_FALSE(IO_KeyPressedBySystem('L'));
     Frame();
@@ -152,12 +157,12 @@ TEST_F(KeyboardMouseBuiltins, PressedKeysAreReleasedAtShutDown)
 TEST_F(KeyboardMouseBuiltins, NumLockIsSetOnlyWhenItDiffers)
 {
     EXPECT_EQ(Interaction("keyboard_get_numlock"), 0);
-    Interaction("keyboard_set_numlock", {Num(1)});
+    Interaction("keyboard_set_numlock", {KeyboardMouseNum(1)});
     EXPECT_EQ(Interaction("keyboard_get_numlock"), 1);
     const int32_t sent = Script().SentKeyEvents();
-    Interaction("keyboard_set_numlock", {Num(1)});
+    Interaction("keyboard_set_numlock", {KeyboardMouseNum(1)});
     EXPECT_EQ(Script().SentKeyEvents(), sent);
-    Interaction("keyboard_set_numlock", {Num(0)});
+    Interaction("keyboard_set_numlock", {KeyboardMouseNum(0)});
     EXPECT_EQ(Script().SentKeyEvents(), sent + 2);
     EXPECT_EQ(Interaction("keyboard_get_numlock"), 0);
     Script().ScriptKey(VK_NUMLOCK, true); // toggled on, but held
@@ -173,7 +178,8 @@ TEST_F(KeyboardMouseBuiltins, TheVirtualKeyboardIsTheWindowsTextInput)
     Interaction("keyboard_virtual_hide");
     EXPECT_FALSE(Script().TextInput());
     EXPECT_EQ(Interaction("keyboard_virtual_status"), 0);
-    Interaction("keyboard_virtual_show", {Num(0), Num(0), Num(0), Num(0)});
+    Interaction("keyboard_virtual_show",
+                {KeyboardMouseNum(0), KeyboardMouseNum(0), KeyboardMouseNum(0), KeyboardMouseNum(0)});
     EXPECT_TRUE(Script().TextInput());
     EXPECT_EQ(Interaction("keyboard_virtual_status"), 1);
     EXPECT_EQ(Interaction("keyboard_virtual_height"), 0);

@@ -75,19 +75,19 @@ const std::set<std::string> kNotBuilt = {
     "extension_get_option_value",
 };
 
-struct Entry {
+struct MiscEntry {
     std::string name;
     int32_t argc;
-    bool operator==(const Entry&) const = default;
+    bool operator==(const MiscEntry&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << e.name << ' ' << e.argc; }
+std::ostream& operator<<(std::ostream& os, const MiscEntry& e) { return os << e.name << ' ' << e.argc; }
 
-std::vector<Entry> PartTable()
+std::vector<MiscEntry> PartTable()
 {
-    std::vector<Entry> out;
+    std::vector<MiscEntry> out;
     std::istringstream in(kMiscTable);
-    Entry e;
+    MiscEntry e;
     while (in >> e.name >> e.argc) {
         out.push_back(e);
         in.ignore(1, ',');
@@ -95,7 +95,7 @@ std::vector<Entry> PartTable()
     return out;
 }
 
-RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+RValue MiscCall(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
 {
     return TestBuiltins_CallTakingStrings(Misc_AddFunctions, name, std::move(args), self);
 }
@@ -132,12 +132,12 @@ TEST_F(MiscTable, RegistersItsNamesInTableOrder)
         Misc_AddFunctions();
         EXPECT_FALSE(probe.Failed());
     }
-    const std::vector<Entry> part = PartTable();
+    const std::vector<MiscEntry> part = PartTable();
     ASSERT_EQ(part.size(), 115u);
-    std::vector<Entry> expected;
-    for (const Entry& e : part)
+    std::vector<MiscEntry> expected;
+    for (const MiscEntry& e : part)
         if (kNotBuilt.count(e.name) == 0) expected.push_back(e);
-    std::vector<Entry> registered;
+    std::vector<MiscEntry> registered;
     for (int32_t i = 0; i < g_BuiltinCount; ++i)
         registered.push_back({g_BuiltinTable[i].name, g_BuiltinTable[i].argumentCount});
     EXPECT_EQ(registered, expected);
@@ -149,9 +149,9 @@ TEST_F(MiscTable, ShowDebugMessageExpandsAndSplitsLongTexts)
 {
     {
         RecordedLines out;
-        Call("show_debug_message", {TestValue_String("a{0}b"), TestValue_Real(5)});
-        Call("show_debug_message", {TestValue_String("x")});
-        Call("show_debug_message", {TestValue_Real(2.5)});
+        MiscCall("show_debug_message", {TestValue_String("a{0}b"), TestValue_Real(5)});
+        MiscCall("show_debug_message", {TestValue_String("x")});
+        MiscCall("show_debug_message", {TestValue_Real(2.5)});
         EXPECT_EQ(out.Lines(), (std::vector<std::string>{"a5b\n", "x\n", "2.50\n"}));
     }
     {
@@ -159,7 +159,7 @@ TEST_F(MiscTable, ShowDebugMessageExpandsAndSplitsLongTexts)
         std::string text(2500, 'q');
         text[1022] = 'A';
         text[1023] = 'B';
-        Call("show_debug_message", {TestValue_String(text.c_str())});
+        MiscCall("show_debug_message", {TestValue_String(text.c_str())});
         ASSERT_EQ(out.Lines().size(), 3u);
         EXPECT_EQ(out.Lines()[0].size(), 1023u);
         EXPECT_EQ(out.Lines()[0].back(), 'A');
@@ -169,7 +169,7 @@ TEST_F(MiscTable, ShowDebugMessageExpandsAndSplitsLongTexts)
     }
     {
         RecordedLines out;
-        Call("show_debug_message", {TestValue_String(std::string(1024, 'z').c_str())});
+        MiscCall("show_debug_message", {TestValue_String(std::string(1024, 'z').c_str())});
         EXPECT_EQ(out.Lines(), std::vector<std::string>{std::string(1024, 'z') + "\n"});
     }
 }
@@ -187,16 +187,16 @@ TEST_F(MiscTable, ShowDebugMessageExtFillsTheFormatFromAnArray)
     RValue_Free(&two);
     {
         RecordedLines out;
-        Call("show_debug_message_ext", {TestValue_String("{1}-{0}"), array});
+        MiscCall("show_debug_message_ext", {TestValue_String("{1}-{0}"), array});
         EXPECT_EQ(out.Lines(), std::vector<std::string>{"two-1\n"});
     }
     RValue_Free(&array);
     EXPECT_EQ(ScriptTest_RaisedBy([] {
-                  Call("show_debug_message_ext", {TestValue_Real(1), TestValue_Real(1)});
+                  MiscCall("show_debug_message_ext", {TestValue_Real(1), TestValue_Real(1)});
               }),
               "show_debug_message_ext :: argument 0 is not a string");
     EXPECT_EQ(ScriptTest_RaisedBy([] {
-                  Call("show_debug_message_ext", {TestValue_String("a"), TestValue_Real(1)});
+                  MiscCall("show_debug_message_ext", {TestValue_String("a"), TestValue_Real(1)});
               }),
               "show_debug_message_ext :: argument 1 is not an array");
 }
@@ -207,20 +207,21 @@ TEST_F(MiscTable, OverlayAndLogSwitchTheWindowMask)
     const DebugOverlaySettings savedSettings = DebugOverlay_Settings();
     DebugOverlay_Flags[0] = DebugOverlay_Flags[1] = 0;
 
-    Call("show_debug_overlay", {TestValue_Bool(true), TestValue_Bool(false), TestValue_Real(9), TestValue_Real(-1)});
+    MiscCall("show_debug_overlay",
+             {TestValue_Bool(true), TestValue_Bool(false), TestValue_Real(9), TestValue_Real(-1)});
     EXPECT_EQ(DebugOverlay_Flags[0], (1u << 30) | 2u);
     EXPECT_EQ(DebugOverlay_Flags[1], 1u << 30); // open, main window cleared by argument 2
     EXPECT_EQ(DebugOverlay_Settings().scale, 4.0);
     EXPECT_EQ(DebugOverlay_Settings().alpha, 0.0);
-    RValue open = Call("is_debug_overlay_open", {});
+    RValue open = MiscCall("is_debug_overlay_open", {});
     EXPECT_EQ(open.Kind(), VALUE_BOOL);
     EXPECT_EQ(open.real, 1.0);
 
-    Call("show_debug_overlay", {TestValue_Bool(false)});
+    MiscCall("show_debug_overlay", {TestValue_Bool(false)});
     EXPECT_EQ(DebugOverlay_Flags[0], 2u);
-    Call("show_debug_log", {TestValue_Bool(true)});
+    MiscCall("show_debug_log", {TestValue_Bool(true)});
     EXPECT_EQ(DebugOverlay_Flags[0], (1u << 30) | 6u);
-    Call("show_debug_log", {TestValue_Bool(false)});
+    MiscCall("show_debug_log", {TestValue_Bool(false)});
     EXPECT_EQ(DebugOverlay_Flags[0], 2u);
 
     DebugOverlay_Flags[0] = saved[0];
@@ -232,41 +233,41 @@ TEST_F(MiscTable, DebugEventMatchesCommandsByTheirLeadingCharacters)
 {
     const bool savedBreak = g_ErrorShow.breakOnError;
     g_ErrorShow.breakOnError = false;
-    RValue result = Call("debug_event", {TestValue_String("BreakOnErrorPlease")});
+    RValue result = MiscCall("debug_event", {TestValue_String("BreakOnErrorPlease")});
     EXPECT_TRUE(g_ErrorShow.breakOnError);
     ASSERT_EQ(result.Kind(), VALUE_OBJECT);
     g_ErrorShow.breakOnError = savedBreak;
 
     // Shorter than its compared length: not a match.
     g_ErrorShow.breakOnError = false;
-    Call("debug_event", {TestValue_String("BreakOnErr")});
+    MiscCall("debug_event", {TestValue_String("BreakOnErr")});
     EXPECT_FALSE(g_ErrorShow.breakOnError);
     g_ErrorShow.breakOnError = savedBreak;
 
-    RValue memory = Call("debug_event", {TestValue_String("GetUsedMem")});
-    RValue used = Call("struct_get", {memory, TestValue_String("usedMem")});
+    RValue memory = MiscCall("debug_event", {TestValue_String("GetUsedMem")});
+    RValue used = MiscCall("struct_get", {memory, TestValue_String("usedMem")});
     EXPECT_GT(used.Kind() == VALUE_INT64 ? double(used.i64) : used.real, 0.0);
 
     // "DumpMe" runs DumpMemory: silent, it prints nothing.
     CapturedStdOut out;
-    Call("debug_event", {TestValue_String("DumpMe"), TestValue_Bool(true)});
+    MiscCall("debug_event", {TestValue_String("DumpMe"), TestValue_Bool(true)});
     EXPECT_EQ(out.Text(), "");
 }
 
 TEST_F(MiscTable, GameSpeed)
 {
     const double saved = Timing_GetGameSpeed(&g_FrameClock);
-    Call("game_set_speed", {TestValue_Real(30), TestValue_Real(0)});
-    EXPECT_EQ(Call("game_get_speed", {TestValue_Real(0)}).real, 30);
-    EXPECT_NEAR(Call("game_get_speed", {TestValue_Real(1)}).real, 1000000.0 / 30, 1e-6);
-    Call("game_set_speed", {TestValue_Real(60), TestValue_Real(2)});
+    MiscCall("game_set_speed", {TestValue_Real(30), TestValue_Real(0)});
+    EXPECT_EQ(MiscCall("game_get_speed", {TestValue_Real(0)}).real, 30);
+    EXPECT_NEAR(MiscCall("game_get_speed", {TestValue_Real(1)}).real, 1000000.0 / 30, 1e-6);
+    MiscCall("game_set_speed", {TestValue_Real(60), TestValue_Real(2)});
     EXPECT_EQ(Timing_GetGameSpeed(&g_FrameClock), 30);
-    Call("game_set_speed", {TestValue_Real(20000), TestValue_Real(1)});
+    MiscCall("game_set_speed", {TestValue_Real(20000), TestValue_Real(1)});
     EXPECT_EQ(Timing_GetGameSpeed(&g_FrameClock), 50);
-    Call("game_set_speed", {TestValue_Real(0), TestValue_Real(1)});
+    MiscCall("game_set_speed", {TestValue_Real(0), TestValue_Real(1)});
     EXPECT_EQ(g_FrameClock.speed.load(), 0);
     EXPECT_EQ(ScriptTest_RaisedBy([] {
-                  Call("game_set_speed", {TestValue_Real(-1), TestValue_Real(0)});
+                  MiscCall("game_set_speed", {TestValue_Real(-1), TestValue_Real(0)});
               }),
               "game_set_speed() - game time can't run backwards");
     Timing_SetGameSpeed(&g_FrameClock, saved);
@@ -275,11 +276,11 @@ TEST_F(MiscTable, GameSpeed)
 TEST_F(MiscTable, AlarmsOfSelf)
 {
     CInstance self(100001, nullptr);
-    Call("alarm_set", {TestValue_Real(3), TestValue_Real(7)}, &self);
-    EXPECT_EQ(Call("alarm_get", {TestValue_Real(3)}, &self).real, 7);
-    Call("alarm_set", {TestValue_Real(12), TestValue_Real(5)}, &self);
-    EXPECT_EQ(Call("alarm_get", {TestValue_Real(12)}, &self).real, -1);
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("alarm_get", {TestValue_Real(0)}); }),
+    MiscCall("alarm_set", {TestValue_Real(3), TestValue_Real(7)}, &self);
+    EXPECT_EQ(MiscCall("alarm_get", {TestValue_Real(3)}, &self).real, 7);
+    MiscCall("alarm_set", {TestValue_Real(12), TestValue_Real(5)}, &self);
+    EXPECT_EQ(MiscCall("alarm_get", {TestValue_Real(12)}, &self).real, -1);
+    EXPECT_EQ(ScriptTest_RaisedBy([] { MiscCall("alarm_get", {TestValue_Real(0)}); }),
               "alarm_get() can only be called from an instance\n");
 }
 
@@ -287,13 +288,13 @@ TEST_F(MiscTable, StaticSetRefusesALoopAndChangesNothing)
 {
     RValue a = TestValue_NewStruct();
     RValue b = TestValue_NewStruct();
-    Call("static_set", {b, a});
-    RValue got = Call("static_get", {b});
+    MiscCall("static_set", {b, a});
+    RValue got = MiscCall("static_get", {b});
     ASSERT_EQ(got.Kind(), VALUE_OBJECT);
     EXPECT_EQ(got.obj, a.obj);
     DVObjectBase* before = a.obj->prototype;
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("static_set", {a, b});
+                  MiscCall("static_set", {a, b});
               }),
               "static_set :: infinite loop detected, unable to set");
     EXPECT_EQ(a.obj->prototype, before);
@@ -308,14 +309,14 @@ TEST_F(MiscTable, StructSetStoresNoInternalNameWhenTheReportReturns)
         ErrorProbeScope probe;
         Struct_Set(nullptr, nullptr, &s, name, &one);
         EXPECT_TRUE(probe.Failed()) << name;
-        RValue count = Call("struct_names_count", {s});
+        RValue count = MiscCall("struct_names_count", {s});
         EXPECT_EQ(count.real, 0) << name;
         EXPECT_EQ(s.obj->members == nullptr ? 0 : s.obj->members->count, 0) << name;
     }
     Struct_Set(nullptr, nullptr, &s, "kept", &one);
-    EXPECT_EQ(Call("struct_get", {s, TestValue_String("kept")}).real, 1);
+    EXPECT_EQ(MiscCall("struct_get", {s, TestValue_String("kept")}).real, 1);
     Struct_Remove(nullptr, nullptr, &s, "kept");
-    EXPECT_EQ(Call("struct_names_count", {s}).real, 0);
+    EXPECT_EQ(MiscCall("struct_names_count", {s}).real, 0);
 }
 
 } // namespace

@@ -238,7 +238,7 @@ struct Entry {
 
 std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << e.name << (e.anyCount ? "*" : ""); }
 
-std::vector<Entry> Parse(const char* names)
+std::vector<Entry> PlatformStubsParse(const char* names)
 {
     std::vector<Entry> out;
     std::istringstream in(names);
@@ -319,7 +319,7 @@ TEST_F(PlatformStubs, RegistersEveryFamilyInOrderAndEachStubAnswersItsNumber)
     std::vector<Entry> expected;
     std::vector<double> results;
     for (const Family& family : kPlatformStubFamilies)
-        for (const Entry& e : Parse(family.names)) {
+        for (const Entry& e : PlatformStubsParse(family.names)) {
             expected.push_back(e);
             results.push_back(family.result);
         }
@@ -338,8 +338,8 @@ TEST_F(PlatformStubs, OlderPlatformTableWritesOneNoticePerCall)
     PlatformStubs_AddFunctions();
     const int32_t first = g_BuiltinCount;
     Win8_AddFunctions();
-    std::vector<Entry> expected = Parse(kWin8Names);
-    const std::vector<Entry> uwp = Parse(kUwpTileNames);
+    std::vector<Entry> expected = PlatformStubsParse(kWin8Names);
+    const std::vector<Entry> uwp = PlatformStubsParse(kUwpTileNames);
     ASSERT_EQ(expected.size(), 33u);
     ASSERT_EQ(uwp.size(), 20u);
     expected.insert(expected.end(), uwp.begin(), uwp.end());

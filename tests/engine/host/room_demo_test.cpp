@@ -37,18 +37,18 @@ namespace {
 
 void Quiet(LoaderConsole, const char*) {}
 
-std::vector<RunStage> g_stages;
-void RecordStage(RunStage stage) { g_stages.push_back(stage); }
+std::vector<RunStage> g_roomDemoStages;
+void RecordStage(RunStage stage) { g_roomDemoStages.push_back(stage); }
 
 struct Performed {
     int32_t id, type, subtype;
     bool operator==(const Performed&) const = default;
 };
-std::vector<Performed> g_events;
-void RecordEvent(CInstance* self, int32_t type, int32_t subtype)
+std::vector<Performed> g_roomDemoEvents;
+void RoomDemoRecordEvent(CInstance* self, int32_t type, int32_t subtype)
 {
     if (type == EVENT_CREATE || type == EVENT_PRE_CREATE || (type == EVENT_OTHER && subtype >= 3 && subtype <= 5))
-        g_events.push_back({self->id, type, subtype});
+        g_roomDemoEvents.push_back({self->id, type, subtype});
 }
 
 class DemoRooms : public ::testing::Test {
@@ -109,10 +109,10 @@ TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstanc
     ASSERT_NE(keeper, nullptr);
     EXPECT_EQ(keeper->y, 48.0f);
 
-    g_stages.clear();
-    g_events.clear();
+    g_roomDemoStages.clear();
+    g_roomDemoEvents.clear();
     Run_SetStageObserver(RecordStage);
-    Perform_SetObserver(RecordEvent);
+    Perform_SetObserver(RoomDemoRecordEvent);
     Room_RequestGoto(DEMO_ROOM_YARD);
     ASSERT_EQ(g_PendingRoomSwitch, DEMO_ROOM_YARD);
     const std::string raised = ScriptTest_RaisedBy([] { Room_Goto(g_PendingRoomSwitch); });
@@ -121,7 +121,7 @@ TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstanc
     const std::vector<RunStage> stages = {RunStage::RoomEnd,          RunStage::RoomStartNew,
                                           RunStage::InstanceCreate,   RunStage::InstanceCreate,
                                           RunStage::RoomCreationCode, RunStage::RoomStartEvent};
-    EXPECT_EQ(g_stages, stages);
+    EXPECT_EQ(g_roomDemoStages, stages);
     const std::vector<Performed> events = {
         {DEMO_KEEP_WALKER_ID, EVENT_OTHER, EVENT_OTHER_ROOM_END},
         {DEMO_YARD_WALKER_ID, EVENT_PRE_CREATE, 0},
@@ -131,7 +131,7 @@ TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstanc
         {DEMO_YARD_WALKER_ID, EVENT_OTHER, EVENT_OTHER_ROOM_START},
         {DEMO_YARD_RUNNER_ID, EVENT_OTHER, EVENT_OTHER_ROOM_START},
     };
-    EXPECT_EQ(g_events, events);
+    EXPECT_EQ(g_roomDemoEvents, events);
 
     EXPECT_EQ(g_CurrentRoomIndex, DEMO_ROOM_YARD);
     EXPECT_EQ(g_CurrentRoom->width, 960);

@@ -22,7 +22,7 @@ Stages g_stages;
 RunStage g_switchAt = RunStage::FrameHook;
 int32_t g_switchTo = -1;
 
-void Record(RunStage stage)
+void RoomSwitchRecord(RunStage stage)
 {
     g_stages.push_back(stage);
     if (stage == g_switchAt && g_switchTo != -1) {
@@ -50,7 +50,7 @@ protected:
         g_Runner.running = true;
         g_stages.clear();
         g_switchTo = -1;
-        Run_SetStageObserver(Record);
+        Run_SetStageObserver(RoomSwitchRecord);
     }
     void TearDown() override
     {

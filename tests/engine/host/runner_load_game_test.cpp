@@ -24,7 +24,7 @@ namespace {
 std::vector<std::string> g_lines;
 void Record(LoaderConsole, const char* text) { g_lines.push_back(text); }
 
-bool Logged(const std::string& text)
+bool RunnerLoadGameLogged(const std::string& text)
 {
     for (const std::string& l : g_lines)
         if (l == text) return true;
@@ -91,11 +91,11 @@ TEST_F(RunnerLoadGameTest, ReadsGameOptionsFileAndDebugInfo)
     ASSERT_TRUE(RunnerLoadGame(&exitCode));
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(g_GameData.size, SmallGame().size());
-    EXPECT_TRUE(Logged("RunnerLoadGame() - " + game + "\n"));
-    EXPECT_TRUE(Logged("####!!!!$$$$$$ pwd - " + bundle + "\n"));
-    EXPECT_TRUE(Logged("Checking if INIFile exists at " + bundle + "/options.ini\n"));
-    EXPECT_TRUE(Logged("INIFile " + bundle + "/options.ini Exists, loading....\n"));
-    EXPECT_TRUE(Logged("Loaded File " + game + "(" + std::to_string(g_GameData.size) + ")\n"));
+    EXPECT_TRUE(RunnerLoadGameLogged("RunnerLoadGame() - " + game + "\n"));
+    EXPECT_TRUE(RunnerLoadGameLogged("####!!!!$$$$$$ pwd - " + bundle + "\n"));
+    EXPECT_TRUE(RunnerLoadGameLogged("Checking if INIFile exists at " + bundle + "/options.ini\n"));
+    EXPECT_TRUE(RunnerLoadGameLogged("INIFile " + bundle + "/options.ini Exists, loading....\n"));
+    EXPECT_TRUE(RunnerLoadGameLogged("Loaded File " + game + "(" + std::to_string(g_GameData.size) + ")\n"));
 
     EXPECT_EQ(Timing_GetSleepMargin(), 0); // negative margins read as 0 here
     EXPECT_EQ(g_GameOptions.vertexBufferMethod, 0);
@@ -137,7 +137,7 @@ TEST_F(RunnerLoadGameTest, GameOnlyInTheSaveAreaIsReadFromThere)
     WriteBytes(root + "/data/Marrow/saved.win", SmallGame());
     Runner_SetGameDataPath("saved.win");
     ASSERT_TRUE(RunnerLoadGame(nullptr));
-    EXPECT_TRUE(Logged("not in bundle\n"));
+    EXPECT_TRUE(RunnerLoadGameLogged("not in bundle\n"));
     EXPECT_EQ(g_GameData.size, SmallGame().size());
 }
 
@@ -147,7 +147,7 @@ TEST_F(RunnerLoadGameTest, MissingGameEndsWithExitCodeOne)
     int exitCode = 0;
     EXPECT_FALSE(RunnerLoadGame(&exitCode));
     EXPECT_EQ(exitCode, 1);
-    EXPECT_TRUE(Logged("Unable to find game!!: " + bundle + "/none.win"));
+    EXPECT_TRUE(RunnerLoadGameLogged("Unable to find game!!: " + bundle + "/none.win"));
 
     GameData_Free();
     Runner_SetGameDataPath("");

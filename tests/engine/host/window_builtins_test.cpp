@@ -41,7 +41,7 @@ protected:
     std::vector<int32_t> Rect() const { return {Window_GetX(), Window_GetY(), Window_GetWidth(), Window_GetHeight()}; }
 };
 
-RValue Num(double d)
+RValue WindowNum(double d)
 {
     RValue v;
     RValue_InitReal(&v, d);
@@ -80,11 +80,11 @@ TEST_F(WindowBuiltins, TheTableRegistersItsNamesInOrder)
 
 TEST_F(WindowBuiltins, SizeIgnoresZeroAndTheCurrentSizeAndOtherwiseAsksAReset)
 {
-    Call("window_set_size", {Num(0), Num(200)});
-    Call("window_set_size", {Num(640), Num(360)});
+    Call("window_set_size", {WindowNum(0), WindowNum(200)});
+    Call("window_set_size", {WindowNum(640), WindowNum(360)});
     EXPECT_EQ(g_FrameStats.displayResetCountdown, 0);
     EXPECT_FALSE(Window_State().sizeRequestPending);
-    Call("window_set_size", {Num(800), Num(600)});
+    Call("window_set_size", {WindowNum(800), WindowNum(600)});
     EXPECT_TRUE(Window_State().sizeRequestPending);
     EXPECT_EQ(Window_State().requestedWidth, 800);
     EXPECT_EQ(g_FrameStats.displayResetCountdown, 1);
@@ -94,12 +94,12 @@ TEST_F(WindowBuiltins, SizeIgnoresZeroAndTheCurrentSizeAndOtherwiseAsksAReset)
 
 TEST_F(WindowBuiltins, PositionIsIgnoredInFullscreenAndWaitsForAPendingReset)
 {
-    Call("window_set_position", {Num(100), Num(50)});
+    Call("window_set_position", {WindowNum(100), WindowNum(50)});
     EXPECT_EQ(Call("window_get_x"), 100);
     EXPECT_EQ(Call("window_get_y"), 50);
 
     g_FrameStats.displayResetCountdown = 1;
-    Call("window_set_position", {Num(300), Num(200)});
+    Call("window_set_position", {WindowNum(300), WindowNum(200)});
     EXPECT_EQ(Call("window_get_x"), 100);
     int32_t x = 0, y = 0;
     ASSERT_TRUE(Window_TakePendingPosition(&x, &y));
@@ -109,15 +109,15 @@ TEST_F(WindowBuiltins, PositionIsIgnoredInFullscreenAndWaitsForAPendingReset)
 
     g_FrameStats.displayResetCountdown = 0;
     g_RunnerOptions.wallpaper = true; // a wallpaper stays where the desktop put it
-    Call("window_set_position", {Num(10), Num(20)});
+    Call("window_set_position", {WindowNum(10), WindowNum(20)});
     Call("window_center");
     EXPECT_EQ(Call("window_get_x"), 100);
     EXPECT_EQ(Call("window_get_y"), 50);
     g_RunnerOptions.wallpaper = false;
 
-    Call("window_set_fullscreen", {Num(1)});
+    Call("window_set_fullscreen", {WindowNum(1)});
     EXPECT_EQ(Call("window_get_fullscreen"), 1);
-    Call("window_set_position", {Num(7), Num(8)});
+    Call("window_set_position", {WindowNum(7), WindowNum(8)});
     EXPECT_NE(Call("window_get_x"), 7);
     EXPECT_FALSE(Window_TakePendingPosition(&x, &y));
 }
@@ -132,7 +132,7 @@ TEST_F(WindowBuiltins, CenterUsesIntegerHalvesOfTheScreen)
 
 TEST_F(WindowBuiltins, ColourKeepsTheLow24BitsAndStoresAnOpaqueTopByte)
 {
-    Call("window_set_colour", {Num(double(0x12345678))});
+    Call("window_set_colour", {WindowNum(double(0x12345678))});
     EXPECT_EQ(Call("window_get_color"), double(0x345678));
     EXPECT_EQ(Window_ClearColour(), 0xFF345678u);
 }
@@ -146,7 +146,7 @@ TEST_F(WindowBuiltins, CursorConstantsPickShapesAndUnknownOnesKeepTheShape)
                 {-21, CursorShape::Hand},    {-19, CursorShape::AppStarting}, {-22, CursorShape::SizeAll},
                 {-20, CursorShape::SizeAll}, {0, CursorShape::Arrow}};
     for (const Row& row : rows) {
-        Call("window_set_cursor", {Num(row.constant)});
+        Call("window_set_cursor", {WindowNum(row.constant)});
         EXPECT_EQ(Call("window_get_cursor"), row.constant);
         EXPECT_EQ(Script().Cursor(), row.shape) << row.constant;
     }
@@ -154,12 +154,12 @@ TEST_F(WindowBuiltins, CursorConstantsPickShapesAndUnknownOnesKeepTheShape)
 
 TEST_F(WindowBuiltins, LockingHidesTheCursorAndUnlockingRestoresIt)
 {
-    Call("window_set_cursor", {Num(-4)});
-    Call("window_mouse_set_locked", {Num(1)});
+    Call("window_set_cursor", {WindowNum(-4)});
+    Call("window_mouse_set_locked", {WindowNum(1)});
     EXPECT_EQ(Call("window_mouse_get_locked"), 1);
     EXPECT_EQ(IO_State().lockSettleFrames, 10);
     EXPECT_EQ(Script().Cursor(), CursorShape::None);
-    Call("window_mouse_set_locked", {Num(0)});
+    Call("window_mouse_set_locked", {WindowNum(0)});
     EXPECT_EQ(Script().Cursor(), CursorShape::IBeam);
 }
 
@@ -173,21 +173,21 @@ TEST_F(WindowBuiltins, CaptionAndBorderRoundTrip)
     RValue_Free(&caption);
 
     EXPECT_EQ(Call("window_get_showborder"), 1);
-    Call("window_set_showborder", {Num(0)});
+    Call("window_set_showborder", {WindowNum(0)});
     EXPECT_EQ(Call("window_get_showborder"), 0);
     EXPECT_EQ(Script().Style(), Window_State().borderlessStyle);
-    Call("window_set_showborder", {Num(1)});
+    Call("window_set_showborder", {WindowNum(1)});
     EXPECT_EQ(Call("window_get_showborder"), 1);
 }
 
 TEST_F(WindowBuiltins, ABorderChosenInFullscreenIsTheStyleFullscreenEndsWith)
 {
-    Call("window_set_fullscreen", {Num(1)});
+    Call("window_set_fullscreen", {WindowNum(1)});
     EXPECT_EQ(g_FrameStats.displayResetCountdown, 1);
-    Call("window_set_showborder", {Num(0)});
+    Call("window_set_showborder", {WindowNum(0)});
     EXPECT_EQ(Script().Style(), Window_State().fullscreenStyle); // waits for the end of fullscreen
     g_FrameStats.displayResetCountdown = 0;
-    Call("window_set_fullscreen", {Num(0)});
+    Call("window_set_fullscreen", {WindowNum(0)});
     EXPECT_EQ(g_FrameStats.displayResetCountdown, 1);
     EXPECT_EQ(Script().Style(), Window_State().borderlessStyle);
     EXPECT_EQ(Rect(), (std::vector<int32_t>{640, 360, 640, 360})); // the windowed size again
@@ -213,14 +213,15 @@ TEST_F(WindowBuiltins, VisibleRectsGiveThePartOnEachDisplayAndTheDisplay)
             want.insert(want.end(), c.parts.begin() + 4 * d, c.parts.begin() + 4 * d + 4);
             want.insert(want.end(), displays[d], displays[d] + 4);
         }
-        EXPECT_EQ(
-            CallArray(WindowOps_AddFunctions, "window_get_visible_rects", {Num(c.x1), Num(c.y1), Num(c.x2), Num(c.y2)}),
-            want)
+        EXPECT_EQ(CallArray(WindowOps_AddFunctions, "window_get_visible_rects",
+                            {WindowNum(c.x1), WindowNum(c.y1), WindowNum(c.x2), WindowNum(c.y2)}),
+                  want)
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
     Script().SetDisplays({});
-    EXPECT_TRUE(
-        CallArray(WindowOps_AddFunctions, "window_get_visible_rects", {Num(0), Num(0), Num(1), Num(1)}).empty());
+    EXPECT_TRUE(CallArray(WindowOps_AddFunctions, "window_get_visible_rects",
+                          {WindowNum(0), WindowNum(0), WindowNum(1), WindowNum(1)})
+                    .empty());
 }
 
 TEST_F(WindowBuiltins, KeepOnScreenBringsAnOffScreenWindowToTheNearestDisplay)
@@ -249,7 +250,7 @@ TEST_F(WindowBuiltins, KeepOnScreenBringsAnOffScreenWindowToTheNearestDisplay)
 TEST_F(WindowBuiltins, TheDisplayResetAppliesThePendingPlacementAndKeepsTheWindowOnScreen)
 {
     g_FrameStats.displayResetCountdown = 1;
-    Call("window_set_position", {Num(300), Num(200)});
+    Call("window_set_position", {WindowNum(300), WindowNum(200)});
     EXPECT_NE(Call("window_get_x"), 300);
     GR_Reset();
     EXPECT_EQ(Rect(), (std::vector<int32_t>{300, 200, 640, 360}));
@@ -284,16 +285,16 @@ TEST_F(WindowBuiltins, SizeLimitsClampRequestedSizesAndTheMinimumWins)
         {300, 0, 300, 0, 300, 300, 300, 300},   // exactly on the limits
     };
     for (const Case& c : cases) {
-        Call("window_set_min_width", {Num(0)});
-        Call("window_set_max_width", {Num(0)});
-        Call("window_set_min_height", {Num(0)});
-        Call("window_set_max_height", {Num(0)});
+        Call("window_set_min_width", {WindowNum(0)});
+        Call("window_set_max_width", {WindowNum(0)});
+        Call("window_set_min_height", {WindowNum(0)});
+        Call("window_set_max_height", {WindowNum(0)});
         Script().Resize(640, 360);
-        Call("window_set_min_width", {Num(c.minW)});
-        Call("window_set_max_width", {Num(c.maxW)});
-        Call("window_set_min_height", {Num(c.minH)});
-        Call("window_set_max_height", {Num(c.maxH)});
-        Call("window_set_size", {Num(c.askW), Num(c.askH)});
+        Call("window_set_min_width", {WindowNum(c.minW)});
+        Call("window_set_max_width", {WindowNum(c.maxW)});
+        Call("window_set_min_height", {WindowNum(c.minH)});
+        Call("window_set_max_height", {WindowNum(c.maxH)});
+        Call("window_set_size", {WindowNum(c.askW), WindowNum(c.askH)});
         EXPECT_EQ(Call("window_get_width"), c.wantW) << c.askW << "x" << c.askH;
         EXPECT_EQ(Call("window_get_height"), c.wantH) << c.askW << "x" << c.askH;
         EXPECT_EQ(Mouse_SurfaceLayout().windowWidth, c.wantW); // the reset saw the clamped size
@@ -302,9 +303,9 @@ TEST_F(WindowBuiltins, SizeLimitsClampRequestedSizesAndTheMinimumWins)
 
 TEST_F(WindowBuiltins, ALimitBeyondTheCurrentSizeResizesAtOnceAndAsksAReset)
 {
-    Call("window_set_min_width", {Num(600)}); // 640 is already wide enough
+    Call("window_set_min_width", {WindowNum(600)}); // 640 is already wide enough
     EXPECT_EQ(g_FrameStats.displayResetCountdown, 0);
-    Call("window_set_max_height", {Num(300)});
+    Call("window_set_max_height", {WindowNum(300)});
     EXPECT_EQ(Call("window_get_height"), 300);
     EXPECT_EQ(g_FrameStats.displayResetCountdown, 1);
 }
@@ -348,8 +349,8 @@ TEST_F(WindowBuiltins, MouseThroughViewsStretchedAndLetterboxed)
         l.surfaceHeight = c.surfaceHeight;
         Script().ScriptMouseMove(c.wx, c.wy);
         Frame();
-        EXPECT_EQ(Call("window_view_mouse_get_x", {Num(0)}), c.view0X) << c.wx;
-        EXPECT_EQ(Call("window_view_mouse_get_x", {Num(1)}), c.view1X) << c.wx;
+        EXPECT_EQ(Call("window_view_mouse_get_x", {WindowNum(0)}), c.view0X) << c.wx;
+        EXPECT_EQ(Call("window_view_mouse_get_x", {WindowNum(1)}), c.view1X) << c.wx;
         EXPECT_EQ(Call("window_views_mouse_get_x"), c.viewsX) << c.wx;
         EXPECT_EQ(Call("window_views_mouse_get_y"), c.viewsY) << c.wx;
     }
@@ -359,7 +360,7 @@ TEST_F(WindowBuiltins, MouseThroughViewsStretchedAndLetterboxed)
 
 TEST_F(WindowBuiltins, ApplicationPositionIsTheSurfaceRectangleInTheWindow)
 {
-    Call("window_set_size", {Num(1280), Num(720)});
+    Call("window_set_size", {WindowNum(1280), WindowNum(720)});
     SurfaceLayout& l = Mouse_SurfaceLayout();
     l.keepAspect = true;
     l.surfaceWidth = 640;

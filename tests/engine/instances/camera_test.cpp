@@ -25,7 +25,7 @@ void Transform(const Mat4& m, float x, float y, float z, float out[4])
     for (int c = 0; c < 4; ++c) out[c] = x * m.m[c] + y * m.m[4 + c] + z * m.m[8 + c] + m.m[12 + c];
 }
 
-RValue Num(double v)
+RValue CameraNum(double v)
 {
     RValue r;
     RValue_InitReal(&r, v);
@@ -64,8 +64,9 @@ protected:
     CCamera* Following(CInstance* target, float border)
     {
         const int32_t id =
-            int32_t(Call("camera_create_view", {Num(100), Num(100), Num(200), Num(100), Num(0), Num(target->id),
-                                                Num(-1), Num(-1), Num(border), Num(border)}));
+            int32_t(Call("camera_create_view",
+                         {CameraNum(100), CameraNum(100), CameraNum(200), CameraNum(100), CameraNum(0),
+                          CameraNum(target->id), CameraNum(-1), CameraNum(-1), CameraNum(border), CameraNum(border)}));
         return g_CameraManager.GetCamera(id);
     }
 };
@@ -76,16 +77,17 @@ TEST_F(Cameras, CreatedCamerasTakeTheirDefaults)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->speedX, 0.0f);
     EXPECT_EQ(plain->target, -1);
-    CCamera* view = g_CameraManager.GetCamera(int32_t(Call("camera_create_view", {Num(1), Num(2), Num(3), Num(4)})));
+    CCamera* view = g_CameraManager.GetCamera(
+        int32_t(Call("camera_create_view", {CameraNum(1), CameraNum(2), CameraNum(3), CameraNum(4)})));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->speedX, -1.0f);
     EXPECT_EQ(view->speedY, -1.0f);
     EXPECT_NE(view->id, plain->id);
-    EXPECT_EQ(Call("camera_get_view_width", {Num(view->id)}), 3.0);
-    EXPECT_EQ(Call("camera_get_view_x", {Num(12345)}), -1.0); // no such camera
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("camera_create", {Num(1)}); }),
+    EXPECT_EQ(Call("camera_get_view_width", {CameraNum(view->id)}), 3.0);
+    EXPECT_EQ(Call("camera_get_view_x", {CameraNum(12345)}), -1.0); // no such camera
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("camera_create", {CameraNum(1)}); }),
               "camera_create() - doesn't take any arguments");
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("camera_create_view", {Num(1)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("camera_create_view", {CameraNum(1)}); }),
               "camera_create_view() - must have at least 4 arguments");
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("camera_apply", {}); }), "camera_apply() - wrong number of arguments");
 }
@@ -95,7 +97,7 @@ TEST_F(Cameras, AGivenTargetNeverMovesACameraWithSpeedZero)
     CInstance* t = Spawn(0, 900, 700);
     CCamera* c = g_CameraManager.GetCamera(int32_t(Call("camera_create", {})));
     c->viewWidth = 200, c->viewHeight = 100;
-    Call("camera_set_view_target", {Num(c->id), Num(t->id)});
+    Call("camera_set_view_target", {CameraNum(c->id), CameraNum(t->id)});
     c->Update();
     EXPECT_EQ(c->viewX, 0.0f);
     EXPECT_EQ(c->viewY, 0.0f);
@@ -142,9 +144,9 @@ TEST_F(Cameras, FollowMovesAtMostTheSpeedAndIgnoresAbsentTargets)
 TEST_F(Cameras, AppliedMatricesReachTheRendererMirroredInY)
 {
     GR_SetMatrixObserver(RecordMatrix);
-    const double id = Call("camera_create_view", {Num(100), Num(50), Num(200), Num(100)});
+    const double id = Call("camera_create_view", {CameraNum(100), CameraNum(50), CameraNum(200), CameraNum(100)});
     g_matrices.clear();
-    Call("camera_apply", {Num(id)});
+    Call("camera_apply", {CameraNum(id)});
     EXPECT_EQ(Call("camera_get_active", {}), id);
     ASSERT_EQ(g_matrices.size(), 2u);
     EXPECT_EQ(g_matrices[0].first, 0);
@@ -160,7 +162,7 @@ TEST_F(Cameras, AppliedMatricesReachTheRendererMirroredInY)
     EXPECT_NEAR(p[0], -1, 1e-5);
     EXPECT_NEAR(p[1], 1, 1e-5);
     // What camera_get_proj_mat gives is what the renderer got.
-    RValue r = TestBuiltins_Call(Camera_AddFunctions, "camera_get_proj_mat", {Num(id)});
+    RValue r = TestBuiltins_Call(Camera_AddFunctions, "camera_get_proj_mat", {CameraNum(id)});
     ASSERT_EQ(r.Kind(), VALUE_ARRAY);
     EXPECT_FLOAT_EQ(float(r.arr->elements[5].real), g_matrices[1].second.m[5]);
     RValue_Free(&r);
@@ -196,11 +198,11 @@ TEST_F(Cameras, MatrixArraysAreChecked)
     RValue fifteen;
     Array_FromReals(&fifteen, 15, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0);
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("camera_set_proj_mat", {Num(id), fifteen});
+                  Call("camera_set_proj_mat", {CameraNum(id), fifteen});
               }),
               "camera_set_view_mat() - must be 16 entries in array");
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("camera_set_proj_mat", {Num(id), Num(3)});
+                  Call("camera_set_proj_mat", {CameraNum(id), CameraNum(3)});
               }),
               "camera_set_view_mat() - array invalid (has it been created properly?)");
     RValue_Free(&fifteen);
@@ -209,13 +211,13 @@ TEST_F(Cameras, MatrixArraysAreChecked)
 TEST_F(Cameras, TargetsReadBackAsInstanceReferences)
 {
     const double id = Call("camera_create", {});
-    Call("camera_set_view_target", {Num(id), Num(3)});
-    RValue r = TestBuiltins_Call(Camera_AddFunctions, "camera_get_view_target", {Num(id)});
+    Call("camera_set_view_target", {CameraNum(id), CameraNum(3)});
+    RValue r = TestBuiltins_Call(Camera_AddFunctions, "camera_get_view_target", {CameraNum(id)});
     ASSERT_EQ(r.Kind(), VALUE_REF);
     EXPECT_EQ(RefPayload_Type(r.bits), REFTYPE_INSTANCE);
     EXPECT_EQ(RefPayload_Index(r.bits), 3);
-    Call("camera_set_view_target", {Num(id), Num(-1)});
-    EXPECT_EQ(Call("camera_get_view_target", {Num(id)}), -1.0);
+    Call("camera_set_view_target", {CameraNum(id), CameraNum(-1)});
+    EXPECT_EQ(Call("camera_get_view_target", {CameraNum(id)}), -1.0);
 }
 
 TEST_F(Cameras, DestroyingAViewsCameraEmptiesItsSlotOnly)
@@ -224,7 +226,7 @@ TEST_F(Cameras, DestroyingAViewsCameraEmptiesItsSlotOnly)
     room->views[2].cameraId = int32_t(id);
     g_CameraManager.RoomStart();
     EXPECT_EQ(g_CameraManager.viewCameras[3], g_CameraManager.GetCamera(int32_t(id)));
-    Call("camera_destroy", {Num(id)});
+    Call("camera_destroy", {CameraNum(id)});
     EXPECT_EQ(g_CameraManager.viewCameras[3], nullptr);
     EXPECT_EQ(room->views[2].cameraId, int32_t(id));
     EXPECT_EQ(g_CameraManager.GetCamera(int32_t(id)), nullptr);
@@ -270,7 +272,8 @@ TEST_F(Cameras, RotatedBounds)
 
 TEST_F(Cameras, ASavedGameBringsBackOnlyTheSavedCameras)
 {
-    CCamera* kept = g_CameraManager.GetCamera(int32_t(Call("camera_create_view", {Num(5), Num(6), Num(70), Num(80)})));
+    CCamera* kept = g_CameraManager.GetCamera(
+        int32_t(Call("camera_create_view", {CameraNum(5), CameraNum(6), CameraNum(70), CameraNum(80)})));
     kept->target = 100123;
     IBuffer* buffer = new IBuffer(1024, BUFFER_GROW, 1);
     g_CameraManager.Save(buffer);

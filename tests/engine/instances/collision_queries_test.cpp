@@ -25,7 +25,7 @@ RValue Ref(int32_t type, int32_t index)
 
 // The instance id or tilemap id a result names, negative for none; tilemaps
 // come back as 1000000 + id so that tables can tell them apart.
-double Named(const RValue& r)
+double CollisionQueriesNamed(const RValue& r)
 {
     if (r.Kind() == VALUE_REF)
         return RefPayload_Type(r.bits) == REFTYPE_TILEMAP ? 1000000 + RefPayload_Index(r.bits)
@@ -63,7 +63,7 @@ protected:
     double Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {
         RValue r = Value(name, std::move(args), self != nullptr ? self : player);
-        const double v = Named(r);
+        const double v = CollisionQueriesNamed(r);
         RValue_FreeIfOwned(&r);
         return v;
     }
@@ -86,7 +86,7 @@ protected:
     {
         std::vector<double> out;
         CDS_List* l = DS_GetList(list);
-        for (int32_t k = 0; k < l->Size(); ++k) out.push_back(Named(*l->GetItem(k)));
+        for (int32_t k = 0; k < l->Size(); ++k) out.push_back(CollisionQueriesNamed(*l->GetItem(k)));
         return out;
     }
     RValue TilemapRef() { return Ref(REFTYPE_TILEMAP, tilemap); }
@@ -306,7 +306,7 @@ TEST_F(CollisionQueries, MoveAndCollideSlidesAndReportsWhatItMet)
     auto handles = [&](RValue r) {
         std::vector<double> out;
         for (int32_t k = 0; r.Kind() == VALUE_ARRAY && k < r.arr->Length(); ++k)
-            out.push_back(Named(*r.arr->ElementAt(k)));
+            out.push_back(CollisionQueriesNamed(*r.arr->ElementAt(k)));
         RValue_Free(&r);
         return out;
     };

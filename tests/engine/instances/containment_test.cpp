@@ -19,7 +19,7 @@ protected:
     }
 };
 
-double Call(const char* name, std::vector<double> numbers)
+double ContainmentCall(const char* name, std::vector<double> numbers)
 {
     std::vector<RValue> args(numbers.size());
     for (size_t k = 0; k < numbers.size(); ++k) RValue_InitReal(&args[k], numbers[k]);
@@ -65,7 +65,7 @@ TEST_F(Containment, BuiltinsAnswerTheTableOfCases)
     for (const auto& k : cases) {
         std::string args;
         for (double a : k.args) args += std::to_string(a) + " ";
-        EXPECT_EQ(Call(k.name, k.args), k.expected) << k.name << " " << args;
+        EXPECT_EQ(ContainmentCall(k.name, k.args), k.expected) << k.name << " " << args;
     }
 }
 

@@ -4,14 +4,14 @@
 
 namespace {
 
-struct MotionCase {
+struct InstanceObjectMotionCase {
     float speed, direction, friction, gravity, gravityDirection;
     float wantSpeed, wantDirection, wantH, wantV;
 };
 
 TEST(InstanceMotion, FrictionAndGravityTable)
 {
-    const MotionCase cases[] = {
+    const InstanceObjectMotionCase cases[] = {
         // Friction larger than the speed stops instead of reversing, either way.
         {0.3f, 0, 0.5f, 0, 270, 0, 0, 0, 0},
         {-0.3f, 0, 0.5f, 0, 270, 0, 0, 0, 0},
@@ -23,7 +23,7 @@ TEST(InstanceMotion, FrictionAndGravityTable)
         // Gravity to the right on top of a motion up.
         {1, 90, 0, 1, 0, 1.4142135f, 45, 1, -1},
     };
-    for (const MotionCase& c : cases) {
+    for (const InstanceObjectMotionCase& c : cases) {
         CInstance i(100001, nullptr);
         i.speed = c.speed;
         i.direction = c.direction;

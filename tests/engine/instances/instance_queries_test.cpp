@@ -13,14 +13,14 @@
 
 namespace {
 
-RValue Num(double v)
+RValue InstanceQueriesNum(double v)
 {
     RValue r;
     RValue_InitReal(&r, v);
     return r;
 }
 
-RValue Ref(int32_t type, int32_t index)
+RValue InstanceQueriesRef(int32_t type, int32_t index)
 {
     RValue r;
     RValue_InitRef(&r, type, uint32_t(index));
@@ -103,22 +103,22 @@ TEST_F(InstanceQueries, ExistsAndNumberCountOnlyLiveInstancesOfTheTarget)
     dead->instanceFlags |= INSTANCE_MARKED;
     CInstance* asleep = Spawn(2);
     asleep->instanceFlags |= INSTANCE_DEACTIVATED;
-    RValue undefined, sprite = Ref(REFTYPE_SPRITE, 0);
+    RValue undefined, sprite = InstanceQueriesRef(REFTYPE_SPRITE, 0);
     RValue_InitUndefined(&undefined);
     const struct {
         RValue target;
         double exists, number;
     } cases[] = {
-        {Num(0), 1, 2},                       // the object and its descendants
-        {Num(1), 1, 1},                       // the marked one is not counted
-        {Num(2), 0, 0},                       // deactivated only
-        {Num(-3), 1, 2},                      // the room
-        {Num(p->id), 1, 1},                   // an id
-        {Num(dead->id), 0, 0},                // a marked id
-        {Num(-1), 1, 1},                      // self (c)
-        {Num(7), 0, 0},                       // no such object
-        {Ref(REFTYPE_OBJECT, 1), 1, 1},       // an object reference
-        {Ref(REFTYPE_INSTANCE, c->id), 1, 1}, // an instance reference
+        {InstanceQueriesNum(0), 1, 2},                       // the object and its descendants
+        {InstanceQueriesNum(1), 1, 1},                       // the marked one is not counted
+        {InstanceQueriesNum(2), 0, 0},                       // deactivated only
+        {InstanceQueriesNum(-3), 1, 2},                      // the room
+        {InstanceQueriesNum(p->id), 1, 1},                   // an id
+        {InstanceQueriesNum(dead->id), 0, 0},                // a marked id
+        {InstanceQueriesNum(-1), 1, 1},                      // self (c)
+        {InstanceQueriesNum(7), 0, 0},                       // no such object
+        {InstanceQueriesRef(REFTYPE_OBJECT, 1), 1, 1},       // an object reference
+        {InstanceQueriesRef(REFTYPE_INSTANCE, c->id), 1, 1}, // an instance reference
     };
     for (const auto& k : cases) {
         RValue t = k.target;
@@ -154,11 +154,11 @@ TEST_F(InstanceQueries, FindWalksLiveInstancesInOrder)
     CInstance* dead = Spawn(0);
     dead->instanceFlags |= INSTANCE_MARKED;
     CInstance* b = Spawn(1);
-    EXPECT_EQ(Id("instance_find", {Num(0), Num(0)}), a->id);
-    EXPECT_EQ(Id("instance_find", {Num(0), Num(1)}), b->id);
-    EXPECT_EQ(Id("instance_find", {Num(0), Num(Instance_Count(0))}), -4);
-    EXPECT_EQ(Id("instance_find", {Num(-3), Num(-1)}), -4);
-    EXPECT_EQ(Id("instance_find", {Num(9), Num(0)}), -4);
+    EXPECT_EQ(Id("instance_find", {InstanceQueriesNum(0), InstanceQueriesNum(0)}), a->id);
+    EXPECT_EQ(Id("instance_find", {InstanceQueriesNum(0), InstanceQueriesNum(1)}), b->id);
+    EXPECT_EQ(Id("instance_find", {InstanceQueriesNum(0), InstanceQueriesNum(Instance_Count(0))}), -4);
+    EXPECT_EQ(Id("instance_find", {InstanceQueriesNum(-3), InstanceQueriesNum(-1)}), -4);
+    EXPECT_EQ(Id("instance_find", {InstanceQueriesNum(9), InstanceQueriesNum(0)}), -4);
 }
 
 TEST_F(InstanceQueries, NearestAndFurthestTakeTheFirstOnTiesAndAnswerAnExistingId)
@@ -182,7 +182,9 @@ TEST_F(InstanceQueries, NearestAndFurthestTakeTheFirstOnTiesAndAnswerAnExistingI
         {"instance_nearest", double(second->id), second->id}, // an id names that instance
         {"instance_nearest", double(dead->id), -4},
     };
-    for (const auto& k : cases) EXPECT_EQ(Id(k.name, {Num(0), Num(0), Num(k.target)}), k.expected) << k.name;
+    for (const auto& k : cases)
+        EXPECT_EQ(Id(k.name, {InstanceQueriesNum(0), InstanceQueriesNum(0), InstanceQueriesNum(k.target)}), k.expected)
+            << k.name;
 }
 
 TEST_F(InstanceQueries, IdGetCountsEveryEntryButAnswersNoOneForADeletedOne)
@@ -191,11 +193,11 @@ TEST_F(InstanceQueries, IdGetCountsEveryEntryButAnswersNoOneForADeletedOne)
     CInstance* b = Spawn(0);
     CInstance* c = Spawn(0);
     b->instanceFlags |= INSTANCE_MARKED;
-    EXPECT_EQ(Id("instance_id_get", {Num(0)}), a->id);
-    EXPECT_EQ(Id("instance_id_get", {Num(1)}), -4);
-    EXPECT_EQ(Id("instance_id_get", {Num(2)}), c->id);
-    EXPECT_EQ(Id("instance_id_get", {Num(3)}), -4);
-    EXPECT_EQ(Id("instance_id_get", {Num(-1)}), -4);
+    EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(0)}), a->id);
+    EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(1)}), -4);
+    EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(2)}), c->id);
+    EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(3)}), -4);
+    EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(-1)}), -4);
 }
 
 TEST_F(InstanceQueries, DeactivateAllKeepsTheCallerAndActivateAllWakesEveryoneInItsSpace)
@@ -205,17 +207,17 @@ TEST_F(InstanceQueries, DeactivateAllKeepsTheCallerAndActivateAllWakesEveryoneIn
     CInstance* ui = Spawn(2);
     ui->instanceFlags |= INSTANCE_UI_LAYER;
     a->Deactivate(); // earlier in the same step
-    Call("instance_deactivate_all", {Num(1)}, me);
+    Call("instance_deactivate_all", {InstanceQueriesNum(1)}, me);
     EXPECT_FALSE(Asleep(me));
     EXPECT_TRUE(Asleep(a));
     EXPECT_FALSE(Asleep(ui)); // another collision space
     EXPECT_EQ(Instance_Count(-3), 2u);
     Call("instance_activate_all", {}, me);
     EXPECT_FALSE(Asleep(a));
-    Call("instance_deactivate_all", {Num(0), Num(3)}, me); // every space, the caller too
+    Call("instance_deactivate_all", {InstanceQueriesNum(0), InstanceQueriesNum(3)}, me); // every space, the caller too
     EXPECT_TRUE(Asleep(me) && Asleep(a) && Asleep(ui));
     Instances_ApplyPendingChanges(room);
-    Call("instance_activate_all", {Num(1)}, me); // the space of UI layers only
+    Call("instance_activate_all", {InstanceQueriesNum(1)}, me); // the space of UI layers only
     EXPECT_TRUE(Asleep(me) && Asleep(a));
     EXPECT_FALSE(Asleep(ui));
 }
@@ -225,16 +227,16 @@ TEST_F(InstanceQueries, DeactivateAndActivateObjectFollowTheTargetRules)
     CInstance* p = Spawn(0);
     CInstance* c = Spawn(1);
     CInstance* o = Spawn(2);
-    Call("instance_deactivate_object", {Num(0)}, o);
+    Call("instance_deactivate_object", {InstanceQueriesNum(0)}, o);
     EXPECT_TRUE(Asleep(p) && Asleep(c));
     EXPECT_FALSE(Asleep(o));
     Instances_ApplyPendingChanges(room);
-    Call("instance_activate_object", {Num(1)}, o); // the child only
+    Call("instance_activate_object", {InstanceQueriesNum(1)}, o); // the child only
     EXPECT_FALSE(Asleep(c));
     EXPECT_TRUE(Asleep(p));
-    Call("instance_activate_object", {Num(p->id)}, o);
+    Call("instance_activate_object", {InstanceQueriesNum(p->id)}, o);
     EXPECT_FALSE(Asleep(p));
-    Call("instance_deactivate_object", {Num(-1)}, o);
+    Call("instance_deactivate_object", {InstanceQueriesNum(-1)}, o);
     EXPECT_TRUE(Asleep(o));
     Instance_ActivateObject(o, o, -1, 0);
     EXPECT_FALSE(Asleep(o));
@@ -262,7 +264,10 @@ TEST_F(InstanceQueries, RegionRulesForInsideOutsideAndNotMe)
         CInstance* edge = Boxed(0, 20, 0);
         CInstance* out = Boxed(0, 50, 0);
         CInstance* me = Boxed(1, 5, 5); // overlaps the region
-        Call("instance_deactivate_region", {Num(0), Num(0), Num(20), Num(20), Num(k.inside), Num(k.notMe)}, me);
+        Call("instance_deactivate_region",
+             {InstanceQueriesNum(0), InstanceQueriesNum(0), InstanceQueriesNum(20), InstanceQueriesNum(20),
+              InstanceQueriesNum(k.inside), InstanceQueriesNum(k.notMe)},
+             me);
         EXPECT_EQ(Asleep(in), k.inAsleep) << k.inside << k.notMe;
         EXPECT_EQ(Asleep(edge), k.edgeAsleep) << k.inside << k.notMe;
         EXPECT_EQ(Asleep(out), k.outAsleep) << k.inside << k.notMe;
@@ -280,7 +285,8 @@ TEST_F(InstanceQueries, ActivateRegionJudgesShapelessInstancesByPosition)
     CInstance* inside = Spawn(0, 10, 10);
     for (CInstance* i : {shaped, shapeless, inside}) i->Deactivate();
     Instances_ApplyPendingChanges(room);
-    Call("instance_activate_region", {Num(0), Num(0), Num(20), Num(20), Num(1)});
+    Call("instance_activate_region", {InstanceQueriesNum(0), InstanceQueriesNum(0), InstanceQueriesNum(20),
+                                      InstanceQueriesNum(20), InstanceQueriesNum(1)});
     EXPECT_FALSE(Asleep(shaped));
     EXPECT_TRUE(Asleep(shapeless));
     EXPECT_FALSE(Asleep(inside));

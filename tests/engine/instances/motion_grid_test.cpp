@@ -16,7 +16,7 @@
 
 namespace {
 
-RValue Num(double v)
+RValue MotionGridNum(double v)
 {
     RValue r;
     RValue_InitReal(&r, v);
@@ -160,43 +160,52 @@ TEST_F(MotionPlanning, RectanglesTakeInTheCellBeyondABoundaryAndInstancesShrinkB
     MotionGrid_ClearAll(g);
     // A box of exactly one cell (10..20) blocks that cell only.
     Boxed(0, 10, 0);
-    RValue r = Call("mp_grid_add_instances", {Num(g), Num(0), Num(0)});
+    RValue r = Call("mp_grid_add_instances", {MotionGridNum(g), MotionGridNum(0), MotionGridNum(0)});
     EXPECT_EQ(Cells(g), (std::vector<int32_t>{0, -1, 0, 0, 0, 0, 0, 0}));
     // A box (29.5..39.5) that reaches into column 2 only past its last tested pixel.
     MotionGrid_ClearAll(g);
     CInstance* edge = Boxed(1, 29.5f, 0);
     MotionGrid_AddInstance(g, edge, true);
     EXPECT_EQ(Cells(g), (std::vector<int32_t>{0, 0, 0, -1, 0, 0, 0, 0}));
-    r = Call("mp_grid_add_instances", {Num(g), Num(1), Num(0)});
+    r = Call("mp_grid_add_instances", {MotionGridNum(g), MotionGridNum(1), MotionGridNum(0)});
     EXPECT_EQ(Cells(g), (std::vector<int32_t>{0, 0, -1, -1, 0, 0, 0, 0}));
     // Deactivated instances are not added.
     edge->instanceFlags |= INSTANCE_DEACTIVATED;
     MotionGrid_ClearAll(g);
-    r = Call("mp_grid_add_instances", {Num(g), Num(1), Num(0)});
+    r = Call("mp_grid_add_instances", {MotionGridNum(g), MotionGridNum(1), MotionGridNum(0)});
     EXPECT_EQ(Cells(g), std::vector<int32_t>(8, 0));
 }
 
 TEST_F(MotionPlanning, GridBuiltinsCheckThePathAndTruncateCoordinates)
 {
-    RValue g = Call("mp_grid_create", {Num(0), Num(0), Num(5), Num(1), Num(10), Num(10)});
+    RValue g = Call("mp_grid_create", {MotionGridNum(0), MotionGridNum(0), MotionGridNum(5), MotionGridNum(1),
+                                       MotionGridNum(10), MotionGridNum(10)});
     EXPECT_EQ(g.real, 0);
     {
         ErrorProbeScope probe;
-        RValue r = Call("mp_grid_path", {g, Num(999), Num(5), Num(5), Num(45), Num(5), Num(0)});
+        RValue r = Call("mp_grid_path", {g, MotionGridNum(999), MotionGridNum(5), MotionGridNum(5), MotionGridNum(45),
+                                         MotionGridNum(5), MotionGridNum(0)});
         EXPECT_TRUE(probe.Failed());
         EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     }
-    RValue r = Call("mp_grid_path", {g, Num(path), Num(5.9), Num(5.9), Num(45.7), Num(5), Num(0)});
+    RValue r = Call("mp_grid_path", {g, MotionGridNum(path), MotionGridNum(5.9), MotionGridNum(5.9),
+                                     MotionGridNum(45.7), MotionGridNum(5), MotionGridNum(0)});
     EXPECT_EQ(r.real, 1);
     EXPECT_EQ(PointsOf(Path_Data(path)).front(), (Point{5, 5}));
     EXPECT_EQ(PointsOf(Path_Data(path)).back(), (Point{45, 5}));
-    Call("mp_grid_add_cell", {g, Num(4), Num(0)});
-    EXPECT_EQ(Call("mp_grid_get_cell", {g, Num(4), Num(0)}).real, -1);
-    EXPECT_EQ(Call("mp_grid_get_cell", {g, Num(5), Num(0)}).real, -1); // out of range
-    EXPECT_EQ(Call("mp_grid_path", {g, Num(path), Num(5), Num(5), Num(45), Num(5), Num(0)}).real, 0);
+    Call("mp_grid_add_cell", {g, MotionGridNum(4), MotionGridNum(0)});
+    EXPECT_EQ(Call("mp_grid_get_cell", {g, MotionGridNum(4), MotionGridNum(0)}).real, -1);
+    EXPECT_EQ(Call("mp_grid_get_cell", {g, MotionGridNum(5), MotionGridNum(0)}).real, -1); // out of range
+    EXPECT_EQ(Call("mp_grid_path", {g, MotionGridNum(path), MotionGridNum(5), MotionGridNum(5), MotionGridNum(45),
+                                    MotionGridNum(5), MotionGridNum(0)})
+                  .real,
+              0);
     Call("mp_grid_destroy", {g});
     EXPECT_EQ(MotionGrid_Data(0), nullptr);
-    EXPECT_EQ(Call("mp_grid_create", {Num(0), Num(0), Num(1), Num(1), Num(1), Num(1)}).real, 0); // slot reused
+    EXPECT_EQ(Call("mp_grid_create", {MotionGridNum(0), MotionGridNum(0), MotionGridNum(1), MotionGridNum(1),
+                                      MotionGridNum(1), MotionGridNum(1)})
+                  .real,
+              0); // slot reused
     // A grid without cells is never written.
     const int32_t empty = MotionGrid_Create(0, 0, 0, 5, 10, 10);
     MotionGrid_AddRectangle(empty, 0, 0, 100, 100);
@@ -217,9 +226,9 @@ TEST_F(MotionPlanning, DataGridConversionsCheckSizesAndCopyCells)
     RValue_InitUndefined(&cell);
     DS_GridGet(&cell, ds, 2, 1);
     EXPECT_EQ(RValue_ToReal(&cell), -1);
-    RValue one = Num(1);
+    RValue one = MotionGridNum(1);
     DS_GridSet(ds, 0, 0, &one);
-    RValue zero = Num(0);
+    RValue zero = MotionGridNum(0);
     DS_GridSet(ds, 2, 1, &zero);
     MotionGrid_FromDataGrid(ds, g, nullptr, nullptr, nullptr);
     EXPECT_EQ(MotionGrid_GetCell(g, 0, 0), -1);
@@ -251,7 +260,8 @@ TEST_F(MotionPlanning, LinearStepStopsAtObstaclesAndReachesOnlyAFreeGoal)
     };
     for (const auto& k : cases) {
         me->SetPosition(0, 0);
-        RValue r = Call(k.name, {Num(k.x), Num(0), Num(k.step), Num(k.target)}, me);
+        RValue r =
+            Call(k.name, {MotionGridNum(k.x), MotionGridNum(0), MotionGridNum(k.step), MotionGridNum(k.target)}, me);
         EXPECT_EQ(r.real, k.reached ? 1 : 0) << k.name << " " << k.x << " " << k.target;
         EXPECT_EQ(me->x, k.endX) << k.name << " " << k.x << " " << k.target;
     }
@@ -265,13 +275,15 @@ TEST_F(MotionPlanning, LinearPathRecordsTheWalkAndPutsTheInstanceBack)
 {
     CInstance* me = Boxed(0, 0, 0);
     me->SetDirection(45);
-    RValue r = Call("mp_linear_path", {Num(path), Num(10), Num(0), Num(4), Num(1)}, me);
+    RValue r = Call("mp_linear_path",
+                    {MotionGridNum(path), MotionGridNum(10), MotionGridNum(0), MotionGridNum(4), MotionGridNum(1)}, me);
     EXPECT_EQ(r.real, 1);
     EXPECT_EQ(PointsOf(Path_Data(path)), (std::vector<Point>{{0, 0}, {4, 0}, {8, 0}, {10, 0}}));
     EXPECT_EQ(me->x, 0);
     EXPECT_EQ(me->direction, 45);
     Boxed(1, 20, 0);
-    r = Call("mp_linear_path_object", {Num(path), Num(40), Num(0), Num(4), Num(1)}, me);
+    r = Call("mp_linear_path_object",
+             {MotionGridNum(path), MotionGridNum(40), MotionGridNum(0), MotionGridNum(4), MotionGridNum(1)}, me);
     EXPECT_EQ(r.real, 0);
     EXPECT_EQ(PointsOf(Path_Data(path)).back(), (Point{8, 0})); // the last free spot before the wall
     EXPECT_FALSE(me->LinearPath(Path_Data(path), 40, 0, 0, -3, true));
@@ -279,7 +291,7 @@ TEST_F(MotionPlanning, LinearPathRecordsTheWalkAndPutsTheInstanceBack)
 
 TEST_F(MotionPlanning, PotentialPlannerTurnsWithinTheMaximumRotation)
 {
-    Call("mp_potential_settings", {Num(0), Num(0), Num(0), Num(0)});
+    Call("mp_potential_settings", {MotionGridNum(0), MotionGridNum(0), MotionGridNum(0), MotionGridNum(0)});
     const PotentialSettings& s = MotionPlan_GetPotentialSettings();
     EXPECT_EQ(s.maxRotation, 1);
     EXPECT_EQ(s.rotationStep, 1);
@@ -288,20 +300,36 @@ TEST_F(MotionPlanning, PotentialPlannerTurnsWithinTheMaximumRotation)
     MotionPlan_PotentialSettings(30, 10, 3, true);
 
     CInstance* me = Boxed(0, 0, 0);
-    EXPECT_EQ(Call("mp_potential_step", {Num(100), Num(0), Num(4), Num(1)}, me).real, 0);
+    EXPECT_EQ(
+        Call("mp_potential_step", {MotionGridNum(100), MotionGridNum(0), MotionGridNum(4), MotionGridNum(1)}, me).real,
+        0);
     EXPECT_EQ(me->x, 4); // a free field: straight at the goal
     me->SetPosition(0, 0);
     Boxed(1, 14, 0); // right ahead: every direction within 30 degrees meets it
-    EXPECT_EQ(Call("mp_potential_step", {Num(100), Num(0), Num(4), Num(1)}, me).real, 0);
+    EXPECT_EQ(
+        Call("mp_potential_step", {MotionGridNum(100), MotionGridNum(0), MotionGridNum(4), MotionGridNum(1)}, me).real,
+        0);
     EXPECT_EQ(me->x, 0);
     EXPECT_EQ(me->direction, 30); // turned on the spot
-    EXPECT_EQ(Call("mp_potential_step", {Num(100), Num(0), Num(4), Num(1)}, me).real, 0);
+    EXPECT_EQ(
+        Call("mp_potential_step", {MotionGridNum(100), MotionGridNum(0), MotionGridNum(4), MotionGridNum(1)}, me).real,
+        0);
     EXPECT_NE(me->y, 0); // now it can step aside
     EXPECT_LE(me->direction, 60);
 
-    EXPECT_EQ(Call("mp_potential_path", {Num(path), Num(100), Num(0), Num(4), Num(0.5), Num(1)}, me).real, 0);
+    EXPECT_EQ(Call("mp_potential_path",
+                   {MotionGridNum(path), MotionGridNum(100), MotionGridNum(0), MotionGridNum(4), MotionGridNum(0.5),
+                    MotionGridNum(1)},
+                   me)
+                  .real,
+              0);
     const float x = me->x, y = me->y;
-    EXPECT_EQ(Call("mp_potential_path", {Num(path), Num(x), Num(200), Num(4), Num(4), Num(1)}, me).real, 1);
+    EXPECT_EQ(Call("mp_potential_path",
+                   {MotionGridNum(path), MotionGridNum(x), MotionGridNum(200), MotionGridNum(4), MotionGridNum(4),
+                    MotionGridNum(1)},
+                   me)
+                  .real,
+              1);
     EXPECT_EQ(PointsOf(Path_Data(path)).back(), (Point{x, 200}));
     EXPECT_EQ(me->x, x);
     EXPECT_EQ(me->y, y);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kMover = 0, kWall = 1, kPlain = 2;
 
-RValue Num(double d) { return TestValue_Real(d); }
+RValue MotionNum(double d) { return TestValue_Real(d); }
 
 class Motion : public InstanceWorld {
 protected:
@@ -88,7 +88,7 @@ TEST_F(Motion, ContactAndOutsideMoves)
         SCOPED_TRACE(c.name);
         CInstance* blocker = Box(c.blocker, 200, 100);
         CInstance* mover = Box(kMover, c.startX, 100);
-        Call(c.builtin, {Num(c.direction), Num(c.distance)}, mover);
+        Call(c.builtin, {MotionNum(c.direction), MotionNum(c.distance)}, mover);
         EXPECT_FLOAT_EQ(mover->x, c.endX);
         EXPECT_FLOAT_EQ(mover->y, 100);
         for (CInstance* i : {blocker, mover}) {
@@ -148,11 +148,11 @@ TEST_F(Motion, Bounces)
 TEST_F(Motion, GridSnapWrapAndMotionValues)
 {
     CInstance* i = Box(kMover, 24, 7);
-    Call("move_snap", {Num(16), Num(0)}, i);
+    Call("move_snap", {MotionNum(16), MotionNum(0)}, i);
     EXPECT_EQ(i->x, 32); // 1.5 rounds to 2
     EXPECT_EQ(i->y, 7);
     i->SetPosition(40, 7);
-    Call("move_snap", {Num(16), Num(-1)}, i);
+    Call("move_snap", {MotionNum(16), MotionNum(-1)}, i);
     EXPECT_EQ(i->x, 32); // 2.5 rounds to 2
 
     struct Snapped {
@@ -165,7 +165,7 @@ TEST_F(Motion, GridSnapWrapAndMotionValues)
                                                  {32, 47, 16, 16, 0},
                                                  {32, 47, 16, -1, 1}}) {
         i->SetPosition(s.x, s.y);
-        RValue r = Call("place_snapped", {Num(s.h), Num(s.v)}, i);
+        RValue r = Call("place_snapped", {MotionNum(s.h), MotionNum(s.v)}, i);
         EXPECT_EQ(r.real, s.expected) << s.x << "," << s.y << " on " << s.h << "x" << s.v;
     }
 
@@ -180,21 +180,21 @@ TEST_F(Motion, GridSnapWrapAndMotionValues)
                                            {-20, 10, true, false, 16, 652, 10},
                                            {-10, 10, true, false, 16, -10, 10}}) {
         i->SetPosition(w.x, w.y);
-        Call("move_wrap", {TestValue_Bool(w.horizontal), TestValue_Bool(w.vertical), Num(w.margin)}, i);
+        Call("move_wrap", {TestValue_Bool(w.horizontal), TestValue_Bool(w.vertical), MotionNum(w.margin)}, i);
         EXPECT_EQ(i->x, w.endX) << w.x;
         EXPECT_EQ(i->y, w.endY) << w.y;
     }
 
     i->SetPosition(100, 100);
-    Call("motion_set", {Num(-90), Num(2)}, i);
+    Call("motion_set", {MotionNum(-90), MotionNum(2)}, i);
     EXPECT_EQ(i->direction, 270);
     EXPECT_EQ(i->hspeed, 0);
     EXPECT_EQ(i->vspeed, 2);
-    Call("motion_set", {Num(90), Num(4)}, i);
-    Call("motion_add", {Num(0), Num(3)}, i);
+    Call("motion_set", {MotionNum(90), MotionNum(4)}, i);
+    Call("motion_add", {MotionNum(0), MotionNum(3)}, i);
     EXPECT_FLOAT_EQ(i->speed, 5);
     EXPECT_NEAR(i->direction, 53.130102, 1e-4);
-    Call("move_towards_point", {Num(103), Num(104), Num(10)}, i);
+    Call("move_towards_point", {MotionNum(103), MotionNum(104), MotionNum(10)}, i);
     EXPECT_NEAR(i->hspeed, 6, 1e-5);
     EXPECT_NEAR(i->vspeed, 8, 1e-5);
     Motion_Set(i, 180, 1);
@@ -219,7 +219,7 @@ TEST_F(Motion, NonInstanceCallersAreReported)
                            {"move_random", 2, "move_random() can only be called from an instance\n"},
                            {"move_wrap", 3, ""},
                            {"move_towards_point", 3, ""}}) {
-        std::vector<RValue> args(size_t(c.argc), Num(1));
+        std::vector<RValue> args(size_t(c.argc), MotionNum(1));
         EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.builtin, args, nullptr); }), c.message) << c.builtin;
     }
 }
@@ -228,14 +228,14 @@ TEST_F(Motion, RandomPlacesStayInsideTheRoomOnTheGrid)
 {
     CInstance* i = Box(kMover, 100, 100);
     for (int k = 0; k < 20; ++k) {
-        Call("move_random", {Num(16), Num(8)}, i);
+        Call("move_random", {MotionNum(16), MotionNum(8)}, i);
         EXPECT_EQ(std::fmod(i->x, 16.0f), 0);
         EXPECT_EQ(std::fmod(i->y, 8.0f), 0);
         EXPECT_TRUE(i->x >= 0 && i->x < 632 && i->y >= 0 && i->y < 472) << i->x << "," << i->y;
     }
     // A room exactly as wide as the box: the empty range gives its minimum.
     room->width = 16;
-    Call("move_random", {Num(0), Num(0)}, i);
+    Call("move_random", {MotionNum(0), MotionNum(0)}, i);
     EXPECT_EQ(i->x, 8);
 
     // Every spot blocked: after 100 tries it stays.
@@ -244,7 +244,7 @@ TEST_F(Motion, RandomPlacesStayInsideTheRoomOnTheGrid)
     wall->SetImageXScale(50);
     wall->SetImageYScale(40);
     i->SetPosition(5, 5);
-    Call("move_random", {Num(1), Num(1)}, i);
+    Call("move_random", {MotionNum(1), MotionNum(1)}, i);
     EXPECT_EQ(i->x, 5);
     EXPECT_EQ(i->y, 5);
 }

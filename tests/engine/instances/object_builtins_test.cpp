@@ -11,7 +11,7 @@
 
 namespace {
 
-RValue Num(double v)
+RValue ObjectNum(double v)
 {
     RValue r;
     RValue_InitReal(&r, v);
@@ -61,14 +61,14 @@ TEST_F(ObjectBuiltins, GettersAnswerForExistingAndMissingObjects)
     child->flags |= OBJECTDEF_SOLID | OBJECTDEF_PERSISTENT;
     child->flags &= ~OBJECTDEF_VISIBLE;
     child->usesPhysics = true;
-    RValue exists = Call("object_exists", {Num(2)});
+    RValue exists = Call("object_exists", {ObjectNum(2)});
     EXPECT_EQ(exists.Kind(), VALUE_BOOL);
     EXPECT_TRUE(RValue_ToBool(&exists));
-    EXPECT_FALSE(RValue_ToBool(&Keep(Call("object_exists", {Num(-1)}))));
-    RValue name = Call("object_get_name", {Num(2)});
+    EXPECT_FALSE(RValue_ToBool(&Keep(Call("object_exists", {ObjectNum(-1)}))));
+    RValue name = Call("object_get_name", {ObjectNum(2)});
     EXPECT_STREQ(RValue_StringText(&name), "obj_child");
     RValue_Free(&name);
-    name = Call("object_get_name", {Num(9999)});
+    name = Call("object_get_name", {ObjectNum(9999)});
     EXPECT_STREQ(RValue_StringText(&name), "<undefined>");
     RValue_Free(&name);
     const struct {
@@ -78,30 +78,30 @@ TEST_F(ObjectBuiltins, GettersAnswerForExistingAndMissingObjects)
                 {"object_get_mask", REFTYPE_SPRITE, 5},
                 {"object_get_parent", REFTYPE_OBJECT, 1}};
     for (const auto& k : refs) {
-        RValue r = Call(k.name, {Num(2)});
+        RValue r = Call(k.name, {ObjectNum(2)});
         EXPECT_EQ(r.Kind(), VALUE_REF);
         EXPECT_EQ(RefPayload_Type(r.bits), k.type) << k.name;
         EXPECT_EQ(RefPayload_Index(r.bits), k.index) << k.name;
     }
-    EXPECT_EQ(RefPayload_Index(Call("object_get_parent", {Num(0)}).bits), -1);
-    EXPECT_EQ(Real("object_get_solid", {Num(2)}), 1);
-    EXPECT_EQ(Real("object_get_visible", {Num(2)}), 0);
-    EXPECT_EQ(Real("object_get_persistent", {Num(2)}), 1);
-    EXPECT_EQ(Real("object_get_physics", {Num(2)}), 1);
-    EXPECT_EQ(Real("object_get_visible", {Num(1)}), 1);
+    EXPECT_EQ(RefPayload_Index(Call("object_get_parent", {ObjectNum(0)}).bits), -1);
+    EXPECT_EQ(Real("object_get_solid", {ObjectNum(2)}), 1);
+    EXPECT_EQ(Real("object_get_visible", {ObjectNum(2)}), 0);
+    EXPECT_EQ(Real("object_get_persistent", {ObjectNum(2)}), 1);
+    EXPECT_EQ(Real("object_get_physics", {ObjectNum(2)}), 1);
+    EXPECT_EQ(Real("object_get_visible", {ObjectNum(1)}), 1);
 }
 
 TEST_F(ObjectBuiltins, AnIndexOutsideTheTableIsReportedAndTheBuiltinGoesOn)
 {
     {
         ErrorProbeScope probe;
-        RValue r = Call("object_get_sprite", {Num(9999)});
+        RValue r = Call("object_get_sprite", {ObjectNum(9999)});
         EXPECT_TRUE(probe.Failed());
         EXPECT_EQ(r.Kind(), VALUE_REF);
         EXPECT_EQ(RefPayload_Index(r.bits), -1);
     }
     try {
-        Call("object_get_solid", {Num(9999)});
+        Call("object_get_solid", {ObjectNum(9999)});
         ADD_FAILURE() << "no report";
     } catch (DVKRSException& e) {
         EXPECT_NE(std::string(e.Message()).find("argument 1 invalid reference to (object) - requested 9999 max is 3"),
@@ -109,8 +109,8 @@ TEST_F(ObjectBuiltins, AnIndexOutsideTheTableIsReportedAndTheBuiltinGoesOn)
             << e.Message();
     }
     ErrorProbeScope probe;
-    Call("object_exists", {Num(9999)});
-    Call("object_get_name", {Num(-1)});
+    Call("object_exists", {ObjectNum(9999)});
+    Call("object_get_name", {ObjectNum(-1)});
     EXPECT_FALSE(probe.Failed());
 }
 
@@ -121,7 +121,7 @@ TEST_F(ObjectBuiltins, AncestryFollowsTheParentChain)
         double expected;
     } cases[] = {{2, 1, 1}, {2, 0, 1}, {1, 2, 0}, {2, 2, 0}, {0, 0, 0}};
     for (const auto& k : cases)
-        EXPECT_EQ(Real("object_is_ancestor", {Num(k.object), Num(k.ancestor)}), k.expected)
+        EXPECT_EQ(Real("object_is_ancestor", {ObjectNum(k.object), ObjectNum(k.ancestor)}), k.expected)
             << k.object << " " << k.ancestor;
 }
 
@@ -129,19 +129,19 @@ TEST_F(ObjectBuiltins, SettersReachOnlyInstancesMadeAfterwards)
 {
     CInstance* before = Spawn(2);
     EXPECT_NE(before->instanceFlags & INSTANCE_VISIBLE, 0u);
-    Call("object_set_visible", {Num(2), Num(0)});
-    Call("object_set_solid", {Num(2), Num(1)});
-    Call("object_set_sprite", {Num(2), Num(77)}); // no such sprite: stored all the same
-    Call("object_set_mask", {Num(2), Num(3)});
+    Call("object_set_visible", {ObjectNum(2), ObjectNum(0)});
+    Call("object_set_solid", {ObjectNum(2), ObjectNum(1)});
+    Call("object_set_sprite", {ObjectNum(2), ObjectNum(77)}); // no such sprite: stored all the same
+    Call("object_set_mask", {ObjectNum(2), ObjectNum(3)});
     CInstance* after = Spawn(2);
     EXPECT_NE(before->instanceFlags & INSTANCE_VISIBLE, 0u);
     EXPECT_EQ(after->instanceFlags & INSTANCE_VISIBLE, 0u);
     EXPECT_NE(after->instanceFlags & INSTANCE_SOLID, 0u);
     EXPECT_EQ(after->spriteIndex, 77);
     EXPECT_EQ(after->maskIndex, 3);
-    EXPECT_EQ(Real("object_get_solid", {Num(2)}), 1);
-    Call("object_set_persistent", {Num(2), Num(1)});
-    EXPECT_EQ(Real("object_get_persistent", {Num(2)}), 1);
+    EXPECT_EQ(Real("object_get_solid", {ObjectNum(2)}), 1);
+    Call("object_set_persistent", {ObjectNum(2), ObjectNum(1)});
+    EXPECT_EQ(Real("object_get_persistent", {ObjectNum(2)}), 1);
 }
 
 } // namespace

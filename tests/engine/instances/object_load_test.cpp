@@ -19,9 +19,9 @@
 
 namespace {
 
-std::vector<std::string> g_log;
-void Record(LoaderConsole, const char* text) { g_log.push_back(text); }
-void NoBuiltins() {}
+std::vector<std::string> g_objectLoadLog;
+void ObjectLoadRecord(LoaderConsole, const char* text) { g_objectLoadLog.push_back(text); }
+void ObjectLoadNoBuiltins() {}
 
 class ObjectLoad : public ::testing::Test {
 protected:
@@ -30,9 +30,9 @@ protected:
         GameData_Free();
         GameHeader_Reset();
         g_RunnerOptions = RunnerOptions{};
-        g_log.clear();
-        GameData_SetLogSink(Record);
-        GameData_SetBuiltinRegistration(NoBuiltins);
+        g_objectLoadLog.clear();
+        GameData_SetLogSink(ObjectLoadRecord);
+        GameData_SetBuiltinRegistration(ObjectLoadNoBuiltins);
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ protected:
     }
     bool Logged(const std::string& part) const
     {
-        for (const std::string& line : g_log)
+        for (const std::string& line : g_objectLoadLog)
             if (line.find(part) != std::string::npos) return true;
         return false;
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-RValue Num(double d) { return TestValue_Real(d); }
+RValue PathNum(double d) { return TestValue_Real(d); }
 
 RValue PathRef(int32_t index)
 {
@@ -74,7 +74,7 @@ TEST_F(Paths, NewPathIsClosedStraightPrecisionFourAndOnePointClosesOnItself)
     EXPECT_EQ(Call("path_get_kind", {PathRef(p)}), 0);
     EXPECT_EQ(Call("path_get_closed", {PathRef(p)}), 1);
     EXPECT_EQ(Call("path_get_precision", {PathRef(p)}), 4);
-    Call("path_add_point", {PathRef(p), Num(5), Num(6), Num(100)});
+    Call("path_add_point", {PathRef(p), PathNum(5), PathNum(6), PathNum(100)});
     EXPECT_EQ(Path_Data(p)->ComputedPoints().size(), 2u);
     EXPECT_EQ(Call("path_get_length", {PathRef(p)}), 0);
     EXPECT_STREQ(Path_GetName(p), "__newpath0");
@@ -88,11 +88,11 @@ TEST_F(Paths, ClosedSquareLookupsAndClampedFractions)
         double fraction, x, y;
     } cases[] = {{0.5, 100, 100}, {0.125, 50, 0}, {-1, 0, 0}, {2, 0, 0}, {0.875, 0, 50}};
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(Call("path_get_x", {PathRef(p), Num(c.fraction)}), c.x) << c.fraction;
-        EXPECT_FLOAT_EQ(Call("path_get_y", {PathRef(p), Num(c.fraction)}), c.y) << c.fraction;
+        EXPECT_FLOAT_EQ(Call("path_get_x", {PathRef(p), PathNum(c.fraction)}), c.x) << c.fraction;
+        EXPECT_FLOAT_EQ(Call("path_get_y", {PathRef(p), PathNum(c.fraction)}), c.y) << c.fraction;
     }
     const int32_t open = Make({{0, 0}, {10, 0}}, false);
-    EXPECT_FLOAT_EQ(Call("path_get_x", {PathRef(open), Num(7)}), 10);
+    EXPECT_FLOAT_EQ(Call("path_get_x", {PathRef(open), PathNum(7)}), 10);
 }
 
 TEST_F(Paths, SmoothOpenPathsStartAndEndOnTheirEndPoints)
@@ -117,10 +117,10 @@ TEST_F(Paths, SmoothOpenPathsStartAndEndOnTheirEndPoints)
 TEST_F(Paths, ClosedSmoothPathOfPrecisionZeroHoldsNoPointsAndAnswersTheEmptyPoint)
 {
     const int32_t p = Make({{0, 0}, {100, 0}, {100, 100}}, true, 1);
-    Call("path_set_precision", {PathRef(p), Num(0)});
+    Call("path_set_precision", {PathRef(p), PathNum(0)});
     EXPECT_TRUE(Path_Data(p)->ComputedPoints().empty());
     EXPECT_EQ(Call("path_get_length", {PathRef(p)}), 0);
-    EXPECT_EQ(Call("path_get_speed", {PathRef(p), Num(0.5)}), 100);
+    EXPECT_EQ(Call("path_get_speed", {PathRef(p), PathNum(0.5)}), 100);
 }
 
 TEST_F(Paths, SettersClampAndInsertionBounds)
@@ -137,17 +137,17 @@ TEST_F(Paths, SettersClampAndInsertionBounds)
                  {"path_set_kind", -1, "path_get_kind", 0},
                  {"path_set_kind", 1, "path_get_kind", 1}};
     for (const Case& c : cases) {
-        Call(c.name, {PathRef(p), Num(c.given)});
+        Call(c.name, {PathRef(p), PathNum(c.given)});
         EXPECT_EQ(Call(c.getter, {PathRef(p)}), c.stored) << c.name << " " << c.given;
     }
-    Call("path_insert_point", {PathRef(p), Num(2), Num(20), Num(0), Num(100)});
+    Call("path_insert_point", {PathRef(p), PathNum(2), PathNum(20), PathNum(0), PathNum(100)});
     EXPECT_EQ(Call("path_get_number", {PathRef(p)}), 3);
-    Call("path_insert_point", {PathRef(p), Num(4), Num(30), Num(0), Num(100)});
+    Call("path_insert_point", {PathRef(p), PathNum(4), PathNum(30), PathNum(0), PathNum(100)});
     EXPECT_EQ(Call("path_get_number", {PathRef(p)}), 3);
-    EXPECT_EQ(Call("path_get_point_x", {PathRef(p), Num(2)}), 20);
-    EXPECT_EQ(Call("path_get_point_speed", {PathRef(p), Num(9)}), 1); // the constant point
-    Call("path_delete_point", {PathRef(p), Num(0)});
-    EXPECT_EQ(Call("path_get_point_x", {PathRef(p), Num(0)}), 10);
+    EXPECT_EQ(Call("path_get_point_x", {PathRef(p), PathNum(2)}), 20);
+    EXPECT_EQ(Call("path_get_point_speed", {PathRef(p), PathNum(9)}), 1); // the constant point
+    Call("path_delete_point", {PathRef(p), PathNum(0)});
+    EXPECT_EQ(Call("path_get_point_x", {PathRef(p), PathNum(0)}), 10);
 }
 
 TEST_F(Paths, DeleteDuplicateAssignAndMissingPaths)
@@ -199,13 +199,13 @@ TEST_F(Paths, DeleteDuplicateAssignAndMissingPaths)
 TEST_F(Paths, TransformsAboutTheCentre)
 {
     const int32_t p = Make({{0, 0}, {100, 0}}, false);
-    Call("path_rotate", {PathRef(p), Num(90)});
+    Call("path_rotate", {PathRef(p), PathNum(90)});
     const CPath* path = Path_Data(p);
     EXPECT_NEAR(path->GetPoint(0).x, 50, 1e-3);
     EXPECT_NEAR(path->GetPoint(0).y, 50, 1e-3);
     EXPECT_NEAR(path->GetPoint(1).x, 50, 1e-3);
     EXPECT_NEAR(path->GetPoint(1).y, -50, 1e-3);
-    for (int k = 0; k < 4; ++k) Call("path_rotate", {PathRef(p), Num(360)});
+    for (int k = 0; k < 4; ++k) Call("path_rotate", {PathRef(p), PathNum(360)});
     EXPECT_NEAR(path->GetPoint(1).y, -50, 1e-2);
 
     const int32_t q = Make({{0, 0}, {10, 20}, {30, 0}}, false);
@@ -213,9 +213,9 @@ TEST_F(Paths, TransformsAboutTheCentre)
     EXPECT_FLOAT_EQ(Path_Data(q)->GetPoint(0).x, 30);
     Call("path_flip", {PathRef(q)});
     EXPECT_FLOAT_EQ(Path_Data(q)->GetPoint(1).y, 0);
-    Call("path_rescale", {PathRef(q), Num(2), Num(1)});
+    Call("path_rescale", {PathRef(q), PathNum(2), PathNum(1)});
     EXPECT_FLOAT_EQ(Path_Data(q)->GetPoint(0).x, 45);
-    Call("path_shift", {PathRef(q), Num(5), Num(1)});
+    Call("path_shift", {PathRef(q), PathNum(5), PathNum(1)});
     Call("path_reverse", {PathRef(q)});
     EXPECT_FLOAT_EQ(Path_Data(q)->GetPoint(0).x, -10);
     EXPECT_FLOAT_EQ(Path_Data(q)->GetPoint(2).x, 50);
@@ -286,7 +286,8 @@ protected:
 TEST_F(PathFollowing, MovesAlongThePathWithSpeedZeroAndDirectionAlongIt)
 {
     CInstance* i = Spawn(Object(0)->index, 100, 100);
-    RValue r = TestBuiltins_Call(PathFollow_AddFunctions, "path_start", {PathRef(line), Num(4), Num(0), Num(0)}, i);
+    RValue r = TestBuiltins_Call(PathFollow_AddFunctions, "path_start",
+                                 {PathRef(line), PathNum(4), PathNum(0), PathNum(0)}, i);
     RValue_Free(&r);
     ASSERT_EQ(i->pathTimeline->pathIndex, line);
     EXPECT_TRUE(i->pathTimeline->pathStartX == 100); // relative: starts where it is

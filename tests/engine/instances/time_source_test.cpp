@@ -23,18 +23,18 @@ struct Fired {
     int32_t tag; // the callback's first argument
 };
 std::vector<Fired> g_fired;
-int32_t g_frame = 0;
+int32_t g_timeSourceFrame = 0;
 std::function<void(int32_t tag)> g_onFire;
 
 void F_Record(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const int32_t tag = argc > 0 ? int32_t(args[0].real) : -1;
-    g_fired.push_back({g_frame, tag});
+    g_fired.push_back({g_timeSourceFrame, tag});
     if (g_onFire) g_onFire(tag);
     RValue_InitUndefined(&result);
 }
 
-RValue Num(double d) { return TestValue_Real(d); }
+RValue TimeSourceNum(double d) { return TestValue_Real(d); }
 RValue Handle(int32_t id)
 {
     RValue r;
@@ -56,12 +56,12 @@ protected:
         TimeSource_FreeAll();
         TimeSource_InitRoots();
         g_fired.clear();
-        g_frame = 0;
+        g_timeSourceFrame = 0;
         g_onFire = nullptr;
         Function_Add("ts_test_record", F_Record, -1, false);
         int32_t id = -1;
         Function_Find("ts_test_record", &id);
-        record = Num(id);
+        record = TimeSourceNum(id);
     }
     void TearDown() override
     {
@@ -73,7 +73,7 @@ protected:
     // One frame: the real clock moved by `real` µs, the game's frame took `delta` µs.
     void Frame(int64_t real, int64_t delta)
     {
-        ++g_frame;
+        ++g_timeSourceFrame;
         TimeSources_AdvanceRoots(real);
         TimeSource_Step(delta);
     }
@@ -93,8 +93,8 @@ protected:
     int32_t Make(int32_t parent, double period, int32_t units, int64_t reps, int32_t expiry, int32_t tag)
     {
         RValue args = Tag(tag);
-        RValue h = Call("time_source_create",
-                        {Handle(parent), Num(period), Num(units), record, args, Num(double(reps)), Num(expiry)});
+        RValue h = Call("time_source_create", {Handle(parent), TimeSourceNum(period), TimeSourceNum(units), record,
+                                               args, TimeSourceNum(double(reps)), TimeSourceNum(expiry)});
         RValue_FreeIfOwned(&args);
         EXPECT_EQ(h.Kind(), VALUE_REF);
         const int32_t id = RefPayload_Index(h.bits);
@@ -140,13 +140,13 @@ TEST_F(TimeSources, FireFramesOnEachRootUnitAndExpiry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_fired.clear();
-        g_frame = 0;
+        g_timeSourceFrame = 0;
         ++tag;
         if (c.parent >= 0) {
             Make(c.parent, c.period, c.units, c.reps, c.expiry, tag);
         } else {
             // call_later has no argument list; its callback records tag -1.
-            RValue h = Call("call_later", {Num(c.period), Num(c.units), record});
+            RValue h = Call("call_later", {TimeSourceNum(c.period), TimeSourceNum(c.units), record});
             EXPECT_EQ(h.Kind(), VALUE_REF);
         }
         Frames(c.frames, c.micros);
@@ -234,7 +234,8 @@ TEST_F(TimeSources, OperationsFromInsideTheCallback)
         {"reconfigure to every 2 frames",
          [this](int32_t id) {
              RValue args = Tag(id);
-             Call("time_source_reconfigure", {Handle(id), Num(2), Num(1), record, args, Num(-1)});
+             Call("time_source_reconfigure",
+                  {Handle(id), TimeSourceNum(2), TimeSourceNum(1), record, args, TimeSourceNum(-1)});
              Call("time_source_start", {Handle(id)});
              RValue_FreeIfOwned(&args);
          },
@@ -244,11 +245,12 @@ TEST_F(TimeSources, OperationsFromInsideTheCallback)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_fired.clear();
-        g_frame = 0;
+        g_timeSourceFrame = 0;
         const int32_t id = Make(TIME_SOURCE_GAME, 1, 1, -1, 1, 0);
         // The source is tagged with its own id so the callback can name it.
         RValue args = Tag(id);
-        Call("time_source_reconfigure", {Handle(id), Num(1), Num(1), record, args, Num(-1)});
+        Call("time_source_reconfigure",
+             {Handle(id), TimeSourceNum(1), TimeSourceNum(1), record, args, TimeSourceNum(-1)});
         RValue_FreeIfOwned(&args);
         Call("time_source_start", {Handle(id)});
         int32_t firings = 0;
@@ -310,7 +312,7 @@ TEST_F(TimeSources, DestroyingParentsAndSiblings)
 
 TEST_F(TimeSources, CallLaterLoopsUntilCancelled)
 {
-    RValue h = Call("call_later", {Num(1), Num(1), record, TestValue_Bool(true)});
+    RValue h = Call("call_later", {TimeSourceNum(1), TimeSourceNum(1), record, TestValue_Bool(true)});
     ASSERT_EQ(h.Kind(), VALUE_REF);
     const int32_t id = RefPayload_Index(h.bits);
     EXPECT_EQ(TimeSource_Find(id), nullptr); // not in the id map
@@ -322,7 +324,7 @@ TEST_F(TimeSources, CallLaterLoopsUntilCancelled)
     EXPECT_EQ(g_fired.size(), 3u);
 
     // Cancelled from inside its own callback: it runs out that call and no more.
-    RValue again = Call("call_later", {Num(1), Num(1), record, TestValue_Bool(true)});
+    RValue again = Call("call_later", {TimeSourceNum(1), TimeSourceNum(1), record, TestValue_Bool(true)});
     g_onFire = [&](int32_t) { Call("call_cancel", {again}); };
     Frames(3, 1000);
     EXPECT_EQ(g_fired.size(), 4u);
@@ -330,7 +332,7 @@ TEST_F(TimeSources, CallLaterLoopsUntilCancelled)
 
     // The game's end drops pending call_later timers only.
     g_onFire = nullptr;
-    Call("call_later", {Num(5), Num(1), record});
+    Call("call_later", {TimeSourceNum(5), TimeSourceNum(1), record});
     Make(TIME_SOURCE_GLOBAL, 5, 1, 1, 1, 9);
     TimeSources_ResetThird();
     EXPECT_TRUE(TimeSource_Root(TIME_SOURCE_CALL_LATER)->children.empty());
@@ -340,9 +342,10 @@ TEST_F(TimeSources, CallLaterLoopsUntilCancelled)
 TEST_F(TimeSources, CallbackGetsItsOwnCopyOfTheArguments)
 {
     RValue args = Tag(11);
-    RValue h = Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), Num(1), Num(1), record, args});
+    RValue h =
+        Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), TimeSourceNum(1), TimeSourceNum(1), record, args});
     const int32_t id = RefPayload_Index(h.bits);
-    RValue eleven = Num(99);
+    RValue eleven = TimeSourceNum(99);
     Array_SetElementAt(&args, &eleven, nullptr, 0);
     Call("time_source_start", {h});
     Frame(1000, 1000);
@@ -378,7 +381,8 @@ TEST_F(TimeSources, MethodCallbackAndArgumentsLiveAsLongAsTheSource)
     RValue args;
     Array_FromReals(&args, 0);
     Array_AppendValue(&args, &value);
-    RValue h = Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), Num(1), Num(1), method, args});
+    RValue h =
+        Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), TimeSourceNum(1), TimeSourceNum(1), method, args});
     // Nothing but the source refers to the method and the struct any more.
     collect();
     EXPECT_FALSE(freed(function));
@@ -418,10 +422,10 @@ TEST_F(TimeSources, BadConfigurationsRaiseAndStoreTheValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         RValue callback = c.badCallback ? TestValue_String("nope") : record;
-        RValue args = c.badArguments ? Num(3) : Tag(1);
+        RValue args = c.badArguments ? TimeSourceNum(3) : Tag(1);
         const std::string raised = ScriptTest_RaisedBy([&] {
-            Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), Num(c.period), Num(c.units), callback, args,
-                                        Num(double(c.reps)), Num(c.expiry)});
+            Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), TimeSourceNum(c.period), TimeSourceNum(c.units),
+                                        callback, args, TimeSourceNum(double(c.reps)), TimeSourceNum(c.expiry)});
         });
         RValue_FreeIfOwned(&callback);
         RValue_FreeIfOwned(&args);
@@ -435,7 +439,7 @@ TEST_F(TimeSources, BadConfigurationsRaiseAndStoreTheValues)
         TimeSource_DestroyTree(TIME_SOURCE_GLOBAL);
     }
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("time_source_create", {Handle(0), Num(1), Num(0)});
+                  Call("time_source_create", {Handle(0), TimeSourceNum(1), TimeSourceNum(0)});
               }),
               "time_source_create: 4-7 arguments are required");
     // Periods are clipped and kept as whole microseconds or frames.
@@ -455,7 +459,7 @@ TEST_F(TimeSources, BeatConversions)
                                            {"time_seconds_to_bpm", 0.5, 120},
                                            {"time_seconds_to_bpm", 0, INFINITY},
                                            {"time_bpm_to_seconds", -3, INFINITY}}) {
-        RValue r = Call(c.name, {Num(c.in)});
+        RValue r = Call(c.name, {TimeSourceNum(c.in)});
         EXPECT_EQ(r.real, c.out) << c.name << " " << c.in;
     }
 }

@@ -12,19 +12,19 @@
 
 namespace {
 
-std::vector<int32_t> g_ran; // (frame * 1000 + moment time) per moment run
-int32_t g_frame = 0;
+std::vector<int32_t> g_timelineRan; // (frame * 1000 + moment time) per moment run
+int32_t g_timelineFrame = 0;
 
-void RecordMoment(CInstance*, CInstance*) { g_ran.push_back(g_frame * 1000 + g_EventContext.subtype); }
+void RecordMoment(CInstance*, CInstance*) { g_timelineRan.push_back(g_timelineFrame * 1000 + g_EventContext.subtype); }
 
-RValue Num(double d) { return TestValue_Real(d); }
+RValue TimelineNum(double d) { return TestValue_Real(d); }
 RValue TimeLineRef(int32_t index)
 {
     RValue r;
     RValue_InitRef(&r, REFTYPE_TIMELINE, uint32_t(index));
     return r;
 }
-double Call(const char* name, std::vector<RValue> args)
+double TimelineCall(const char* name, std::vector<RValue> args)
 {
     RValue r = TestBuiltins_Call(TimeLine_AddFunctions, name, std::move(args));
     const double value = r.Kind() == VALUE_REF    ? double(RefPayload_Index(r.bits))
@@ -40,8 +40,8 @@ protected:
     {
         InstanceWorld::SetUp();
         TimeLine_FreeAll();
-        g_ran.clear();
-        g_frame = 0;
+        g_timelineRan.clear();
+        g_timelineFrame = 0;
         entry = std::make_unique<CompiledFunctionEntry>(
             CompiledFunctionEntry{"krs_Timeline_test", reinterpret_cast<void*>(RecordMoment), nullptr});
         code.function = entry.get();
@@ -77,7 +77,7 @@ protected:
     }
     void Frames(int32_t n)
     {
-        for (int32_t f = 0; f < n; ++f, ++g_frame) TimeLine_StepInstances();
+        for (int32_t f = 0; f < n; ++f, ++g_timelineFrame) TimeLine_StepInstances();
     }
 
     std::unique_ptr<CompiledFunctionEntry> entry;
@@ -101,11 +101,11 @@ TEST_F(TimeLines, MomentsRunForwardBackwardAndLooped)
         {"backward looped", -1, 20, true, 23, {20, 10010, 20000, 21020}},
     };
     for (const Case& c : cases) {
-        g_ran.clear();
-        g_frame = 0;
+        g_timelineRan.clear();
+        g_timelineFrame = 0;
         CInstance* i = Runner(Make({0, 10, 20}), c.speed, c.position, c.loop);
         Frames(c.frames);
-        EXPECT_EQ(g_ran, c.ran) << c.label;
+        EXPECT_EQ(g_timelineRan, c.ran) << c.label;
         i->instanceFlags &= ~INSTANCE_TIMELINE_RUNNING;
     }
 }
@@ -114,10 +114,10 @@ TEST_F(TimeLines, PositionMovedByHandRunsThePassedMomentsAndMomentWritesAreKept)
 {
     CInstance* i = Runner(Make({0, 10, 20}), 0, 0, false);
     Frames(1);
-    EXPECT_TRUE(g_ran.empty());
+    EXPECT_TRUE(g_timelineRan.empty());
     i->pathTimeline->timelinePosition = 15;
     Frames(1);
-    EXPECT_EQ(g_ran, (std::vector<int32_t>{1000, 1010}));
+    EXPECT_EQ(g_timelineRan, (std::vector<int32_t>{1000, 1010}));
 
     // A moment that moves the position keeps it: the speed is not added.
     static CInstance* self;
@@ -132,29 +132,29 @@ TEST_F(TimeLines, PositionMovedByHandRunsThePassedMomentsAndMomentWritesAreKept)
 
 TEST_F(TimeLines, BuiltinsAddReplaceAndClearMoments)
 {
-    const int32_t t = int32_t(Call("timeline_add", {}));
-    EXPECT_EQ(Call("timeline_max_moment", {TimeLineRef(t)}), 0);
-    Call("timeline_moment_add_script", {TimeLineRef(t), Num(10), Num(3)});
-    Call("timeline_moment_add_script", {TimeLineRef(t), Num(5), Num(4)});
-    EXPECT_EQ(Call("timeline_size", {TimeLineRef(t)}), 2);
-    Call("timeline_moment_add_script", {TimeLineRef(t), Num(10), Num(7)});
-    EXPECT_EQ(Call("timeline_size", {TimeLineRef(t)}), 2);
+    const int32_t t = int32_t(TimelineCall("timeline_add", {}));
+    EXPECT_EQ(TimelineCall("timeline_max_moment", {TimeLineRef(t)}), 0);
+    TimelineCall("timeline_moment_add_script", {TimeLineRef(t), TimelineNum(10), TimelineNum(3)});
+    TimelineCall("timeline_moment_add_script", {TimeLineRef(t), TimelineNum(5), TimelineNum(4)});
+    EXPECT_EQ(TimelineCall("timeline_size", {TimeLineRef(t)}), 2);
+    TimelineCall("timeline_moment_add_script", {TimeLineRef(t), TimelineNum(10), TimelineNum(7)});
+    EXPECT_EQ(TimelineCall("timeline_size", {TimeLineRef(t)}), 2);
     EXPECT_EQ(TimeLine_Data(t)->GetMoment(1)->functionId, 7);
     EXPECT_EQ(TimeLine_Data(t)->GetMomentTime(0), 5);
-    EXPECT_EQ(Call("timeline_max_moment", {TimeLineRef(t)}), 10);
-    Call("timeline_moment_clear", {TimeLineRef(t), Num(6)});
-    EXPECT_EQ(Call("timeline_size", {TimeLineRef(t)}), 2);
-    Call("timeline_moment_clear", {TimeLineRef(t), Num(5)});
-    EXPECT_EQ(Call("timeline_size", {TimeLineRef(t)}), 1);
+    EXPECT_EQ(TimelineCall("timeline_max_moment", {TimeLineRef(t)}), 10);
+    TimelineCall("timeline_moment_clear", {TimeLineRef(t), TimelineNum(6)});
+    EXPECT_EQ(TimelineCall("timeline_size", {TimeLineRef(t)}), 2);
+    TimelineCall("timeline_moment_clear", {TimeLineRef(t), TimelineNum(5)});
+    EXPECT_EQ(TimelineCall("timeline_size", {TimeLineRef(t)}), 1);
     EXPECT_EQ(TimeLine_Data(t)->GetMoment(0)->functionId, 7);
 
-    EXPECT_EQ(Call("timeline_delete", {TimeLineRef(t)}), 1);
-    EXPECT_EQ(Call("timeline_exists", {TimeLineRef(t)}), 0);
-    EXPECT_EQ(Call("timeline_size", {TimeLineRef(t)}), -1);
-    EXPECT_EQ(Call("timeline_max_moment", {TimeLineRef(t)}), -1);
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("timeline_delete", {TimeLineRef(t)}); }),
+    EXPECT_EQ(TimelineCall("timeline_delete", {TimeLineRef(t)}), 1);
+    EXPECT_EQ(TimelineCall("timeline_exists", {TimeLineRef(t)}), 0);
+    EXPECT_EQ(TimelineCall("timeline_size", {TimeLineRef(t)}), -1);
+    EXPECT_EQ(TimelineCall("timeline_max_moment", {TimeLineRef(t)}), -1);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { TimelineCall("timeline_delete", {TimeLineRef(t)}); }),
               "Trying to delete non-existing timeline.");
-    EXPECT_GT(Call("timeline_add", {}), t);
+    EXPECT_GT(TimelineCall("timeline_add", {}), t);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ private:
     int m_pos = 0;
 };
 
-using Texel = std::array<uint8_t, 4>;
-using Texels = std::array<Texel, 16>;
+using BlockTexel = std::array<uint8_t, 4>;
+using Texels = std::array<BlockTexel, 16>;
 
 Texels Decode(const std::array<uint8_t, 16>& block)
 {
@@ -43,7 +43,7 @@ Texels Decode(const std::array<uint8_t, 16>& block)
     return out;
 }
 
-Texels All(Texel t)
+Texels All(BlockTexel t)
 {
     Texels out;
     out.fill(t);
@@ -86,7 +86,7 @@ Texels Mode6RampTexels()
 // Mode 1, partition 0 (columns 0-1 subset 0, columns 2-3 subset 1; subset 1's
 // anchor is texel 15). Subset 0: red to blue, shared p-bit 1, so 6-bit 63 widens
 // to 255 and 0 to 2. Subset 1: green (63, p 0: 126 widens to 253) to black.
-// Texel 1 index 7, texel 2 index 0, texel 3 index 7, texel 15 index 3 (weight 27:
+// BlockTexel 1 index 7, texel 2 index 0, texel 3 index 7, texel 15 index 3 (weight 27:
 // (37 * 253 + 32) >> 6 = 146), every other index 0.
 std::array<uint8_t, 16> Mode1TwoSubsets()
 {
@@ -130,7 +130,9 @@ Texels Mode0ThreeSubsetsTexels()
     Texels out;
     for (size_t i = 0; i < 16; ++i) {
         const size_t column = i & 3;
-        out[i] = column == 0 ? Texel{247, 0, 0, 255} : column == 1 ? Texel{0, 247, 0, 255} : Texel{0, 0, 247, 255};
+        out[i] = column == 0   ? BlockTexel{247, 0, 0, 255}
+                 : column == 1 ? BlockTexel{0, 247, 0, 255}
+                               : BlockTexel{0, 0, 247, 255};
     }
     return out;
 }
@@ -202,12 +204,12 @@ TEST(BlockDecodeBC7, AnImageOfBlocksIsPlacedRowByRowAndCutAtItsEdges)
     ASSERT_EQ(image.size(), 6u * 5u * 4u);
     const auto at = [&](int x, int y) {
         const uint8_t* p = &image[size_t(y * 6 + x) * 4];
-        return Texel{p[0], p[1], p[2], p[3]};
+        return BlockTexel{p[0], p[1], p[2], p[3]};
     };
-    EXPECT_EQ(at(3, 3), (Texel{255, 129, 1, 255}));
-    EXPECT_EQ(at(5, 0), (Texel{255, 0, 0, 200}));
-    EXPECT_EQ(at(1, 4), (Texel{0, 247, 0, 255}));
-    EXPECT_EQ(at(5, 4), (Texel{0, 0, 0, 0}));
+    EXPECT_EQ(at(3, 3), (BlockTexel{255, 129, 1, 255}));
+    EXPECT_EQ(at(5, 0), (BlockTexel{255, 0, 0, 200}));
+    EXPECT_EQ(at(1, 4), (BlockTexel{0, 247, 0, 255}));
+    EXPECT_EQ(at(5, 4), (BlockTexel{0, 0, 0, 0}));
     // Input that stops short leaves the missing blocks zero.
     const std::vector<uint8_t> short_ = BlockDecode_ToRGBA8(GpuFormat::BC7, blocks.data(), 16, 6, 5);
     EXPECT_EQ(short_[(0 * 6 + 5) * 4 + 3], 0);

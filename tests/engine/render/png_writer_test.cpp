@@ -15,7 +15,7 @@
 namespace {
 
 // Decodes PNG bytes as 8-bit RGBA; empty when they are not a PNG.
-std::vector<uint8_t> Decode(const uint8_t* bytes, size_t size, uint32_t* width, uint32_t* height)
+std::vector<uint8_t> PngWriterDecode(const uint8_t* bytes, size_t size, uint32_t* width, uint32_t* height)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -46,7 +46,7 @@ TEST(PngWriter, AFileInTheSaveAreaDecodesBackEqual)
     uint8_t* bytes = LoadSave_ReadSaveFile("shots/first.png", &size);
     ASSERT_NE(bytes, nullptr);
     uint32_t width = 0, height = 0;
-    EXPECT_EQ(Decode(bytes, size_t(size), &width, &height), pixels);
+    EXPECT_EQ(PngWriterDecode(bytes, size_t(size), &width, &height), pixels);
     EXPECT_EQ(width, 3u);
     EXPECT_EQ(height, 2u);
     // Bit depth 8, colour type 6 (RGB with alpha) in the header.
@@ -68,7 +68,7 @@ TEST(PngWriter, ABufferGetsThePngAtItsCursor)
     EXPECT_EQ(buffer->data[2], 0xCC);
     EXPECT_EQ(std::memcmp(buffer->data + 3, "\x89PNG", 4), 0);
     uint32_t width = 0, height = 0;
-    EXPECT_EQ(Decode(buffer->data + 3, size_t(buffer->cursor - 3), &width, &height),
+    EXPECT_EQ(PngWriterDecode(buffer->data + 3, size_t(buffer->cursor - 3), &width, &height),
               std::vector<uint8_t>(pixel, pixel + 4));
     EXPECT_EQ(width, 1u);
     Buffer_Free(index);

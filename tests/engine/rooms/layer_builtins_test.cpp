@@ -21,20 +21,20 @@
 
 namespace {
 
-CRoom* g_current = nullptr;
-CRoom* CurrentRoom() { return g_current; }
-CRoom* NoLiveRoom(int32_t) { return nullptr; }
+CRoom* g_layerCurrent = nullptr;
+CRoom* LayerCurrentRoom() { return g_layerCurrent; }
+CRoom* LayerNoLiveRoom(int32_t) { return nullptr; }
 
 RValue Num(double v) { return TestValue_Real(v); }
-RValue Str(const char* s) { return TestValue_String(s); }
+RValue LayerStr(const char* s) { return TestValue_String(s); }
 
 class LayerBuiltins : public ::testing::Test {
 public:
     void SetUp() override
     {
         ScriptTest_ThrowErrors();
-        g_current = new CRoom();
-        Layer_SetRoomSources(CurrentRoom, NoLiveRoom);
+        g_layerCurrent = new CRoom();
+        Layer_SetRoomSources(LayerCurrentRoom, LayerNoLiveRoom);
         Layer_SetTargetRoomIndex(-1);
         g_RoomDefinitions.assign(2, RoomDefinition{});
         font = g_FontAssets.Add("fnt");
@@ -44,10 +44,10 @@ public:
     }
     void TearDown() override
     {
-        Layer_RemoveQueuedElements(g_current);
-        Room_ClearLayers(g_current);
-        delete g_current;
-        g_current = nullptr;
+        Layer_RemoveQueuedElements(g_layerCurrent);
+        Room_ClearLayers(g_layerCurrent);
+        delete g_layerCurrent;
+        g_layerCurrent = nullptr;
         Room_FreeStoredLayers();
         g_RoomDefinitions.clear();
         Layer_SetRoomSources(nullptr, nullptr);
@@ -77,7 +77,7 @@ public:
     // A named room layer in the target room.
     CLayer* NamedLayer(const char* name, int32_t depth = 0)
     {
-        return Layer_FindById(Layer_GetTargetRoom(), int32_t(Call("layer_create", {Num(depth), Str(name)})));
+        return Layer_FindById(Layer_GetTargetRoom(), int32_t(Call("layer_create", {Num(depth), LayerStr(name)})));
     }
     int32_t font = -1;
 };
@@ -106,12 +106,13 @@ const KindCase kKinds[] = {
 
 double Create(LayerBuiltins& t, const std::string& kind)
 {
-    if (kind == "background") return t.Call("layer_background_create", {Str("L"), Num(3)});
-    if (kind == "sequence") return t.Call("layer_sequence_create", {Str("L"), Num(100), Num(50), Num(0)});
-    if (kind == "sprite") return t.Call("layer_sprite_create", {Str("L"), Num(10), Num(20), Num(3)});
-    if (kind == "text") return t.Call("layer_text_create", {Str("L"), Num(1), Num(2), Num(t.font), Str("hi")});
+    if (kind == "background") return t.Call("layer_background_create", {LayerStr("L"), Num(3)});
+    if (kind == "sequence") return t.Call("layer_sequence_create", {LayerStr("L"), Num(100), Num(50), Num(0)});
+    if (kind == "sprite") return t.Call("layer_sprite_create", {LayerStr("L"), Num(10), Num(20), Num(3)});
+    if (kind == "text")
+        return t.Call("layer_text_create", {LayerStr("L"), Num(1), Num(2), Num(t.font), LayerStr("hi")});
     if (kind == "tile")
-        return t.Call("layer_tile_create", {Str("L"), Num(1), Num(2), Num(3), Num(4), Num(5), Num(6), Num(7)});
+        return t.Call("layer_tile_create", {LayerStr("L"), Num(1), Num(2), Num(3), Num(4), Num(5), Num(6), Num(7)});
     CRoom* room = Layer_GetTargetRoom();
     return Layer_AddElement(room, Layer_FindByName(room, "L"), Layer_NewParticleElement(), false);
 }
@@ -123,14 +124,14 @@ TEST_P(LayerElementKinds, CreateGetSetDestroyInTheTargetRoom)
     const auto& [k, stored] = GetParam();
     if (stored) Call("layer_set_target_room", {Num(1)});
     CRoom* room = Layer_GetTargetRoom();
-    ASSERT_EQ(room == g_current, !stored);
+    ASSERT_EQ(room == g_layerCurrent, !stored);
     CLayer* layer = NamedLayer("L");
     ASSERT_NE(layer, nullptr);
 
     const double id = Create(*this, k.kind);
     ASSERT_GE(id, 0) << k.kind;
     EXPECT_EQ(Layer_FindElementById(room, int32_t(id), nullptr)->layer, layer);
-    EXPECT_EQ(Layer_FindElementById(g_current, int32_t(id), nullptr) != nullptr, !stored) << k.kind;
+    EXPECT_EQ(Layer_FindElementById(g_layerCurrent, int32_t(id), nullptr) != nullptr, !stored) << k.kind;
     EXPECT_EQ(Call(k.getter, {Num(id)}), k.fresh) << k.kind;
     EXPECT_EQ(Call(k.setter, {Num(id), Num(k.value)}), -1) << k.kind;
     EXPECT_EQ(Call(k.getter, {Num(id)}), k.value) << k.kind;
@@ -139,8 +140,8 @@ TEST_P(LayerElementKinds, CreateGetSetDestroyInTheTargetRoom)
     EXPECT_EQ(Call(k.setter, {Num(other), Num(1)}), -1);
     EXPECT_EQ(Call("layer_get_element_type", {Num(other)}), LAYER_ELEMENT_TILEMAP);
     if (k.exists != nullptr) {
-        EXPECT_EQ(Call(k.exists, {Str("L"), Num(id)}), 1) << k.kind;
-        EXPECT_EQ(Call(k.exists, {Str("L"), Num(other)}), 0) << k.kind;
+        EXPECT_EQ(Call(k.exists, {LayerStr("L"), Num(id)}), 1) << k.kind;
+        EXPECT_EQ(Call(k.exists, {LayerStr("L"), Num(other)}), 0) << k.kind;
     }
     if (k.destroy == nullptr) return;
 
@@ -148,8 +149,8 @@ TEST_P(LayerElementKinds, CreateGetSetDestroyInTheTargetRoom)
     if (!stored) {
         // Queued: still linked, no longer of its kind, removed after the stage.
         EXPECT_NE(Layer_FindElementById(room, int32_t(id), nullptr), nullptr);
-        EXPECT_EQ(Call(k.exists, {Str("L"), Num(id)}), 0) << k.kind;
-        Layer_RemoveQueuedElements(g_current);
+        EXPECT_EQ(Call(k.exists, {LayerStr("L"), Num(id)}), 0) << k.kind;
+        Layer_RemoveQueuedElements(g_layerCurrent);
     }
     EXPECT_EQ(Layer_FindElementById(room, int32_t(id), nullptr), nullptr) << k.kind;
     EXPECT_EQ(Call(k.getter, {Num(id)}) == k.value, false) << k.kind;
@@ -164,41 +165,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LayerElementKinds, ::testing::Combine(::testing:
 TEST_F(LayerBuiltins, BackgroundDestroyAndTileExistsCheckTheKind)
 {
     NamedLayer("L");
-    const double sprite = Call("layer_sprite_create", {Str("L"), Num(0), Num(0), Num(1)});
-    const double tile = Call("layer_tile_create", {Str("L"), Num(0), Num(0), Num(1), Num(0), Num(0), Num(8), Num(8)});
+    const double sprite = Call("layer_sprite_create", {LayerStr("L"), Num(0), Num(0), Num(1)});
+    const double tile =
+        Call("layer_tile_create", {LayerStr("L"), Num(0), Num(0), Num(1), Num(0), Num(0), Num(8), Num(8)});
     Call("layer_background_destroy", {Num(sprite)});
     Call("layer_tile_destroy", {Num(sprite)});
     EXPECT_EQ(Layer_QueuedElementCount(), 0);
-    EXPECT_EQ(Call("layer_sprite_exists", {Str("L"), Num(sprite)}), 1);
+    EXPECT_EQ(Call("layer_sprite_exists", {LayerStr("L"), Num(sprite)}), 1);
     EXPECT_EQ(Call("layer_tile_exists", {Num(sprite)}), 0);
     EXPECT_EQ(Call("layer_tile_exists", {Num(tile)}), 1);
-    EXPECT_EQ(Call("layer_tile_exists", {Str("L"), Num(sprite)}), 0);
+    EXPECT_EQ(Call("layer_tile_exists", {LayerStr("L"), Num(sprite)}), 0);
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
                   Call("layer_tile_exists", {Num(1), Num(2), Num(3)});
               }),
               "layer_tile_exists() - takes one or two parameters");
     // The sprite destroy removes any kind.
     Call("layer_sprite_destroy", {Num(tile)});
-    Layer_RemoveQueuedElements(g_current);
+    Layer_RemoveQueuedElements(g_layerCurrent);
     EXPECT_EQ(Call("layer_tile_exists", {Num(tile)}), 0);
 }
 
 TEST_F(LayerBuiltins, CreateIntoAMissingLayerReportsByKind)
 {
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("layer_sprite_create", {Str("nope"), Num(0), Num(0), Num(0)});
+                  Call("layer_sprite_create", {LayerStr("nope"), Num(0), Num(0), Num(0)});
               }),
               "layer_sprite_create() - could not find specified layer in current room\n");
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("layer_text_create", {Str("nope"), Num(0), Num(0), Num(font), Str("")});
+                  Call("layer_text_create", {LayerStr("nope"), Num(0), Num(0), Num(font), LayerStr("")});
               }),
               "layer_textitem_create() - could not find specified layer in current room\n");
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("layer_background_create", {Str("nope"), Num(0)});
+                  Call("layer_background_create", {LayerStr("nope"), Num(0)});
               }),
               "layer_background_create() - could not find specified layer in current room");
     // A tile only warns.
-    EXPECT_EQ(Call("layer_tile_create", {Str("nope"), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)}), -1);
+    EXPECT_EQ(Call("layer_tile_create", {LayerStr("nope"), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)}),
+              -1);
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_background_get_alpha", {}); }),
               "layer_background_get_alpha() - wrong number of arguments");
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_tile_get_x", {}); }),
@@ -224,7 +227,7 @@ TEST_F(LayerBuiltins, DefaultsOfIdsThatNameNoElementOfTheKind)
 TEST_F(LayerBuiltins, BackgroundsTakeTheirCreateValuesAndWrapTheIndex)
 {
     NamedLayer("bg");
-    const double id = Call("layer_background_create", {Str("bg"), Num(-1)});
+    const double id = Call("layer_background_create", {LayerStr("bg"), Num(-1)});
     EXPECT_EQ(Call("layer_background_get_blend", {Num(id)}), 4294967295.0);
     EXPECT_EQ(Call("layer_background_get_speed", {Num(id)}), 1);
     EXPECT_EQ(Call("layer_background_get_index", {Num(id)}), 0);
@@ -233,17 +236,17 @@ TEST_F(LayerBuiltins, BackgroundsTakeTheirCreateValuesAndWrapTheIndex)
     EXPECT_EQ(Call("layer_background_get_index", {Num(id)}), 7);
     // A new element goes to the front, so the first background stays nearest the end,
     // unless a background is named like its layer.
-    const double later = Call("layer_background_create", {Str("bg"), Num(-1)});
-    EXPECT_EQ(Call("layer_background_get_id", {Str("bg")}), id);
-    Layer_FindElementById(g_current, int32_t(later), nullptr)->name = "BG";
-    EXPECT_EQ(Call("layer_background_get_id", {Str("bg")}), later);
-    Layer_FindElementById(g_current, int32_t(later), nullptr)->name = nullptr;
+    const double later = Call("layer_background_create", {LayerStr("bg"), Num(-1)});
+    EXPECT_EQ(Call("layer_background_get_id", {LayerStr("bg")}), id);
+    Layer_FindElementById(g_layerCurrent, int32_t(later), nullptr)->name = "BG";
+    EXPECT_EQ(Call("layer_background_get_id", {LayerStr("bg")}), later);
+    Layer_FindElementById(g_layerCurrent, int32_t(later), nullptr)->name = nullptr;
 }
 
 TEST_F(LayerBuiltins, SequencesBuildOnlyInTheCurrentRoom)
 {
     NamedLayer("L");
-    const double id = Call("layer_sequence_create", {Str("L"), Num(100), Num(50), Num(0)});
+    const double id = Call("layer_sequence_create", {LayerStr("L"), Num(100), Num(50), Num(0)});
     EXPECT_EQ(Call("layer_sequence_get_headpos", {Num(id)}), 0);
     EXPECT_EQ(Call("layer_sequence_get_speedscale", {Num(id)}), 1);
     EXPECT_EQ(Call("layer_sequence_is_paused", {Num(id)}), 0);
@@ -253,7 +256,7 @@ TEST_F(LayerBuiltins, SequencesBuildOnlyInTheCurrentRoom)
     EXPECT_EQ(Call("layer_sequence_get_headpos", {Num(id)}), 0);
     Call("layer_sequence_headpos", {Num(id), Num(500)});
     EXPECT_EQ(Call("layer_sequence_get_headpos", {Num(id)}), 60);
-    auto* e = static_cast<CLayerSequenceElement*>(Layer_FindElementById(g_current, int32_t(id), nullptr));
+    auto* e = static_cast<CLayerSequenceElement*>(Layer_FindElementById(g_layerCurrent, int32_t(id), nullptr));
     e->changeMask = 0;
     Call("layer_sequence_headpos", {Num(id), Num(60)});
     EXPECT_EQ(e->changeMask, 0u);
@@ -265,18 +268,18 @@ TEST_F(LayerBuiltins, SequencesBuildOnlyInTheCurrentRoom)
     Call("layer_sequence_play", {Num(id)});
     EXPECT_EQ(Call("layer_sequence_get_headpos", {Num(id)}), 59);
     EXPECT_EQ(Call("layer_sequence_is_paused", {Num(id)}), 0);
-    EXPECT_EQ(Call("layer_sequence_exists", {Str("L"), TestValue_Kind(VALUE_UNDEFINED)}), 0);
+    EXPECT_EQ(Call("layer_sequence_exists", {LayerStr("L"), TestValue_Kind(VALUE_UNDEFINED)}), 0);
     // Removal ends the instance.
     const int32_t slot = e->instance;
     Call("layer_sequence_destroy", {Num(id)});
-    Layer_RemoveQueuedElements(g_current);
+    Layer_RemoveQueuedElements(g_layerCurrent);
     EXPECT_EQ(SequenceInstance_Data(slot), nullptr);
     EXPECT_EQ(Call("sequence_instance_exists", {Num(0)}), 0);
 
     // A stored room gets the element without an instance.
     Call("layer_set_target_room", {Num(1)});
     NamedLayer("L");
-    const double storedId = Call("layer_sequence_create", {Str("L"), Num(1), Num(2), Num(0)});
+    const double storedId = Call("layer_sequence_create", {LayerStr("L"), Num(1), Num(2), Num(0)});
     EXPECT_GE(storedId, 0);
     EXPECT_EQ(Call("layer_sequence_get_headpos", {Num(storedId)}), -1);
     EXPECT_EQ(Call("layer_sequence_get_x", {Num(storedId)}), 1);
@@ -287,7 +290,7 @@ TEST_F(LayerBuiltins, ParticleSystemAndInstanceReferences)
     CLayer* layer = NamedLayer("L");
     CLayerParticleElement* e = Layer_NewParticleElement();
     e->system = 77;
-    const int32_t id = Layer_AddElement(g_current, layer, e, false);
+    const int32_t id = Layer_AddElement(g_layerCurrent, layer, e, false);
     EXPECT_EQ(Call("layer_particle_get_instance", {Num(id)}), 77);
     EXPECT_EQ(Call("layer_particle_get_system", {Num(id)}), -1);
     CParticleSystem system;
@@ -301,7 +304,7 @@ TEST_F(LayerBuiltins, ParticleSystemAndInstanceReferences)
 TEST_F(LayerBuiltins, TextAlignmentBytesAndTextCopies)
 {
     NamedLayer("L");
-    const double id = Call("layer_text_create", {Str("L"), Num(1), Num(2), Num(font), Str("hello")});
+    const double id = Call("layer_text_create", {LayerStr("L"), Num(1), Num(2), Num(font), LayerStr("hello")});
     Call("layer_text_halign", {Num(id), Num(1)});
     Call("layer_text_valign", {Num(id), Num(2)});
     RValue h = CallValue("layer_text_get_halign", {Num(id)});
@@ -312,7 +315,7 @@ TEST_F(LayerBuiltins, TextAlignmentBytesAndTextCopies)
     RValue h2 = CallValue("layer_text_get_halign", {Num(id)});
     EXPECT_EQ(v.i32, 2);
     EXPECT_EQ(h2.i32, 2);
-    Call("layer_text_text", {Num(id), Str("bye")});
+    Call("layer_text_text", {Num(id), LayerStr("bye")});
     RValue text = CallValue("layer_text_get_text", {Num(id)});
     EXPECT_STREQ(RValue_StringText(&text), "bye");
     RValue_Free(&text);
@@ -321,7 +324,8 @@ TEST_F(LayerBuiltins, TextAlignmentBytesAndTextCopies)
 TEST_F(LayerBuiltins, TilesAndLayerOffsets)
 {
     CLayer* layer = NamedLayer("L");
-    const double id = Call("layer_tile_create", {Str("L"), Num(1), Num(2), Num(3), Num(4), Num(5), Num(6), Num(7)});
+    const double id =
+        Call("layer_tile_create", {LayerStr("L"), Num(1), Num(2), Num(3), Num(4), Num(5), Num(6), Num(7)});
     EXPECT_EQ(Call("layer_tile_get_visible", {Num(id)}), 1);
     Call("layer_tile_visible", {Num(id), Num(0.5)});
     EXPECT_EQ(Call("layer_tile_get_visible", {Num(id)}), 1);
@@ -332,10 +336,10 @@ TEST_F(LayerBuiltins, TilesAndLayerOffsets)
     EXPECT_EQ(region.arr->length, 4);
     EXPECT_EQ(region.arr->ElementAt(2)->real, 6);
     RValue_Free(&region);
-    Call("layer_x", {Str("L"), Num(30)});
-    Call("layer_vspeed", {Str("L"), Num(2)});
-    EXPECT_EQ(Call("layer_get_x", {Str("L")}), 30);
-    EXPECT_EQ(Call("layer_get_vspeed", {Str("L")}), 2);
+    Call("layer_x", {LayerStr("L"), Num(30)});
+    Call("layer_vspeed", {LayerStr("L"), Num(2)});
+    EXPECT_EQ(Call("layer_get_x", {LayerStr("L")}), 30);
+    EXPECT_EQ(Call("layer_get_vspeed", {LayerStr("L")}), 2);
     EXPECT_EQ(layer->xoffset, 30);
 }
 
@@ -345,7 +349,7 @@ TEST_F(LayerBuiltins, LayersByDepthNameAndTarget)
     CLayer* b = NamedLayer("b", 100);
     CLayer* c = NamedLayer("c", 200);
     const double made = Call("layer_create", {Num(100)});
-    CLayer* m = Layer_FindById(g_current, int32_t(made));
+    CLayer* m = Layer_FindById(g_layerCurrent, int32_t(made));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(b->next, m);
     EXPECT_EQ(m->next, c);
@@ -355,15 +359,15 @@ TEST_F(LayerBuiltins, LayersByDepthNameAndTarget)
     RValue all = CallValue("layer_get_all", {});
     EXPECT_EQ(all.arr->length, 4);
     RValue_Free(&all);
-    Layer_CreateDynamic(g_current, 300);
+    Layer_CreateDynamic(g_layerCurrent, 300);
     RValue none = CallValue("layer_get_id_at_depth", {Num(300)});
     EXPECT_EQ(none.arr->length, 1);
     RValue_Free(&none);
-    EXPECT_EQ(Call("layer_get_id", {Str("A")}), a->id);
+    EXPECT_EQ(Call("layer_get_id", {LayerStr("A")}), a->id);
     CLayer* five = NamedLayer("5");
     EXPECT_EQ(Call("layer_get_id", {Num(5)}), five->id);
     EXPECT_EQ(Call("layer_exists", {Num(c->id)}), 1);
-    const double ui = Call("layer_create", {Num(10), Str("my_gui_layer")});
+    const double ui = Call("layer_create", {Num(10), LayerStr("my_gui_layer")});
     EXPECT_EQ(Call("layer_get_type", {Num(ui)}), LAYER_KIND_UI_VIEW);
     Call("layer_force_draw_depth", {TestValue_Bool(true), Num(20000)});
     EXPECT_EQ(Call("layer_get_forced_depth", {}), 16000);
@@ -371,24 +375,24 @@ TEST_F(LayerBuiltins, LayersByDepthNameAndTarget)
     // Aiming at a stored room leaves the current room alone.
     Call("layer_set_target_room", {Num(1)});
     EXPECT_EQ(Call("layer_get_target_room", {}), 1);
-    EXPECT_EQ(Call("layer_exists", {Str("a")}), 0);
+    EXPECT_EQ(Call("layer_exists", {LayerStr("a")}), 0);
     NamedLayer("stored");
-    EXPECT_EQ(Layer_FindByName(g_current, "stored"), nullptr);
+    EXPECT_EQ(Layer_FindByName(g_layerCurrent, "stored"), nullptr);
     EXPECT_NE(Layer_FindByName(Room_StoredLayers(1), "stored"), nullptr);
     Call("layer_reset_target_room", {});
-    EXPECT_EQ(Call("layer_exists", {Str("a")}), 1);
+    EXPECT_EQ(Call("layer_exists", {LayerStr("a")}), 1);
 }
 
 TEST_F(LayerBuiltins, ElementMoveKeepsTheIdAndGetAllElementsListsThem)
 {
     CLayer* a = NamedLayer("a");
     CLayer* b = NamedLayer("b");
-    const double id = Call("layer_sprite_create", {Str("a"), Num(0), Num(0), Num(0)});
-    Call("layer_element_move", {Num(id), Str("b")});
+    const double id = Call("layer_sprite_create", {LayerStr("a"), Num(0), Num(0), Num(0)});
+    Call("layer_element_move", {Num(id), LayerStr("b")});
     EXPECT_EQ(a->elementCount, 0);
     EXPECT_EQ(b->firstElement->id, int32_t(id));
     EXPECT_EQ(Call("layer_get_element_layer", {Num(id)}), b->id);
-    RValue ids = CallValue("layer_get_all_elements", {Str("b")});
+    RValue ids = CallValue("layer_get_all_elements", {LayerStr("b")});
     ASSERT_EQ(ids.arr->length, 1);
     EXPECT_EQ(ids.arr->ElementAt(0)->real, id);
     RValue_Free(&ids);
@@ -403,21 +407,21 @@ TEST_F(LayerBuiltins, InstancesOfALayerByDepthActivationAndMembership)
     for (int32_t id : {100001, 100002}) {
         auto* i = new CInstance(0, 0, id, -1, false);
         Instance_Register(i);
-        Layer_AddInstance(g_current, layer, i, 0);
+        Layer_AddInstance(g_layerCurrent, layer, i, 0);
         made.push_back(i);
     }
-    EXPECT_EQ(Call("layer_has_instance", {Str("L"), Num(100001)}), 1);
-    Call("instance_deactivate_layer", {Str("L")});
+    EXPECT_EQ(Call("layer_has_instance", {LayerStr("L"), Num(100001)}), 1);
+    Call("instance_deactivate_layer", {LayerStr("L")});
     for (CInstance* i : made) EXPECT_NE(i->instanceFlags & INSTANCE_DEACTIVATED, 0u);
-    Call("instance_activate_layer", {Str("L")});
+    Call("instance_activate_layer", {LayerStr("L")});
     for (CInstance* i : made) EXPECT_EQ(i->instanceFlags & INSTANCE_DEACTIVATED, 0u);
-    Call("layer_depth", {Str("L"), Num(-20)});
+    Call("layer_depth", {LayerStr("L"), Num(-20)});
     EXPECT_EQ(layer->depth, -20);
     for (CInstance* i : made) EXPECT_EQ(i->depth, -20.0f);
-    const double ui = Call("layer_create", {Num(0), Str("x_gui_layer")});
+    const double ui = Call("layer_create", {Num(0), LayerStr("x_gui_layer")});
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_depth", {Num(ui), Num(5)}); }), "Can't set depth on a UI layer");
     for (CInstance* i : made) {
-        Layer_RemoveInstance(g_current, i);
+        Layer_RemoveInstance(g_layerCurrent, i);
         Instance_Unregister(i);
         delete i;
     }

@@ -34,10 +34,10 @@
 namespace {
 
 CRoom* g_current = nullptr;
-CRoom* CurrentRoom() { return g_current; }
-CRoom* NoLiveRoom(int32_t) { return nullptr; }
+CRoom* LayerScriptsCurrentRoom() { return g_current; }
+CRoom* LayerScriptsNoLiveRoom(int32_t) { return nullptr; }
 
-RValue Num(double v) { return TestValue_Real(v); }
+RValue LayerScriptsNum(double v) { return TestValue_Real(v); }
 RValue Str(const char* s) { return TestValue_String(s); }
 
 // What a layer script saw when it ran.
@@ -91,7 +91,7 @@ public:
     {
         ScriptTest_StartGlobalObject();
         g_current = new CRoom();
-        Layer_SetRoomSources(CurrentRoom, NoLiveRoom);
+        Layer_SetRoomSources(LayerScriptsCurrentRoom, LayerScriptsNoLiveRoom);
         Layer_SetTargetRoomIndex(-1);
         g_RoomDefinitions.assign(2, RoomDefinition{});
         Layer_DropScriptInstance();
@@ -144,7 +144,8 @@ public:
     }
     CLayer* NamedLayer(const char* name, int32_t depth = 0)
     {
-        return Layer_FindById(Layer_GetTargetRoom(), int32_t(Call("layer_create", {Num(depth), Str(name)})));
+        return Layer_FindById(Layer_GetTargetRoom(),
+                              int32_t(Call("layer_create", {LayerScriptsNum(depth), Str(name)})));
     }
     static RValue Method()
     {
@@ -172,9 +173,9 @@ TEST_F(LayerScripts, StoredScriptsAreReadBackAndCountByTheirValue)
     EXPECT_EQ(int32_t(RefPayload_Index(missing.bits)), -1);
 
     // Begin -1 and end 0: 0 is a valid script index.
-    Call("layer_script_begin", {Str("L"), Num(-1)});
+    Call("layer_script_begin", {Str("L"), LayerScriptsNum(-1)});
     EXPECT_EQ(Layer_ScriptInstance(), nullptr);
-    Call("layer_script_end", {Str("L"), Num(0)});
+    Call("layer_script_end", {Str("L"), LayerScriptsNum(0)});
     EXPECT_FALSE(layer->HasBeginScript());
     EXPECT_TRUE(layer->HasEndScript());
     ASSERT_NE(Layer_ScriptInstance(), nullptr);
@@ -214,7 +215,7 @@ TEST_F(LayerScripts, AMethodScriptGivesTheLayerOneProxyUntilTheLayerGoes)
 {
     CLayer* layer = NamedLayer("L");
     EXPECT_EQ(layer->proxy, nullptr);
-    Call("layer_script_begin", {Str("L"), Num(beginIndex)});
+    Call("layer_script_begin", {Str("L"), LayerScriptsNum(beginIndex)});
     EXPECT_EQ(layer->proxy, nullptr); // numbers need no proxy
     RValue method = Method();
     Call("layer_script_begin", {Str("L"), method});
@@ -227,7 +228,7 @@ TEST_F(LayerScripts, AMethodScriptGivesTheLayerOneProxyUntilTheLayerGoes)
     RValue back = CallValue("layer_get_script_begin", {Str("L")});
     EXPECT_EQ(back.obj, method.obj);
     // A script index afterwards keeps the proxy.
-    Call("layer_script_begin", {Str("L"), Num(beginIndex)});
+    Call("layer_script_begin", {Str("L"), LayerScriptsNum(beginIndex)});
     Call("layer_script_end", {Str("L"), Method()});
     EXPECT_EQ(layer->proxy, proxy);
     // The layer's release unregisters it and it forgets the layer.
@@ -261,11 +262,11 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
     CLayer* a = NamedLayer("A", 10);
     CLayer* b = NamedLayer("B", 20);
     CLayer* hidden = NamedLayer("H", 30);
-    Call("layer_script_begin", {Str("A"), Num(beginIndex)});
-    Call("layer_script_end", {Str("A"), Num(100000 + endIndex)}); // a full script id works too
+    Call("layer_script_begin", {Str("A"), LayerScriptsNum(beginIndex)});
+    Call("layer_script_end", {Str("A"), LayerScriptsNum(100000 + endIndex)}); // a full script id works too
     Call("layer_script_begin", {Str("B"), Method()});
-    Call("layer_script_begin", {Str("H"), Num(beginIndex)});
-    Call("layer_set_visible", {Str("H"), Num(0)});
+    Call("layer_script_begin", {Str("H"), LayerScriptsNum(beginIndex)});
+    Call("layer_set_visible", {Str("H"), LayerScriptsNum(0)});
     Layer_DrawLayers(g_current, LAYER_MASK_VIEW | LAYER_MASK_GUI);
     ASSERT_EQ(g_runs.size(), 3u);
     CInstance* self = Layer_ScriptInstance();
@@ -289,9 +290,9 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
 
     // A forced depth replaces every layer's.
     g_runs.clear();
-    Call("layer_force_draw_depth", {Num(1), Num(-50)});
+    Call("layer_force_draw_depth", {LayerScriptsNum(1), LayerScriptsNum(-50)});
     Layer_DrawLayers(g_current, LAYER_MASK_VIEW | LAYER_MASK_GUI);
-    Call("layer_force_draw_depth", {Num(0), Num(0)});
+    Call("layer_force_draw_depth", {LayerScriptsNum(0), LayerScriptsNum(0)});
     ASSERT_FALSE(g_runs.empty());
     for (const ScriptRun& r : g_runs) EXPECT_EQ(r.depth, -50.0f);
 }
@@ -301,9 +302,9 @@ TEST_F(LayerScripts, ALayerScriptThatDestroysLayersLeavesTheWalkOnTheRoomsLayers
     for (const char* name : {"A", "B", "C"}) NamedLayer(name, name[0]);
     CLayer* b = Layer_FindByName(g_current, "B");
     CLayer* c = Layer_FindByName(g_current, "C");
-    Call("layer_script_begin", {Str("C"), Num(destroyerIndex)});
-    Call("layer_script_begin", {Str("B"), Num(beginIndex)});
-    Call("layer_script_begin", {Str("A"), Num(endIndex)});
+    Call("layer_script_begin", {Str("C"), LayerScriptsNum(destroyerIndex)});
+    Call("layer_script_begin", {Str("B"), LayerScriptsNum(beginIndex)});
+    Call("layer_script_begin", {Str("A"), LayerScriptsNum(endIndex)});
     // The pass starts at the deepest layer, C, which destroys itself and the
     // next in the pass: the pass goes on at A only.
     g_victims = {c->id, b->id};
@@ -368,9 +369,9 @@ public:
 
 TEST_F(ViewSpaceLayers, AViewSpaceLayerDrawsInThePortWithTheCameraAtTheOrigin)
 {
-    Call("layer_create", {Num(0), Str("hud_gui_layer")});
-    Call("layer_script_begin", {Str("hud_gui_layer"), Num(beginIndex)});
-    Call("layer_script_end", {Str("hud_gui_layer"), Num(endIndex)});
+    Call("layer_create", {LayerScriptsNum(0), Str("hud_gui_layer")});
+    Call("layer_script_begin", {Str("hud_gui_layer"), LayerScriptsNum(beginIndex)});
+    Call("layer_script_end", {Str("hud_gui_layer"), LayerScriptsNum(endIndex)});
     Room_DrawFrame();
     const std::vector<ScriptRun> in = InPort();
     ASSERT_FALSE(in.empty());
@@ -390,8 +391,8 @@ TEST_F(ViewSpaceLayers, AViewSpaceLayerDrawsInThePortWithTheCameraAtTheOrigin)
 TEST_F(ViewSpaceLayers, RoomAndGuiLayersKeepTheViewAsItIs)
 {
     for (const char* name : {"room", "menu_gui_gui_layer"}) {
-        Call("layer_create", {Num(0), Str(name)});
-        Call("layer_script_begin", {Str(name), Num(beginIndex)});
+        Call("layer_create", {LayerScriptsNum(0), Str(name)});
+        Call("layer_script_begin", {Str(name), LayerScriptsNum(beginIndex)});
     }
     Room_DrawFrame();
     const std::vector<ScriptRun> in = InPort();
@@ -428,18 +429,18 @@ TEST_F(LayerScripts, AddInstanceMovesALiveInstanceInTheCurrentRoom)
     CLayer* to = NamedLayer("To", 40);
     CInstance* i = live.Make(100001);
     Layer_AddInstance(g_current, from, i, 0);
-    Call("layer_add_instance", {Str("To"), Num(100001)});
+    Call("layer_add_instance", {Str("To"), LayerScriptsNum(100001)});
     EXPECT_EQ(i->layerId, to->id);
     EXPECT_EQ(i->depth, 40.0f);
     EXPECT_EQ(from->elementCount, 0);
     EXPECT_EQ(to->elementCount, 1);
-    EXPECT_EQ(Call("layer_has_instance", {Str("To"), Num(100001)}), 1);
+    EXPECT_EQ(Call("layer_has_instance", {Str("To"), LayerScriptsNum(100001)}), 1);
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("layer_add_instance", {Str("none"), Num(100001)});
+                  Call("layer_add_instance", {Str("none"), LayerScriptsNum(100001)});
               }),
               "layer_add_instance() - could not find specified layer in current room");
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("layer_add_instance", {Str("To"), Num(100999)});
+                  Call("layer_add_instance", {Str("To"), LayerScriptsNum(100999)});
               }),
               "layer_add_instance() - could not find specified instance");
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_add_instance", {Str("To")}); }),
@@ -452,11 +453,11 @@ TEST_F(LayerScripts, AddInstanceToAStoredRoomOnlyChangesItsRecords)
     CInstance* i = live.Make(100001);
     CLayer* here = NamedLayer("Here");
     Layer_AddInstance(g_current, here, i, 0);
-    Call("layer_set_target_room", {Num(1)});
+    Call("layer_set_target_room", {LayerScriptsNum(1)});
     CLayer* first = NamedLayer("First");
     CLayer* second = NamedLayer("Second");
-    Call("layer_add_instance", {Str("First"), Num(100001)});
-    Call("layer_add_instance", {Str("Second"), Num(100001)});
+    Call("layer_add_instance", {Str("First"), LayerScriptsNum(100001)});
+    Call("layer_add_instance", {Str("Second"), LayerScriptsNum(100001)});
     Call("layer_reset_target_room", {});
     // One element in the stored room, on the last layer, naming the id.
     EXPECT_EQ(first->elementCount, 0);
@@ -471,19 +472,21 @@ TEST_F(LayerScripts, AddInstanceToAStoredRoomOnlyChangesItsRecords)
 
 TEST_F(LayerScripts, AStoredRoomWhoseRecordsDisagreeKeepsTheOldElementAndWarns)
 {
-    Call("layer_set_target_room", {Num(1)});
+    Call("layer_set_target_room", {LayerScriptsNum(1)});
     CRoom* stored = Layer_GetTargetRoom();
     CLayer* a = NamedLayer("A");
     CLayer* b = NamedLayer("B");
-    Call("layer_add_instance", {Str("A"), Num(100001)});
+    Call("layer_add_instance", {Str("A"), LayerScriptsNum(100001)});
     stored->layerMap.Remove(a->id); // A no longer found by its id
     const std::string expected =
         "Layer system integrity compromised, instance 100001 not on layer " + std::to_string(a->id) + "\n";
     g_ErrorOnWarning = true;
-    const std::string raised = ScriptTest_RaisedBy([&] { Call("layer_add_instance", {Str("B"), Num(100001)}); });
+    const std::string raised = ScriptTest_RaisedBy([&] {
+        Call("layer_add_instance", {Str("B"), LayerScriptsNum(100001)});
+    });
     g_ErrorOnWarning = false;
     EXPECT_EQ(raised, expected);
-    Call("layer_add_instance", {Str("B"), Num(100001)});
+    Call("layer_add_instance", {Str("B"), LayerScriptsNum(100001)});
     stored->layerMap.Insert(a->id, a);
     EXPECT_EQ(a->elementCount, 1);
     ASSERT_EQ(b->elementCount, 1);
@@ -498,21 +501,21 @@ TEST_F(LayerScripts, SetVisibleOnAUILayerLaysItOutAndSwitchesItsInstances)
     UILayer_Add(ui);
     g_current->width = 800;
     g_current->height = 600;
-    Call("layer_create", {Num(0), Str("hud_gui_layer")});
+    Call("layer_create", {LayerScriptsNum(0), Str("hud_gui_layer")});
     CLayer* layer = Layer_FindByName(g_current, "hud_gui_layer");
     CInstance* a = live.Make(100001);
     CInstance* b = live.Make(100002);
     Layer_AddInstance(g_current, layer, a, 0);
     Layer_AddInstance(g_current, layer, b, 0);
 
-    Call("layer_set_visible", {Str("hud_gui_layer"), Num(1)}); // same value: nothing
+    Call("layer_set_visible", {Str("hud_gui_layer"), LayerScriptsNum(1)}); // same value: nothing
     EXPECT_FALSE(ui->laidOut);
-    Call("layer_set_visible", {Str("hud_gui_layer"), Num(0)});
+    Call("layer_set_visible", {Str("hud_gui_layer"), LayerScriptsNum(0)});
     EXPECT_EQ(layer->visible, 0);
     EXPECT_NE(a->instanceFlags & INSTANCE_DEACTIVATED, 0u);
     EXPECT_NE(b->instanceFlags & INSTANCE_DEACTIVATED, 0u);
     EXPECT_FALSE(ui->laidOut);
-    Call("layer_set_visible", {Str("hud_gui_layer"), Num(1)});
+    Call("layer_set_visible", {Str("hud_gui_layer"), LayerScriptsNum(1)});
     EXPECT_EQ(a->instanceFlags & INSTANCE_DEACTIVATED, 0u);
     EXPECT_EQ(b->instanceFlags & INSTANCE_DEACTIVATED, 0u);
     ASSERT_TRUE(ui->laidOut);
@@ -524,7 +527,7 @@ TEST_F(LayerScripts, SetVisibleOnAUILayerLaysItOutAndSwitchesItsInstances)
     CLayer* room = NamedLayer("R");
     CInstance* c = live.Make(100003);
     Layer_AddInstance(g_current, room, c, 0);
-    Call("layer_set_visible", {Str("R"), Num(0)});
+    Call("layer_set_visible", {Str("R"), LayerScriptsNum(0)});
     EXPECT_EQ(room->visible, 0);
     EXPECT_EQ(c->instanceFlags & INSTANCE_DEACTIVATED, 0u);
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("layer_set_visible", {Str("R")}); }),
@@ -555,16 +558,16 @@ TEST_F(LayerScripts, OffsetsOfALayerAUILayerOwnsAreTheUILayers)
     EXPECT_EQ(ui->roomLayer->kind, LAYER_KIND_UI_GUI);
     EXPECT_EQ(ui->roomLayer->visible, 0);
     EXPECT_EQ(UILayer_FindForLayer(ui->roomLayer), ui);
-    Call("layer_x", {Str("Panel"), Num(12)});
-    Call("layer_y", {Str("Panel"), Num(-4)});
+    Call("layer_x", {Str("Panel"), LayerScriptsNum(12)});
+    Call("layer_y", {Str("Panel"), LayerScriptsNum(-4)});
     EXPECT_EQ(ui->offsetX, 12);
     EXPECT_EQ(ui->offsetY, -4);
     EXPECT_EQ(ui->roomLayer->xoffset, 0);
     EXPECT_EQ(Call("layer_get_x", {Str("Panel")}), 12);
     EXPECT_EQ(Call("layer_get_y", {Str("Panel")}), -4);
     // A UI-kind layer no UI layer owns: nothing to move, reads 0.
-    Call("layer_create", {Num(0), Str("loose_gui_layer")});
-    Call("layer_x", {Str("loose_gui_layer"), Num(9)});
+    Call("layer_create", {LayerScriptsNum(0), Str("loose_gui_layer")});
+    Call("layer_x", {Str("loose_gui_layer"), LayerScriptsNum(9)});
     EXPECT_EQ(Call("layer_get_x", {Str("loose_gui_layer")}), 0);
     ui->DestroyRoomLayer();
     EXPECT_EQ(Call("layer_exists", {Str("Panel")}), 0);
@@ -576,20 +579,22 @@ TEST_F(LayerScripts, SequenceElementsGiveTheirInstanceAndSequenceObjects)
     seq->length = 30;
     Sequence_SetData(0, seq);
     NamedLayer("L");
-    const double element = Call("layer_sequence_create", {Str("L"), Num(0), Num(0), Num(0)});
-    RValue inst = CallValue("layer_sequence_get_instance", {Num(element)});
+    const double element =
+        Call("layer_sequence_create", {Str("L"), LayerScriptsNum(0), LayerScriptsNum(0), LayerScriptsNum(0)});
+    RValue inst = CallValue("layer_sequence_get_instance", {LayerScriptsNum(element)});
     ASSERT_EQ(inst.Kind(), VALUE_OBJECT);
     EXPECT_EQ(inst.obj->kind, OBJECT_KIND_SEQUENCE_INSTANCE);
-    RValue sequence = CallValue("layer_sequence_get_sequence", {Num(element)});
+    RValue sequence = CallValue("layer_sequence_get_sequence", {LayerScriptsNum(element)});
     ASSERT_EQ(sequence.Kind(), VALUE_OBJECT);
     EXPECT_EQ(sequence.obj, seq);
     EXPECT_EQ(sequence.obj->kind, OBJECT_KIND_SEQUENCE);
     // In a stored room the element has no instance yet.
-    Call("layer_set_target_room", {Num(1)});
+    Call("layer_set_target_room", {LayerScriptsNum(1)});
     NamedLayer("S");
-    const double stored = Call("layer_sequence_create", {Str("S"), Num(0), Num(0), Num(0)});
-    EXPECT_EQ(Call("layer_sequence_get_instance", {Num(stored)}), -1);
-    EXPECT_EQ(Call("layer_sequence_get_sequence", {Num(stored)}), -1);
+    const double stored =
+        Call("layer_sequence_create", {Str("S"), LayerScriptsNum(0), LayerScriptsNum(0), LayerScriptsNum(0)});
+    EXPECT_EQ(Call("layer_sequence_get_instance", {LayerScriptsNum(stored)}), -1);
+    EXPECT_EQ(Call("layer_sequence_get_sequence", {LayerScriptsNum(stored)}), -1);
     Call("layer_reset_target_room", {});
 }
 

@@ -27,7 +27,7 @@ RValue Room(int32_t index)
     RValue_InitRef(&v, REFTYPE_ROOM, uint32_t(index));
     return v;
 }
-RValue Num(double d) { return TestValue_Real(d); }
+RValue RoomNum(double d) { return TestValue_Real(d); }
 RValue Call(const char* name, std::vector<RValue> args) { return TestBuiltins_Call(Room_AddFunctions, name, args); }
 
 class RoomBuiltins : public ::testing::Test {
@@ -79,44 +79,45 @@ TEST_F(RoomBuiltins, AddDuplicateAndAssignWorkOnTheTable)
 
 TEST_F(RoomBuiltins, SettersViewsAndPlacedInstances)
 {
-    Call("room_set_width", {Room(2), Num(300)});
-    Call("room_set_height", {Room(2), Num(200)});
-    Call("room_set_persistent", {Room(2), Num(1)});
-    Call("room_set_view_enabled", {Room(2), Num(1)});
+    Call("room_set_width", {Room(2), RoomNum(300)});
+    Call("room_set_height", {Room(2), RoomNum(200)});
+    Call("room_set_persistent", {Room(2), RoomNum(1)});
+    Call("room_set_view_enabled", {Room(2), RoomNum(1)});
     const RoomDefinition* r = Room_Data(2);
     EXPECT_EQ(r->width, 300);
     EXPECT_EQ(r->height, 200);
     EXPECT_TRUE(r->persistent);
     EXPECT_TRUE(r->viewsEnabled);
-    Call("room_set_width", {Room(1), Num(300)}); // an empty slot: nothing happens
+    Call("room_set_width", {Room(1), RoomNum(300)}); // an empty slot: nothing happens
 
-    EXPECT_EQ(Call("room_get_camera", {Room(2), Num(1)}).real, 4.0);
-    EXPECT_EQ(Call("room_get_camera", {Room(2), Num(8)}).real, -1.0);
-    Call("room_set_camera", {Room(2), Num(7), Num(9)});
+    EXPECT_EQ(Call("room_get_camera", {Room(2), RoomNum(1)}).real, 4.0);
+    EXPECT_EQ(Call("room_get_camera", {Room(2), RoomNum(8)}).real, -1.0);
+    Call("room_set_camera", {Room(2), RoomNum(7), RoomNum(9)});
     EXPECT_EQ(r->views[7].cameraId, 9);
 
-    Call("room_set_viewport", {Room(2), Num(3), Num(1), Num(10), Num(20), Num(300), Num(150)});
-    RValue port = Call("room_get_viewport", {Room(2), Num(3)});
+    Call("room_set_viewport", {Room(2), RoomNum(3), RoomNum(1), RoomNum(10), RoomNum(20), RoomNum(300), RoomNum(150)});
+    RValue port = Call("room_get_viewport", {Room(2), RoomNum(3)});
     ASSERT_EQ(port.Kind(), VALUE_ARRAY);
     ASSERT_EQ(port.arr->length, 5);
     const double expected[5] = {1, 10, 20, 300, 150};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(port.arr->elements[i].real, expected[i]);
     RValue_Free(&port);
-    RValue missing = Call("room_get_viewport", {Room(2), Num(-1)});
+    RValue missing = Call("room_get_viewport", {Room(2), RoomNum(-1)});
     for (int i = 0; i < 5; ++i) EXPECT_EQ(missing.arr->elements[i].real, 0.0);
     RValue_Free(&missing);
 
     // A placed instance takes the next id; before the game starts, the first
     // room of the order also lists it in its creation order.
-    RValue id = Call("room_instance_add", {Room(0), Num(10.7), Num(-3.2), Num(2)});
+    RValue id = Call("room_instance_add", {Room(0), RoomNum(10.7), RoomNum(-3.2), RoomNum(2)});
     EXPECT_EQ(RefPayload_Index(id.bits), 501);
     ASSERT_EQ(Room_Data(0)->placed.size(), 1u);
     EXPECT_EQ(Room_Data(0)->placed[0].x, 10);
     EXPECT_EQ(Room_Data(0)->placed[0].y, -3);
     EXPECT_EQ(Room_Data(0)->placedIds, (std::vector<int32_t>{501}));
-    Call("room_instance_add", {Room(2), Num(0), Num(0), Num(1)});
+    Call("room_instance_add", {Room(2), RoomNum(0), RoomNum(0), RoomNum(1)});
     EXPECT_TRUE(Room_Data(2)->placedIds.empty());
-    EXPECT_EQ(int32_t(RefPayload_Index(Call("room_instance_add", {Room(1), Num(0), Num(0), Num(1)}).bits)), -1);
+    EXPECT_EQ(int32_t(RefPayload_Index(Call("room_instance_add", {Room(1), RoomNum(0), RoomNum(0), RoomNum(1)}).bits)),
+              -1);
     Call("room_instance_clear", {Room(0)});
     EXPECT_TRUE(Room_Data(0)->placed.empty());
 }
@@ -125,14 +126,14 @@ TEST_F(RoomBuiltins, ExistsAndNameTakeAnyIndexQuietly)
 {
     EXPECT_EQ(Call("room_exists", {Room(0)}).real, 1.0);
     EXPECT_EQ(Call("room_exists", {Room(1)}).real, 0.0);
-    EXPECT_EQ(Call("room_exists", {Num(-1)}).real, 0.0);
+    EXPECT_EQ(Call("room_exists", {RoomNum(-1)}).real, 0.0);
     for (const auto& [arg, name] : std::vector<std::pair<RValue, const char*>>{
-             {Room(2), "rm_c"}, {Num(-1), "<undefined>"}, {Room(1), "<undefined>"}}) {
+             {Room(2), "rm_c"}, {RoomNum(-1), "<undefined>"}, {Room(1), "<undefined>"}}) {
         RValue text = Call("room_get_name", {arg});
         EXPECT_STREQ(RValue_StringText(&text), name);
         RValue_Free(&text);
     }
-    EXPECT_NE(ScriptTest_RaisedBy([] { Call("room_set_width", {Room(9), Num(1)}); }), "");
+    EXPECT_NE(ScriptTest_RaisedBy([] { Call("room_set_width", {Room(9), RoomNum(1)}); }), "");
 }
 
 // ---- room_get_info ----
@@ -225,14 +226,14 @@ TEST_F(RoomBuiltins, GetInfoDescribesTheStoredRoom)
 TEST_F(RoomBuiltins, GetInfoLeavesOutThePartsAskedAwayAndMissingRooms)
 {
     FillRoomZero();
-    RValue bare = Call("room_get_info", {Room(0), Num(0), Num(0), Num(0)});
+    RValue bare = Call("room_get_info", {Room(0), RoomNum(0), RoomNum(0), RoomNum(0)});
     EXPECT_NE(Member(bare, "height"), nullptr);
     EXPECT_EQ(Member(bare, "views"), nullptr);
     EXPECT_EQ(Member(bare, "instances"), nullptr);
     EXPECT_EQ(Member(bare, "layers"), nullptr);
     RValue_Free(&bare);
 
-    RValue noTiles = Call("room_get_info", {Room(0), Num(1), Num(1), Num(1), Num(1), Num(0)});
+    RValue noTiles = Call("room_get_info", {Room(0), RoomNum(1), RoomNum(1), RoomNum(1), RoomNum(1), RoomNum(0)});
     const RValue* elements = Member(At(Member(noTiles, "layers"), 0), "elements");
     int32_t maps = 0;
     for (int32_t k = 0; k < elements->arr->length; ++k) {
@@ -265,7 +266,8 @@ TEST_F(RoomBuiltins, GetInfoOfTheLiveRoomReadsTheRunningRoom)
     Layer_Create(&live, 0, "OnlyLive", LAYER_KIND_ROOM);
     g_liveZero = &live;
     Layer_SetRoomSources(LiveZeroAsCurrent, LiveZero);
-    RValue info = Call("room_get_info", {Room(0), Num(1), Num(1), Num(1), Num(1), Num(1), Num(1)});
+    RValue info =
+        Call("room_get_info", {Room(0), RoomNum(1), RoomNum(1), RoomNum(1), RoomNum(1), RoomNum(1), RoomNum(1)});
     RValue stored = Call("room_get_info", {Room(0)});
     Layer_SetRoomSources(nullptr, nullptr);
     g_liveZero = nullptr;

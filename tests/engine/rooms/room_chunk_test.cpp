@@ -23,8 +23,8 @@
 
 namespace {
 
-std::vector<std::string> g_log;
-void Record(LoaderConsole, const char* text) { g_log.push_back(text); }
+std::vector<std::string> g_roomChunkLog;
+void RoomChunkRecord(LoaderConsole, const char* text) { g_roomChunkLog.push_back(text); }
 void NoBuiltins() {}
 
 class RoomChunk : public ::testing::Test {
@@ -34,8 +34,8 @@ protected:
         GameData_Free();
         GameHeader_Reset();
         g_RunnerOptions = RunnerOptions{};
-        g_log.clear();
-        GameData_SetLogSink(Record);
+        g_roomChunkLog.clear();
+        GameData_SetLogSink(RoomChunkRecord);
         GameData_SetBuiltinRegistration(NoBuiltins);
     }
     void TearDown() override
@@ -201,11 +201,11 @@ TEST_F(RoomChunk, CountsAndOffsetsOutsideTheFileRefuseTheChunk)
         SCOPED_TRACE(c.message);
         GameData_Free();
         GameHeader_Reset();
-        g_log.clear();
+        g_roomChunkLog.clear();
         RoomDesc hall = Hall();
         EXPECT_FALSE(Load({hall}, c.patch));
         bool logged = false;
-        for (const std::string& line : g_log) logged |= line.find(c.message) != std::string::npos;
+        for (const std::string& line : g_roomChunkLog) logged |= line.find(c.message) != std::string::npos;
         EXPECT_TRUE(logged);
         EXPECT_EQ(Room_GetCount(), 0); // nothing half-read is kept
     }
@@ -410,10 +410,10 @@ TEST_F(RoomChunk, LayerRecordsThatDoNotFitRefuseTheChunk)
         SCOPED_TRACE(c.message);
         GameData_Free();
         GameHeader_Reset();
-        g_log.clear();
+        g_roomChunkLog.clear();
         EXPECT_FALSE(Load({LayeredRoom()}, c.patch));
         bool logged = false;
-        for (const std::string& line : g_log) logged |= line.find(c.message) != std::string::npos;
+        for (const std::string& line : g_roomChunkLog) logged |= line.find(c.message) != std::string::npos;
         EXPECT_TRUE(logged);
         EXPECT_EQ(Room_GetCount(), 0);
     }

@@ -25,8 +25,8 @@ CRoom* g_room = nullptr;
 CRoom* CurrentRoom() { return g_room; }
 CRoom* NoLiveRoom(int32_t) { return nullptr; }
 
-RValue Num(double v) { return TestValue_Real(v); }
-RValue Str(const char* s) { return TestValue_String(s); }
+RValue TilemapNum(double v) { return TestValue_Real(v); }
+RValue TilemapStr(const char* s) { return TestValue_String(s); }
 
 class TilemapBuiltins : public ::testing::Test {
 protected:
@@ -90,7 +90,8 @@ protected:
     // A tilemap on layer "L" at (10, 20) with tile set 0.
     double Make(int32_t width, int32_t height)
     {
-        return Call("layer_tilemap_create", {Str("L"), Num(10), Num(20), Num(0), Num(width), Num(height)});
+        return Call("layer_tilemap_create", {TilemapStr("L"), TilemapNum(10), TilemapNum(20), TilemapNum(0),
+                                             TilemapNum(width), TilemapNum(height)});
     }
 
     CLayer* layer = nullptr;
@@ -125,38 +126,40 @@ TEST_F(TilemapBuiltins, TileValueBitsRoundTripAsSignedPatterns)
     };
     for (const TileCase& c : cases) {
         std::vector<RValue> args;
-        for (double a : c.args) args.push_back(Num(a));
+        for (double a : c.args) args.push_back(TilemapNum(a));
         EXPECT_EQ(Call(c.builtin, args), c.expected) << c.builtin << " " << c.args[0];
     }
     EXPECT_EQ(Raised("tile_get_index", {}), "tilemap_tile_get_index() - wrong number of arguments");
-    EXPECT_EQ(Raised("tile_set_flip", {Num(0)}), "tile_set_flip() - wrong number of arguments");
+    EXPECT_EQ(Raised("tile_set_flip", {TilemapNum(0)}), "tile_set_flip() - wrong number of arguments");
 }
 
 TEST_F(TilemapBuiltins, CellsKeepAllBitsAndTheIndexCheckGoesThroughTheMasks)
 {
     const double t = Make(4, 3);
     ASSERT_GE(t, 0);
-    EXPECT_EQ(Call("tilemap_get_width", {Num(t)}), 4);
-    EXPECT_EQ(Call("tilemap_get_height", {Num(t)}), 3);
-    EXPECT_EQ(Call("tilemap_set", {Num(t), Num(5), Num(1), Num(2)}), 1);
-    EXPECT_EQ(Call("tilemap_get", {Num(t), Num(1), Num(2)}), 5);
+    EXPECT_EQ(Call("tilemap_get_width", {TilemapNum(t)}), 4);
+    EXPECT_EQ(Call("tilemap_get_height", {TilemapNum(t)}), 3);
+    EXPECT_EQ(Call("tilemap_set", {TilemapNum(t), TilemapNum(5), TilemapNum(1), TilemapNum(2)}), 1);
+    EXPECT_EQ(Call("tilemap_get", {TilemapNum(t), TilemapNum(1), TilemapNum(2)}), 5);
     // Bit 31 is stored and read back unsigned.
-    EXPECT_EQ(Call("tilemap_set", {Num(t), Num(-2147483645.0), Num(0), Num(0)}), 1);
-    EXPECT_EQ(Call("tilemap_get", {Num(t), Num(0), Num(0)}), 2147483651.0);
+    EXPECT_EQ(Call("tilemap_set", {TilemapNum(t), TilemapNum(-2147483645.0), TilemapNum(0), TilemapNum(0)}), 1);
+    EXPECT_EQ(Call("tilemap_get", {TilemapNum(t), TilemapNum(0), TilemapNum(0)}), 2147483651.0);
     // Outside the map: -1 for reads, false for writes, no message.
-    EXPECT_EQ(Call("tilemap_get", {Num(t), Num(4), Num(0)}), -1);
-    EXPECT_EQ(Call("tilemap_set", {Num(t), Num(1), Num(0), Num(3)}), 0);
-    EXPECT_EQ(Raised("tilemap_set", {Num(t), Num(9), Num(0), Num(0)}),
+    EXPECT_EQ(Call("tilemap_get", {TilemapNum(t), TilemapNum(4), TilemapNum(0)}), -1);
+    EXPECT_EQ(Call("tilemap_set", {TilemapNum(t), TilemapNum(1), TilemapNum(0), TilemapNum(3)}), 0);
+    EXPECT_EQ(Raised("tilemap_set", {TilemapNum(t), TilemapNum(9), TilemapNum(0), TilemapNum(0)}),
               "tilemap_set() - tile index outside tile set size\n");
     // With the tile mask at 0 any index passes and is stored unmasked.
-    Call("tilemap_set_mask", {Num(t), Num(0)});
-    EXPECT_EQ(Call("tilemap_get_mask", {Num(t)}), 0);
-    EXPECT_EQ(Call("tilemap_set", {Num(t), Num(100), Num(3), Num(2)}), 1);
-    EXPECT_EQ(Call("tilemap_get", {Num(t), Num(3), Num(2)}), 100);
-    Call("tilemap_clear", {Num(t), Num(7)});
-    EXPECT_EQ(Call("tilemap_get", {Num(t), Num(2), Num(1)}), 7);
-    EXPECT_EQ(Raised("tilemap_set", {Num(t), Num(1), Num(0)}), "tilemap_set() - wrong number of arguments\n");
-    EXPECT_EQ(Raised("tilemap_get", {Num(9999), Num(0), Num(0)}), "tilemap_get() - couldn't find specified tilemap\n");
+    Call("tilemap_set_mask", {TilemapNum(t), TilemapNum(0)});
+    EXPECT_EQ(Call("tilemap_get_mask", {TilemapNum(t)}), 0);
+    EXPECT_EQ(Call("tilemap_set", {TilemapNum(t), TilemapNum(100), TilemapNum(3), TilemapNum(2)}), 1);
+    EXPECT_EQ(Call("tilemap_get", {TilemapNum(t), TilemapNum(3), TilemapNum(2)}), 100);
+    Call("tilemap_clear", {TilemapNum(t), TilemapNum(7)});
+    EXPECT_EQ(Call("tilemap_get", {TilemapNum(t), TilemapNum(2), TilemapNum(1)}), 7);
+    EXPECT_EQ(Raised("tilemap_set", {TilemapNum(t), TilemapNum(1), TilemapNum(0)}),
+              "tilemap_set() - wrong number of arguments\n");
+    EXPECT_EQ(Raised("tilemap_get", {TilemapNum(9999), TilemapNum(0), TilemapNum(0)}),
+              "tilemap_get() - couldn't find specified tilemap\n");
 }
 
 TEST_F(TilemapBuiltins, PixelAddressingAddsTheLayerOffsetAndExcludesTheFarEdges)
@@ -169,19 +172,21 @@ TEST_F(TilemapBuiltins, PixelAddressingAddsTheLayerOffsetAndExcludesTheFarEdges)
         {15, 20, 0, 0}, {78.9f, 67.9f, 3, 2}, {31, 36, 1, 1}, {79, 20, -1, -1}, {14.9f, 20, -1, -1}, {15, 68, -1, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Call("tilemap_get_cell_x_at_pixel", {Num(t), Num(c.x), Num(c.y)}), c.column) << c.x << "," << c.y;
-        EXPECT_EQ(Call("tilemap_get_cell_y_at_pixel", {Num(t), Num(c.x), Num(c.y)}), c.row) << c.x << "," << c.y;
+        EXPECT_EQ(Call("tilemap_get_cell_x_at_pixel", {TilemapNum(t), TilemapNum(c.x), TilemapNum(c.y)}), c.column)
+            << c.x << "," << c.y;
+        EXPECT_EQ(Call("tilemap_get_cell_y_at_pixel", {TilemapNum(t), TilemapNum(c.x), TilemapNum(c.y)}), c.row)
+            << c.x << "," << c.y;
     }
-    EXPECT_EQ(Call("tilemap_set_at_pixel", {Num(t), Num(3), Num(31), Num(36)}), 1);
-    EXPECT_EQ(Call("tilemap_get", {Num(t), Num(1), Num(1)}), 3);
-    EXPECT_EQ(Call("tilemap_get_at_pixel", {Num(t), Num(31), Num(36)}), 3);
-    EXPECT_EQ(Call("tilemap_set_at_pixel", {Num(t), Num(3), Num(79), Num(36)}), 0);
-    EXPECT_EQ(Raised("tilemap_set_at_pixel", {Num(t), Num(8), Num(31), Num(36)}),
+    EXPECT_EQ(Call("tilemap_set_at_pixel", {TilemapNum(t), TilemapNum(3), TilemapNum(31), TilemapNum(36)}), 1);
+    EXPECT_EQ(Call("tilemap_get", {TilemapNum(t), TilemapNum(1), TilemapNum(1)}), 3);
+    EXPECT_EQ(Call("tilemap_get_at_pixel", {TilemapNum(t), TilemapNum(31), TilemapNum(36)}), 3);
+    EXPECT_EQ(Call("tilemap_set_at_pixel", {TilemapNum(t), TilemapNum(3), TilemapNum(79), TilemapNum(36)}), 0);
+    EXPECT_EQ(Raised("tilemap_set_at_pixel", {TilemapNum(t), TilemapNum(8), TilemapNum(31), TilemapNum(36)}),
               "tilemap_set_at_pixel() - tile index outside tile set count\n");
-    Call("tilemap_tileset", {Num(t), Num(4)});
-    EXPECT_EQ(Raised("tilemap_get_at_pixel", {Num(t), Num(31), Num(36)}),
+    Call("tilemap_tileset", {TilemapNum(t), TilemapNum(4)});
+    EXPECT_EQ(Raised("tilemap_get_at_pixel", {TilemapNum(t), TilemapNum(31), TilemapNum(36)}),
               "tilemap_get_at_pixel() - could not find tileset for this map");
-    EXPECT_EQ(Raised("tilemap_get_tile_width", {Num(t)}),
+    EXPECT_EQ(Raised("tilemap_get_tile_width", {TilemapNum(t)}),
               "tilemap_get_tile_width() - could not find tileset for this map");
 }
 
@@ -189,30 +194,35 @@ TEST_F(TilemapBuiltins, SizesZeroNegativeAndResizeKeepSharedCells)
 {
     const double empty = Make(0, 5);
     ASSERT_GE(empty, 0);
-    EXPECT_EQ(Call("tilemap_get_width", {Num(empty)}), 0);
-    EXPECT_EQ(Raised("tilemap_set", {Num(empty), Num(1), Num(0), Num(0)}),
+    EXPECT_EQ(Call("tilemap_get_width", {TilemapNum(empty)}), 0);
+    EXPECT_EQ(Raised("tilemap_set", {TilemapNum(empty), TilemapNum(1), TilemapNum(0), TilemapNum(0)}),
               "tilemap_set() - tilemap is 0 by 0, not setting anything\n");
-    EXPECT_EQ(Raised("tilemap_get", {Num(empty), Num(0), Num(0)}), "tilemap_get() - tilemap element corrupted");
-    Call("tilemap_set_width", {Num(empty), Num(0)});
-    EXPECT_EQ(Call("tilemap_get_width", {Num(empty)}), 1);
-    EXPECT_EQ(Call("tilemap_set", {Num(empty), Num(1), Num(0), Num(4)}), 1);
+    EXPECT_EQ(Raised("tilemap_get", {TilemapNum(empty), TilemapNum(0), TilemapNum(0)}),
+              "tilemap_get() - tilemap element corrupted");
+    Call("tilemap_set_width", {TilemapNum(empty), TilemapNum(0)});
+    EXPECT_EQ(Call("tilemap_get_width", {TilemapNum(empty)}), 1);
+    EXPECT_EQ(Call("tilemap_set", {TilemapNum(empty), TilemapNum(1), TilemapNum(0), TilemapNum(4)}), 1);
 
     // A negative size makes nothing.
     const int32_t before = layer->elementCount;
-    EXPECT_NE(Raised("layer_tilemap_create", {Str("L"), Num(0), Num(0), Num(0), Num(-3), Num(4)}), "");
+    EXPECT_NE(Raised("layer_tilemap_create",
+                     {TilemapStr("L"), TilemapNum(0), TilemapNum(0), TilemapNum(0), TilemapNum(-3), TilemapNum(4)}),
+              "");
     EXPECT_EQ(layer->elementCount, before);
 
     const double t = Make(3, 2);
     for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 2; ++y) Call("tilemap_set", {Num(t), Num(1 + x + 3 * y), Num(x), Num(y)});
-    Call("tilemap_set_width", {Num(t), Num(2)});
-    Call("tilemap_set_height", {Num(t), Num(3)});
-    EXPECT_EQ(Call("tilemap_get_width", {Num(t)}), 2);
+        for (int y = 0; y < 2; ++y)
+            Call("tilemap_set", {TilemapNum(t), TilemapNum(1 + x + 3 * y), TilemapNum(x), TilemapNum(y)});
+    Call("tilemap_set_width", {TilemapNum(t), TilemapNum(2)});
+    Call("tilemap_set_height", {TilemapNum(t), TilemapNum(3)});
+    EXPECT_EQ(Call("tilemap_get_width", {TilemapNum(t)}), 2);
     const double expected[3][2] = {{1, 2}, {4, 5}, {0, 0}};
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(Call("tilemap_get", {Num(t), Num(x), Num(y)}), expected[y][x]);
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(Call("tilemap_get", {TilemapNum(t), TilemapNum(x), TilemapNum(y)}), expected[y][x]);
     // Registered with one argument, yet it needs two.
-    EXPECT_EQ(Raised("tilemap_set_width", {Num(t)}), "tilemap_set_width() - wrong number of arguments");
+    EXPECT_EQ(Raised("tilemap_set_width", {TilemapNum(t)}), "tilemap_set_width() - wrong number of arguments");
 }
 
 TEST_F(TilemapBuiltins, DestroyRemovesOnlyTilemapsAndExistsAnswersAtOnce)
@@ -220,14 +230,14 @@ TEST_F(TilemapBuiltins, DestroyRemovesOnlyTilemapsAndExistsAnswersAtOnce)
     const double t = Make(2, 2);
     auto* sprite = Layer_NewSpriteElement();
     const int32_t spriteId = Layer_AddElement(g_room, layer, sprite, true);
-    Call("layer_tilemap_destroy", {Num(spriteId)});
+    Call("layer_tilemap_destroy", {TilemapNum(spriteId)});
     Layer_RemoveQueuedElements(g_room);
     EXPECT_NE(Layer_FindElementById(g_room, spriteId, nullptr), nullptr);
 
-    EXPECT_EQ(Call("layer_tilemap_exists", {Str("L"), Num(t)}), 1);
-    Call("layer_tilemap_destroy", {Num(t)});
-    EXPECT_EQ(Call("layer_tilemap_exists", {Str("L"), Num(t)}), 0);
-    EXPECT_EQ(Call("tilemap_get_width", {Num(t)}), -1);
+    EXPECT_EQ(Call("layer_tilemap_exists", {TilemapStr("L"), TilemapNum(t)}), 1);
+    Call("layer_tilemap_destroy", {TilemapNum(t)});
+    EXPECT_EQ(Call("layer_tilemap_exists", {TilemapStr("L"), TilemapNum(t)}), 0);
+    EXPECT_EQ(Call("tilemap_get_width", {TilemapNum(t)}), -1);
     Layer_RemoveQueuedElements(g_room);
     EXPECT_EQ(Layer_FindElementById(g_room, int32_t(t), nullptr), nullptr);
 }
@@ -236,36 +246,36 @@ TEST_F(TilemapBuiltins, GetIdPrefersTheElementNamedLikeTheLayerElseTheLastTilema
 {
     // New elements go to the front of a room layer's list.
     CLayer* ground = Layer_Create(g_room, 10, "Ground", LAYER_KIND_ROOM);
-    EXPECT_EQ(Call("layer_tilemap_get_id", {Str("Ground")}), -1); // no tilemap, no message
+    EXPECT_EQ(Call("layer_tilemap_get_id", {TilemapStr("Ground")}), -1); // no tilemap, no message
     const int32_t last = Tilemap_Create(g_room, ground, 0, 0, 0, 1, 1);
     Tilemap_Create(g_room, ground, 0, 0, 0, 1, 1);
     auto* sprite = Layer_NewSpriteElement();
     sprite->name = "ground";
     Layer_AddElement(g_room, ground, sprite, true);
     // The first element named like the layer is a sprite: the last tilemap wins.
-    EXPECT_EQ(Call("layer_tilemap_get_id", {Str("Ground")}), last);
+    EXPECT_EQ(Call("layer_tilemap_get_id", {TilemapStr("Ground")}), last);
 
     CLayer* top = Layer_Create(g_room, 20, "Top", LAYER_KIND_ROOM);
     Tilemap_Create(g_room, top, 0, 0, 0, 1, 1);
     const int32_t named = Tilemap_Create(g_room, top, 0, 0, 0, 1, 1);
     Layer_FindElementById(g_room, named, nullptr)->name = "TOP";
-    EXPECT_EQ(Call("layer_tilemap_get_id", {Str("Top")}), named);
-    EXPECT_EQ(Raised("layer_tilemap_get_id", {Str("Nowhere")}),
+    EXPECT_EQ(Call("layer_tilemap_get_id", {TilemapStr("Top")}), named);
+    EXPECT_EQ(Raised("layer_tilemap_get_id", {TilemapStr("Nowhere")}),
               "layer_tilemap_get_id() - specified tilemap not found\n");
 }
 
 TEST_F(TilemapBuiltins, GlobalMaskAndCollisionMask)
 {
-    EXPECT_EQ(Call("tilemap_get_global_mask", {Num(1), Num(2)}), 2147483647);
-    Call("tilemap_set_global_mask", {Num(255)});
+    EXPECT_EQ(Call("tilemap_get_global_mask", {TilemapNum(1), TilemapNum(2)}), 2147483647);
+    Call("tilemap_set_global_mask", {TilemapNum(255)});
     EXPECT_EQ(Call("tilemap_get_global_mask", {}), 255);
 
     const double t = Make(2, 2);
-    EXPECT_EQ(Call("layer_tilemap_get_colmask", {Num(t)}), 0); // the tile set's sprite
-    EXPECT_EQ(Raised("layer_tilemap_set_colmask", {Num(t), Num(1)}),
+    EXPECT_EQ(Call("layer_tilemap_get_colmask", {TilemapNum(t)}), 0); // the tile set's sprite
+    EXPECT_EQ(Raised("layer_tilemap_set_colmask", {TilemapNum(t), TilemapNum(1)}),
               "layer_tilemap_set_colmask size mismatch, expecting 32 by 16 and received 8 by 8\n");
-    EXPECT_EQ(Call("layer_tilemap_set_colmask", {Num(t), Num(2)}), 0);
-    EXPECT_EQ(Call("layer_tilemap_get_colmask", {Num(t)}), 2);
+    EXPECT_EQ(Call("layer_tilemap_set_colmask", {TilemapNum(t), TilemapNum(2)}), 0);
+    EXPECT_EQ(Call("layer_tilemap_get_colmask", {TilemapNum(t)}), 2);
 }
 
 TEST_F(TilemapBuiltins, AnimationFramesWrapAtTheTileSetsFrameCount)
@@ -274,15 +284,15 @@ TEST_F(TilemapBuiltins, AnimationFramesWrapAtTheTileSetsFrameCount)
     CBackground* tileset = Background_Data(0);
     CLayerTilemapElement* e = Tilemap_Find(g_room, int32_t(t));
     Tilemap_AdvanceFrame(e, 30); // no frames: nothing moves
-    EXPECT_EQ(Call("tilemap_get_frame", {Num(t)}), 0);
+    EXPECT_EQ(Call("tilemap_get_frame", {TilemapNum(t)}), 0);
     tileset->framesPerTile = 3;
     tileset->frameLength = 100000; // ten frames a second
     for (int k = 0; k < 7; ++k) Tilemap_AdvanceFrame(e, 30);
-    EXPECT_NEAR(Call("tilemap_get_frame", {Num(t)}), 7.0 / 3.0, 1e-4);
+    EXPECT_NEAR(Call("tilemap_get_frame", {TilemapNum(t)}), 7.0 / 3.0, 1e-4);
     for (int k = 0; k < 3; ++k) Tilemap_AdvanceFrame(e, 30);
-    EXPECT_NEAR(Call("tilemap_get_frame", {Num(t)}), 1.0 / 3.0, 1e-4); // past 3, wrapped
+    EXPECT_NEAR(Call("tilemap_get_frame", {TilemapNum(t)}), 1.0 / 3.0, 1e-4); // past 3, wrapped
     Tilemap_AdvanceFrame(e, 0);
-    EXPECT_NEAR(Call("tilemap_get_frame", {Num(t)}), 1.0 / 3.0, 1e-4);
+    EXPECT_NEAR(Call("tilemap_get_frame", {TilemapNum(t)}), 1.0 / 3.0, 1e-4);
 }
 
 } // namespace

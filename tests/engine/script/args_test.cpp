@@ -15,7 +15,7 @@
 
 namespace {
 
-RValue Ref(int32_t type, uint32_t index)
+RValue ArgsRef(int32_t type, uint32_t index)
 {
     RValue v;
     RValue_InitRef(&v, type, index);
@@ -24,9 +24,9 @@ RValue Ref(int32_t type, uint32_t index)
 
 // Two argument slots: the value under test goes into slot 1, so messages say
 // "argument 2" (counted from 1) or "argument 1" (counted from 0).
-struct Args {
+struct ArgsArgs {
     RValue v[2];
-    explicit Args(const RValue& value)
+    explicit ArgsArgs(const RValue& value)
     {
         RValue_InitUndefined(&v[0]);
         v[1] = value;
@@ -97,7 +97,7 @@ TEST_F(ArgReaders, WrongKindsRaiseTheirMessages)
         {Reader::Method, text, "test_fn :: argument 1 is neither a method or a function"},
     };
     for (const Case& c : cases) {
-        Args args(c.value);
+        ArgsArgs args(c.value);
         EXPECT_EQ(ScriptTest_RaisedBy([&] { read(c.reader, args.v); }), c.message);
     }
     RValue_Free(&text);
@@ -106,7 +106,7 @@ TEST_F(ArgReaders, WrongKindsRaiseTheirMessages)
 TEST_F(ArgReaders, NoRunningBuiltinIsUnknownFunction)
 {
     g_RunningBuiltin = nullptr;
-    Args args(TestValue_Kind(VALUE_UNDEFINED));
+    ArgsArgs args(TestValue_Kind(VALUE_UNDEFINED));
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Arg_GetReal(args.v, 1); }),
               "Unknown Function argument 2 incorrect type (undefined) expecting a Number (DVGR)");
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Builtin_RequireInstanceSelf(nullptr); }),
@@ -130,7 +130,7 @@ TEST_F(ArgReaders, NumbersAtTheEdges)
     RValue_InitBool(&v[0], false);
     v[0].real = nan;
     EXPECT_TRUE(Arg_GetBool(v, 0));
-    v[0] = Ref(REFTYPE_SPRITE, 3);
+    v[0] = ArgsRef(REFTYPE_SPRITE, 3);
     EXPECT_EQ(Arg_GetReal(v, 0), 3.0);
     EXPECT_EQ(Arg_GetNumberOrPtr(v, 0), 3);
     RValue_InitInt32(&v[0], -2);
@@ -203,8 +203,8 @@ TEST_F(ArgReaders, StructsAndInstances)
 
 TEST_F(ArgReaders, References)
 {
-    RValue list[1] = {Ref(REFTYPE_DS_LIST, 2)};
-    RValue map[1] = {Ref(REFTYPE_DS_MAP, 2)};
+    RValue list[1] = {ArgsRef(REFTYPE_DS_LIST, 2)};
+    RValue map[1] = {ArgsRef(REFTYPE_DS_MAP, 2)};
     RValue number[1] = {TestValue_Real(5)};
     RValue undefinedValue[1] = {TestValue_Kind(VALUE_UNDEFINED)};
 

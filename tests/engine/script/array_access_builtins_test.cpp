@@ -11,42 +11,45 @@
 
 namespace {
 
-using Args = std::vector<TestOwned>;
+using ArrayAccessArgs = std::vector<TestOwned>;
 
-TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(ArrayBuiltins_Register, name, args); }
+TestOwned ArrayAccessCall(const char* name, const ArrayAccessArgs& args)
+{
+    return TestCallBuiltin(ArrayBuiltins_Register, name, args);
+}
 
 TEST(ArrayAccessBuiltins, ReadsAndStores)
 {
     TestOwned a = TestNums({3, 4});
-    EXPECT_EQ(TestText(Call("array_get", {a, TestNum(1)}).v), "4");
-    EXPECT_EQ(TestText(Call("@@array_get@@", {a, TestNum(0)}).v), "3");
+    EXPECT_EQ(TestText(ArrayAccessCall("array_get", {a, TestNum(1)}).v), "4");
+    EXPECT_EQ(TestText(ArrayAccessCall("@@array_get@@", {a, TestNum(0)}).v), "3");
 
     TestOwned grown = TestNums({0});
-    Call("array_set", {grown, TestNum(5), TestNum(1)});
+    ArrayAccessCall("array_set", {grown, TestNum(5), TestNum(1)});
     EXPECT_EQ(TestElements(grown.v), "[0,0,0,0,0,1]");
 
     TestOwned b = TestNums({3});
-    EXPECT_EQ(TestText(Call("array_set_pre", {b, TestNum(0), TestNum(7)}).v), "7");
+    EXPECT_EQ(TestText(ArrayAccessCall("array_set_pre", {b, TestNum(0), TestNum(7)}).v), "7");
     TestOwned c = TestNums({3});
-    EXPECT_EQ(TestText(Call("array_set_post", {c, TestNum(0), TestNum(7)}).v), "3");
+    EXPECT_EQ(TestText(ArrayAccessCall("array_set_post", {c, TestNum(0), TestNum(7)}).v), "3");
     EXPECT_EQ(TestElements(c.v), "[7]");
 
     TestOwned d = TestNums({});
-    Call("array_set_2D", {d, TestNum(2), TestNum(1), TestNum(9)});
+    ArrayAccessCall("array_set_2D", {d, TestNum(2), TestNum(1), TestNum(9)});
     EXPECT_EQ(TestElements(d.v), "[0,0,[0,9]]");
     TestOwned e = TestNums({5});
-    Call("array_set_2D", {e, TestNum(0), TestNum(0), TestNum(9)});
+    ArrayAccessCall("array_set_2D", {e, TestNum(0), TestNum(0), TestNum(9)});
     EXPECT_EQ(TestElements(e.v), "[[9]]");
-    EXPECT_EQ(TestText(Call("@@array_get_2D@@", {e, TestNum(0), TestNum(0)}).v), "9");
-    EXPECT_EQ(TestText(Call("array_set_2D_post", {e, TestNum(0), TestNum(0), TestNum(4)}).v), "9");
-    EXPECT_EQ(TestText(Call("array_set_2D_pre", {e, TestNum(0), TestNum(1), TestNum(6)}).v), "6");
+    EXPECT_EQ(TestText(ArrayAccessCall("@@array_get_2D@@", {e, TestNum(0), TestNum(0)}).v), "9");
+    EXPECT_EQ(TestText(ArrayAccessCall("array_set_2D_post", {e, TestNum(0), TestNum(0), TestNum(4)}).v), "9");
+    EXPECT_EQ(TestText(ArrayAccessCall("array_set_2D_pre", {e, TestNum(0), TestNum(1), TestNum(6)}).v), "6");
     EXPECT_EQ(TestElements(e.v), "[[4,6]]");
 
     // A slot reference is followed.
     TestOwned ref;
     ref.v.ptr = &b.v;
     ref.v.kind = VALUE_PTR;
-    EXPECT_EQ(TestText(Call("array_set_pre", {ref, TestNum(1), TestNum(8)}).v), "8");
+    EXPECT_EQ(TestText(ArrayAccessCall("array_set_pre", {ref, TestNum(1), TestNum(8)}).v), "8");
     EXPECT_EQ(TestElements(b.v), "[7,8]");
     ref.v.kind = VALUE_UNDEFINED;
 }
@@ -55,7 +58,7 @@ TEST(ArrayAccessBuiltins, Errors)
 {
     struct Case {
         const char* name;
-        Args args;
+        ArrayAccessArgs args;
         const char* message;
         const char* after;
     } cases[] = {
@@ -92,7 +95,7 @@ TEST(ArrayAccessBuiltins, Errors)
          "[[1,0,7]]"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, c.args); }), c.message) << c.name;
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { ArrayAccessCall(c.name, c.args); }), c.message) << c.name;
         EXPECT_EQ(TestElements(c.args[0].v), c.after) << c.name;
     }
 }

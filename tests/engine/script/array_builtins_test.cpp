@@ -12,15 +12,18 @@
 
 namespace {
 
-using Args = std::vector<TestOwned>;
+using ArrayArgs = std::vector<TestOwned>;
 
-TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(ArrayBuiltins_Register, name, args); }
+TestOwned ArrayCall(const char* name, const ArrayArgs& args)
+{
+    return TestCallBuiltin(ArrayBuiltins_Register, name, args);
+}
 
 TEST(ArrayBuiltins, NewArrayResults)
 {
     struct Case {
         const char* name;
-        Args args;
+        ArrayArgs args;
         const char* expected;
     } cases[] = {
         {"array_create", {TestNum(3)}, "[0,0,0]"},
@@ -36,29 +39,30 @@ TEST(ArrayBuiltins, NewArrayResults)
         {"array_intersection", {TestNums({1, 2}), TestNums({2}), TestNums({1})}, "[]"},
         {"array_unique", {TestNums({1, 1, 2, 1, 3}), TestNum(-1), TestNum(-5)}, "[3,1,2]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TestElements(Call(c.name, c.args).v), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(TestElements(ArrayCall(c.name, c.args).v), c.expected) << c.name;
 }
 
 TEST(ArrayBuiltins, IdentityKeys)
 {
     TestOwned yes;
     RValue_InitBool(&yes.v, true);
-    EXPECT_EQ(TestElements(Call("array_union", {TestNums({1, 2}), TestNums({2, 3}), TestArrayOf({yes})}).v), "[1,2,3]");
-    EXPECT_EQ(
-        TestElements(Call("array_union", {TestArrayOf({TestStr("a")}), TestArrayOf({TestOwned(), TestOwned()})}).v),
-        "[a,undefined]");
-    EXPECT_EQ(Call("array_union", {TestNums({0}), TestNums({-0.0})}).v.arr->length, 2);
-    EXPECT_EQ(Call("array_union", {TestArrayOf({TestStr("ab"), TestStr("ab")}), TestNums({})}).v.arr->length, 1);
+    EXPECT_EQ(TestElements(ArrayCall("array_union", {TestNums({1, 2}), TestNums({2, 3}), TestArrayOf({yes})}).v),
+              "[1,2,3]");
+    EXPECT_EQ(TestElements(
+                  ArrayCall("array_union", {TestArrayOf({TestStr("a")}), TestArrayOf({TestOwned(), TestOwned()})}).v),
+              "[a,undefined]");
+    EXPECT_EQ(ArrayCall("array_union", {TestNums({0}), TestNums({-0.0})}).v.arr->length, 2);
+    EXPECT_EQ(ArrayCall("array_union", {TestArrayOf({TestStr("ab"), TestStr("ab")}), TestNums({})}).v.arr->length, 1);
     TestOwned a = TestStr("a"), b = TestStr("b");
     EXPECT_NE(RValue_Hash(&a.v), RValue_Hash(&b.v));
 }
 
 // Changes its first argument in place; the array shown afterwards.
-std::string InPlace(const char* name, TestOwned array, Args rest, std::string* result = nullptr)
+std::string InPlace(const char* name, TestOwned array, ArrayArgs rest, std::string* result = nullptr)
 {
-    Args args = {array};
+    ArrayArgs args = {array};
     args.insert(args.end(), rest.begin(), rest.end());
-    TestOwned r = Call(name, args);
+    TestOwned r = ArrayCall(name, args);
     if (result) *result = TestText(r.v);
     return TestElements(array.v);
 }
@@ -68,7 +72,7 @@ TEST(ArrayBuiltins, InPlaceChanges)
     struct Case {
         const char* name;
         std::vector<double> array;
-        Args rest;
+        ArrayArgs rest;
         const char* after;
         const char* result;
     } cases[] = {
@@ -98,30 +102,30 @@ TEST(ArrayBuiltins, InPlaceChanges)
 TEST(ArrayBuiltins, CopyReadsTheSourceAsItWas)
 {
     TestOwned d = TestNums({0, 0, 0});
-    Call("array_copy", {d, TestNum(-1), TestNums({7, 8}), TestNum(0), TestNum(2)});
+    ArrayCall("array_copy", {d, TestNum(-1), TestNums({7, 8}), TestNum(0), TestNum(2)});
     EXPECT_EQ(TestElements(d.v), "[0,0,7,8]");
 
     TestOwned same = TestNums({1, 2, 3, 4, 5});
-    Call("array_copy", {same, TestNum(1), same, TestNum(0), TestNum(4)});
+    ArrayCall("array_copy", {same, TestNum(1), same, TestNum(0), TestNum(4)});
     EXPECT_EQ(TestElements(same.v), "[1,1,2,3,4]");
-    Call("array_copy", {same, TestNum(0), same, TestNum(1), TestNum(4)});
+    ArrayCall("array_copy", {same, TestNum(0), same, TestNum(1), TestNum(4)});
     EXPECT_EQ(TestElements(same.v), "[1,2,3,4,4]");
 
     TestOwned clamp = TestNums({0});
-    Call("array_copy", {clamp, TestNum(0), TestNums({5, 6}), TestNum(9), TestNum(1)});
+    ArrayCall("array_copy", {clamp, TestNum(0), TestNums({5, 6}), TestNum(9), TestNum(1)});
     EXPECT_EQ(TestElements(clamp.v), "[6]");
 }
 
 TEST(ArrayBuiltins, Searches)
 {
     TestOwned a = TestNums({10, 20, 30, 40});
-    EXPECT_EQ(Call("array_get_index", {a, TestNum(20)}).v.real, 1);
-    EXPECT_EQ(Call("array_get_index", {a, TestNum(20), TestNum(2)}).v.real, -1);
-    EXPECT_EQ(Call("array_get_index", {a, TestNum(20), TestNum(-1), TestNum(-4)}).v.real, 1);
-    EXPECT_EQ(Call("array_contains", {TestNums({}), TestNum(5)}).v.real, 0);
-    EXPECT_EQ(Call("array_contains", {a, TestNum(40.000001)}).v.real, 1);
+    EXPECT_EQ(ArrayCall("array_get_index", {a, TestNum(20)}).v.real, 1);
+    EXPECT_EQ(ArrayCall("array_get_index", {a, TestNum(20), TestNum(2)}).v.real, -1);
+    EXPECT_EQ(ArrayCall("array_get_index", {a, TestNum(20), TestNum(-1), TestNum(-4)}).v.real, 1);
+    EXPECT_EQ(ArrayCall("array_contains", {TestNums({}), TestNum(5)}).v.real, 0);
+    EXPECT_EQ(ArrayCall("array_contains", {a, TestNum(40.000001)}).v.real, 1);
     struct Case {
-        Args values;
+        ArrayArgs values;
         bool requireAll;
         bool expected;
     } cases[] = {
@@ -134,29 +138,29 @@ TEST(ArrayBuiltins, Searches)
     for (const Case& c : cases) {
         TestOwned requireAll;
         RValue_InitBool(&requireAll.v, c.requireAll);
-        EXPECT_EQ(Call("array_contains_ext", {a, TestArrayOf(c.values), requireAll}).v.real, c.expected ? 1 : 0);
+        EXPECT_EQ(ArrayCall("array_contains_ext", {a, TestArrayOf(c.values), requireAll}).v.real, c.expected ? 1 : 0);
     }
     // A value that occurs twice in the array does not stand in for a missing one.
     TestOwned yes;
     RValue_InitBool(&yes.v, true);
-    EXPECT_EQ(Call("array_contains_ext", {TestNums({1, 1}), TestNums({1, 2}), yes}).v.real, 0);
+    EXPECT_EQ(ArrayCall("array_contains_ext", {TestNums({1, 1}), TestNums({1, 2}), yes}).v.real, 0);
 }
 
 TEST(ArrayBuiltins, LengthsAndEquality)
 {
-    EXPECT_EQ(Call("array_length", {TestNum(5)}).v.real, 0);
-    EXPECT_EQ(Call("array_length", {TestNums({1, 2})}).v.real, 2);
-    EXPECT_EQ(Call("array_length_2d", {TestNums({1}), TestNum(0)}).v.real, 0);
-    EXPECT_EQ(Call("array_length_2d", {TestArrayOf({TestNums({1, 2, 3})}), TestNum(0)}).v.real, 3);
-    EXPECT_EQ(Call("array_height_2d", {TestNums({1, 2})}).v.real, 2);
-    EXPECT_EQ(
-        Call("array_equals", {TestArrayOf({TestNums({1}), TestStr("a")}), TestArrayOf({TestNums({1}), TestStr("a")})})
-            .v.real,
-        1);
-    EXPECT_EQ(Call("array_equals", {TestNums({1, 2}), TestNums({1})}).v.real, 0);
-    EXPECT_EQ(TestText(Call("array_first", {TestNums({4, 5})}).v), "4");
-    EXPECT_EQ(TestText(Call("array_last", {TestNums({4, 5})}).v), "5");
-    EXPECT_EQ(TestText(Call("array_last", {TestNums({})}).v), "undefined");
+    EXPECT_EQ(ArrayCall("array_length", {TestNum(5)}).v.real, 0);
+    EXPECT_EQ(ArrayCall("array_length", {TestNums({1, 2})}).v.real, 2);
+    EXPECT_EQ(ArrayCall("array_length_2d", {TestNums({1}), TestNum(0)}).v.real, 0);
+    EXPECT_EQ(ArrayCall("array_length_2d", {TestArrayOf({TestNums({1, 2, 3})}), TestNum(0)}).v.real, 3);
+    EXPECT_EQ(ArrayCall("array_height_2d", {TestNums({1, 2})}).v.real, 2);
+    EXPECT_EQ(ArrayCall("array_equals",
+                        {TestArrayOf({TestNums({1}), TestStr("a")}), TestArrayOf({TestNums({1}), TestStr("a")})})
+                  .v.real,
+              1);
+    EXPECT_EQ(ArrayCall("array_equals", {TestNums({1, 2}), TestNums({1})}).v.real, 0);
+    EXPECT_EQ(TestText(ArrayCall("array_first", {TestNums({4, 5})}).v), "4");
+    EXPECT_EQ(TestText(ArrayCall("array_last", {TestNums({4, 5})}).v), "5");
+    EXPECT_EQ(TestText(ArrayCall("array_last", {TestNums({})}).v), "undefined");
 }
 
 int g_SortCalls;
@@ -192,21 +196,21 @@ TEST(ArrayBuiltins, Sorting)
 
     // A comparison that throws leaves the array whole.
     TestOwned a = TestArrayOf({TestStr("x"), TestStr("y"), TestStr("z")});
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("array_sort", {a, TestMethodOf(Throwing)}); }), "no order");
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { ArrayCall("array_sort", {a, TestMethodOf(Throwing)}); }), "no order");
     EXPECT_EQ(TestElements(a.v), "[x,y,z]");
 }
 
 TEST(ArrayBuiltins, ShufflesKeepTheElements)
 {
-    TestOwned shuffled = Call("array_shuffle", {TestNums({1, 2, 3, 4, 5}), TestNum(1), TestNum(3)});
+    TestOwned shuffled = ArrayCall("array_shuffle", {TestNums({1, 2, 3, 4, 5}), TestNum(1), TestNum(3)});
     ASSERT_EQ(shuffled.v.arr->length, 3);
     double sum = 0;
     for (int32_t i = 0; i < 3; ++i) sum += shuffled.v.arr->elements[i].real;
     EXPECT_EQ(sum, 9);
-    EXPECT_EQ(TestElements(Call("array_shuffle", {TestNums({})}).v), "[]");
+    EXPECT_EQ(TestElements(ArrayCall("array_shuffle", {TestNums({})}).v), "[]");
 
     TestOwned a = TestNums({1, 2, 3, 4, 5});
-    Call("array_shuffle_ext", {a, TestNum(3), TestNum(-2)});
+    ArrayCall("array_shuffle_ext", {a, TestNum(3), TestNum(-2)});
     const std::string after = TestElements(a.v);
     EXPECT_TRUE(after == "[1,2,3,4,5]" || after == "[1,2,4,3,5]") << after;
 }
@@ -215,7 +219,7 @@ TEST(ArrayBuiltins, ErrorsAndWarnings)
 {
     struct Case {
         const char* name;
-        Args args;
+        ArrayArgs args;
         const char* message;
     } cases[] = {
         {"array_copy", {TestNums({})}, "array_copy :: takes 5 arguments"},
@@ -234,7 +238,7 @@ TEST(ArrayBuiltins, ErrorsAndWarnings)
         {"array_reverse", {TestNums({1, 2}), TestNum(-3)}, "array_reverse :: index is not within the array bounds.\n"},
     };
     g_ErrorOnWarning = true;
-    for (const Case& c : cases) EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, c.args); }), c.message) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ScriptTest_RaisedBy([&] { ArrayCall(c.name, c.args); }), c.message) << c.name;
     g_ErrorOnWarning = false;
 }
 

@@ -11,9 +11,12 @@
 
 namespace {
 
-using Args = std::vector<TestOwned>;
+using ArrayFunctionArgs = std::vector<TestOwned>;
 
-TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(ArrayBuiltins_Register, name, args); }
+TestOwned ArrayFunctionCall(const char* name, const ArrayFunctionArgs& args)
+{
+    return TestCallBuiltin(ArrayBuiltins_Register, name, args);
+}
 
 std::vector<std::string> g_Calls;
 
@@ -58,7 +61,7 @@ TEST(ArrayFunctionBuiltins, VisitsTheRange)
                     map = TestMethodOf(TimesTenPlusIndex);
     struct Case {
         const char* name;
-        Args args;
+        ArrayFunctionArgs args;
         const char* expected;
     } cases[] = {
         {"array_filter", {TestNums({1, 2, 3, 4}), above}, "[3,4]"},
@@ -74,22 +77,22 @@ TEST(ArrayFunctionBuiltins, VisitsTheRange)
         {"array_map", {TestNums({1, 2, 3}), map, TestNum(1)}, "[21,32]"},
         {"array_foreach", {TestNums({1, 2}), above}, "undefined"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TestElements(Call(c.name, c.args).v), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(TestElements(ArrayFunctionCall(c.name, c.args).v), c.expected) << c.name;
 }
 
 TEST(ArrayFunctionBuiltins, InPlaceForms)
 {
     const TestOwned above = TestMethodOf(AboveTwo), map = TestMethodOf(TimesTenPlusIndex);
     TestOwned a = TestNums({1, 2, 3, 4});
-    EXPECT_EQ(TestText(Call("array_filter_ext", {a, above}).v), "2");
+    EXPECT_EQ(TestText(ArrayFunctionCall("array_filter_ext", {a, above}).v), "2");
     EXPECT_EQ(TestElements(a.v), "[3,4,3,4]");
 
     TestOwned b = TestNums({1, 2, 3, 4});
-    EXPECT_EQ(TestText(Call("array_filter_ext", {b, above, TestNum(-1), TestNum(-4)}).v), "2");
+    EXPECT_EQ(TestText(ArrayFunctionCall("array_filter_ext", {b, above, TestNum(-1), TestNum(-4)}).v), "2");
     EXPECT_EQ(TestElements(b.v), "[1,2,3,4]");
 
     TestOwned c = TestNums({1, 2, 3});
-    EXPECT_EQ(TestText(Call("array_map_ext", {c, map, TestNum(1)}).v), "2");
+    EXPECT_EQ(TestText(ArrayFunctionCall("array_map_ext", {c, map, TestNum(1)}).v), "2");
     EXPECT_EQ(TestElements(c.v), "[1,21,32]");
 }
 
@@ -97,20 +100,22 @@ TEST(ArrayFunctionBuiltins, ReduceAndCreate)
 {
     const TestOwned add = TestMethodOf(Add), square = TestMethodOf(Square);
     g_Calls.clear();
-    EXPECT_EQ(TestText(Call("array_reduce", {TestNums({1, 2, 3}), add}).v), "6");
+    EXPECT_EQ(TestText(ArrayFunctionCall("array_reduce", {TestNums({1, 2, 3}), add}).v), "6");
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"1,2,1", "3,3,2"}));
     g_Calls.clear();
-    EXPECT_EQ(TestText(Call("array_reduce", {TestNums({}), add, TestNum(10)}).v), "10");
-    EXPECT_EQ(TestText(Call("array_reduce", {TestNums({1, 2, 3}), add, TestNum(0), TestNum(0), TestNum(0)}).v), "0");
+    EXPECT_EQ(TestText(ArrayFunctionCall("array_reduce", {TestNums({}), add, TestNum(10)}).v), "10");
+    EXPECT_EQ(
+        TestText(ArrayFunctionCall("array_reduce", {TestNums({1, 2, 3}), add, TestNum(0), TestNum(0), TestNum(0)}).v),
+        "0");
     EXPECT_TRUE(g_Calls.empty());
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("array_reduce", {TestNums({}), add});
+                  ArrayFunctionCall("array_reduce", {TestNums({}), add});
               }),
               "array_reduce :: called with both empty array and no initial value");
 
-    EXPECT_EQ(TestElements(Call("array_create_ext", {TestNum(3), square}).v), "[0,1,4]");
+    EXPECT_EQ(TestElements(ArrayFunctionCall("array_create_ext", {TestNum(3), square}).v), "[0,1,4]");
     g_Calls.clear();
-    EXPECT_EQ(TestElements(Call("array_create_ext", {TestNum(0), square}).v), "[]");
+    EXPECT_EQ(TestElements(ArrayFunctionCall("array_create_ext", {TestNum(0), square}).v), "[]");
     EXPECT_TRUE(g_Calls.empty());
 }
 
@@ -127,14 +132,18 @@ TEST(ArrayFunctionBuiltins, RefusedOffsets)
     };
     g_ErrorOnWarning = true;
     for (const Case& c : cases)
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, {TestNums({1}), above, TestNum(2)}); }), c.message);
+        EXPECT_EQ(ScriptTest_RaisedBy([&] {
+                      ArrayFunctionCall(c.name, {TestNums({1}), above, TestNum(2)});
+                  }),
+                  c.message);
     g_ErrorOnWarning = false;
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("array_map", {TestNums({1})}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([] { ArrayFunctionCall("array_map", {TestNums({1})}); }),
               "array_map : requires at least 2 arguments");
     // The reduce message goes to the console, not through the warning path.
     g_ErrorOnWarning = true;
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  TestOwned r = Call("array_reduce", {TestNums({1, 2, 3}), TestMethodOf(Add), TestNum(0), TestNum(5)});
+                  TestOwned r = ArrayFunctionCall("array_reduce",
+                                                  {TestNums({1, 2, 3}), TestMethodOf(Add), TestNum(0), TestNum(5)});
                   EXPECT_EQ(r.v.Kind(), VALUE_UNDEFINED);
               }),
               "");
@@ -157,7 +166,7 @@ TEST(ArrayFunctionBuiltins, CallbackThatShrinksTheArray)
 {
     TestOwned a = TestArrayOf({TestStr("a"), TestStr("b"), TestStr("c")});
     g_Shrunk = &a.v;
-    TestOwned r = Call("array_filter", {a, TestMethodOf(Shrink)});
+    TestOwned r = ArrayFunctionCall("array_filter", {a, TestMethodOf(Shrink)});
     EXPECT_EQ(TestElements(r.v), "[undefined,undefined,undefined]");
     EXPECT_EQ(TestElements(a.v), "[]");
 }

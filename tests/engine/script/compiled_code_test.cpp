@@ -34,7 +34,7 @@ constexpr int32_t kDeclared = 6;
 BuiltinRef b_twice{"test_twice", 0}, b_sum{"test_sum", 0}, b_missing{"test_missing", 0};
 BuiltinRef* g_builtinRefs[] = {&b_twice, &b_sum, &b_missing, nullptr};
 
-double Real(const RValue& v) { return v.real; }
+double CompiledCodeReal(const RValue& v) { return v.real; }
 RValue Num(double d) { return TestValue_Real(d); }
 
 // Builtins see a bitwise copy of their arguments.
@@ -243,18 +243,18 @@ TEST_F(CompiledCode, ReadsAndWritesEveryScope)
 
     RValue r;
     RValue_InitUndefined(&r);
-    EXPECT_EQ(Real(*krs_Script_report_self(self, other, &r, 0, nullptr)), 703);
+    EXPECT_EQ(CompiledCodeReal(*krs_Script_report_self(self, other, &r, 0, nullptr)), 703);
     EXPECT_EQ(g_StackTraceHead, nullptr);
 
     // Through target numbers: an instance id, global, noone, an object index.
     ASSERT_TRUE(Variable_GetFromInstances(other->id, v_hp.id, ARRAY_INDEX_NONE, &r, false, false));
-    EXPECT_EQ(Real(r), 3);
+    EXPECT_EQ(CompiledCodeReal(r), 3);
     ASSERT_TRUE(Variable_GetFromInstances(TARGET_GLOBAL, v_bonus.id, ARRAY_INDEX_NONE, &r, false, false));
-    EXPECT_EQ(Real(r), 0.5);
+    EXPECT_EQ(CompiledCodeReal(r), 0.5);
     ASSERT_TRUE(Variable_GetFromInstances(TARGET_NOONE, v_hp.id, ARRAY_INDEX_NONE, &r, false, false));
     EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     ASSERT_TRUE(Variable_GetFromInstances(1, v_x.id, ARRAY_INDEX_NONE, &r, false, false));
-    EXPECT_EQ(Real(r), 100.002); // first live obj_enemy, through the builtin getter
+    EXPECT_EQ(CompiledCodeReal(r), 100.002); // first live obj_enemy, through the builtin getter
 
     // A write through an object index reaches every instance that descends from it.
     RValue nine = Num(9);
@@ -267,19 +267,19 @@ TEST_F(CompiledCode, ReadsAndWritesEveryScope)
     RValue byId;
     RValue_InitReal(&byId, other->id);
     ASSERT_TRUE(Variable_GetFromValue(&byId, v_hp.id, ARRAY_INDEX_NONE, &r, false, false));
-    EXPECT_EQ(Real(r), 3);
+    EXPECT_EQ(CompiledCodeReal(r), 3);
     ASSERT_TRUE(Variable_GetFromInstances(1, v_x.id, ARRAY_INDEX_NONE, &r, false, false));
-    EXPECT_EQ(Real(r), 100.003);
+    EXPECT_EQ(CompiledCodeReal(r), 100.003);
 
     // Struct members through a value, and array elements with growth.
     RValue s;
     RValue_InitNewStruct(&s);
     ASSERT_TRUE(Variable_SetOnValue(&s, v_tag.id, 10, &nine));
     ASSERT_TRUE(Variable_GetFromValue(&s, v_tag.id, 10, &r, false, false));
-    EXPECT_EQ(Real(r), 9);
+    EXPECT_EQ(CompiledCodeReal(r), 9);
     ASSERT_TRUE(Variable_GetFromValue(&s, v_tag.id, 4, &r, false, false));
     EXPECT_EQ(r.Kind(), VALUE_REAL);
-    EXPECT_EQ(Real(r), 0);
+    EXPECT_EQ(CompiledCodeReal(r), 0);
     RValue_FreeIfOwned(&r);
 }
 
@@ -302,21 +302,21 @@ TEST_F(CompiledCode, CallsBuiltinsScriptsAndMethods)
     RValue_InitUndefined(&r);
     RValue* args[] = {&a, &b};
     Builtin_CallByIndex(self, self, &r, 1, b_twice.index, args);
-    EXPECT_EQ(Real(r), 42);
+    EXPECT_EQ(CompiledCodeReal(r), 42);
     Builtin_Call(self, self, &r, 2, &b_sum, args);
-    EXPECT_EQ(Real(r), 25);
+    EXPECT_EQ(CompiledCodeReal(r), 25);
     EXPECT_THROW(Builtin_Call(self, self, &r, 0, &b_missing, args), DVKRSException);
     EXPECT_EQ(g_RunningBuiltin, nullptr);
 
     RValue half = Num(0.5);
     Variable_SetGlobal(v_bonus.id, ARRAY_INDEX_NONE, &half);
-    EXPECT_EQ(Real(*krs_Script_add_bonus(self, self, &r, 1, args)), 21.5);
+    EXPECT_EQ(CompiledCodeReal(*krs_Script_add_bonus(self, self, &r, 1, args)), 21.5);
     RValue scriptId = Num(f_add_bonus.id);
     Method_CallValue(self, self, &r, 1, &scriptId, args);
-    EXPECT_EQ(Real(r), 21.5);
+    EXPECT_EQ(CompiledCodeReal(r), 21.5);
     RValue builtinId = Num(b_twice.index);
     Method_CallValue(self, self, &r, 1, &builtinId, args);
-    EXPECT_EQ(Real(r), 42);
+    EXPECT_EQ(CompiledCodeReal(r), 42);
 
     // A method bound to a struct runs with self = the struct, other = the caller's self.
     RValue s, m;
@@ -325,11 +325,11 @@ TEST_F(CompiledCode, CallsBuiltinsScriptsAndMethods)
     RValue_InitReal(Variable_SlotForWrite(self, v_hp.id), 5);
     Method_Create(&m, krs_Script_report_self, s.obj);
     Method_CallValue(self, instances[3], &r, 0, &m, nullptr);
-    EXPECT_EQ(Real(r), 205);
+    EXPECT_EQ(CompiledCodeReal(r), 205);
     g_MethodOther = false;
     RValue_InitReal(Variable_SlotForWrite(instances[3], v_hp.id), 1);
     Method_CallValue(self, instances[3], &r, 0, &m, nullptr);
-    EXPECT_EQ(Real(r), 201);
+    EXPECT_EQ(CompiledCodeReal(r), 201);
     g_MethodOther = true;
 
     // Arguments past argc read undefined; an ArgArray pads to the declared count.

@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kConversionsInf = std::numeric_limits<double>::infinity();
+constexpr double kConversionsNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A string value that releases its text at the end of the test.
-struct Str {
+struct ConversionsStr {
     RValue v;
-    explicit Str(const char* text) { RValue_InitStringCopy(&v, text); }
-    ~Str() { RValue_Free(&v); }
+    explicit ConversionsStr(const char* text) { RValue_InitStringCopy(&v, text); }
+    ~ConversionsStr() { RValue_Free(&v); }
 };
 
 class Conversions : public ::testing::Test {
@@ -81,7 +81,7 @@ TEST_F(Conversions, NumbersAtTheEdges)
     EXPECT_FALSE(RValue_ToBool(&v));
     v = TestValue_Real(0.51);
     EXPECT_TRUE(RValue_ToBool(&v));
-    v = TestValue_Real(kNaN);
+    v = TestValue_Real(kConversionsNaN);
     EXPECT_FALSE(RValue_ToBool(&v));
     EXPECT_EQ(RValue_ToInt32(&v), INT32_MIN);
     EXPECT_EQ(RValue_ToInt64(&v), 0);
@@ -95,8 +95,8 @@ TEST_F(Conversions, NumbersAtTheEdges)
         {3.9, 3, 3},
         {-3.9, -3, -3},
         {3e10, INT32_MIN, 30000000000},
-        {kInf, INT32_MIN, INT64_MAX},
-        {-kInf, INT32_MIN, INT64_MIN},
+        {kConversionsInf, INT32_MIN, INT64_MAX},
+        {-kConversionsInf, INT32_MIN, INT64_MIN},
         {1e30, INT32_MIN, INT64_MIN},
     };
     for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(Conversions, NumbersAtTheEdges)
 
 TEST_F(Conversions, Strings)
 {
-    Str yes("TRUE"), frac("0.7"), hex("ff"), num("42"), under("1_000");
+    ConversionsStr yes("TRUE"), frac("0.7"), hex("ff"), num("42"), under("1_000");
     EXPECT_TRUE(RValue_ToBool(&yes.v));
     EXPECT_TRUE(RValue_ToBool(&frac.v));
     EXPECT_EQ(RValue_ToReal(&frac.v), 0.7);
@@ -150,7 +150,7 @@ TEST_F(Conversions, FailuresRaiseTheirMessages)
         case To::Hash: RValue_Hash(v); break;
         }
     };
-    Str yes("yes"), abc("abc"), word("12ab");
+    ConversionsStr yes("yes"), abc("abc"), word("12ab");
     RValue undefinedValue = TestValue_Kind(VALUE_UNDEFINED), unset = TestValue_Kind(VALUE_UNSET),
            array = TestValue_Kind(VALUE_ARRAY), nullValue = TestValue_Kind(VALUE_NULL);
     struct Case {
@@ -189,7 +189,7 @@ TEST_F(Conversions, ProbingOnlyRecords)
 
 TEST_F(Conversions, StrictParsingOfLongIntegers)
 {
-    Str word("12ab");
+    ConversionsStr word("12ab");
     g_StrictNumbers = false;
     EXPECT_EQ(RValue_ToInt64(&word.v), 12);
     g_StrictNumbers = true;
@@ -198,7 +198,7 @@ TEST_F(Conversions, StrictParsingOfLongIntegers)
 
 TEST_F(Conversions, HashAndKindNames)
 {
-    Str empty(""), text("abc");
+    ConversionsStr empty(""), text("abc");
     RValue missing = TestValue_Kind(VALUE_STRING), undefinedValue = TestValue_Kind(VALUE_UNDEFINED);
     RValue i;
     RValue_InitInt32(&i, -1);

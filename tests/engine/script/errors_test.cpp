@@ -37,7 +37,7 @@ protected:
     }
 };
 
-const char* Member(const RValue* value, const char* name)
+const char* ErrorsMember(const RValue* value, const char* name)
 {
     RValue* member = DVObjectBase_FindMemberByName(value->obj, name);
     return member ? RValue_StringText(member) : nullptr;
@@ -100,11 +100,11 @@ TEST_F(ScriptErrors, CaughtInsideTryWithTheExceptionStruct)
         const RValue* v = e.GetThrownValue();
         ASSERT_TRUE(DVKRSException_IsStruct(v));
         EXPECT_STREQ(e.Message(), "foo argument 2 incorrect type");
-        EXPECT_STREQ(Member(v, "message"), "foo argument 2 incorrect type");
+        EXPECT_STREQ(ErrorsMember(v, "message"), "foo argument 2 incorrect type");
         EXPECT_STREQ(
-            Member(v, "longMessage"),
+            ErrorsMember(v, "longMessage"),
             "ERROR in action number 1\nof Create Event for object <undefined>:\nfoo argument 2 incorrect type\n");
-        EXPECT_STREQ(Member(v, "script"), "krs_Script_inner");
+        EXPECT_STREQ(ErrorsMember(v, "script"), "krs_Script_inner");
         RValue* line = DVObjectBase_FindMemberByName(v->obj, "line");
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->real, 0.0);

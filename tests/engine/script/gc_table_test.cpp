@@ -6,13 +6,13 @@
 
 namespace {
 
-DVObjectBase* Fake(uintptr_t n) { return reinterpret_cast<DVObjectBase*>(n * 16); }
+DVObjectBase* GcTableFake(uintptr_t n) { return reinterpret_cast<DVObjectBase*>(n * 16); }
 
 TEST(GCObjectTable, GrowsByHalfAndReusesFreedSlotsLowestFirst)
 {
     GCObjectTable t;
     std::vector<int> slots;
-    for (int i = 1; i <= 20; ++i) slots.push_back(t.AddObject(Fake(i)));
+    for (int i = 1; i <= 20; ++i) slots.push_back(t.AddObject(GcTableFake(i)));
     for (int i = 0; i < 20; ++i) EXPECT_EQ(slots[i], i);
     EXPECT_EQ(t.Count(), 20);
     // 1, 3, 6, 10, 16, 25: (size * 3 + 3) / 2 each time it fills.
@@ -22,34 +22,34 @@ TEST(GCObjectTable, GrowsByHalfAndReusesFreedSlotsLowestFirst)
     t.RemoveSlot(3);
     EXPECT_FALSE(t.IsOccupied(3));
     EXPECT_EQ(t.Count(), 18);
-    EXPECT_EQ(t.AddObject(Fake(99)), 3);
-    EXPECT_EQ(t.AddObject(Fake(98)), 7);
-    EXPECT_EQ(t.At(7), Fake(98));
+    EXPECT_EQ(t.AddObject(GcTableFake(99)), 3);
+    EXPECT_EQ(t.AddObject(GcTableFake(98)), 7);
+    EXPECT_EQ(t.At(7), GcTableFake(98));
     // Ranges that name occupied slots are skipped.
-    EXPECT_EQ(t.AddObject(Fake(97)), 20);
+    EXPECT_EQ(t.AddObject(GcTableFake(97)), 20);
     t.Reset();
 }
 
 TEST(GCObjectTable, ScansFromTheHintWhenTheRangesRunDry)
 {
     GCObjectTable t;
-    for (int i = 1; i <= 3; ++i) t.AddObject(Fake(i));
+    for (int i = 1; i <= 3; ++i) t.AddObject(GcTableFake(i));
     t.SetSingleFreeRange(t.Size()); // no free range left
     t.RemoveSlot(1);
     t.SetSingleFreeRange(t.Size());
-    EXPECT_EQ(t.AddObject(Fake(9)), 1);
+    EXPECT_EQ(t.AddObject(GcTableFake(9)), 1);
     t.Reset();
 }
 
 TEST(GCWriteContext, PushPopNeverBelowEmptyAndDepthRestore)
 {
     EXPECT_EQ(GC_GetWriteContext(), nullptr);
-    for (uintptr_t i = 1; i <= 5; ++i) GC_PushWriteContext(Fake(i));
-    EXPECT_EQ(GC_GetWriteContext(), Fake(5));
+    for (uintptr_t i = 1; i <= 5; ++i) GC_PushWriteContext(GcTableFake(i));
+    EXPECT_EQ(GC_GetWriteContext(), GcTableFake(5));
     GC_PopWriteContext(2);
-    EXPECT_EQ(GC_GetWriteContext(), Fake(3));
+    EXPECT_EQ(GC_GetWriteContext(), GcTableFake(3));
     GC_RestoreWriteContextDepth(1);
-    EXPECT_EQ(GC_GetWriteContext(), Fake(1));
+    EXPECT_EQ(GC_GetWriteContext(), GcTableFake(1));
     GC_PopWriteContext(10);
     EXPECT_EQ(GC_GetWriteContext(), nullptr);
     EXPECT_EQ(GC_GetWriteContextDepth(), 0);

@@ -17,7 +17,7 @@
 
 namespace {
 
-RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+RValue InternalCall(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
 {
     return TestBuiltins_Call(InternalBuiltins_Register, name, std::move(args), self);
 }
@@ -51,7 +51,7 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
     g_ConstructedSelf = nullptr;
     RValue made;
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  made = Call("@@NewKRSObject@@", {TestValue_Real(id), TestValue_Real(5), TestValue_Real(6)});
+                  made = InternalCall("@@NewKRSObject@@", {TestValue_Real(id), TestValue_Real(5), TestValue_Real(6)});
               }),
               "");
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
@@ -62,15 +62,15 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
 
     int32_t plain = AddScript("krs_Script_NewTestPlain", 0);
     g_ConstructedSelf = nullptr;
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@NewKRSObject@@", {TestValue_Real(plain)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { InternalCall("@@NewKRSObject@@", {TestValue_Real(plain)}); }),
               "target function for 'new' must be a constructor");
     EXPECT_EQ(g_ConstructedSelf, nullptr);
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@NewKRSObject@@", {TestValue_Real(3.5e6)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { InternalCall("@@NewKRSObject@@", {TestValue_Real(3.5e6)}); }),
               "Trying to construct something that isn't a function");
 
     Script_FreeTable(); // other tests expect no scripts
 
-    RValue literal = Call("@@NewKRSObject@@", {});
+    RValue literal = InternalCall("@@NewKRSObject@@", {});
     ASSERT_EQ(literal.Kind(), VALUE_OBJECT);
     EXPECT_EQ(literal.obj->members ? literal.obj->members->count : 0, 0);
 }
@@ -81,7 +81,7 @@ TEST(InternalBuiltins, NewByScriptIdStoresTheConstructorAsAGlobal)
     if (!g_GlobalObject) GlobalObject_Create(8);
     Script_FreeTable();
     int32_t id = AddScript("krs_Script_NewTestGlobalCtor", SCRIPT_FLAG_CONSTRUCTOR);
-    RValue first = Call("@@NewKRSObject@@", {TestValue_Real(id)});
+    RValue first = InternalCall("@@NewKRSObject@@", {TestValue_Real(id)});
     RValue* global = DVObjectBase_FindMemberByName(g_GlobalObject, "NewTestGlobalCtor");
     ASSERT_NE(global, nullptr);
     ASSERT_EQ(global->Kind(), VALUE_OBJECT);
@@ -90,11 +90,11 @@ TEST(InternalBuiltins, NewByScriptIdStoresTheConstructorAsAGlobal)
     EXPECT_EQ(first.obj->prototype, static_cast<CScriptRef*>(stored)->staticObject);
 
     // A second new uses the global: replacing it replaces the constructor.
-    RValue second = Call("@@NewKRSObject@@", {TestValue_Real(id)});
+    RValue second = InternalCall("@@NewKRSObject@@", {TestValue_Real(id)});
     EXPECT_EQ(DVObjectBase_FindMemberByName(g_GlobalObject, "NewTestGlobalCtor")->obj, stored);
     EXPECT_EQ(second.obj->prototype, first.obj->prototype);
     g_GlobalObject->AddRealByName("NewTestGlobalCtor", 3);
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@NewKRSObject@@", {TestValue_Real(id)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { InternalCall("@@NewKRSObject@@", {TestValue_Real(id)}); }),
               "Trying to construct something that isn't a function");
     Script_FreeTable();
 }
@@ -123,7 +123,7 @@ TEST(InternalBuiltins, StaticsOfBytecodeConstructors)
     vm.code = &parentCode;
     RValue parentSelf;
     RValue_InitNewStruct(&parentSelf);
-    Call("@@SetStatic@@", {}, reinterpret_cast<CInstance*>(parentSelf.obj));
+    InternalCall("@@SetStatic@@", {}, reinterpret_cast<CInstance*>(parentSelf.obj));
     DVObjectBase* parentStatic = parentCode.staticObject;
     ASSERT_NE(parentStatic, nullptr);
     EXPECT_STREQ(parentStatic->className, "gml_Script_Parent");
@@ -131,7 +131,7 @@ TEST(InternalBuiltins, StaticsOfBytecodeConstructors)
     EXPECT_EQ(parentSelf.obj->prototype, parentStatic);
 
     vm.code = &childCode;
-    Call("@@CopyStatic@@", {TestValue_Real(parentId)});
+    InternalCall("@@CopyStatic@@", {TestValue_Real(parentId)});
     ASSERT_NE(childCode.staticObject, nullptr);
     EXPECT_EQ(childCode.staticObject->prototype, parentStatic);
     g_VMCurrent = saved;
@@ -145,7 +145,7 @@ TEST(InternalBuiltins, TypeofNames)
 {
     RValue method;
     Method_InitEmpty(&method);
-    RValue array = Call("@@NewKRSArray@@", {TestValue_Real(1)});
+    RValue array = InternalCall("@@NewKRSArray@@", {TestValue_Real(1)});
     EXPECT_EQ(array.Kind(), VALUE_ARRAY);
     const struct {
         RValue value;
@@ -159,7 +159,7 @@ TEST(InternalBuiltins, TypeofNames)
         {array, "[[unknown]]"},
     };
     for (const auto& c : cases) {
-        RValue r = Call("@@typeof@@", {c.value});
+        RValue r = InternalCall("@@typeof@@", {c.value});
         EXPECT_STREQ(RValue_StringText(&r), c.name);
         RValue_FreeIfOwned(&r);
     }
@@ -170,7 +170,7 @@ TEST(InternalBuiltins, ObjectLiteralFromPairs)
     ScriptTest_ThrowErrors();
     RValue name;
     RValue_InitStringCopy(&name, "hp");
-    RValue object = Call("@@NewObject@@", {name, TestValue_Real(12)});
+    RValue object = InternalCall("@@NewObject@@", {name, TestValue_Real(12)});
     ASSERT_EQ(object.Kind(), VALUE_OBJECT);
     RValue* member = Variable_SlotForRead(object.obj, Variable_FindSlotByName(object.obj, "hp"));
     ASSERT_NE(member, nullptr);

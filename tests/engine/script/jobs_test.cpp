@@ -39,7 +39,7 @@ template <typename F> void SpinUntil(F done)
     while (!done()) std::this_thread::yield();
 }
 
-struct Recorder {
+struct JobsRecorder {
     std::mutex lock;
     std::vector<int> order;
     void Add(int n)
@@ -55,7 +55,7 @@ struct Recorder {
 };
 
 struct Step {
-    Recorder* recorder;
+    JobsRecorder* recorder;
     int n;
 };
 
@@ -89,7 +89,7 @@ TEST(JobManager, HeldTokenHoldsBackItsDependantOnTheSameWorker)
     clock.clock.tickPerRead = 1; // a blocked job keeps Update busy until its deadline
     JobManager m;
     m.Init(3);
-    Recorder rec;
+    JobsRecorder rec;
     Step first{&rec, 1}, second{&rec, 2};
     const int32_t token = m.CreateTaskToken();
     JobWorker* w = m.DefaultWorker();
@@ -125,7 +125,7 @@ TEST(JobManager, RingGrowsAndKeepsOrderAcrossTheWrap)
 {
     JobManager m;
     m.Init(3);
-    Recorder rec;
+    JobsRecorder rec;
     std::vector<Step> steps;
     for (int i = 0; i < 40; ++i) steps.push_back({&rec, i});
     JobWorker* w = m.DefaultWorker();
@@ -155,7 +155,7 @@ TEST(JobManager, TokenErrorsAreReported)
         EXPECT_EQ(std::string(e.Message()), "JobManager::ReleaseTaskToken() - token 0 doesn't exist\n");
     }
     // A job naming a missing token is queued all the same.
-    Recorder rec;
+    JobsRecorder rec;
     Step s{&rec, 7};
     EXPECT_THROW(m.DefaultWorker()->AddJob(&RecordStep, 0, &s, 42, nullptr, 0), DVKRSException);
     EXPECT_EQ(m.DefaultWorker()->QueuedCount(), 1);
@@ -167,7 +167,7 @@ TEST(JobManager, FinalJobRunsAfterEveryHolderReleasedTheToken)
     JobManager m;
     m.Init(6);
     g_pJobManager = &m;
-    Recorder rec;
+    JobsRecorder rec;
     std::vector<Step> holders;
     for (int i = 0; i < 12; ++i) holders.push_back({&rec, i});
     Step final{&rec, 100};
@@ -187,7 +187,7 @@ TEST(JobManager, IdleWorkerThreadEndsAndIsRestartedByTheNextJob)
     JobManager m;
     m.Init(3);
     JobWorker* w = m.Worker(0);
-    Recorder rec;
+    JobsRecorder rec;
     Step a{&rec, 1}, b{&rec, 2};
 
     w->AddJob(&RecordStep, 0, &a, -1, nullptr, 0);

@@ -17,24 +17,24 @@ void RegisterAll()
     MathBuiltins_RegisterGeometry();
 }
 
-RValue Call(const char* name, std::vector<RValue> args)
+RValue MathCall(const char* name, std::vector<RValue> args)
 {
     return TestBuiltins_Call(RegisterAll, name, std::move(args));
 }
 
-double Real(const char* name, std::vector<double> args)
+double MathReal(const char* name, std::vector<double> args)
 {
     std::vector<RValue> values;
     for (double d : args) values.push_back(TestValue_Real(d));
-    RValue r = Call(name, values);
+    RValue r = MathCall(name, values);
     EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
     return r.real;
 }
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMathInf = std::numeric_limits<double>::infinity();
+constexpr double kMathNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Case {
+struct MathCase {
     const char* name;
     std::vector<double> args;
     double expected;
@@ -42,14 +42,14 @@ struct Case {
 
 TEST(MathBuiltins, PinnedResults)
 {
-    const Case cases[] = {
+    const MathCase cases[] = {
         {"round", {0.5}, 0},
         {"round", {1.5}, 2},
         {"round", {2.5}, 2},
         {"round", {-2.5}, -2},
         {"round", {1e19}, 0},
-        {"round", {kInf}, kInf},
-        {"sign", {kNaN}, -1},
+        {"round", {kMathInf}, kMathInf},
+        {"sign", {kMathNaN}, -1},
         {"sign", {-0.0}, 0},
         {"sign", {-3}, -1},
         {"frac", {-1.25}, -0.25},
@@ -90,8 +90,8 @@ TEST(MathBuiltins, PinnedResults)
         {"dot_product_normalized", {2, 0, 0, 5}, 0},
         {"dot_product_3d_normalised", {0, 0, 3, 0, 0, 1}, 1},
     };
-    for (const Case& c : cases) {
-        double got = Real(c.name, c.args);
+    for (const MathCase& c : cases) {
+        double got = MathReal(c.name, c.args);
         if (std::isnan(c.expected))
             EXPECT_TRUE(std::isnan(got)) << c.name;
         else
@@ -101,12 +101,12 @@ TEST(MathBuiltins, PinnedResults)
 
 TEST(MathBuiltins, SignsOfZerosAndNaNs)
 {
-    EXPECT_FALSE(std::signbit(Real("round", {-0.5})));
-    double x = Real("lengthdir_x", {10, 90});
+    EXPECT_FALSE(std::signbit(MathReal("round", {-0.5})));
+    double x = MathReal("lengthdir_x", {10, 90});
     EXPECT_EQ(x, 0.0);
     EXPECT_TRUE(std::signbit(x));
-    EXPECT_TRUE(std::isnan(Real("dot_product_normalised", {0, 0, 1, 0})));
-    EXPECT_EQ(Real("ln", {0}), -kInf);
+    EXPECT_TRUE(std::isnan(MathReal("dot_product_normalised", {0, 0, 1, 0})));
+    EXPECT_EQ(MathReal("ln", {0}), -kMathInf);
 }
 
 TEST(MathBuiltins, LengthdirSnapsOnlySmallExcesses)
@@ -124,30 +124,30 @@ TEST(MathBuiltins, DomainErrors)
         const char* message;
     } cases[] = {
         {"arccos", 1.1, "Error in function arccos()."},          {"darccos", 2, "Error in function arccos()."},
-        {"arcsin", kNaN, "Error in function arcsin()."},         {"darcsin", -1.5, "Error in function arcsin()."},
-        {"sqrt", -0.1, "Cannot apply sqrt to negative number."}, {"sqrt", kNaN, "Cannot apply sqrt to NaN"},
+        {"arcsin", kMathNaN, "Error in function arcsin()."},     {"darcsin", -1.5, "Error in function arcsin()."},
+        {"sqrt", -0.1, "Cannot apply sqrt to negative number."}, {"sqrt", kMathNaN, "Cannot apply sqrt to NaN"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, {TestValue_Real(c.arg)}); }), c.message) << c.name;
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { MathCall(c.name, {TestValue_Real(c.arg)}); }), c.message) << c.name;
 }
 
 TEST(MathBuiltins, MinAndMaxKeepTheArgumentKind)
 {
     RValue seven;
     RValue_InitStringCopy(&seven, "7");
-    RValue best = Call("max", {seven, TestValue_Real(3)});
+    RValue best = MathCall("max", {seven, TestValue_Real(3)});
     ASSERT_EQ(best.Kind(), VALUE_STRING);
     EXPECT_STREQ(best.str->Text(), "7");
     RValue_FreeIfOwned(&best);
 
-    RValue least = Call("min", {TestValue_Real(3), seven, TestValue_Real(3)});
+    RValue least = MathCall("min", {TestValue_Real(3), seven, TestValue_Real(3)});
     EXPECT_EQ(least.Kind(), VALUE_REAL);
     RValue_FreeIfOwned(&seven);
 
     // Ties keep the earlier argument: tell the two 3s apart by kind.
     RValue three32;
     RValue_InitInt32(&three32, 3);
-    RValue tie = Call("max", {TestValue_Real(1), three32, TestValue_Real(3)});
+    RValue tie = MathCall("max", {TestValue_Real(1), three32, TestValue_Real(3)});
     EXPECT_EQ(tie.Kind(), VALUE_INT32);
 
     RValue values[] = {TestValue_Real(2), TestValue_Real(9), TestValue_Real(-1)};
@@ -161,15 +161,15 @@ TEST(MathBuiltins, MinAndMaxKeepTheArgumentKind)
 TEST(MathBuiltins, Epsilon)
 {
     double saved = ComparisonEpsilon;
-    EXPECT_EQ(Real("math_get_epsilon", {}), 0.00001);
-    Call("math_set_epsilon", {TestValue_Real(0)});
-    EXPECT_EQ(Real("math_get_epsilon", {}), 1e-11);
-    for (double ignored : {1.0, -1.0, kNaN}) {
-        Call("math_set_epsilon", {TestValue_Real(ignored)});
-        EXPECT_EQ(Real("math_get_epsilon", {}), 1e-11);
+    EXPECT_EQ(MathReal("math_get_epsilon", {}), 0.00001);
+    MathCall("math_set_epsilon", {TestValue_Real(0)});
+    EXPECT_EQ(MathReal("math_get_epsilon", {}), 1e-11);
+    for (double ignored : {1.0, -1.0, kMathNaN}) {
+        MathCall("math_set_epsilon", {TestValue_Real(ignored)});
+        EXPECT_EQ(MathReal("math_get_epsilon", {}), 1e-11);
     }
-    Call("math_set_epsilon", {TestValue_Real(0.25)});
-    EXPECT_EQ(Real("arccos", {1.2}), 0); // widened domain
+    MathCall("math_set_epsilon", {TestValue_Real(0.25)});
+    EXPECT_EQ(MathReal("arccos", {1.2}), 0); // widened domain
     ComparisonEpsilon = saved;
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-DVObjectBase* NewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
+DVObjectBase* MethodNewStruct() { return DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT); }
 
 // Reads a weak reference's "ref" the way a property read does.
 RValue ReadRef(CWeakRef* weak, int64_t index = -2147483648LL)
@@ -38,7 +38,7 @@ TEST(WeakRef, IsAStructWithAnAccessorMember)
 
 TEST(WeakRef, ReadsTheTargetUntilItIsFreed)
 {
-    DVObjectBase* target = NewStruct();
+    DVObjectBase* target = MethodNewStruct();
     auto* weak = new CWeakRef();
     weak->SetTarget(target);
     RValue live = ReadRef(weak);
@@ -58,7 +58,7 @@ TEST(WeakRef, IndexingRefIsAnError)
 
 TEST(WeakRef, FreeingTheTargetClearsEveryReferenceAndFreedReferencesDetach)
 {
-    DVObjectBase* target = NewStruct();
+    DVObjectBase* target = MethodNewStruct();
     CWeakRef* refs[3];
     for (CWeakRef*& r : refs) {
         r = new CWeakRef();
@@ -111,8 +111,8 @@ TEST(Method, NewMethodIsUnboundWithTheSharedPrototype)
 
 TEST(Method, BoundSelfIsTheSelfOfTheCall)
 {
-    DVObjectBase* bound = NewStruct();
-    DVObjectBase* caller = NewStruct();
+    DVObjectBase* bound = MethodNewStruct();
+    DVObjectBase* caller = MethodNewStruct();
     RValue m;
     ASSERT_EQ(Method_CreateInto(&m, RecordSelf, bound), &m);
     EXPECT_EQ(static_cast<CScriptRef*>(m.obj)->BoundSelf(), bound);
@@ -128,7 +128,7 @@ TEST(Method, CallableTest)
 {
     RValue method, plain, text, number, other;
     Method_Create(&method, RecordSelf, nullptr);
-    RValue_InitObject(&plain, NewStruct());
+    RValue_InitObject(&plain, MethodNewStruct());
     RValue_InitUndefined(&text);
     EXPECT_TRUE(Method_IsCallable(&method));
     EXPECT_FALSE(Method_IsCallable(&plain));
@@ -167,7 +167,7 @@ TEST(RootContainer, KeepsObjectsAndShrinksWhenUnderAQuarterFull)
     EXPECT_EQ(container->objects.capacity, 8);
     DVObjectBase* objects[40];
     for (DVObjectBase*& o : objects) {
-        o = NewStruct();
+        o = MethodNewStruct();
         container->Add(o);
     }
     const int32_t grown = container->objects.capacity;
@@ -186,13 +186,13 @@ TEST(RootContainer, AddingBeforeItExistsDoesNothing)
 {
     GCObjectContainer* saved = g_RootContainer;
     g_RootContainer = nullptr;
-    GC_AddToRootContainer(NewStruct());
-    DVObjectBase* global = NewStruct();
+    GC_AddToRootContainer(MethodNewStruct());
+    DVObjectBase* global = MethodNewStruct();
     GCObjectContainer* root = GC_CreateRootContainer(global);
     RValue* member = DVObjectBase_FindMemberByName(global, "@@ObjectContainer@@");
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->obj, root);
-    DVObjectBase* kept = NewStruct();
+    DVObjectBase* kept = MethodNewStruct();
     GC_AddToRootContainer(kept);
     EXPECT_TRUE(root->Contains(kept));
     DVObject_Unregister(kept);

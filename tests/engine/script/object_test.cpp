@@ -231,9 +231,14 @@ TEST_F(ObjectTest, DeferredFreeHandsStringsToTheMainThreadAndChainsOtherSlots)
     EXPECT_EQ(list.pendingIsSlot[0], 1);
     EXPECT_EQ(holder->refCount, 1);
     EXPECT_EQ(list.slotCount, 2);
+    // The emptied map waits on the list for the main thread's pool.
+    ASSERT_EQ(list.mapCount, 1);
+    EXPECT_EQ(list.maps[0]->count, 0);
+    MemberMap_TakeBack(list.maps, list.mapCount);
     RValue_Free(text);
     std::free(list.pendingValues);
     std::free(list.pendingIsSlot);
+    std::free(list.maps);
     delete obj;
 }
 

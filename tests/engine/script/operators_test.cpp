@@ -52,7 +52,7 @@ V S(const char* t) { return {V::Text, 0, 0, t}; }
 V Undef() { return {V::Undefined}; }
 V Unset() { return {V::Unset}; }
 V P(int64_t x) { return {V::Ptr, 0, x}; }
-V Ref(int64_t index) { return {V::Ref, 0, index}; }
+V OperatorsRef(int64_t index) { return {V::Ref, 0, index}; }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -68,7 +68,7 @@ std::string Show(const RValue& v)
     default: return "kind " + std::to_string(v.Kind());
     }
 }
-std::string Expect(const V& v)
+std::string OperatorsExpect(const V& v)
 {
     RValue built = v.Build();
     std::string s = Show(built);
@@ -76,7 +76,7 @@ std::string Expect(const V& v)
     return s;
 }
 
-using InPlace = RValue* (*)(RValue*, const RValue*);
+using OperatorsInPlace = RValue* (*)(RValue*, const RValue*);
 
 struct ArithmeticCase {
     const char* op;
@@ -86,7 +86,7 @@ struct ArithmeticCase {
     const char* error; // "" when none
 };
 
-InPlace OperatorFor(const std::string& op)
+OperatorsInPlace OperatorFor(const std::string& op)
 {
     if (op == "+=") return RValue_AddAssign;
     if (op == "-=") return RValue_SubAssign;
@@ -159,7 +159,7 @@ TEST(Operators, InPlaceTable)
             EXPECT_EQ(error, c.error) << where;
         } else {
             EXPECT_EQ(error, "") << where;
-            EXPECT_EQ(Show(lhs), Expect(c.result)) << where;
+            EXPECT_EQ(Show(lhs), OperatorsExpect(c.result)) << where;
         }
         RValue_FreeIfOwned(&lhs);
         RValue_FreeIfOwned(&rhs);
@@ -192,7 +192,7 @@ TEST(Operators, NumberLeftOperandsTakeIntsAndReals)
             RaisedBy([&] { c.viaInt ? RValue_AddAssignInt(&v, 2) : RValue_AddAssignReal(&v, 0.5); });
         EXPECT_EQ(error, c.error) << where;
         if (!*c.error) {
-            EXPECT_EQ(Show(v), Expect(c.result)) << where;
+            EXPECT_EQ(Show(v), OperatorsExpect(c.result)) << where;
         }
         RValue_FreeIfOwned(&v);
     }
@@ -214,8 +214,8 @@ TEST(Operators, IncrementAndDecrement)
         RValue up = c.value.Build(), down = c.value.Build();
         RValue_Increment(&up);
         RValue_Decrement(&down);
-        EXPECT_EQ(Show(up), Expect(c.up));
-        EXPECT_EQ(Show(down), Expect(c.down));
+        EXPECT_EQ(Show(up), OperatorsExpect(c.up));
+        EXPECT_EQ(Show(down), OperatorsExpect(c.down));
         RValue_FreeIfOwned(&up);
         RValue_FreeIfOwned(&down);
     }
@@ -268,7 +268,7 @@ TEST(Operators, IntegerDivisionByAConstant)
     for (const Case& c : cases) {
         RValue v = c.value.Build(), dst;
         RValue_IntDivide(&dst, &v, c.divisor);
-        EXPECT_EQ(Show(dst), Expect(c.result)) << Show(v);
+        EXPECT_EQ(Show(dst), OperatorsExpect(c.result)) << Show(v);
         RValue_FreeIfOwned(&v);
     }
     RValue v, dst;
@@ -299,11 +299,11 @@ TEST(Compare, KindPairTable)
         {R(100000000.0), I32(100000001), -1, -1},
         {I32(100000001), R(100000000.0), 1, 1},
         {R(kNaN), I32(1), 1, 1},
-        {Ref(3), R(3), 0, 0},
+        {OperatorsRef(3), R(3), 0, 0},
         {I32(-1), I32(1), -1, -1},
         {I32(INT_MIN), I32(1), -1, -1},
-        {I32(5), Ref(5), 0, 0},
-        {Ref(1), Ref(2), -1, -1},
+        {I32(5), OperatorsRef(5), 0, 0},
+        {OperatorsRef(1), OperatorsRef(2), -1, -1},
         {I32(3), I64(3), 0, 0},
         {I64(-4), I32(3), -1, -1},
         {I64(INT64_MIN), I64(1), -1, -1},

@@ -9,7 +9,7 @@
 
 namespace {
 
-RValue Call(void (*native)(RValue&, CInstance*, CInstance*, int32_t, RValue*), std::vector<RValue> args)
+RValue RandomCall(void (*native)(RValue&, CInstance*, CInstance*, int32_t, RValue*), std::vector<RValue> args)
 {
     RValue result;
     RValue_InitUndefined(&result);
@@ -36,25 +36,25 @@ TEST(Random, FixedSeedsGivePinnedSequences)
 
 TEST(Random, SetSeedZeroReproducesTheStartState)
 {
-    Call(F_RandomSetSeed, {TestValue_Real(77)});
-    Call(F_RandomSetSeed, {TestValue_Real(0)});
+    RandomCall(F_RandomSetSeed, {TestValue_Real(77)});
+    RandomCall(F_RandomSetSeed, {TestValue_Real(0)});
     RandomState state;
     Random_SaveState(&state);
     EXPECT_EQ((std::vector<uint32_t>(state.words, state.words + 4)), (std::vector<uint32_t>{38, 162, 567, 1890}));
     EXPECT_EQ(state.index, 0u);
-    EXPECT_EQ(Call(F_RandomGetSeed, {}).real, 0.0);
+    EXPECT_EQ(RandomCall(F_RandomGetSeed, {}).real, 0.0);
     EXPECT_EQ(Draws(2), (std::vector<uint32_t>{3473694700u, 3873705934u}));
 }
 
 TEST(Random, SeedRulesAndTheStoredSeed)
 {
     RandomState state;
-    Call(F_RandomSetSeed, {TestValue_Real(4000000000.0)});
+    RandomCall(F_RandomSetSeed, {TestValue_Real(4000000000.0)});
     Random_SaveState(&state);
     for (uint32_t w : state.words) EXPECT_LE(w, 65535u);
-    EXPECT_EQ(Call(F_RandomGetSeed, {}).real, 4000000000.0);
+    EXPECT_EQ(RandomCall(F_RandomGetSeed, {}).real, 4000000000.0);
 
-    Call(F_RandomSetSeed, {TestValue_Real(4000000000.0), TestValue_Real(0)}); // two arguments: rule B
+    RandomCall(F_RandomSetSeed, {TestValue_Real(4000000000.0), TestValue_Real(0)}); // two arguments: rule B
     Random_SaveState(&state);
     bool anyWide = false;
     for (uint32_t w : state.words) {
@@ -63,9 +63,9 @@ TEST(Random, SeedRulesAndTheStoredSeed)
     }
     EXPECT_TRUE(anyWide);
 
-    RValue seed = Call(F_Randomize, {});
+    RValue seed = RandomCall(F_Randomize, {});
     EXPECT_EQ(seed.Kind(), VALUE_REAL);
-    EXPECT_EQ(Call(F_RandomGetSeed, {}).real, seed.real);
+    EXPECT_EQ(RandomCall(F_RandomGetSeed, {}).real, seed.real);
 }
 
 TEST(Random, SavedStateRepeatsDraws)
@@ -97,28 +97,28 @@ TEST(Random, BuiltinRanges)
 {
     Random_SeedShifted(1);
     for (int i = 0; i < 200; ++i) {
-        EXPECT_EQ(Call(F_IRandom, {TestValue_Real(0)}).real, 0.0);
-        double neg = Call(F_IRandom, {TestValue_Real(-3)}).real;
+        EXPECT_EQ(RandomCall(F_IRandom, {TestValue_Real(0)}).real, 0.0);
+        double neg = RandomCall(F_IRandom, {TestValue_Real(-3)}).real;
         EXPECT_TRUE(neg >= -3 && neg <= 0 && neg == std::floor(neg)) << neg;
-        double r = Call(F_IRandomRange, {TestValue_Real(5), TestValue_Real(2)}).real;
+        double r = RandomCall(F_IRandomRange, {TestValue_Real(5), TestValue_Real(2)}).real;
         EXPECT_TRUE(r >= 2 && r <= 5 && r == std::floor(r)) << r;
-        double x = Call(F_RandomRange, {TestValue_Real(5), TestValue_Real(2)}).real;
+        double x = RandomCall(F_RandomRange, {TestValue_Real(5), TestValue_Real(2)}).real;
         EXPECT_TRUE(x >= 2 && x < 5) << x;
-        double n = Call(F_Random, {TestValue_Real(-2)}).real;
+        double n = RandomCall(F_Random, {TestValue_Real(-2)}).real;
         EXPECT_TRUE(n > -2 && n <= 0) << n;
     }
-    EXPECT_EQ(Call(F_Random, {TestValue_Real(0)}).real, 0.0);
+    EXPECT_EQ(RandomCall(F_Random, {TestValue_Real(0)}).real, 0.0);
 }
 
 TEST(Random, ChooseCopiesAnArgument)
 {
-    RValue none = Call(F_Choose, {});
+    RValue none = RandomCall(F_Choose, {});
     EXPECT_EQ(none.Kind(), VALUE_REAL);
     EXPECT_EQ(none.real, 0.0);
 
     RValue text;
     RValue_InitStringCopy(&text, "a");
-    RValue picked = Call(F_Choose, {text});
+    RValue picked = RandomCall(F_Choose, {text});
     ASSERT_EQ(picked.Kind(), VALUE_STRING);
     EXPECT_STREQ(picked.str->Text(), "a");
     RValue_FreeIfOwned(&picked);
@@ -126,7 +126,7 @@ TEST(Random, ChooseCopiesAnArgument)
 
     bool seen[3] = {};
     for (int i = 0; i < 100; ++i)
-        seen[int(Call(F_Choose, {TestValue_Real(0), TestValue_Real(1), TestValue_Real(2)}).real)] = true;
+        seen[int(RandomCall(F_Choose, {TestValue_Real(0), TestValue_Real(1), TestValue_Real(2)}).real)] = true;
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
@@ -135,7 +135,7 @@ TEST(Random, ReadOnlySeedRefusesReseeding)
     Random_SeedShifted(3);
     g_RandomSeedReadOnly = true;
     for (auto native : {F_Randomize, F_RandomSetSeed})
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(native, {TestValue_Real(1)}); }),
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { RandomCall(native, {TestValue_Real(1)}); }),
                   "The random number seed is set to be read-only");
     g_RandomSeedReadOnly = false;
     EXPECT_EQ(Random_GetSeed(), 3u);

@@ -39,7 +39,7 @@ struct Seen {
 };
 Seen g_Seen;
 
-void Record(int32_t argc, RValue* const* argv)
+void ResourceRecord(int32_t argc, RValue* const* argv)
 {
     g_Seen = Seen{argc, {}, g_NewDepth, g_VMArgumentCount};
     for (int32_t i = 0; i < argc; ++i) g_Seen.args.push_back(TestText(*argv[i]));
@@ -49,14 +49,14 @@ void RecordingBuiltin(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 {
     std::vector<RValue*> argv;
     for (int32_t i = 0; i < argc; ++i) argv.push_back(&args[i]);
-    Record(argc, argv.data());
+    ResourceRecord(argc, argv.data());
     RValue_Free(&result);
     RValue_InitReal(&result, 7);
 }
 
 RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** argv)
 {
-    Record(argc, argv);
+    ResourceRecord(argc, argv);
     RValue_Free(result);
     RValue_InitStringCopy(result, "done");
     return result;
@@ -68,7 +68,7 @@ void RegisterTestBuiltins()
     Function_Add("@@resource_test@@", RecordingBuiltin, 0, false);
 }
 
-TestOwned Call(const char* name, const std::vector<TestOwned>& args)
+TestOwned ResourceCall(const char* name, const std::vector<TestOwned>& args)
 {
     return TestCallBuiltin(Resource_RegisterBuiltins, name, args);
 }
@@ -170,9 +170,9 @@ TEST_F(Assets, NamesResolveInKindOrder)
         {"nothing", "-1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Shown(Call("asset_get_index", {TestStr(c.name)})), c.found) << c.name;
+        EXPECT_EQ(Shown(ResourceCall("asset_get_index", {TestStr(c.name)})), c.found) << c.name;
         const std::string kind = c.found == "-1" ? "-1" : c.found.substr(0, c.found.find(':'));
-        EXPECT_EQ(TestText(Call("asset_get_type", {TestStr(c.name)}).v), kind) << c.name;
+        EXPECT_EQ(TestText(ResourceCall("asset_get_type", {TestStr(c.name)}).v), kind) << c.name;
     }
     int32_t kind = 42;
     EXPECT_EQ(Asset_FindIndexByName("nothing", &kind), -1);
@@ -181,10 +181,10 @@ TEST_F(Assets, NamesResolveInKindOrder)
 
 TEST_F(Assets, ReferenceArgumentsGiveTheirIndexOrKind)
 {
-    EXPECT_EQ(TestText(Call("asset_get_index", {Ref(REFTYPE_SPRITE, 3)}).v), "3");
-    EXPECT_EQ(TestText(Call("asset_get_index", {Ref(REFTYPE_INSTANCE, 100001)}).v), "-1");
-    EXPECT_EQ(TestText(Call("asset_get_type", {Ref(REFTYPE_TILESET, 0)}).v), "13");
-    EXPECT_EQ(TestText(Call("asset_get_type", {Ref(REFTYPE_DS_MAP, 0)}).v), "-1");
+    EXPECT_EQ(TestText(ResourceCall("asset_get_index", {Ref(REFTYPE_SPRITE, 3)}).v), "3");
+    EXPECT_EQ(TestText(ResourceCall("asset_get_index", {Ref(REFTYPE_INSTANCE, 100001)}).v), "-1");
+    EXPECT_EQ(TestText(ResourceCall("asset_get_type", {Ref(REFTYPE_TILESET, 0)}).v), "13");
+    EXPECT_EQ(TestText(ResourceCall("asset_get_type", {Ref(REFTYPE_DS_MAP, 0)}).v), "-1");
 
     int32_t kind = -1;
     const TestOwned sprite = Ref(REFTYPE_SPRITE, 3);
@@ -200,7 +200,7 @@ TEST_F(Assets, IdsListEveryExistingAssetOfTheKind)
 {
     auto ids = [](int32_t kind) {
         std::vector<std::string> out;
-        const TestOwned array = Call("asset_get_ids", {TestNum(kind)});
+        const TestOwned array = ResourceCall("asset_get_ids", {TestNum(kind)});
         EXPECT_EQ(array.v.Kind(), VALUE_ARRAY);
         for (int32_t i = 0; array.v.arr && i < array.v.arr->length; ++i) {
             const RValue& e = array.v.arr->elements[i];
@@ -307,23 +307,23 @@ TEST_F(Assets, ScriptNames)
         {TestNum(99999), "<unknown>"},          {TestNum(scriptId), "scr_move"},
         {TestNum(scriptId + 5), "<undefined>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TestText(Call("script_get_name", {c.function}).v), c.name);
+    for (const auto& c : cases) EXPECT_EQ(TestText(ResourceCall("script_get_name", {c.function}).v), c.name);
 
     // A method of a compiled function learns its name from the script table.
     auto* method = new CScriptRef();
     method->compiledFunction = RecordingScript;
     TestOwned value;
     RValue_InitObject(&value.v, method);
-    EXPECT_EQ(TestText(Call("script_get_name", {value}).v), "scr_move");
+    EXPECT_EQ(TestText(ResourceCall("script_get_name", {value}).v), "scr_move");
     EXPECT_STREQ(method->functionName, "scr_move");
     auto* nameless = new CScriptRef();
     TestOwned other;
     RValue_InitObject(&other.v, nameless);
-    EXPECT_EQ(Call("script_get_name", {other}).v.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(ResourceCall("script_get_name", {other}).v.Kind(), VALUE_UNDEFINED);
 
-    EXPECT_EQ(TestText(Call("script_exists", {TestNum(scriptId)}).v), "1");
-    EXPECT_EQ(TestText(Call("script_exists", {TestNum(0)}).v), "1"); // index 0 of the table
-    EXPECT_EQ(TestText(Call("script_exists", {TestNum(scriptId + 1)}).v), "0");
+    EXPECT_EQ(TestText(ResourceCall("script_exists", {TestNum(scriptId)}).v), "1");
+    EXPECT_EQ(TestText(ResourceCall("script_exists", {TestNum(0)}).v), "1"); // index 0 of the table
+    EXPECT_EQ(TestText(ResourceCall("script_exists", {TestNum(scriptId + 1)}).v), "0");
 }
 
 TEST_F(Assets, ScriptExecutePassesTheArgumentsAfterTheFunction)
@@ -331,15 +331,15 @@ TEST_F(Assets, ScriptExecutePassesTheArgumentsAfterTheFunction)
     const int32_t builtin = BuiltinId("resource_test_record");
     g_NewDepth = 0;
 
-    EXPECT_EQ(TestText(Call("script_execute", {TestNum(builtin)}).v), "7");
+    EXPECT_EQ(TestText(ResourceCall("script_execute", {TestNum(builtin)}).v), "7");
     EXPECT_EQ(g_Seen.argc, 0);
 
-    Call("script_execute", {Ref(REFTYPE_SCRIPT, builtin), TestNum(1), TestStr("b")});
+    ResourceCall("script_execute", {Ref(REFTYPE_SCRIPT, builtin), TestNum(1), TestStr("b")});
     EXPECT_EQ(g_Seen.args, (std::vector<std::string>{"1", "b"}));
 
     // A script runs with the new-depth counter at 1 (a constructor may run) and
     // the arguments as the current ones.
-    EXPECT_EQ(TestText(Call("script_execute", {TestNum(scriptId), TestNum(5)}).v), "done");
+    EXPECT_EQ(TestText(ResourceCall("script_execute", {TestNum(scriptId), TestNum(5)}).v), "done");
     EXPECT_EQ(g_Seen.args, std::vector<std::string>{"5"});
     EXPECT_EQ(g_Seen.newDepth, 1);
     EXPECT_EQ(g_NewDepth, 0);
@@ -348,10 +348,10 @@ TEST_F(Assets, ScriptExecutePassesTheArgumentsAfterTheFunction)
     method->compiledFunction = RecordingScript;
     TestOwned value;
     RValue_InitObject(&value.v, method);
-    Call("script_execute", {value, TestStr("via method")});
+    ResourceCall("script_execute", {value, TestStr("via method")});
     EXPECT_EQ(g_Seen.args, std::vector<std::string>{"via method"});
 
-    EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("script_execute", {TestNum(scriptId + 9)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { ResourceCall("script_execute", {TestNum(scriptId + 9)}); }),
               "Trying to execute non-existing script.");
 }
 
@@ -375,20 +375,20 @@ TEST_F(Assets, ScriptExecuteExtTakesASliceOfTheArray)
         std::vector<TestOwned> args{TestNum(scriptId)};
         args.insert(args.end(), c.rest.begin(), c.rest.end());
         g_Seen = Seen{};
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("script_execute_ext", args); }), "");
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { ResourceCall("script_execute_ext", args); }), "");
         EXPECT_EQ(g_Seen.args, c.passed) << c.rest.size();
         EXPECT_EQ(g_Seen.currentArgCount, int32_t(c.passed.size()));
     }
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("script_execute_ext", {TestNum(scriptId), five, TestNum(6)});
+                  ResourceCall("script_execute_ext", {TestNum(scriptId), five, TestNum(6)});
               }),
               "array base offset 6 is out of range 0..5");
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("script_execute_ext", {TestNum(scriptId), five, TestNum(-1)});
+                  ResourceCall("script_execute_ext", {TestNum(scriptId), five, TestNum(-1)});
               }),
               "array base offset -1 is out of range 0..5");
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("script_execute_ext", {TestNum(scriptId), TestNum(3)});
+                  ResourceCall("script_execute_ext", {TestNum(scriptId), TestNum(3)});
               }),
               "script_execute_ext : argument 2 is not an array");
 }
@@ -401,7 +401,7 @@ TEST_F(Assets, ScriptExecuteExtReleasesEveryCopyOfALongArgumentList)
     const TestOwned many = TestArrayOf(items);
     items.clear();
     const int32_t held = text.v.str->refCount;
-    Call("script_execute_ext", {TestNum(scriptId), many});
+    ResourceCall("script_execute_ext", {TestNum(scriptId), many});
     EXPECT_EQ(g_Seen.argc, 200);
     EXPECT_EQ(g_Seen.args.back(), "shared text");
     EXPECT_EQ(text.v.str->refCount, held);

@@ -25,7 +25,7 @@
 
 namespace {
 
-RValue Call(const char* name, std::vector<RValue> args)
+RValue RuntimeObjectsCall(const char* name, std::vector<RValue> args)
 {
     return TestBuiltins_Call(InternalBuiltins_Register, name, std::move(args));
 }
@@ -37,7 +37,7 @@ RValue NewStruct()
     return v;
 }
 
-std::string TextOf(const RValue& v)
+std::string RuntimeObjectsTextOf(const RValue& v)
 {
     TextBuffer text{};
     TextBuffer_AppendValue(&text, &v);
@@ -46,7 +46,7 @@ std::string TextOf(const RValue& v)
     return s;
 }
 
-std::string Take(RValue v)
+std::string RuntimeObjectsTake(RValue v)
 {
     std::string s = v.Kind() == VALUE_STRING ? RValue_StringText(&v) : "<not a string>";
     RValue_FreeIfOwned(&v);
@@ -89,11 +89,11 @@ RValue FunctionValue(BuiltinFunction native, int32_t argc = 0, bool constructibl
 TEST(RuntimeObjects, StructLiteralAndDefaultText)
 {
     ScriptTest_ThrowErrors();
-    RValue literal = Call("@@NewKRSObject@@", {});
+    RValue literal = RuntimeObjectsCall("@@NewKRSObject@@", {});
     ASSERT_EQ(literal.Kind(), VALUE_OBJECT);
     EXPECT_EQ(literal.obj->prototype, Struct_CreateRootPrototype());
     EXPECT_STREQ(literal.obj->className, "struct");
-    EXPECT_EQ(TextOf(literal), "{  }");
+    EXPECT_EQ(RuntimeObjectsTextOf(literal), "{  }");
 
     // Members in the map's order: one at a time keeps the text fixed.
     const struct {
@@ -109,16 +109,16 @@ TEST(RuntimeObjects, StructLiteralAndDefaultText)
         RValue s = NewStruct();
         s.obj->AddValueByName("a", &c.value);
         s.obj->AddRealByName("@@hidden", 1);
-        EXPECT_EQ(TextOf(s), c.text);
+        EXPECT_EQ(RuntimeObjectsTextOf(s), c.text);
     }
 
     RValue self = NewStruct();
     self.obj->AddValueByName("me", &self);
-    EXPECT_EQ(TextOf(self), "{ me : \"Warning: recursive struct found\" }");
+    EXPECT_EQ(RuntimeObjectsTextOf(self), "{ me : \"Warning: recursive struct found\" }");
     RValue direct;
     RValue_InitUndefined(&direct);
     Struct_DefaultText(direct, reinterpret_cast<CInstance*>(self.obj), nullptr, 0, nullptr);
-    EXPECT_EQ(Take(direct), "{ me : \"Warning: recursive struct found\" }");
+    EXPECT_EQ(RuntimeObjectsTake(direct), "{ me : \"Warning: recursive struct found\" }");
 }
 
 TEST(RuntimeObjects, FunctionObjects)
@@ -133,17 +133,17 @@ TEST(RuntimeObjects, FunctionObjects)
     EXPECT_EQ(Member(method, "length")->flags, 0u);
     EXPECT_EQ(method->prototype, g_FunctionPrototype);
 
-    RValue made = Call("@@new@@", {f});
+    RValue made = RuntimeObjectsCall("@@new@@", {f});
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
     EXPECT_EQ(made.obj->prototype, Struct_CreateRootPrototype());
 
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("@@new@@", {FunctionValue(Seven)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([] { RuntimeObjectsCall("@@new@@", {FunctionValue(Seven)}); }),
               "Trying to construct something that does not have a constructor");
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("@@new@@", {NewStruct()}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([] { RuntimeObjectsCall("@@new@@", {NewStruct()}); }),
               "Trying to construct something that isn't a function");
-    EXPECT_EQ(ScriptTest_RaisedBy([] { Call("@@new@@", {TestValue_Real(1)}); }),
+    EXPECT_EQ(ScriptTest_RaisedBy([] { RuntimeObjectsCall("@@new@@", {TestValue_Real(1)}); }),
               "Trying to construct something which isn't an object");
-    EXPECT_EQ(ReferenceErrorOf([] { Call("@@new@@", {TestValue_Kind(VALUE_UNSET)}); }),
+    EXPECT_EQ(ReferenceErrorOf([] { RuntimeObjectsCall("@@new@@", {TestValue_Kind(VALUE_UNSET)}); }),
               "Trying to find a constructor which does not exist");
 }
 
@@ -160,7 +160,7 @@ TEST(RuntimeObjects, InstanceofWalksThePrototypeChain)
     RValue stranger = NewStruct();
 
     auto instanceOf = [&](RValue lhs) {
-        RValue r = Call("@@instanceof@@", {constructor, lhs});
+        RValue r = RuntimeObjectsCall("@@instanceof@@", {constructor, lhs});
         EXPECT_EQ(r.kind, VALUE_BOOL);
         return r.real != 0;
     };
@@ -179,19 +179,19 @@ TEST(RuntimeObjects, InstanceofWalksThePrototypeChain)
         {FunctionValue(Seven), "Left-hand side of instanceof is not an object"}, // no prototype member
     };
     for (const auto& e : errors)
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call("@@instanceof@@", {e.rhs, instance}); }), e.message);
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { RuntimeObjectsCall("@@instanceof@@", {e.rhs, instance}); }), e.message);
     RValue bare;
     Method_InitEmpty(&bare);
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("@@instanceof@@", {bare, instance});
+                  RuntimeObjectsCall("@@instanceof@@", {bare, instance});
               }),
               "Trying to find instances of something which isn't a function (1)");
     EXPECT_EQ(ReferenceErrorOf([&] {
-                  Call("@@instanceof@@", {constructor, TestValue_Kind(VALUE_UNSET)});
+                  RuntimeObjectsCall("@@instanceof@@", {constructor, TestValue_Kind(VALUE_UNSET)});
               }),
               "lhs of instanceof does not exist");
     EXPECT_EQ(ReferenceErrorOf([&] {
-                  Call("@@instanceof@@", {TestValue_Kind(VALUE_UNSET), instance});
+                  RuntimeObjectsCall("@@instanceof@@", {TestValue_Kind(VALUE_UNSET), instance});
               }),
               "rhs of instanceof does not exist");
 }
@@ -263,7 +263,7 @@ TEST(RuntimeObjects, PutValueThroughAccessorsAndInheritedMembers)
     ScriptTest_ThrowErrors();
     RValue getter = FunctionValue(Seven);
     RValue setter = FunctionValue(RecordSet, 1);
-    RValue pair = Call("@@NewProperty@@", {setter, getter});
+    RValue pair = RuntimeObjectsCall("@@NewProperty@@", {setter, getter});
     ASSERT_EQ(pair.Kind(), VALUE_OBJECT);
     EXPECT_EQ(pair.obj->kind, OBJECT_KIND_ACCESSOR_PAIR);
     EXPECT_EQ(pair.obj->FindOwnSlot(0)->Kind(), VALUE_ACCESSOR);
@@ -315,7 +315,7 @@ TEST(RuntimeObjects, ArgumentsObjects)
 
     RValue out;
     DVObjectBase_CallGetHook(args.obj, &out, "1");
-    EXPECT_EQ(Take(out), "b");
+    EXPECT_EQ(RuntimeObjectsTake(out), "b");
     DVObjectBase_CallGetHook(args.obj, &out, "3");
     EXPECT_EQ(out.Kind(), VALUE_UNDEFINED); // padded to the callee's declared count
     DVObjectBase_CallGetHook(args.obj, &out, "4");
@@ -361,23 +361,23 @@ TEST(RuntimeObjects, Conversions)
     for (const auto& c : strings) {
         RValue out;
         EXPECT_EQ(JS_ToString(&out, &c.value), JS_STATUS_DONE) << c.text;
-        EXPECT_EQ(Take(out), c.text);
+        EXPECT_EQ(RuntimeObjectsTake(out), c.text);
     }
 
     RValue out;
     EXPECT_EQ(JS_ToNumber(&out, &valued, false), JS_STATUS_DONE);
     EXPECT_EQ(out.real, 7);
     EXPECT_EQ(JS_ToPrimitive(&out, &valued, JS_HINT_STRING), JS_STATUS_DONE);
-    EXPECT_EQ(Take(out), "seven");
+    EXPECT_EQ(RuntimeObjectsTake(out), "seven");
 
     RValue empty = NewStruct();
     EXPECT_EQ(JS_ToPrimitive(&out, &empty, JS_HINT_NUMBER), JS_STATUS_DONE);
     EXPECT_TRUE(std::isnan(out.real));
     // The root prototype's toString gives the default text.
     EXPECT_EQ(JS_ToPrimitive(&out, &empty, JS_HINT_STRING), JS_STATUS_DONE);
-    EXPECT_EQ(Take(out), "{  }");
+    EXPECT_EQ(RuntimeObjectsTake(out), "{  }");
 
-    RValue array = Call("@@NewKRSArray@@", {});
+    RValue array = RuntimeObjectsCall("@@NewKRSArray@@", {});
     EXPECT_TRUE(JS_IsCallable(&number));
     EXPECT_FALSE(JS_IsCallable(&empty));
     EXPECT_EQ(ScriptTest_RaisedBy([&] { JS_IsCallable(&array); }), "unhandled type for JS_IsCallable 2");
@@ -416,7 +416,7 @@ TEST(RuntimeObjects, StructJson)
     json_object_put(json);
 }
 
-using Asm = BytecodeAssembler;
+using RuntimeObjectsAsm = BytecodeAssembler;
 
 // Interpreted code needs the global object.
 void PrepareInterpreter()
@@ -426,11 +426,11 @@ void PrepareInterpreter()
 }
 
 // self.<slot> := argument0
-Asm StoreFirstArgument(int32_t slot)
+RuntimeObjectsAsm StoreFirstArgument(int32_t slot)
 {
-    Asm a;
-    a.PushVar(INSTANCE_ARGUMENT, Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2))
-        .Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(slot));
+    RuntimeObjectsAsm a;
+    a.PushVar(INSTANCE_ARGUMENT, RuntimeObjectsAsm::VarRef(g_BuiltinVariableGlobalBoundary + 2))
+        .Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, RuntimeObjectsAsm::VarRef(slot));
     return a;
 }
 
@@ -438,9 +438,9 @@ TEST(RuntimeObjects, BytecodeAccessorsRunInTheInterpreter)
 {
     PrepareInterpreter();
     const int32_t store = Variable_FindSlotByName(nullptr, "accessor_store");
-    Asm get;
-    get.PushVar(INSTANCE_SELF, Asm::VarRef(store)).Ret();
-    Asm set = StoreFirstArgument(store);
+    RuntimeObjectsAsm get;
+    get.PushVar(INSTANCE_SELF, RuntimeObjectsAsm::VarRef(store)).Ret();
+    RuntimeObjectsAsm set = StoreFirstArgument(store);
     AssembledCode getCode(get, "getter", 0, 0), setCode(set, "setter", 0, 1);
     CScript getScript, setScript;
     getScript.code = getCode.code;
@@ -480,7 +480,7 @@ TEST(RuntimeObjects, NewRunsABytecodeConstructor)
 {
     PrepareInterpreter();
     const int32_t x = Variable_FindSlotByName(nullptr, "constructed_x");
-    Asm body = StoreFirstArgument(x);
+    RuntimeObjectsAsm body = StoreFirstArgument(x);
     AssembledCode code(body, "gml_Script_Point", 0, 1);
     Script_FreeTable();
     auto* script = new CScript();
@@ -491,7 +491,7 @@ TEST(RuntimeObjects, NewRunsABytecodeConstructor)
 
     RValue constructor;
     RValue_InitObject(&constructor, Method_FromFunctionId(id, nullptr));
-    RValue made = Call("@@NewKRSObject@@", {constructor, TestValue_Real(4)});
+    RValue made = RuntimeObjectsCall("@@NewKRSObject@@", {constructor, TestValue_Real(4)});
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
     EXPECT_STREQ(made.obj->className, "gml_Script_Point");
     ASSERT_NE(made.obj->prototype, nullptr);

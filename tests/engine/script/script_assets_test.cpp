@@ -21,7 +21,7 @@
 
 namespace {
 
-using Asm = BytecodeAssembler;
+using ScriptAssetsAsm = BytecodeAssembler;
 
 std::vector<double> g_recorded;
 
@@ -57,7 +57,7 @@ uint8_t* RecordingCall(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*)
 // Code that hands `mark` to the recording builtin.
 CodeEntryDesc Recorder(const std::string& name, int16_t mark)
 {
-    Asm a;
+    ScriptAssetsAsm a;
     a.PushImmediate(mark).Conv(BT_INT, BT_VARIABLE).Call(RecordId(), 1).PopZ(BT_VARIABLE).Exit();
     return a.Entry(name);
 }

@@ -15,13 +15,13 @@ namespace {
 
 using Args = std::vector<TestOwned>;
 
-TestOwned Call(const char* name, const Args& args) { return TestCallBuiltin(Math_RegisterBuiltins, name, args); }
+TestOwned StringCall(const char* name, const Args& args) { return TestCallBuiltin(Math_RegisterBuiltins, name, args); }
 
-std::string Text(const char* name, const Args& args) { return TestText(Call(name, args).v); }
+std::string StringText(const char* name, const Args& args) { return TestText(StringCall(name, args).v); }
 
 double Number(const char* name, const Args& args)
 {
-    TestOwned r = Call(name, args);
+    TestOwned r = StringCall(name, args);
     EXPECT_EQ(r.v.Kind(), VALUE_REAL) << name;
     return r.v.real;
 }
@@ -83,7 +83,8 @@ TEST(StringBuiltins, TextResults)
         {"string_ext", {TestStr("{1}{0}"), TestArrayOf({TestStr("a"), TestNum(7)})}, "7a"},
     };
     ScriptTest_ThrowErrors();
-    for (const Case& c : cases) EXPECT_EQ(Text(c.name, c.args), c.expected) << c.name << " " << TestText(c.args[0].v);
+    for (const Case& c : cases)
+        EXPECT_EQ(StringText(c.name, c.args), c.expected) << c.name << " " << TestText(c.args[0].v);
 }
 
 TEST(StringBuiltins, NumberResults)
@@ -122,22 +123,22 @@ TEST(StringBuiltins, NumberResults)
 
 TEST(StringBuiltins, BoolsAndSharedResults)
 {
-    EXPECT_EQ(Call("string_starts_with", {TestStr("abc"), TestStr("")}).v.real, 1.0);
-    EXPECT_EQ(Call("string_starts_with", {TestStr("abc"), TestStr("b")}).v.real, 0.0);
-    EXPECT_EQ(Call("string_ends_with", {TestStr("abc"), TestStr("bc")}).v.real, 1.0);
-    EXPECT_EQ(Call("string_ends_with", {TestStr("c"), TestStr("bc")}).v.real, 0.0);
+    EXPECT_EQ(StringCall("string_starts_with", {TestStr("abc"), TestStr("")}).v.real, 1.0);
+    EXPECT_EQ(StringCall("string_starts_with", {TestStr("abc"), TestStr("b")}).v.real, 0.0);
+    EXPECT_EQ(StringCall("string_ends_with", {TestStr("abc"), TestStr("bc")}).v.real, 1.0);
+    EXPECT_EQ(StringCall("string_ends_with", {TestStr("c"), TestStr("bc")}).v.real, 0.0);
 
     TestOwned a = TestStr("a");
-    EXPECT_EQ(Call("string_concat", {a}).v.str, a.v.str);
-    EXPECT_EQ(Call("string", {a}).v.str, a.v.str);
+    EXPECT_EQ(StringCall("string_concat", {a}).v.str, a.v.str);
+    EXPECT_EQ(StringCall("string", {a}).v.str, a.v.str);
 }
 
 TEST(StringBuiltins, SetByteAtCopiesAndCuts)
 {
-    EXPECT_EQ(Text("string_set_byte_at", {TestStr("abc"), TestNum(2), TestNum(0x178)}), "axc");
-    EXPECT_EQ(Text("string_set_byte_at", {TestStr("abc"), TestNum(2), TestNum(0)}), "a");
+    EXPECT_EQ(StringText("string_set_byte_at", {TestStr("abc"), TestNum(2), TestNum(0x178)}), "axc");
+    EXPECT_EQ(StringText("string_set_byte_at", {TestStr("abc"), TestNum(2), TestNum(0)}), "a");
     EXPECT_EQ(ScriptTest_RaisedBy([] {
-                  Call("string_set_byte_at", {TestStr("abc"), TestNum(4), TestNum(65)});
+                  StringCall("string_set_byte_at", {TestStr("abc"), TestNum(4), TestNum(65)});
               }),
               "string_set_byte_at : index beyond end of string");
 }
@@ -159,14 +160,14 @@ TEST(StringBuiltins, Splits)
         {"string_split_ext", {TestStr("a-b"), TestArrayOf({})}, {"a-b"}},
     };
     for (const Case& c : cases) {
-        TestOwned r = Call(c.name, c.args);
+        TestOwned r = StringCall(c.name, c.args);
         ASSERT_EQ(r.v.Kind(), VALUE_ARRAY);
         std::vector<std::string> parts;
         for (int32_t i = 0; i < r.v.arr->length; ++i) parts.push_back(TestText(r.v.arr->elements[i]));
         EXPECT_EQ(parts, c.parts) << c.name << " " << TestText(c.args[0].v);
     }
     // An empty delimiter keeps the value itself.
-    TestOwned five = Call("string_split", {TestNum(5), TestStr("")});
+    TestOwned five = StringCall("string_split", {TestNum(5), TestStr("")});
     ASSERT_EQ(five.v.arr->length, 1);
     EXPECT_EQ(five.v.arr->elements[0].Kind(), VALUE_REAL);
     EXPECT_EQ(five.v.arr->elements[0].real, 5.0);
@@ -176,16 +177,16 @@ TEST(StringBuiltins, CaseMappingUnderTheUtf8Locale)
 {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
-    EXPECT_EQ(Text("string_lower", {TestStr("\xC3\x80"
-                                            "B")}),
+    EXPECT_EQ(StringText("string_lower", {TestStr("\xC3\x80"
+                                                  "B")}),
               "\xC3\xA0"
               "b");
-    EXPECT_EQ(Text("string_upper", {TestStr("stra\xC3\x9F"
-                                            "e")}),
+    EXPECT_EQ(StringText("string_upper", {TestStr("stra\xC3\x9F"
+                                                  "e")}),
               "STRA\xC3\x9F"
               "E");
-    EXPECT_EQ(Text("string_upper", {TestStr("\xF0\x9F\x98\x80"
-                                            "a")}),
+    EXPECT_EQ(StringText("string_upper", {TestStr("\xF0\x9F\x98\x80"
+                                                  "a")}),
               "\xF0\x9F\x98\x80"
               "A");
     std::setlocale(LC_CTYPE, saved.c_str());
@@ -218,9 +219,10 @@ TEST(StringBuiltins, ErrorsAndWarnings)
          "string_concat_ext :: index is not within the array bounds.\n"},
     };
     g_ErrorOnWarning = true;
-    for (const Case& c : cases) EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.name, c.args); }), c.message) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { StringCall(c.name, c.args); }), c.message) << c.name;
     g_ErrorOnWarning = false;
-    EXPECT_EQ(Text("string_delete", {TestStr("hello"), TestNum(6), TestNum(1)}), "hello");
+    EXPECT_EQ(StringText("string_delete", {TestStr("hello"), TestNum(6), TestNum(1)}), "hello");
 }
 
 std::vector<std::string> g_Visits;
@@ -251,17 +253,17 @@ TEST(StringBuiltins, ForeachVisitsCharactersEitherWay)
                              "c"),
                      f};
         args.insert(args.end(), c.range.begin(), c.range.end());
-        Call("string_foreach", args);
+        StringCall("string_foreach", args);
         EXPECT_EQ(g_Visits, c.visits);
     }
 }
 
 TEST(StringBuiltins, FormatIsSizedToItsResult)
 {
-    const std::string wide = Text("string_format", {TestNum(1.0), TestNum(300), TestNum(2)});
+    const std::string wide = StringText("string_format", {TestNum(1.0), TestNum(300), TestNum(2)});
     EXPECT_EQ(wide.size(), 303u);
     EXPECT_EQ(wide.substr(wide.size() - 4), "1.00");
-    EXPECT_EQ(Text("string_format", {TestNum(1e300), TestNum(0), TestNum(0)}).size(), 301u);
+    EXPECT_EQ(StringText("string_format", {TestNum(1e300), TestNum(0), TestNum(0)}).size(), 301u);
 }
 
 } // namespace

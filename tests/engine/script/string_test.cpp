@@ -30,7 +30,7 @@ std::string TextOf(const RValue* v)
     return s;
 }
 
-RValue Real(double d)
+RValue StringReal(double d)
 {
     RValue v;
     RValue_InitReal(&v, d);
@@ -72,7 +72,7 @@ TEST(StringText, ScalarsFollowTheNumberLayout)
         {-inf, "-inf"},
     };
     for (const Case& c : cases) {
-        RValue v = Real(c.value);
+        RValue v = StringReal(c.value);
         EXPECT_EQ(TextOf(&v), c.text) << c.value;
     }
 }
@@ -104,13 +104,13 @@ TEST(StringText, NestedArraysQuoteStringsAndStopAtRecursion)
 {
     RValue a;
     RValue_InitStringCopy(&a, "a");
-    TestArray inner({Real(2.5)});
-    TestArray outer({Real(1), a, inner.value});
+    TestArray inner({StringReal(2.5)});
+    TestArray outer({StringReal(1), a, inner.value});
     EXPECT_EQ(TextOf(&outer.value), "[ 1,\"a\",[ 2.50 ] ]");
     TestArray empty({});
     EXPECT_EQ(TextOf(&empty.value), "[  ]");
 
-    TestArray self({Real(1), Real(0)});
+    TestArray self({StringReal(1), StringReal(0)});
     self.items[1] = self.value;
     EXPECT_EQ(TextOf(&self.value), "[ 1,\"Warning: recursive array found\" ]");
     // The guard is empty again: the same array writes in full next time.
@@ -124,12 +124,12 @@ TEST(StringText, UnsetRaisesAndLeavesTheGuardClean)
     g_ErrorRecorded = false;
     RValue unset;
     RValue_InitUnset(&unset);
-    TestArray arr({Real(1), unset});
+    TestArray arr({StringReal(1), unset});
     TextOf(&arr.value);
     EXPECT_TRUE(g_ErrorRecorded);
     g_ErrorProbe = false;
     g_ErrorRecorded = false;
-    TestArray ok({Real(2)});
+    TestArray ok({StringReal(2)});
     EXPECT_EQ(TextOf(&ok.value), "[ 2 ]");
 }
 
@@ -155,7 +155,7 @@ TEST(StringValues, ConcatRepeatAndSharing)
         const char* text;
     } repeats[] = {{3, "cdcdcd"}, {0, ""}, {-2, ""}, {2.9, "cdcd"}};
     for (auto& r : repeats) {
-        RValue n = Real(r.times);
+        RValue n = StringReal(r.times);
         RValue_RepeatString(&n, &cd);
         ASSERT_EQ(n.Kind(), VALUE_STRING);
         EXPECT_STREQ(n.str->Text(), r.text) << r.times;
@@ -219,7 +219,7 @@ TEST(StringText, TextBufferGrowsAndAppendsValues)
     TextBuffer b;
     TextBuffer_Append(&b, "x=");
     EXPECT_EQ(b.capacity, 3); // 1.5 x 2
-    RValue v = Real(0.5);
+    RValue v = StringReal(0.5);
     TextBuffer_AppendValue(&b, &v);
     EXPECT_STREQ(b.data, "x=0.50");
     EXPECT_EQ(b.length, 6);

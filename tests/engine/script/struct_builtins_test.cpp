@@ -26,20 +26,23 @@ namespace {
 
 RValue Str(const char* text) { return TestValue_String(text); }
 
-RValue NewStruct() { return TestValue_NewStruct(); }
+RValue StructNewStruct() { return TestValue_NewStruct(); }
 
-RValue Call(const char* name, std::vector<RValue> args)
+RValue StructCall(const char* name, std::vector<RValue> args)
 {
     return TestBuiltins_CallTakingStrings(Struct_AddFunctions, name, std::move(args));
 }
 
-RValue Member(const RValue& object, const char* name) { return Call("struct_get", {object, Str(name)}); }
+RValue StructMember(const RValue& object, const char* name) { return StructCall("struct_get", {object, Str(name)}); }
 
-void SetMember(const RValue& object, const char* name, RValue value) { Call("struct_set", {object, Str(name), value}); }
+void SetMember(const RValue& object, const char* name, RValue value)
+{
+    StructCall("struct_set", {object, Str(name), value});
+}
 
 std::vector<std::string> Names(const RValue& object)
 {
-    RValue names = Call("struct_get_names", {object});
+    RValue names = StructCall("struct_get_names", {object});
     std::vector<std::string> out;
     for (int32_t i = 0; i < names.arr->length; ++i) out.emplace_back(names.arr->ElementAt(i)->str->text);
     return out;
@@ -57,16 +60,16 @@ protected:
 
 TEST_F(StructBuiltins, CloneKeepsCyclesAndCopiesEachObjectOnce)
 {
-    RValue s = NewStruct();
+    RValue s = StructNewStruct();
     RValue list;
     RValue* inner[] = {&s, &s};
     Array_FromValues(&list, s.obj, 2, inner);
     SetMember(s, "list", list);
 
-    RValue copy = Call("variable_clone", {s});
+    RValue copy = StructCall("variable_clone", {s});
     ASSERT_EQ(copy.Kind(), VALUE_OBJECT);
     EXPECT_NE(copy.obj, s.obj);
-    RValue copiedList = Member(copy, "list");
+    RValue copiedList = StructMember(copy, "list");
     ASSERT_EQ(copiedList.Kind(), VALUE_ARRAY);
     EXPECT_NE(copiedList.arr, list.arr);
     EXPECT_EQ(copiedList.arr->ElementAt(0)->obj, copy.obj);
@@ -75,7 +78,7 @@ TEST_F(StructBuiltins, CloneKeepsCyclesAndCopiesEachObjectOnce)
 
 TEST_F(StructBuiltins, CloneDepthDecidesWhatIsShared)
 {
-    RValue outer = NewStruct(), middle = NewStruct(), leaf = NewStruct();
+    RValue outer = StructNewStruct(), middle = StructNewStruct(), leaf = StructNewStruct();
     SetMember(middle, "leaf", leaf);
     SetMember(outer, "middle", middle);
     struct Case {
@@ -84,11 +87,11 @@ TEST_F(StructBuiltins, CloneDepthDecidesWhatIsShared)
         bool leafCopied;
     };
     for (const Case& c : {Case{0, false, false}, Case{-3, false, false}, Case{1, true, false}, Case{2, true, true}}) {
-        RValue copy = Call("variable_clone", {outer, TestValue_Real(c.depth)});
+        RValue copy = StructCall("variable_clone", {outer, TestValue_Real(c.depth)});
         EXPECT_NE(copy.obj, outer.obj) << c.depth;
-        RValue m = Member(copy, "middle");
+        RValue m = StructMember(copy, "middle");
         EXPECT_EQ(m.obj != middle.obj, c.middleCopied) << c.depth;
-        EXPECT_EQ(Member(m, "leaf").obj != leaf.obj, c.leafCopied) << c.depth;
+        EXPECT_EQ(StructMember(m, "leaf").obj != leaf.obj, c.leafCopied) << c.depth;
     }
 }
 
@@ -96,7 +99,7 @@ RValue* NoopScript(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { 
 
 TEST_F(StructBuiltins, ClonedMethodsFollowTheirClonedSelf)
 {
-    RValue s = NewStruct();
+    RValue s = StructNewStruct();
     RValue method;
     Method_Create(&method, NoopScript, s.obj);
     auto* source = static_cast<CScriptRef*>(method.obj);
@@ -104,8 +107,8 @@ TEST_F(StructBuiltins, ClonedMethodsFollowTheirClonedSelf)
     source->flags |= OBJFLAG_CONSTRUCTOR;
     SetMember(s, "act", method);
 
-    RValue copy = Call("variable_clone", {s});
-    RValue act = Member(copy, "act");
+    RValue copy = StructCall("variable_clone", {s});
+    RValue act = StructMember(copy, "act");
     ASSERT_EQ(act.obj->kind, OBJECT_KIND_METHOD);
     auto* cloned = static_cast<CScriptRef*>(act.obj);
     EXPECT_NE(cloned, source);
@@ -118,71 +121,71 @@ TEST_F(StructBuiltins, ClonedMethodsFollowTheirClonedSelf)
 
 TEST_F(StructBuiltins, SetPreAndPostReturnNewAndOldValues)
 {
-    RValue s = NewStruct();
+    RValue s = StructNewStruct();
     SetMember(s, "a", TestValue_Real(3));
-    EXPECT_EQ(Call("variable_struct_set_post", {s, Str("a"), TestValue_Real(5)}).real, 3);
-    EXPECT_EQ(Member(s, "a").real, 5);
-    EXPECT_EQ(Call("variable_struct_set_pre", {s, Str("a"), TestValue_Real(8)}).real, 8);
-    EXPECT_EQ(Member(s, "a").real, 8);
-    EXPECT_EQ(Call("variable_struct_set_post", {s, Str("fresh"), TestValue_Real(1)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(StructCall("variable_struct_set_post", {s, Str("a"), TestValue_Real(5)}).real, 3);
+    EXPECT_EQ(StructMember(s, "a").real, 5);
+    EXPECT_EQ(StructCall("variable_struct_set_pre", {s, Str("a"), TestValue_Real(8)}).real, 8);
+    EXPECT_EQ(StructMember(s, "a").real, 8);
+    EXPECT_EQ(StructCall("variable_struct_set_post", {s, Str("fresh"), TestValue_Real(1)}).Kind(), VALUE_UNDEFINED);
 }
 
 TEST_F(StructBuiltins, NamesCountsExistenceAndRemoval)
 {
-    RValue s = NewStruct();
-    EXPECT_EQ(Call("struct_names_count", {s}).real, 0);
+    RValue s = StructNewStruct();
+    EXPECT_EQ(StructCall("struct_names_count", {s}).real, 0);
     EXPECT_TRUE(Names(s).empty());
-    EXPECT_EQ(Call("struct_names_count", {TestValue_Real(-4)}).real, -1);
+    EXPECT_EQ(StructCall("struct_names_count", {TestValue_Real(-4)}).real, -1);
     EXPECT_TRUE(Names(TestValue_Real(-4)).empty());
 
     SetMember(s, "kept", TestValue_Real(1));
     SetMember(s, "gone", TestValue_Real(2));
     s.obj->FindOrAddOwnSlot(Variable_FindSlotByName(nullptr, "unset_member")); // created, never written
-    EXPECT_EQ(Call("struct_names_count", {s}).real, 2);
+    EXPECT_EQ(StructCall("struct_names_count", {s}).real, 2);
     EXPECT_EQ(Names(s).size(), 2u);
-    EXPECT_FALSE(Call("struct_exists", {s, Str("unset_member")}).real);
-    EXPECT_TRUE(Call("variable_struct_exists", {s, Str("gone")}).real);
+    EXPECT_FALSE(StructCall("struct_exists", {s, Str("unset_member")}).real);
+    EXPECT_TRUE(StructCall("variable_struct_exists", {s, Str("gone")}).real);
 
-    Call("struct_remove", {s, Str("never_there")});
-    Call("struct_remove", {s, Str("gone")});
+    StructCall("struct_remove", {s, Str("never_there")});
+    StructCall("struct_remove", {s, Str("gone")});
     EXPECT_EQ(Names(s), std::vector<std::string>{"kept"});
-    EXPECT_FALSE(Call("struct_exists", {s, Str("gone")}).real);
-    EXPECT_EQ(Member(s, "gone").Kind(), VALUE_UNDEFINED);
+    EXPECT_FALSE(StructCall("struct_exists", {s, Str("gone")}).real);
+    EXPECT_EQ(StructMember(s, "gone").Kind(), VALUE_UNDEFINED);
 
-    const double id = Call("variable_get_hash", {Str("kept")}).real;
-    EXPECT_TRUE(Call("struct_exists_from_hash", {s, TestValue_Real(id)}).real);
-    EXPECT_FALSE(Call("struct_exists_from_hash", {s, TestValue_Real(-1)}).real);
-    Call("struct_remove_from_hash", {s, TestValue_Real(id)});
+    const double id = StructCall("variable_get_hash", {Str("kept")}).real;
+    EXPECT_TRUE(StructCall("struct_exists_from_hash", {s, TestValue_Real(id)}).real);
+    EXPECT_FALSE(StructCall("struct_exists_from_hash", {s, TestValue_Real(-1)}).real);
+    StructCall("struct_remove_from_hash", {s, TestValue_Real(id)});
     EXPECT_TRUE(Names(s).empty());
 }
 
 TEST_F(StructBuiltins, ExistenceFollowsPrototypes)
 {
-    RValue base = NewStruct(), derived = NewStruct();
+    RValue base = StructNewStruct(), derived = StructNewStruct();
     SetMember(base, "inherited", TestValue_Real(1));
     derived.obj->prototype = base.obj;
-    EXPECT_TRUE(Call("struct_exists", {derived, Str("inherited")}).real);
-    EXPECT_FALSE(Call("struct_exists", {derived, Str("nowhere_at_all")}).real);
+    EXPECT_TRUE(StructCall("struct_exists", {derived, Str("inherited")}).real);
+    EXPECT_FALSE(StructCall("struct_exists", {derived, Str("nowhere_at_all")}).real);
 }
 
 TEST_F(StructBuiltins, GlobalsByName)
 {
-    Call("variable_global_set", {Str("score_by_name"), TestValue_Real(42)});
-    EXPECT_EQ(Call("variable_global_get", {Str("score_by_name")}).real, 42);
-    EXPECT_TRUE(Call("variable_global_exists", {Str("score_by_name")}).real);
-    EXPECT_EQ(Call("variable_global_get", {Str("no_such_global_name")}).Kind(), VALUE_UNDEFINED);
-    EXPECT_FALSE(Call("variable_global_exists", {Str("no_such_global_name")}).real);
+    StructCall("variable_global_set", {Str("score_by_name"), TestValue_Real(42)});
+    EXPECT_EQ(StructCall("variable_global_get", {Str("score_by_name")}).real, 42);
+    EXPECT_TRUE(StructCall("variable_global_exists", {Str("score_by_name")}).real);
+    EXPECT_EQ(StructCall("variable_global_get", {Str("no_such_global_name")}).Kind(), VALUE_UNDEFINED);
+    EXPECT_FALSE(StructCall("variable_global_exists", {Str("no_such_global_name")}).real);
 
-    EXPECT_EQ(Call("variable_get_hash", {Str("@@Dispose@@")}).real, -1);
+    EXPECT_EQ(StructCall("variable_get_hash", {Str("@@Dispose@@")}).real, -1);
     EXPECT_EQ(Variable_MapFind("@@Dispose@@"), -1);
 }
 
 TEST_F(StructBuiltins, MemoryDumpEntriesAreInt64Members)
 {
-    RValue s = NewStruct();
+    RValue s = StructNewStruct();
     MemoryDump_AddEntry(s.obj, "dump_bytes", int64_t(1) << 40);
     MemoryDump_AddEntry(nullptr, "dump_bytes", 1);
-    RValue bytes = Member(s, "dump_bytes");
+    RValue bytes = StructMember(s, "dump_bytes");
     EXPECT_EQ(bytes.Kind(), VALUE_INT64);
     EXPECT_EQ(bytes.i64, int64_t(1) << 40);
 }
@@ -194,29 +197,29 @@ void RemoveEverythingCallback(RValue&, CInstance*, CInstance*, int32_t argc, RVa
 {
     ASSERT_EQ(argc, 2);
     for (const std::string& name : Names(*g_ForeachTarget))
-        Call("struct_remove", {*g_ForeachTarget, Str(name.c_str())});
+        StructCall("struct_remove", {*g_ForeachTarget, Str(name.c_str())});
     // The value handed over stays valid after its member is gone.
     g_ForeachSeen.push_back(std::string(args[0].str->text) + "=" + args[1].str->text);
 }
 
 TEST_F(StructBuiltins, ForeachSurvivesCallbacksThatRemoveMembers)
 {
-    RValue s = NewStruct();
+    RValue s = StructNewStruct();
     SetMember(s, "one", Str("first value"));
     SetMember(s, "two", Str("second value"));
     RValue callback;
     RValue_InitObject(&callback, Method_CreateForBuiltin(RemoveEverythingCallback, 2, false));
     g_ForeachTarget = &s;
     g_ForeachSeen.clear();
-    Call("struct_foreach", {s, callback});
+    StructCall("struct_foreach", {s, callback});
     ASSERT_EQ(g_ForeachSeen.size(), 1u);
     EXPECT_TRUE(g_ForeachSeen[0] == "one=first value" || g_ForeachSeen[0] == "two=second value") << g_ForeachSeen[0];
-    EXPECT_EQ(Call("struct_names_count", {s}).real, 0);
+    EXPECT_EQ(StructCall("struct_names_count", {s}).real, 0);
 }
 
 TEST_F(StructBuiltins, ErrorMessages)
 {
-    RValue s = NewStruct();
+    RValue s = StructNewStruct();
     RValue prototype;
     RValue_InitObject(&prototype, Method_GetPrototype());
     struct Case {
@@ -246,9 +249,9 @@ TEST_F(StructBuiltins, ErrorMessages)
         {"variable_clone", {prototype}, "variable_clone(): Unable to clone a static structure"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScriptTest_RaisedBy([&] { Call(c.builtin, c.args); }), c.message) << c.builtin;
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { StructCall(c.builtin, c.args); }), c.message) << c.builtin;
     EXPECT_EQ(ScriptTest_RaisedBy([&] {
-                  Call("struct_set_from_hash", {s, TestValue_Real(99998), TestValue_Real(1)});
+                  StructCall("struct_set_from_hash", {s, TestValue_Real(99998), TestValue_Real(1)});
               }),
               "");
 }

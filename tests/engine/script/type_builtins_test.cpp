@@ -26,7 +26,7 @@ void RecordArgs(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
     RValue_AssignReal(&result, argc);
 }
 
-void RegisterAll()
+void TypeRegisterAll()
 {
     TypeBuiltins_RegisterTypes();
     TypeBuiltins_RegisterWeakRefs();
@@ -40,7 +40,7 @@ void RegisterAll()
 
 RValue Call(const char* name, std::vector<RValue> args)
 {
-    return TestBuiltins_CallTakingStrings(RegisterAll, name, std::move(args));
+    return TestBuiltins_CallTakingStrings(TypeRegisterAll, name, std::move(args));
 }
 
 bool Bool(const char* name, RValue arg)
@@ -64,14 +64,14 @@ std::string Text(RValue r)
     return s;
 }
 
-RValue Str(const char* text)
+RValue TypeStr(const char* text)
 {
     RValue v;
     RValue_InitStringCopy(&v, text);
     return v;
 }
 
-RValue NewStruct()
+RValue TypeNewStruct()
 {
     RValue v;
     RValue_InitNewStruct(&v);
@@ -85,7 +85,7 @@ TEST(TypeBuiltins, KindTests)
     RValue_InitRef(&ref, REFTYPE_SPRITE, 3);
     RValue method;
     Method_InitEmpty(&method);
-    RValue object = NewStruct();
+    RValue object = TypeNewStruct();
     const struct {
         const char* name;
         RValue arg;
@@ -95,18 +95,18 @@ TEST(TypeBuiltins, KindTests)
         {"is_handle", ref, true},
         {"is_real", i32, false},
         {"is_int32", i32, true},
-        {"is_numeric", Str("1"), false},
+        {"is_numeric", TypeStr("1"), false},
         {"is_struct", method, true},
         {"is_struct", object, true},
         {"is_method", object, false},
         {"is_method", method, true},
-        {"is_nan", Str("abc"), true},
+        {"is_nan", TypeStr("abc"), true},
         {"is_nan", TestValue_Kind(VALUE_UNDEFINED), true},
-        {"is_nan", Str("12"), false},
+        {"is_nan", TypeStr("12"), false},
         {"is_nan", TestValue_Real(NAN), true},
         {"is_nan", TestValue_Real(1), false},
         {"is_infinity", TestValue_Real(-INFINITY), true},
-        {"is_infinity", Str("abc"), false},
+        {"is_infinity", TypeStr("abc"), false},
         {"is_undefined", TestValue_Kind(VALUE_UNDEFINED), true},
     };
     for (const auto& c : cases) EXPECT_EQ(Bool(c.name, c.arg), c.expected) << c.name << " of kind " << c.arg.Kind();
@@ -115,12 +115,12 @@ TEST(TypeBuiltins, KindTests)
 TEST(TypeBuiltins, TypeofAndInstanceof)
 {
     EXPECT_EQ(Text(Call("typeof", {TestValue_Real(1)})), "number");
-    EXPECT_EQ(Text(Call("typeof", {Str("x")})), "string");
-    EXPECT_EQ(Text(Call("typeof", {NewStruct()})), "struct");
+    EXPECT_EQ(Text(Call("typeof", {TypeStr("x")})), "string");
+    EXPECT_EQ(Text(Call("typeof", {TypeNewStruct()})), "struct");
     EXPECT_EQ(ScriptTest_RaisedBy([] { Call("typeof", {TestValue_Kind(VALUE_UNSET)}); }), "typeof : argument is unset");
 
     EXPECT_EQ(Call("instanceof", {TestValue_Real(1)}).Kind(), VALUE_UNDEFINED);
-    RValue plain = NewStruct();
+    RValue plain = TypeNewStruct();
     EXPECT_EQ(Text(Call("instanceof", {plain})), "struct");
     DVObjectBase proto;
     proto.className = "krs_Script_Foo";
@@ -158,15 +158,15 @@ TEST(TypeBuiltins, Characters)
     EXPECT_EQ(Text(Call("chr", {TestValue_Real(0xE9)})), "\xC3\xA9");
     EXPECT_EQ(Text(Call("chr", {TestValue_Real(0)})), "");
     EXPECT_EQ(Text(Call("ansi_char", {TestValue_Real(321)})), "A");
-    EXPECT_EQ(Call("ord", {Str("\xE2\x82\xAC!")}).real, 0x20AC);
-    EXPECT_EQ(Call("ord", {Str("")}).real, 0);
-    EXPECT_EQ(Call("real", {Str("2.5")}).real, 2.5);
+    EXPECT_EQ(Call("ord", {TypeStr("\xE2\x82\xAC!")}).real, 0x20AC);
+    EXPECT_EQ(Call("ord", {TypeStr("")}).real, 0);
+    EXPECT_EQ(Call("real", {TypeStr("2.5")}).real, 2.5);
 }
 
 TEST(TypeBuiltins, WeakReferences)
 {
-    RValue liveTarget = NewStruct();
-    RValue deadTarget = NewStruct();
+    RValue liveTarget = TypeNewStruct();
+    RValue deadTarget = TypeNewStruct();
     RValue live = Call("weak_ref_create", {liveTarget});
     RValue dead = Call("weak_ref_create", {deadTarget});
     ASSERT_EQ(dead.Kind(), VALUE_OBJECT);
@@ -200,7 +200,7 @@ TEST(TypeBuiltins, WeakReferences)
 
 int32_t RecorderId()
 {
-    TestBuiltins_Native(RegisterAll, "test_record_args");
+    TestBuiltins_Native(TypeRegisterAll, "test_record_args");
     int32_t id = -1;
     Function_Find("test_record_args", &id);
     return id;
@@ -217,7 +217,7 @@ TEST(TypeBuiltins, MethodsFromIds)
     RValue unbound = Call("method", {TestValue_Real(-16), id});
     EXPECT_EQ(unbound.obj, a.obj);
 
-    RValue context = NewStruct();
+    RValue context = TypeNewStruct();
     RValue bound1 = Call("method", {context, id});
     RValue bound2 = Call("method", {context, id});
     ASSERT_EQ(bound1.Kind(), VALUE_OBJECT);
@@ -274,7 +274,7 @@ TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
     compiled->function = [](CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; };
     compiled->flags = SCRIPT_FLAG_CONSTRUCTOR;
     const int32_t vecId = FUNCTION_ID_SCRIPT_BASE + Script_Add(compiled);
-    TestBuiltins_Native(RegisterAll, "method");
+    TestBuiltins_Native(TypeRegisterAll, "method");
     const int32_t codeIndex = g_BuiltinCount + 7; // ids below the builtin count name builtins
     auto* code = new CCode();
     code->index = codeIndex;
@@ -283,7 +283,7 @@ TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
     bytecode->code = code;
     Script_Add(bytecode);
 
-    RValue context = NewStruct();
+    RValue context = TypeNewStruct();
     RValue vec = Call("method", {context, TestValue_Real(vecId)});
     ASSERT_EQ(vec.Kind(), VALUE_OBJECT);
     auto* method = static_cast<CScriptRef*>(vec.obj);
@@ -309,11 +309,11 @@ TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
     EXPECT_FALSE(bagMethod->flags & OBJFLAG_CONSTRUCTOR);
 
     // Rebinding a script method builds a new one for the new context.
-    RValue rebound = Call("method", {NewStruct(), vec});
+    RValue rebound = Call("method", {TypeNewStruct(), vec});
     EXPECT_NE(rebound.obj, vec.obj);
     EXPECT_EQ(static_cast<CScriptRef*>(rebound.obj)->compiledFunction, compiled->function);
 
-    RValue bagged = NewStruct();
+    RValue bagged = TypeNewStruct();
     DVObjectBase bagProto;
     bagProto.className = "krs_Script_Bag";
     bagged.obj->prototype = &bagProto;
@@ -344,7 +344,7 @@ TEST(TypeBuiltins, HandleParse)
         {"ref sprite spr_missing", REFTYPE_SPRITE, -1},
     };
     for (const auto& c : cases) {
-        RValue r = Call("handle_parse", {Str(c.text)});
+        RValue r = Call("handle_parse", {TypeStr(c.text)});
         if (c.type < 0) {
             EXPECT_EQ(r.Kind(), VALUE_UNDEFINED) << c.text;
             continue;

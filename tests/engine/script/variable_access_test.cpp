@@ -20,7 +20,7 @@
 
 namespace {
 
-RValue Num(double d) { return TestValue_Real(d); }
+RValue VariableAccessNum(double d) { return TestValue_Real(d); }
 
 RValue Undefined()
 {
@@ -47,7 +47,7 @@ TEST_F(VariableAccess, ElementWritesGrowAndReplaceNonArrays)
     RValue s;
     RValue_InitNewStruct(&s);
     DVObjectBase* object = s.obj;
-    RValue one = Num(1), seven = Num(7);
+    RValue one = VariableAccessNum(1), seven = VariableAccessNum(7);
     for (int i = 0; i < 3; ++i) object->SetVariable(a, i, &one);
     ASSERT_TRUE(object->SetVariable(a, 10, &seven));
     RValue* slot = object->FindOwnSlot(a);
@@ -110,7 +110,7 @@ TEST_F(VariableAccess, MembersAlongThePrototypeChain)
     RValue_InitNewStruct(&parent);
     RValue_InitNewStruct(&child);
     child.obj->prototype = parent.obj;
-    RValue five = Num(5), six = Num(6);
+    RValue five = VariableAccessNum(5), six = VariableAccessNum(6);
     parent.obj->SetVariable(a, ARRAY_INDEX_NONE, &five);
     RValue r = Undefined();
     ASSERT_TRUE(child.obj->GetVariable(a, ARRAY_INDEX_NONE, &r, false, false));
@@ -127,7 +127,7 @@ TEST_F(VariableAccess, MembersAlongThePrototypeChain)
 
 TEST_F(VariableAccess, NooneAndMissingTargets)
 {
-    RValue r = Num(3), v = Num(1);
+    RValue r = VariableAccessNum(3), v = VariableAccessNum(1);
     EXPECT_TRUE(Variable_GetFromInstances(TARGET_NOONE, a, ARRAY_INDEX_NONE, &r, false, false));
     EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     EXPECT_FALSE(Variable_SetOnInstances(TARGET_NOONE, a, ARRAY_INDEX_NONE, &v));
@@ -145,11 +145,11 @@ TEST_F(VariableAccess, NooneAndMissingTargets)
 TEST_F(VariableAccess, GlobalsKeepTheirFlagsAndStartUnset)
 {
     const int32_t c = Variable_FindSlotByName(nullptr, "access_never_set");
-    RValue r = Num(1);
+    RValue r = VariableAccessNum(1);
     ASSERT_TRUE(Variable_GetGlobal(c, ARRAY_INDEX_NONE, &r, false, false));
     EXPECT_EQ(r.Kind(), VALUE_UNSET);
     ASSERT_NE(g_GlobalObject->FindOwnSlot(c), nullptr);
-    RValue v = Num(2);
+    RValue v = VariableAccessNum(2);
     ASSERT_TRUE(Variable_SetGlobal(c, ARRAY_INDEX_NONE, &v));
     EXPECT_EQ(g_GlobalObject->FindOwnSlot(c)->flags, MEMBER_ATTR_NORMAL);
     g_GlobalObject->FindOwnSlot(c)->flags = 1;
@@ -210,7 +210,7 @@ protected:
 
 TEST_F(GlobalSave, RoundTripsValuesAndFlags)
 {
-    RValue number = Num(12.5), text, list, pointer;
+    RValue number = VariableAccessNum(12.5), text, list, pointer;
     RValue_InitStringCopy(&text, "hello");
     RValue* items[] = {&number, &text};
     Array_FromValues(&list, g_GlobalObject, 2, items);
@@ -224,7 +224,7 @@ TEST_F(GlobalSave, RoundTripsValuesAndFlags)
     IBuffer buffer(64, BUFFER_GROW, 1);
     Save(buffer);
 
-    RValue zero = Num(0);
+    RValue zero = VariableAccessNum(0);
     for (int32_t id : {a, b, p}) Variable_SetGlobal(id, ARRAY_INDEX_NONE, &zero);
     g_VariableNames.declaredGlobalFlags[3] = 0;
     ASSERT_TRUE(Variable_Global_Deserialise(&buffer, false));
@@ -243,11 +243,11 @@ TEST_F(GlobalSave, RoundTripsValuesAndFlags)
 
 TEST_F(GlobalSave, RefusesAnotherBuildsSave)
 {
-    RValue seven = Num(7);
+    RValue seven = VariableAccessNum(7);
     Variable_SetGlobal(a, ARRAY_INDEX_NONE, &seven);
     IBuffer buffer(64, BUFFER_GROW, 1);
     Save(buffer);
-    RValue eight = Num(8);
+    RValue eight = VariableAccessNum(8);
     Variable_SetGlobal(a, ARRAY_INDEX_NONE, &eight);
     g_VariableNames.declaredVariableCount = 43;
     try {
@@ -263,7 +263,7 @@ TEST_F(GlobalSave, RefusesCountsLargerThanTheBuffer)
 {
     IBuffer buffer(64, BUFFER_GROW, 1);
     for (int32_t n : {42, 1000000}) {
-        RValue v = Num(n);
+        RValue v = VariableAccessNum(n);
         buffer.Write(BUFFER_S32, &v);
     }
     buffer.Seek(0, 0);

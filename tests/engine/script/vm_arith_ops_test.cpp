@@ -27,7 +27,7 @@ struct Expect {
 Expect Real(double d) { return {Expect::REAL, 8, 0, d}; }
 Expect Int(int32_t i) { return {Expect::INT, 4, 0, 0, i}; }
 Expect Long(int64_t l) { return {Expect::LONG, 8, 0, 0, l}; }
-Expect Str(const char* text) { return {Expect::STRING, 8, 0, 0, 0, text}; }
+Expect VmArithOpsStr(const char* text) { return {Expect::STRING, 8, 0, 0, 0, text}; }
 Expect VarReal(double d, uint32_t kind = VALUE_REAL) { return {Expect::VALUE, 16, kind, d}; }
 Expect VarInt32(int32_t i) { return {Expect::VALUE, 16, VALUE_INT32, 0, i}; }
 Expect VarInt64(int64_t l) { return {Expect::VALUE, 16, VALUE_INT64, 0, l}; }
@@ -125,7 +125,7 @@ void RunCases(const std::vector<Case>& cases)
     }
 }
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kVmArithOpsInf = std::numeric_limits<double>::infinity();
 constexpr uint32_t kClearSign = 0x8000;
 constexpr uint32_t CMP_EQUAL_KIND = 3;
 
@@ -144,8 +144,8 @@ TEST(VMArithOps, AddOverPairs)
         {OP_ADD, OpReal(1.5), OpString("2.7"), Real(3.5)},
         {OP_ADD, OpInt(5), OpString("7"), Int(12)},
         {OP_ADD, OpLong(5), OpString("7"), Long(12)},
-        {OP_ADD, OpString("ab"), OpString("cd"), Str("abcd")},
-        {OP_ADD, OpString(""), OpString("cd"), Str("cd")},
+        {OP_ADD, OpString("ab"), OpString("cd"), VmArithOpsStr("abcd")},
+        {OP_ADD, OpString(""), OpString("cd"), VmArithOpsStr("cd")},
         // Variables resolve; the slot stays a variable.
         {OP_ADD, OpVar(TestValue_Real(1)), OpVarInt32(2), VarReal(3)},
         {OP_ADD, OpVarInt32(2), OpInt(3), VarInt32(5)},
@@ -187,10 +187,10 @@ TEST(VMArithOps, MulRepeatsStrings)
         {OP_MUL, OpReal(1.5), OpReal(4), Real(6)},
         {OP_MUL, OpInt(1 << 20), OpInt(1 << 12), Int(0)},
         {OP_MUL, OpLong(3), OpInt(-2), Long(-6)},
-        {OP_MUL, OpReal(3.9), OpString("ab"), Str("ababab")},
-        {OP_MUL, OpInt(3), OpString("ab"), Str("ababab")},
-        {OP_MUL, OpInt(0), OpString("ab"), Str("")},
-        {OP_MUL, OpInt(-2), OpString("ab"), Str("")},
+        {OP_MUL, OpReal(3.9), OpString("ab"), VmArithOpsStr("ababab")},
+        {OP_MUL, OpInt(3), OpString("ab"), VmArithOpsStr("ababab")},
+        {OP_MUL, OpInt(0), OpString("ab"), VmArithOpsStr("")},
+        {OP_MUL, OpInt(-2), OpString("ab"), VmArithOpsStr("")},
         {OP_MUL, OpVarInt32(2), OpString("ab"), VarStr("abab")},
         {OP_MUL, OpString("ab"), OpInt(3), Fails("DoMul :: Execution Error")},
         {OP_MUL, OpLong(3), OpString("ab"), Fails("DoMul :: Execution Error")},
@@ -205,7 +205,7 @@ TEST(VMArithOps, MulRepeatsStrings)
 TEST(VMArithOps, DivRemModAndZeroDivisors)
 {
     RunCases({
-        {OP_DIV, OpReal(7), OpReal(0), Real(kInf)},
+        {OP_DIV, OpReal(7), OpReal(0), Real(kVmArithOpsInf)},
         {OP_DIV, OpInt(7), OpInt(2), Int(3)},
         {OP_DIV, OpInt(-7), OpLong(2), Long(-3)},
         {OP_DIV, OpInt(7), OpReal(2), Real(3.5)},
@@ -421,26 +421,26 @@ TEST(VMArithOps, ConvBetweenEveryType)
         {OpReal(0.51), BT_BOOL, Int(1)},
         {OpReal(-2.7), BT_INT, Int(-2)},
         {OpReal(1e30), BT_LONG, Long(INT64_MIN)},
-        {OpReal(2.5), BT_STRING, Str("2.5")},
+        {OpReal(2.5), BT_STRING, VmArithOpsStr("2.5")},
         {OpReal(2.5), BT_VARIABLE, VarReal(2.5)},
         {OpFloat(1.5f), BT_DOUBLE, Real(1.0)},
         {OpFloat(1.5f), BT_VARIABLE, VarReal(1.5)},
         {OpInt(-3), BT_BOOL, Int(0)},
         {OpInt(5), BT_VARIABLE, VarReal(5)},
         {OpInt(-5), BT_LONG, Long(-5)},
-        {OpInt(42), BT_STRING, Str("42")},
+        {OpInt(42), BT_STRING, VmArithOpsStr("42")},
         {OpLong((1ll << 32) + 7), BT_INT, Int(7)},
         {OpLong(1ll << 40), BT_VARIABLE, VarInt64(1ll << 40)},
-        {OpLong(-9000000000ll), BT_STRING, Str("-9000000000")},
+        {OpLong(-9000000000ll), BT_STRING, VmArithOpsStr("-9000000000")},
         {OpBool(3), BT_BOOL, Int(1)},
         {OpBool(1), BT_VARIABLE, VarReal(1, VALUE_BOOL)},
-        {OpBool(0), BT_STRING, Str("false")},
+        {OpBool(0), BT_STRING, VmArithOpsStr("false")},
         {OpString("TRUE"), BT_BOOL, Int(1)},
         {OpString("0.25"), BT_DOUBLE, Real(0.25)},
         {OpString("0x10"), BT_INT, Int(16)},
-        {OpString("abc"), BT_STRING, Str("abc")},
+        {OpString("abc"), BT_STRING, VmArithOpsStr("abc")},
         {OpString("abc"), BT_VARIABLE, VarStr("abc")},
-        {OpVarString("7"), BT_STRING, Str("7")},
+        {OpVarString("7"), BT_STRING, VmArithOpsStr("7")},
         {OpVarString("7"), BT_LONG, Long(7)},
         {OpVar(ref), BT_INT, Int(3)},
         {OpVar(Kind(VALUE_UNDEFINED)), BT_BOOL, Int(0)},

@@ -53,7 +53,7 @@ std::string AllKinds(const StackOperand& below, const StackOperand& top)
     return out;
 }
 
-RValue ArrayValue()
+RValue VmCompareOpsArrayValue()
 {
     RValue v = TestValue_Kind(VALUE_ARRAY);
     v.arr = Array_New();
@@ -65,7 +65,7 @@ TEST(VMCompareOps, KindsOverOperandForms)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     RValue structValue = TestValue_NewStruct();
-    RValue array = ArrayValue();
+    RValue array = VmCompareOpsArrayValue();
     struct Case {
         const char* name;
         StackOperand below, top;
@@ -121,8 +121,8 @@ TEST(VMCompareOps, KindsOverOperandForms)
 
 TEST(VMCompareOps, ArraysCompareByIdentity)
 {
-    RValue a = ArrayValue();
-    RValue b = ArrayValue();
+    RValue a = VmCompareOpsArrayValue();
+    RValue b = VmCompareOpsArrayValue();
     EXPECT_EQ(Set(EQ, OpVar(a), OpVar(b)), 0);
     EXPECT_EQ(Set(NE, OpVar(a), OpVar(b)), 1);
     RValue a2;
@@ -134,7 +134,7 @@ TEST(VMCompareOps, ArraysCompareByIdentity)
 TEST(VMCompareOps, Errors)
 {
     std::string error;
-    RValue a = ArrayValue();
+    RValue a = VmCompareOpsArrayValue();
     Set(LT, OpVar(a), OpReal(1), &error);
     EXPECT_EQ(error, "illegal array use");
     Set(LT, OpString("abc"), OpReal(1), &error);

@@ -350,14 +350,14 @@ TEST_F(VMExecTest, AnOperandPastTheEndIsReported)
     EXPECT_EQ(Error(a, 4), "Instruction at 28 runs past the end of the code (32)");
 }
 
-int g_drains = 0;
+int g_vmExecDrains = 0;
 
 TEST_F(VMExecTest, ConditionalBranchesCountTakenOrNotTowardsTheMessageDrain)
 {
     auto saved = g_VMMessageDrain;
-    g_VMMessageDrain = [] { ++g_drains; };
+    g_VMMessageDrain = [] { ++g_vmExecDrains; };
     g_VMBranchCount = 0;
-    g_drains = 0;
+    g_vmExecDrains = 0;
     Asm a;
     for (int i = 0; i < 1000; ++i) {
         const auto next = a.NewLabel();
@@ -369,9 +369,9 @@ TEST_F(VMExecTest, ConditionalBranchesCountTakenOrNotTowardsTheMessageDrain)
     PushValue(a, 5).Ret();
     RValue r = Run(a);
     EXPECT_EQ(r.real, 5.0);
-    EXPECT_EQ(g_drains, 0);
+    EXPECT_EQ(g_vmExecDrains, 0);
     Run(a); // 6000 branches over both runs
-    EXPECT_EQ(g_drains, 1);
+    EXPECT_EQ(g_vmExecDrains, 1);
     EXPECT_EQ(g_VMBranchCount, 6000u);
     g_VMMessageDrain = saved;
 }

@@ -169,11 +169,11 @@ namespace {
 
 using krs::Value;
 
-Value Create(const char* object)
+Value FreezeLogCreate(const char* object)
 {
     return Game_Builtin("instance_create_depth", {0, 0, 0, Game_Builtin("asset_get_index", {object})});
 }
-void Set(const Value& instance, const char* member, const Value& value)
+void FreezeLogSet(const Value& instance, const char* member, const Value& value)
 {
     Game_Builtin("variable_instance_set", {instance, member, value});
 }
@@ -182,27 +182,27 @@ TEST(TimeStop, StandsStillForTransitionsScreensAndAHoldingTimeVoid)
 {
     ASSERT_TRUE(Game_RunBooted([] {
         auto stopped = [] { return bool(Game_Call("TimeStopped")); };
-        const Value manager = Create("TransitionManager");
-        Set(manager, "midTransition", false);
+        const Value manager = FreezeLogCreate("TransitionManager");
+        FreezeLogSet(manager, "midTransition", false);
         EXPECT_FALSE(stopped());
-        Set(manager, "midTransition", true);
+        FreezeLogSet(manager, "midTransition", true);
         EXPECT_TRUE(stopped());
-        Set(manager, "midTransition", false);
+        FreezeLogSet(manager, "midTransition", false);
 
         // Any time void that holds time stops it, wherever it stands in the order.
-        const Value idle = Create("Timevoid"), holding = Create("Timevoid");
-        Set(idle, "stopped", false);
-        Set(holding, "stopped", false);
+        const Value idle = FreezeLogCreate("Timevoid"), holding = FreezeLogCreate("Timevoid");
+        FreezeLogSet(idle, "stopped", false);
+        FreezeLogSet(holding, "stopped", false);
         EXPECT_FALSE(stopped());
-        Set(holding, "stopped", true);
+        FreezeLogSet(holding, "stopped", true);
         EXPECT_TRUE(stopped());
-        Set(holding, "stopped", false);
+        FreezeLogSet(holding, "stopped", false);
 
-        const Value finished = Create("RunFinished");
+        const Value finished = FreezeLogCreate("RunFinished");
         EXPECT_TRUE(stopped());
         Game_Builtin("instance_destroy", {finished});
         EXPECT_FALSE(stopped());
-        Create("Upgrade");
+        FreezeLogCreate("Upgrade");
         EXPECT_TRUE(stopped());
     }));
 }

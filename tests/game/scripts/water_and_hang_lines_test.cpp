@@ -25,11 +25,11 @@ void TileMeetingPoint(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     RValue_InitBool(&result, g_tiles.count({args[0].real, args[1].real, args[2].real}) > 0);
 }
 
-Value Create(const char* object, double x = 0, double y = 0)
+Value WaterAndHangLinesCreate(const char* object, double x = 0, double y = 0)
 {
     return Game_Builtin("instance_create_depth", {x, y, 0, Game_Builtin("asset_get_index", {object})});
 }
-void Set(const Value& instance, const char* member, const Value& value)
+void WaterAndHangLinesSet(const Value& instance, const char* member, const Value& value)
 {
     Game_Builtin("variable_instance_set", {instance, member, value});
 }
@@ -45,15 +45,15 @@ TEST(WaterAndHangLines, WaterFromMovingWaterAboveTheCallerOrFromTheTiles)
     ASSERT_TRUE(Game_RunBooted([] {
         Game_SetGlobal("tile_meeting_point", Game_NativeMethod(TileMeetingPoint));
         g_tiles = {{10, 500, kWater}};
-        const Value swimmer = Create("Crab", 0, 50);
+        const Value swimmer = WaterAndHangLinesCreate("Crab", 0, 50);
         // No moving water: the tiles alone answer.
         EXPECT_TRUE(bool(CallAs(swimmer, "isWater", 10, 500)));
         EXPECT_FALSE(bool(CallAs(swimmer, "isWater", 10, 400)));
 
-        Create("SpecialWaterAnimator", 0, 100);
+        WaterAndHangLinesCreate("SpecialWaterAnimator", 0, 100);
         // Above the surface, the point below it: still the tiles (the caller's own y decides).
         EXPECT_FALSE(bool(CallAs(swimmer, "isWater", 10, 400)));
-        Set(swimmer, "y", 150);
+        WaterAndHangLinesSet(swimmer, "y", 150);
         g_askedKinds.clear();
         EXPECT_TRUE(bool(CallAs(swimmer, "isWater", 10, 0)));
         EXPECT_TRUE(g_askedKinds.empty()) << "below a surface no tile is asked";
@@ -100,9 +100,9 @@ TEST(WaterAndHangLines, SagComesFromTheFirstControllersSegmentUnderThePoint)
     ASSERT_TRUE(Game_RunBooted([] {
         EXPECT_EQ(Game_Call("HangLineSagOffset", {30, 0}).Real(), 0); // no controller
         for (int i = 0; i < 2; ++i) {
-            const Value c = Create("HangLineController");
-            Set(c, "segmentUnder", Game_NativeMethod(SegmentUnder));
-            Set(c, "dipProfile", Game_NativeMethod(DipProfile));
+            const Value c = WaterAndHangLinesCreate("HangLineController");
+            WaterAndHangLinesSet(c, "segmentUnder", Game_NativeMethod(SegmentUnder));
+            WaterAndHangLinesSet(c, "dipProfile", Game_NativeMethod(DipProfile));
         }
         g_askedControllers.clear();
         EXPECT_EQ(Game_Call("HangLineSagOffset", {30, 0}).Real(), 3);

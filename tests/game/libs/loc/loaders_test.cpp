@@ -43,7 +43,7 @@ std::string Show(const Value& lang, bool sortGroups = true)
     return out;
 }
 
-bool MapExists(const Value& map) { return bool(Ds("ds_exists", {map, 1})); }
+bool LoadersMapExists(const Value& map) { return bool(Ds("ds_exists", {map, 1})); }
 
 TEST(LocLoadJson, ObjectsLoadAndEverythingElseIsRefused)
 {
@@ -98,8 +98,8 @@ TEST(LocLoadJson, MapOwnershipDecidesWhatTheLanguageFrees)
         Value lang = Game_Call("cmn_loc_load_map", {source});
         EXPECT_EQ(Show(lang), "G{k=v}");
         CallMethod(lang, "destroy");
-        EXPECT_TRUE(MapExists(source));
-        EXPECT_TRUE(MapExists(inner));
+        EXPECT_TRUE(LoadersMapExists(source));
+        EXPECT_TRUE(LoadersMapExists(inner));
         EXPECT_EQ(Text(Ds("ds_map_find_value", {inner, "k"})), "v");
 
         // Owned: destroying the language frees the map and its inner maps.
@@ -108,8 +108,8 @@ TEST(LocLoadJson, MapOwnershipDecidesWhatTheLanguageFrees)
         lang = Game_Call("cmn_loc_load_map", {owned, true});
         EXPECT_EQ(Show(lang), "G{k=v}");
         CallMethod(lang, "destroy");
-        EXPECT_FALSE(MapExists(owned));
-        EXPECT_FALSE(MapExists(ownedInner));
+        EXPECT_FALSE(LoadersMapExists(owned));
+        EXPECT_FALSE(LoadersMapExists(ownedInner));
     }));
 }
 
