@@ -96,11 +96,12 @@ protected:
     bool started = false;
 };
 
-constexpr uint32_t kSquare =
+constexpr uint32_t kDemoSquareColour =
     (uint32_t(DEMO_SQUARE_RGBA[0]) << 16) | (uint32_t(DEMO_SQUARE_RGBA[1]) << 8) | uint32_t(DEMO_SQUARE_RGBA[2]);
 // The background colour is BGR in the data: as 0xRRGGBB.
-constexpr uint32_t kBackground = ((DEMO_KEEP_BACKGROUND_COLOUR & 0xFF) << 16) | (DEMO_KEEP_BACKGROUND_COLOUR & 0xFF00) |
-                                 ((DEMO_KEEP_BACKGROUND_COLOUR >> 16) & 0xFF);
+constexpr uint32_t kDemoBackgroundColour = ((DEMO_KEEP_BACKGROUND_COLOUR & 0xFF) << 16) |
+                                           (DEMO_KEEP_BACKGROUND_COLOUR & 0xFF00) |
+                                           ((DEMO_KEEP_BACKGROUND_COLOUR >> 16) & 0xFF);
 
 TEST_F(DemoFrame, EachFrameShowsTheWalkersSquareOverTheKeepsBackgroundOneStepFurther)
 {
@@ -128,15 +129,15 @@ TEST_F(DemoFrame, EachFrameShowsTheWalkersSquareOverTheKeepsBackgroundOneStepFur
         const struct {
             int32_t x, y;
             uint32_t colour;
-        } probes[] = {{x, y, kSquare},
-                      {x - half, y - half, kSquare},
-                      {x + half - 1, y + half - 1, kSquare},
-                      {x - half - 1, y, kBackground},
-                      {x + half, y, kBackground},
-                      {x, y - half - 1, kBackground},
-                      {x, y + half, kBackground},
-                      {width / 2, height / 2, kBackground},
-                      {width - 1, height - 1, kBackground}};
+        } probes[] = {{x, y, kDemoSquareColour},
+                      {x - half, y - half, kDemoSquareColour},
+                      {x + half - 1, y + half - 1, kDemoSquareColour},
+                      {x - half - 1, y, kDemoBackgroundColour},
+                      {x + half, y, kDemoBackgroundColour},
+                      {x, y - half - 1, kDemoBackgroundColour},
+                      {x, y + half, kDemoBackgroundColour},
+                      {width / 2, height / 2, kDemoBackgroundColour},
+                      {width - 1, height - 1, kDemoBackgroundColour}};
         for (const auto& p : probes)
             EXPECT_EQ(At(pixels, width, p.x, p.y), p.colour)
                 << "frame " << frame << " at " << p.x << "," << p.y << std::hex << ": " << At(pixels, width, p.x, p.y);
@@ -144,10 +145,10 @@ TEST_F(DemoFrame, EachFrameShowsTheWalkersSquareOverTheKeepsBackgroundOneStepFur
     ASSERT_EQ(xs[1], xs[0] + 1) << "the walker moves one pixel a frame";
     // The square's left column is uncovered and one more is covered on its right.
     const int32_t oldLeft = xs[0] - half, newRight = xs[1] + half - 1;
-    EXPECT_EQ(At(frames[0], width, oldLeft, y), kSquare);
-    EXPECT_EQ(At(frames[1], width, oldLeft, y), kBackground);
-    EXPECT_EQ(At(frames[0], width, newRight, y), kBackground);
-    EXPECT_EQ(At(frames[1], width, newRight, y), kSquare);
+    EXPECT_EQ(At(frames[0], width, oldLeft, y), kDemoSquareColour);
+    EXPECT_EQ(At(frames[1], width, oldLeft, y), kDemoBackgroundColour);
+    EXPECT_EQ(At(frames[0], width, newRight, y), kDemoBackgroundColour);
+    EXPECT_EQ(At(frames[1], width, newRight, y), kDemoSquareColour);
     EXPECT_EQ(out.Text().find("rror"), std::string::npos) << out.Text();
 }
 
