@@ -17,18 +17,26 @@ inline void ScriptTest_ThrowErrors()
 #include "script/method.h"
 #include "script/object.h"
 
-// The global object as start-up makes it (once): in the oldest generation,
-// remembered, holding the root container.
+// A new global object as start-up makes it: in the oldest generation,
+// remembered, holding the root container. One made young is remembered only
+// where old objects are, so the first young collection frees it while
+// g_GlobalObject still points at it.
+inline DVObjectBase* ScriptTest_MakeGlobalObject(uint32_t sizeHint)
+{
+    const bool loading = GC_GetAllocationGeneration() != 0;
+    GC_SetLoadingGameData(true);
+    DVObjectBase* global = GlobalObject_Create(sizeHint);
+    GC_CreateRootContainer(global);
+    GC_RememberGlobalObject(global);
+    GC_SetLoadingGameData(loading);
+    return global;
+}
+
+// The global object as start-up makes it (once).
 inline DVObjectBase* ScriptTest_StartGlobalObject()
 {
     ScriptTest_ThrowErrors();
-    if (!g_GlobalObject) {
-        GC_SetLoadingGameData(true);
-        DVObjectBase* global = GlobalObject_Create(16);
-        GC_CreateRootContainer(global);
-        GC_RememberGlobalObject(global);
-        GC_SetLoadingGameData(false);
-    }
+    if (!g_GlobalObject) ScriptTest_MakeGlobalObject(16);
     return g_GlobalObject;
 }
 

@@ -51,6 +51,16 @@ void RoomDemoRecordEvent(CInstance* self, int32_t type, int32_t subtype)
         g_roomDemoEvents.push_back({self->id, type, subtype});
 }
 
+// The global state as start-up's load steps make it (once): born old between
+// the loading steps, else the first young collection frees the global object.
+void StartGlobalState()
+{
+    if (g_GlobalObject != nullptr) return;
+    Runtime_BeginGameLoad();
+    Runtime_CreateGlobalState();
+    Runtime_EndGameLoad();
+}
+
 class DemoRooms : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,7 +108,7 @@ TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstanc
                   ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
               }),
               "");
-    if (g_GlobalObject == nullptr) Runtime_CreateGlobalState(); // as start-up's load steps do
+    StartGlobalState();
     ASSERT_EQ(Room_GetCount(), 2);
     ASSERT_EQ(g_RoomOrder, (std::vector<int32_t>{DEMO_ROOM_KEEP, DEMO_ROOM_YARD}));
 
@@ -161,7 +171,7 @@ TEST_F(DemoRooms, AUILayerMadeInTheKeepIsStillThereInTheYard)
                   ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
               }),
               "");
-    if (g_GlobalObject == nullptr) Runtime_CreateGlobalState();
+    StartGlobalState();
     ASSERT_EQ(ScriptTest_RaisedBy([] { ASSERT_TRUE(Game_Start(false)); }), "");
     CRoom* keep = g_CurrentRoom;
     // Room start put the placed walker on a layer.
@@ -200,7 +210,7 @@ TEST_F(DemoRooms, TheKeepShowsTheWalkersSquareSpriteOverAColouredBackground)
               }),
               "");
     EXPECT_EQ(Object_FindByIndex(DEMO_OBJECT_WALKER)->spriteIndex, DEMO_SPRITE_SQUARE);
-    if (g_GlobalObject == nullptr) Runtime_CreateGlobalState();
+    StartGlobalState();
     ASSERT_EQ(Sprite_Find("spr_square"), DEMO_SPRITE_SQUARE);
     const CSprite* square = Sprite_Data(DEMO_SPRITE_SQUARE);
     ASSERT_NE(square, nullptr);

@@ -163,7 +163,7 @@ protected:
         link.builtinRefs = g_builtinRefs;
         link.compiledFunctions = g_functions;
         Variable_RegisterLinkNames(link.variableRefs, link.declaredVariableCount, link.variableTableSize);
-        GlobalObject_Create(uint32_t(kDeclared));
+        ScriptTest_MakeGlobalObject(uint32_t(kDeclared));
         CompiledCodeLink_ResolveBuiltins(&link);
         CompiledCodeLink_ResolveFunctions(&link);
         Variable_ResolveLinkNames(link.variableRefs, link.variableTableSize);

@@ -77,8 +77,7 @@ TEST(InternalBuiltins, NewRunsTheConstructorOnAStructWithTheStaticPrototype)
 
 TEST(InternalBuiltins, NewByScriptIdStoresTheConstructorAsAGlobal)
 {
-    ScriptTest_ThrowErrors();
-    if (!g_GlobalObject) GlobalObject_Create(8);
+    ScriptTest_StartGlobalObject();
     Script_FreeTable();
     int32_t id = AddScript("krs_Script_NewTestGlobalCtor", SCRIPT_FLAG_CONSTRUCTOR);
     RValue first = InternalCall("@@NewKRSObject@@", {TestValue_Real(id)});

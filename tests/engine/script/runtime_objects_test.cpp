@@ -419,11 +419,7 @@ TEST(RuntimeObjects, StructJson)
 using RuntimeObjectsAsm = BytecodeAssembler;
 
 // Interpreted code needs the global object.
-void PrepareInterpreter()
-{
-    ScriptTest_ThrowErrors();
-    if (!g_GlobalObject) GlobalObject_Create(8);
-}
+void PrepareInterpreter() { ScriptTest_StartGlobalObject(); }
 
 // self.<slot> := argument0
 RuntimeObjectsAsm StoreFirstArgument(int32_t slot)

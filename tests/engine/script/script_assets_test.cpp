@@ -85,8 +85,7 @@ class ScriptAssetsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptTest_ThrowErrors();
-        if (!g_GlobalObject) GlobalObject_Create(8);
+        ScriptTest_StartGlobalObject();
         GameData_SetLogSink([](LoaderConsole, const char*) {});
         g_recorded.clear();
         savedCall = g_VMOpcodeTable[OP_CALL];

@@ -52,8 +52,7 @@ class StructBuiltins : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptTest_ThrowErrors();
-        if (!g_GlobalObject) GlobalObject_Create(8);
+        ScriptTest_StartGlobalObject();
         if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
     }
 };

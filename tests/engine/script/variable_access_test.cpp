@@ -33,8 +33,7 @@ class VariableAccess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptTest_ThrowErrors();
-        if (!g_GlobalObject) GlobalObject_Create(8);
+        ScriptTest_StartGlobalObject();
         if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
         a = Variable_FindSlotByName(nullptr, "access_a");
         b = Variable_FindSlotByName(nullptr, "access_b");

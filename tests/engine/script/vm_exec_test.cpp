@@ -74,8 +74,7 @@ class VMExecTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptTest_ThrowErrors();
-        if (!g_GlobalObject) GlobalObject_Create(8);
+        ScriptTest_StartGlobalObject();
         if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
         savedCall = g_VMOpcodeTable[OP_CALL];
         savedSpecialised = g_VMSpecialised;

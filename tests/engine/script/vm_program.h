@@ -69,8 +69,7 @@ class VMProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ScriptTest_ThrowErrors();
-        if (!g_GlobalObject) GlobalObject_Create(8);
+        ScriptTest_StartGlobalObject();
         if (g_VariableNames.memberSlotHint == 0) g_VariableNames.memberSlotHint = 8;
         if (BuiltinId("vm_test_record") < 0) {
             Function_Add("vm_test_record", Record, -1, false);
