@@ -313,6 +313,9 @@ void Display_AfterSwapChain() {}
 
 void Display_Shutdown()
 {
+    // Surfaces are the device's: none outlives it (nor the application
+    // surface's id, which the next start would otherwise take for its own).
+    GR_Surface_FreeAll();
     GR_End();
     GR_TargetStack_Reset();
     FramePacing_Reset();

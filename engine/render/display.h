@@ -73,7 +73,8 @@ bool GR_InterpolationFlag();
 bool GR_KeepAspectFlag();
 // After every swap chain creation or resize.
 void Display_AfterSwapChain();
-// Back to the state before start-up (the device is shut down).
+// Back to the state before start-up: every surface is freed and the device
+// is shut down.
 void Display_Shutdown();
 
 // Frame begin: false without a device; binds the frame target.

@@ -27,7 +27,6 @@ namespace {
 
 float g_portScaleX = 1, g_portScaleY = 1;
 int32_t g_drawingView = 0;
-InstanceSpriteDrawObserver g_spriteObserver = nullptr;
 
 constexpr int32_t kStateCullMode = 8, kStateFog = 13;
 constexpr uint32_t kDrawnMask = INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE | INSTANCE_DEFERRED_DESTROY;
@@ -107,7 +106,6 @@ void DrawInstance(CInstance* i)
     const CSprite* sprite = Sprite_Data(i->spriteIndex);
     if (sprite == nullptr) return;
     const bool simple = (i->instanceFlags & INSTANCE_IDENTITY) != 0;
-    if (g_spriteObserver != nullptr) g_spriteObserver(i, sprite, simple);
     if (simple)
         sprite->DrawInstanceSimple(i);
     else
@@ -208,8 +206,6 @@ void Room_GetPortScale(float* scaleX, float* scaleY)
 void Room_SetDrawingView(int32_t view) { g_drawingView = view; }
 int32_t Room_DrawingView() { return g_drawingView; }
 
-void Layer_SetInstanceSpriteDrawObserver(InstanceSpriteDrawObserver observer) { g_spriteObserver = observer; }
-
 // Saves the viewport and the camera's view, then draws into the current
 // view's port with the camera looking at (0, 0) of the same size.
 void CLayer::BeginUIView()
@@ -275,12 +271,15 @@ void Layer_DrawLayer(CLayer* layer)
 void Layer_DrawLayers(CRoom* room, int32_t kindMask)
 {
     if (room == nullptr) return;
-    // Scripts may create and destroy layers: the pass covers the layers the
-    // room had when it began that are still there when their turn comes.
+    // From the last layer to the first: greater depths are drawn first, and
+    // the UI layers that lead the list come over the room's. Scripts may
+    // create and destroy layers: the pass covers the layers the room had when
+    // it began that are still there when their turn comes.
     std::vector<int32_t> ids;
     ids.reserve(size_t(room->layerCount));
     for (CLayer* layer = room->firstLayer; layer != nullptr; layer = layer->next) ids.push_back(layer->id);
-    for (int32_t id : ids) {
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        const int32_t id = *it;
         CLayer* layer = Layer_FindById(room, id);
         if (layer != nullptr && layer->visible != 0 && (layer->kind & kindMask) != 0) Layer_DrawLayer(layer);
     }

@@ -1,5 +1,5 @@
-// The room draw's layer pass: the visible layers of a kind mask in list
-// order, each with its view set-up (kind-2 view-space UI layers), effect
+// The room draw's layer pass: the visible layers of a kind mask from the last
+// in the room's list to the first (back to front), each with its view set-up (kind-2 view-space UI layers), effect
 // hooks, shader, depth, begin and end scripts around the drawing of its
 // elements: instances through their Draw event or their sprite, background
 // colour fills and sprites, and sprite elements.
@@ -15,11 +15,9 @@
 
 #include "rooms/draw_events.h"
 
-class CInstance;
 class CLayer;
 class CLayerBackgroundElement;
 class CRoom;
-class CSprite;
 
 // Layer-kind masks of a layer pass (the kinds are single bits).
 inline constexpr int32_t LAYER_MASK_VIEW = 1 | 2;
@@ -35,14 +33,9 @@ int32_t Room_DrawingView();
 // Draws one layer: view set-up, effect and shader, draw depth, begin script,
 // elements, end script.
 void Layer_DrawLayer(CLayer* layer);
-// The room's visible layers whose kind is in the mask, in list order; the
-// vertex batch is flushed after the last.
+// The room's visible layers whose kind is in the mask, from the last in the
+// list to the first (back to front); the vertex batch is flushed after the last.
 void Layer_DrawLayers(CRoom* room, int32_t kindMask);
 // A background element: its sprite tiled over the draw rectangle from the
 // layer's offset, or without a sprite a fill of the whole target.
 void Layer_DrawBackgroundElement(const DrawRect& rect, CLayer* layer, CLayerBackgroundElement* element);
-
-// Sees every instance drawn with its sprite for want of a Draw event (tests
-// record with it); null removes it.
-using InstanceSpriteDrawObserver = void (*)(CInstance* instance, const CSprite* sprite, bool simple);
-void Layer_SetInstanceSpriteDrawObserver(InstanceSpriteDrawObserver observer);

@@ -1,7 +1,7 @@
 // Surfaces over the render-target stack on the recording device: nesting and
 // what a reset restores, both stack limits with their texts, refusals while
-// a surface is in the stack, freeing, the graphics-reset free, read-back,
-// and clears of the targets bound now.
+// a surface is in the stack, freeing, the graphics-reset and shut-down
+// frees, read-back, and clears of the targets bound now.
 #include <cstring>
 #include <string>
 
@@ -151,6 +151,19 @@ TEST_F(SurfacesTest, AGraphicsResetFreesEverySurfaceAndTheApplicationSurfaceId)
     EXPECT_FALSE(GR_Surface_Exists(other));
     EXPECT_EQ(GR_Surface_ApplicationSurface(), int32_t(0xFEEEDEADu));
     EXPECT_GT(GR_Surface_Create(4, 4, -1, kSurfaceRGBA8), other); // ids are not reused
+}
+
+TEST_F(SurfacesTest, TheDisplaysShutDownFreesEverySurfaceAndTheApplicationSurfaceId)
+{
+    const int32_t app = GR_Surface_Create(32, 32, -1, kSurfaceRGBA8);
+    GR_Surface_SetApplicationSurface(app);
+    const int32_t other = GR_Surface_Create(4, 4, -1, kSurfaceRGBA8);
+    ASSERT_TRUE(GR_Surface_Exists(app));
+    Display_Shutdown();
+    EXPECT_EQ(GR_D3D_Device(), nullptr);
+    EXPECT_FALSE(GR_Surface_Exists(app));
+    EXPECT_FALSE(GR_Surface_Exists(other));
+    EXPECT_EQ(GR_Surface_ApplicationSurface(), int32_t(0xFEEEDEADu)) << "a later start makes its own";
 }
 
 TEST_F(SurfacesTest, DepthBuffersFollowTheDepthSwitch)

@@ -271,17 +271,18 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
     ASSERT_EQ(g_runs.size(), 3u);
     CInstance* self = Layer_ScriptInstance();
     ASSERT_NE(self, nullptr);
-    EXPECT_EQ(g_runs[0].tag, "begin");
-    EXPECT_EQ(g_runs[1].tag, "end");
-    EXPECT_EQ(g_runs[2].tag, "method");
+    // Back to front: B (depth 20) before A (depth 10).
+    EXPECT_EQ(g_runs[0].tag, "method");
+    EXPECT_EQ(g_runs[1].tag, "begin");
+    EXPECT_EQ(g_runs[2].tag, "end");
     for (const ScriptRun& r : g_runs) {
         EXPECT_EQ(r.self, self);
         EXPECT_EQ(r.other, self);
     }
-    EXPECT_NE(g_runs[0].flags & INSTANCE_MANAGED_LAYER, 0u);
-    EXPECT_EQ(g_runs[0].layerId, a->id);
-    EXPECT_EQ(g_runs[0].depth, 10.0f);
-    EXPECT_EQ(g_runs[2].depth, 20.0f);
+    EXPECT_NE(g_runs[1].flags & INSTANCE_MANAGED_LAYER, 0u);
+    EXPECT_EQ(g_runs[1].layerId, a->id);
+    EXPECT_EQ(g_runs[1].depth, 10.0f);
+    EXPECT_EQ(g_runs[0].depth, 20.0f);
     // Off the layer again after the call.
     EXPECT_EQ(self->instanceFlags & INSTANCE_MANAGED_LAYER, 0u);
     (void)b;
@@ -299,13 +300,14 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
 TEST_F(LayerScripts, ALayerScriptThatDestroysLayersLeavesTheWalkOnTheRoomsLayers)
 {
     for (const char* name : {"A", "B", "C"}) NamedLayer(name, name[0]);
-    CLayer* a = Layer_FindByName(g_current, "A");
     CLayer* b = Layer_FindByName(g_current, "B");
-    Call("layer_script_begin", {Str("A"), LayerScriptsNum(destroyerIndex)});
+    CLayer* c = Layer_FindByName(g_current, "C");
+    Call("layer_script_begin", {Str("C"), LayerScriptsNum(destroyerIndex)});
     Call("layer_script_begin", {Str("B"), LayerScriptsNum(beginIndex)});
-    Call("layer_script_begin", {Str("C"), LayerScriptsNum(endIndex)});
-    // A destroys itself and its successor: the pass goes on at C only.
-    g_victims = {a->id, b->id};
+    Call("layer_script_begin", {Str("A"), LayerScriptsNum(endIndex)});
+    // The pass starts at the deepest layer, C, which destroys itself and the
+    // next in the pass: the pass goes on at A only.
+    g_victims = {c->id, b->id};
     Layer_DrawLayers(g_current, LAYER_MASK_VIEW | LAYER_MASK_GUI);
     ASSERT_EQ(g_runs.size(), 2u);
     EXPECT_EQ(g_runs[0].tag, "destroyer");

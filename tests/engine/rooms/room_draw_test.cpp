@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/instances/instance_world.h"
+#include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
+#include "graphics/texture_table.h"
 #include "instances/camera.h"
 #include "instances/object_lists.h"
 #include "platform/gpu.h"
@@ -119,7 +121,6 @@ protected:
         Room_SetDrawHost(RoomDrawHost{});
         Layer_SetShaderHooks(nullptr, nullptr);
         Layer_SetEffectMethodCaller(nullptr);
-        Layer_SetInstanceSpriteDrawObserver(nullptr);
         Layer_DropScriptInstance();
         ObjectLists_Free();
         Room_ClearLayers(room);
@@ -173,7 +174,7 @@ TEST_F(RoomDraw, AFrameRaisesTheDrawEventsInTheirOrderWithThePendingWorkAfterEac
     EXPECT_EQ(Room_DrawingView(), 0);
 }
 
-TEST_F(RoomDraw, LayersDrawInListOrderAndHiddenLayersAndInstancesAreSkipped)
+TEST_F(RoomDraw, LayersDrawFromTheBackToTheFrontWithUiLayersLastAndHiddenLayersAndInstancesSkipped)
 {
     CObjectDef* o = Object(0);
     std::vector<float> depths;
@@ -191,12 +192,14 @@ TEST_F(RoomDraw, LayersDrawInListOrderAndHiddenLayersAndInstancesAreSkipped)
     Place(0, hidden);
     CInstance* invisible = Place(0, layer);
     invisible->instanceFlags &= ~INSTANCE_VISIBLE;
+    // A view UI layer leads the list whatever its depth: it comes over the room.
+    CInstance* u = Place(0, Layer_Create(room, 200, "Ui", LAYER_KIND_UI_VIEW));
     Room_DrawFrame();
     std::vector<std::string> draws;
     for (const std::string& e : Events())
         if (e.size() > 2 && e.substr(e.size() - 2) == " 0") draws.push_back(e);
-    EXPECT_EQ(draws, (std::vector<std::string>{Ev(f, 0), Ev(m, 0), Ev(b, 0)}));
-    EXPECT_EQ(depths, (std::vector<float>{-100, 0, 100}));
+    EXPECT_EQ(draws, (std::vector<std::string>{Ev(b, 0), Ev(m, 0), Ev(f, 0), Ev(u, 0)}));
+    EXPECT_EQ(depths, (std::vector<float>{100, 0, -100, 200}));
 }
 
 TEST_F(RoomDraw, OneInstanceWithTheEventTakesTheShortcutWithItsLayersShaderAndEffect)
@@ -357,30 +360,35 @@ TEST_F(RoomDraw, ABackgroundWithoutASpriteFillsTheWholeTargetInItsColour)
 
 TEST_F(RoomDraw, AnInstanceWithoutADrawEventDrawsItsSprite)
 {
+    // A 16 x 16 sprite with its origin in the middle, on a page of its own.
+    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
+    const int32_t page = GR_Texture_CreateFromRaw(16, 16, pixels.data(), uint32_t(pixels.size()), kTexRGBA8, 0);
+    ASSERT_GE(page, 0);
+    TexturePageEntry entry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)};
     CSprite sprite;
+    sprite.frameCount = 1;
+    sprite.width = sprite.height = 16;
+    sprite.xOrigin = sprite.yOrigin = 8;
+    sprite.boundingRadius = 12;
+    sprite.frames = {&entry};
     CSprite* items[1] = {&sprite};
     CSprite** savedItems = g_SpriteItems;
     const int32_t savedCount = g_SpriteCount;
     g_SpriteItems = items;
     g_SpriteCount = 1;
-    struct Drawn {
-        CInstance* instance;
-        bool simple;
-    };
-    static std::vector<Drawn> drawn;
-    drawn.clear();
-    Layer_SetInstanceSpriteDrawObserver([](CInstance* i, const CSprite*, bool simple) {
-        drawn.push_back(Drawn{i, simple});
-    });
     Object(0);
     CObjectDef* withDraw = Object(1);
     On(withDraw, EVENT_DRAW, EVENT_DRAW_NORMAL, Nothing);
     ObjectLists_Build();
     CInstance* plain = Place(0, layer);
     plain->spriteIndex = 0;
+    plain->x = 100, plain->y = 50;
+    plain->imageXScale = 3; // the identity flag picks the simple draw, which takes no scale
     plain->instanceFlags |= INSTANCE_IDENTITY;
     CInstance* scaled = Place(0, layer);
     scaled->spriteIndex = 0;
+    scaled->x = 300, scaled->y = 200;
+    scaled->imageXScale = 2;
     scaled->instanceFlags &= ~INSTANCE_IDENTITY;
     CInstance* drawsItself = Place(1, layer);
     drawsItself->spriteIndex = 0;
@@ -389,12 +397,32 @@ TEST_F(RoomDraw, AnInstanceWithoutADrawEventDrawsItsSprite)
     Layer_DrawLayers(room, LAYER_MASK_VIEW);
     g_SpriteItems = savedItems;
     g_SpriteCount = savedCount;
-    ASSERT_EQ(drawn.size(), 2u);
-    // Instances stand at the head of the layer, the newest first.
-    EXPECT_EQ(drawn[0].instance, scaled);
-    EXPECT_FALSE(drawn[0].simple);
-    EXPECT_EQ(drawn[1].instance, plain);
-    EXPECT_TRUE(drawn[1].simple);
+    GR_Texture_Unload(page);
+    // One quad each for the two instances with a sprite and no Draw event:
+    // the newest (at the head of the layer) first.
+    std::vector<BatchVertex24> quads;
+    for (const Batch& b : g_batches) {
+        if (b.format != kFormatTextured) continue;
+        EXPECT_TRUE(b.textured);
+        const auto* v = reinterpret_cast<const BatchVertex24*>(b.bytes.data());
+        quads.insert(quads.end(), v, v + b.count);
+    }
+    ASSERT_EQ(quads.size(), 12u);
+    const struct {
+        float left, top, right, bottom;
+    } boxes[2] = {{284, 192, 316, 208}, {92, 42, 108, 58}}; // twice as wide, then the plain one
+    for (size_t q = 0; q < 2; ++q) {
+        float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+        for (size_t k = 0; k < 6; ++k) {
+            const BatchVertex24& v = quads[q * 6 + k];
+            minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+        }
+        EXPECT_EQ(minX, boxes[q].left) << q;
+        EXPECT_EQ(minY, boxes[q].top) << q;
+        EXPECT_EQ(maxX, boxes[q].right) << q;
+        EXPECT_EQ(maxY, boxes[q].bottom) << q;
+    }
     EXPECT_EQ(Events(), (std::vector<std::string>{Ev(drawsItself, 0)}));
 }
 
