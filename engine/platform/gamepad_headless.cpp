@@ -7,14 +7,14 @@
 
 namespace {
 
-GamepadBackend* g_Backend = nullptr;
+GamepadBackend* g_gamepadBackend = nullptr;
 
 bool ValidUser(int32_t user) { return user >= 0 && user < kStandardPadCount; }
 
 } // namespace
 
-GamepadBackend& Gamepad_GetBackend() { return g_Backend != nullptr ? *g_Backend : Gamepad_Headless(); }
-void Gamepad_SetBackend(GamepadBackend* backend) { g_Backend = backend; }
+GamepadBackend& Gamepad_GetBackend() { return g_gamepadBackend != nullptr ? *g_gamepadBackend : Gamepad_Headless(); }
+void Gamepad_SetBackend(GamepadBackend* backend) { g_gamepadBackend = backend; }
 
 HeadlessGamepadBackend& Gamepad_Headless()
 {

@@ -7,7 +7,7 @@
 
 namespace {
 
-WindowBackend* g_backend = nullptr;
+WindowBackend* g_windowBackend = nullptr;
 bool g_desktopAllowed = false;
 
 bool DisplayNamed()
@@ -35,8 +35,8 @@ int32_t GenericKey(int32_t vk, bool* extended)
 
 } // namespace
 
-WindowBackend& Window_Backend() { return g_backend ? *g_backend : Window_Headless(); }
-void Window_SetBackend(WindowBackend* backend) { g_backend = backend; }
+WindowBackend& Window_Backend() { return g_windowBackend ? *g_windowBackend : Window_Headless(); }
+void Window_SetBackend(WindowBackend* backend) { g_windowBackend = backend; }
 void Window_AllowDesktop(bool allow) { g_desktopAllowed = allow; }
 
 WindowBackend& Window_ChooseBackend(bool headlessAsked)

@@ -30,7 +30,7 @@ struct Manager {
     int32_t depth = 0;
 };
 
-Manager g_m;
+Manager g_stateManager;
 StageTextureBinder g_binder = nullptr;
 
 constexpr float kF16 = 16.0f;
@@ -54,51 +54,55 @@ void UpdateAnyDirty();
 // The manager holds its defaults from program start.
 const bool g_defaultsSet = (RenderStateManager::SetDefaults(), true);
 
-void UpdateAnyDirty() { g_m.anyDirty = g_m.renderDirty | ((g_m.samplerDirty[0] | g_m.samplerDirty[1]) != 0 ? 1u : 0u); }
+void UpdateAnyDirty()
+{
+    g_stateManager.anyDirty =
+        g_stateManager.renderDirty | ((g_stateManager.samplerDirty[0] | g_stateManager.samplerDirty[1]) != 0 ? 1u : 0u);
+}
 
 void SetSamplerEntry(int32_t entry, uint32_t value)
 {
-    if (g_m.sampler[entry] == value) return;
+    if (g_stateManager.sampler[entry] == value) return;
     const uint64_t bit = uint64_t(1) << (entry & 63);
-    uint64_t& word = g_m.samplerDirty[entry >> 6];
-    if (value != g_m.samplerSent[entry])
+    uint64_t& word = g_stateManager.samplerDirty[entry >> 6];
+    if (value != g_stateManager.samplerSent[entry])
         word |= bit;
     else
         word &= ~bit;
-    g_m.sampler[entry] = value;
+    g_stateManager.sampler[entry] = value;
     UpdateAnyDirty();
 }
 
 void Send()
 {
     for (int32_t i = 0; i < kRenderStateCount; ++i)
-        if (g_m.renderDirty & (uint64_t(1) << i)) {
-            StateManager_SetRenderState(i, g_m.render[i]);
-            g_m.renderSent[i] = g_m.render[i];
+        if (g_stateManager.renderDirty & (uint64_t(1) << i)) {
+            StateManager_SetRenderState(i, g_stateManager.render[i]);
+            g_stateManager.renderSent[i] = g_stateManager.render[i];
         }
-    g_m.renderDirty = 0;
-    if ((g_m.samplerDirty[0] | g_m.samplerDirty[1]) != 0) {
+    g_stateManager.renderDirty = 0;
+    if ((g_stateManager.samplerDirty[0] | g_stateManager.samplerDirty[1]) != 0) {
         for (int32_t e = 0; e < kSamplerEntries; ++e)
-            if (g_m.samplerDirty[e >> 6] & (uint64_t(1) << (e & 63))) {
-                StateManager_SetSamplerState(e / kSamplerStateCount, e % kSamplerStateCount, g_m.sampler[e]);
-                g_m.samplerSent[e] = g_m.sampler[e];
+            if (g_stateManager.samplerDirty[e >> 6] & (uint64_t(1) << (e & 63))) {
+                StateManager_SetSamplerState(e / kSamplerStateCount, e % kSamplerStateCount, g_stateManager.sampler[e]);
+                g_stateManager.samplerSent[e] = g_stateManager.sampler[e];
             }
-        g_m.samplerDirty[0] = g_m.samplerDirty[1] = 0;
+        g_stateManager.samplerDirty[0] = g_stateManager.samplerDirty[1] = 0;
     }
-    g_m.anyDirty = 0;
+    g_stateManager.anyDirty = 0;
 }
 
 } // namespace
 
 void RenderStateManager::SetRenderState(int32_t index, uint32_t value)
 {
-    if (g_m.render[index] == value) return;
+    if (g_stateManager.render[index] == value) return;
     const uint64_t bit = uint64_t(1) << index;
-    if (value != g_m.renderSent[index])
-        g_m.renderDirty |= bit;
+    if (value != g_stateManager.renderSent[index])
+        g_stateManager.renderDirty |= bit;
     else
-        g_m.renderDirty &= ~bit;
-    g_m.render[index] = value;
+        g_stateManager.renderDirty &= ~bit;
+    g_stateManager.render[index] = value;
     UpdateAnyDirty();
 }
 
@@ -110,73 +114,73 @@ void RenderStateManager::SetSamplerState(int32_t stage, int32_t state, uint32_t 
 
 uint32_t RenderStateManager::GetRenderState(int32_t index)
 {
-    return index >= 0 && index < kRenderStateCount ? g_m.render[index] : 0;
+    return index >= 0 && index < kRenderStateCount ? g_stateManager.render[index] : 0;
 }
 
 uint32_t RenderStateManager::GetSamplerState(int32_t stage, int32_t state)
 {
     if (stage < 0 || stage >= kSamplerStageCount || state < 0 || state >= kSamplerStateCount) return 0;
-    return g_m.sampler[stage * kSamplerStateCount + state];
+    return g_stateManager.sampler[stage * kSamplerStateCount + state];
 }
 
 uint32_t RenderStateManager::GetAppliedSamplerState(int32_t stage, int32_t state)
 {
     if (stage < 0 || stage >= kSamplerStageCount || state < 0 || state >= kSamplerStateCount) return 0;
-    return g_m.samplerSent[stage * kSamplerStateCount + state];
+    return g_stateManager.samplerSent[stage * kSamplerStateCount + state];
 }
 
 void RenderStateManager::SetStageTexture(int32_t stage, GRTexture* texture)
 {
     if (stage < 0 || stage >= kSamplerStageCount) return;
-    g_m.textures[stage] = texture;
+    g_stateManager.textures[stage] = texture;
 }
 
 GRTexture* RenderStateManager::GetStageTexture(int32_t stage)
 {
-    return stage >= 0 && stage < kSamplerStageCount ? g_m.textures[stage] : nullptr;
+    return stage >= 0 && stage < kSamplerStageCount ? g_stateManager.textures[stage] : nullptr;
 }
 
 void RenderStateManager::ApplyDirty() { Send(); }
 
 void RenderStateManager::ApplyAll()
 {
-    g_m.renderDirty = (uint64_t(1) << kRenderStateCount) - 1;
-    g_m.samplerDirty[0] = ~uint64_t(0);
-    g_m.samplerDirty[1] = (uint64_t(1) << (kSamplerEntries - 64)) - 1;
+    g_stateManager.renderDirty = (uint64_t(1) << kRenderStateCount) - 1;
+    g_stateManager.samplerDirty[0] = ~uint64_t(0);
+    g_stateManager.samplerDirty[1] = (uint64_t(1) << (kSamplerEntries - 64)) - 1;
     Send();
 }
 
 void RenderStateManager::SetDefaults()
 {
-    std::memcpy(g_m.render, kRenderDefaults, sizeof g_m.render);
+    std::memcpy(g_stateManager.render, kRenderDefaults, sizeof g_stateManager.render);
     for (int32_t stage = 0; stage < kSamplerStageCount; ++stage)
-        std::memcpy(&g_m.sampler[stage * kSamplerStateCount], kSamplerDefaults, sizeof kSamplerDefaults);
-    for (GRTexture*& t : g_m.textures) t = nullptr;
-    g_m.renderDirty = (uint64_t(1) << kRenderStateCount) - 1;
-    g_m.samplerDirty[0] = ~uint64_t(0);
-    g_m.samplerDirty[1] = (uint64_t(1) << (kSamplerEntries - 64)) - 1;
+        std::memcpy(&g_stateManager.sampler[stage * kSamplerStateCount], kSamplerDefaults, sizeof kSamplerDefaults);
+    for (GRTexture*& t : g_stateManager.textures) t = nullptr;
+    g_stateManager.renderDirty = (uint64_t(1) << kRenderStateCount) - 1;
+    g_stateManager.samplerDirty[0] = ~uint64_t(0);
+    g_stateManager.samplerDirty[1] = (uint64_t(1) << (kSamplerEntries - 64)) - 1;
     UpdateAnyDirty();
 }
 
 void RenderStateManager::PushState()
 {
-    StackEntry& e = g_m.stack[g_m.depth];
-    std::memcpy(e.render, g_m.render, sizeof e.render);
-    std::memcpy(e.sampler, g_m.sampler, sizeof e.sampler);
-    std::memcpy(e.textures, g_m.textures, sizeof e.textures);
-    if (g_m.depth > kGpuStateStackSize - 2)
+    StackEntry& e = g_stateManager.stack[g_stateManager.depth];
+    std::memcpy(e.render, g_stateManager.render, sizeof e.render);
+    std::memcpy(e.sampler, g_stateManager.sampler, sizeof e.sampler);
+    std::memcpy(e.textures, g_stateManager.textures, sizeof e.textures);
+    if (g_stateManager.depth > kGpuStateStackSize - 2)
         Render_Log("GPU state stack has run out of space\n");
     else
-        ++g_m.depth;
+        ++g_stateManager.depth;
 }
 
 void RenderStateManager::PopState(bool rebindTextures)
 {
-    if (g_m.depth == 0)
+    if (g_stateManager.depth == 0)
         Render_Log("Attempting to drop below bottom of GPU state stack\n");
     else
-        --g_m.depth;
-    const StackEntry& e = g_m.stack[g_m.depth];
+        --g_stateManager.depth;
+    const StackEntry& e = g_stateManager.stack[g_stateManager.depth];
     for (int32_t i = 0; i < kRenderStateCount; ++i) SetRenderState(i, e.render[i]);
     for (int32_t i = 0; i < kSamplerEntries; ++i) SetSamplerEntry(i, e.sampler[i]);
     if (!rebindTextures) return;
@@ -191,27 +195,27 @@ void RenderStateManager::PopState(bool rebindTextures)
 
 uint32_t RenderStateManager::PeekPrevState(int32_t index)
 {
-    if (g_m.depth == 0) {
+    if (g_stateManager.depth == 0) {
         Render_Log("RenderStateManager::PeekPrevState() - state stack is empty so nothing to read\n");
         return 0;
     }
-    return index >= 0 && index < kRenderStateCount ? g_m.stack[g_m.depth - 1].render[index] : 0;
+    return index >= 0 && index < kRenderStateCount ? g_stateManager.stack[g_stateManager.depth - 1].render[index] : 0;
 }
 
 void RenderStateManager::ForgetTexture(GRTexture* texture)
 {
     if (texture == nullptr) return;
-    for (GRTexture*& t : g_m.textures)
+    for (GRTexture*& t : g_stateManager.textures)
         if (t == texture) t = nullptr;
-    for (int32_t d = 0; d < g_m.depth; ++d)
-        for (GRTexture*& t : g_m.stack[d].textures)
+    for (int32_t d = 0; d < g_stateManager.depth; ++d)
+        for (GRTexture*& t : g_stateManager.stack[d].textures)
             if (t == texture) t = nullptr;
 }
 
 int32_t RenderStateManager::WriteRenderStates(std::vector<uint8_t>& out)
 {
     for (int32_t i = 1; i < kRenderStateCount; ++i) {
-        const uint32_t v = g_m.render[i];
+        const uint32_t v = g_stateManager.render[i];
         const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
         out.insert(out.end(), bytes, bytes + 4);
     }
@@ -220,10 +224,10 @@ int32_t RenderStateManager::WriteRenderStates(std::vector<uint8_t>& out)
 
 void RenderStateManager::SetLighting(bool on) { SetRenderState(21, on ? 1 : 0); }
 
-uint64_t RenderStateManager::AnyDirty() { return g_m.anyDirty; }
-uint64_t RenderStateManager::RenderDirtyWord() { return g_m.renderDirty; }
-uint64_t RenderStateManager::SamplerDirtyWord(int32_t half) { return g_m.samplerDirty[half & 1]; }
-int32_t RenderStateManager::StackDepth() { return g_m.depth; }
+uint64_t RenderStateManager::AnyDirty() { return g_stateManager.anyDirty; }
+uint64_t RenderStateManager::RenderDirtyWord() { return g_stateManager.renderDirty; }
+uint64_t RenderStateManager::SamplerDirtyWord(int32_t half) { return g_stateManager.samplerDirty[half & 1]; }
+int32_t RenderStateManager::StackDepth() { return g_stateManager.depth; }
 
 void RenderStateManager_SetStageBinder(StageTextureBinder binder) { g_binder = binder; }
 

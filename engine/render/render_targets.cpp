@@ -9,7 +9,7 @@
 
 namespace {
 
-RenderTargetStack g_stack;
+RenderTargetStack g_targetStack;
 
 constexpr uint32_t kRecordUnresolved = 0x1, kRecordMultisampled = 0x2;
 
@@ -27,19 +27,19 @@ GpuId TargetView(GRTexture* t, bool depth)
 
 bool GR_TargetStack_Push()
 {
-    if (g_stack.top >= kRenderTargetLevels - 1) return false;
+    if (g_targetStack.top >= kRenderTargetLevels - 1) return false;
     for (int32_t s = 0; s <= kRenderTargetDepthSlot; ++s)
-        g_stack.slots[g_stack.top + 1][s] = g_stack.slots[g_stack.top][s];
-    ++g_stack.top;
+        g_targetStack.slots[g_targetStack.top + 1][s] = g_targetStack.slots[g_targetStack.top][s];
+    ++g_targetStack.top;
     return true;
 }
 
 bool GR_TargetStack_Pop()
 {
     VertexBuilder_Flush();
-    if (g_stack.top > 0) {
-        for (GRTexture*& t : g_stack.slots[g_stack.top]) t = nullptr;
-        --g_stack.top;
+    if (g_targetStack.top > 0) {
+        for (GRTexture*& t : g_targetStack.slots[g_targetStack.top]) t = nullptr;
+        --g_targetStack.top;
     }
     GR_TargetStack_Bind();
     return true;
@@ -49,7 +49,7 @@ bool GR_TargetStack_SetSlot(int32_t slot, GRTexture* texture, GRTexture* depth)
 {
     VertexBuilder_Flush();
     if (slot < 0 || slot >= kRenderTargetColourSlots) return false;
-    GRTexture** level = g_stack.slots[g_stack.top];
+    GRTexture** level = g_targetStack.slots[g_targetStack.top];
     level[slot] = texture;
     if (slot == 0) level[kRenderTargetDepthSlot] = depth != nullptr ? depth : texture;
     GR_TargetStack_Bind();
@@ -60,7 +60,7 @@ void GR_TargetStack_Bind()
 {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return;
-    GRTexture** level = g_stack.slots[g_stack.top];
+    GRTexture** level = g_targetStack.slots[g_targetStack.top];
     GpuId rtvs[kRenderTargetColourSlots] = {};
     bool any = false;
     for (int32_t s = 0; s < kRenderTargetColourSlots; ++s) {
@@ -79,17 +79,17 @@ void GR_TargetStack_Bind()
 void RenderTargetStack_SetBase(GRTexture* colour, GRTexture* depth)
 {
     VertexBuilder_Flush();
-    GRTexture** base = g_stack.slots[0];
+    GRTexture** base = g_targetStack.slots[0];
     for (int32_t s = 1; s < kRenderTargetColourSlots; ++s) base[s] = nullptr;
     base[0] = colour;
     base[kRenderTargetDepthSlot] = depth != nullptr ? depth : colour;
-    if (g_stack.top == 0) GR_TargetStack_Bind();
+    if (g_targetStack.top == 0) GR_TargetStack_Bind();
 }
 
 DisplayTargets GR_TargetStack_CurrentTargets()
 {
     DisplayTargets out;
-    GRTexture** level = g_stack.slots[g_stack.top];
+    GRTexture** level = g_targetStack.slots[g_targetStack.top];
     for (int32_t s = 0; s < kRenderTargetColourSlots; ++s) {
         GRTexture* t = level[s];
         if (t == nullptr) continue;
@@ -109,18 +109,18 @@ DisplayTargets GR_TargetStack_CurrentTargets()
     return out;
 }
 
-int32_t GR_TargetStack_Top() { return g_stack.top; }
+int32_t GR_TargetStack_Top() { return g_targetStack.top; }
 
 GRTexture* GR_TargetStack_Slot(int32_t level, int32_t slot)
 {
     if (level < 0 || level >= kRenderTargetLevels || slot < 0 || slot > kRenderTargetDepthSlot) return nullptr;
-    return g_stack.slots[level][slot];
+    return g_targetStack.slots[level][slot];
 }
 
 void GR_TargetStack_ForgetTexture(const GRTexture* texture)
 {
     if (texture == nullptr) return;
-    for (auto& level : g_stack.slots)
+    for (auto& level : g_targetStack.slots)
         for (GRTexture*& t : level)
             if (t == texture) t = nullptr;
 }
@@ -128,7 +128,7 @@ void GR_TargetStack_ForgetTexture(const GRTexture* texture)
 bool GR_TargetStack_IsColourTarget(const GRTexture* texture)
 {
     if (texture == nullptr) return false;
-    for (const auto& level : g_stack.slots)
+    for (const auto& level : g_targetStack.slots)
         for (int32_t s = 0; s < kRenderTargetColourSlots; ++s)
             if (level[s] == texture) return true;
     return false;
@@ -137,7 +137,7 @@ bool GR_TargetStack_IsColourTarget(const GRTexture* texture)
 bool GR_TargetStack_TopHolds(const GRTexture* texture, bool* asDepth)
 {
     if (texture == nullptr) return false;
-    const GRTexture* const* level = g_stack.slots[g_stack.top];
+    const GRTexture* const* level = g_targetStack.slots[g_targetStack.top];
     // A colour texture in the depth slot stands for "no depth": it counts as colour.
     if (level[kRenderTargetDepthSlot] == texture && (texture->flags & kTexIsDepth) != 0) {
         if (asDepth != nullptr) *asDepth = true;
@@ -151,4 +151,4 @@ bool GR_TargetStack_TopHolds(const GRTexture* texture, bool* asDepth)
     return false;
 }
 
-void GR_TargetStack_Reset() { g_stack = RenderTargetStack{}; }
+void GR_TargetStack_Reset() { g_targetStack = RenderTargetStack{}; }

@@ -39,26 +39,26 @@ struct Surfaces {
     SurfaceGUIPassQuery inGuiPass = nullptr;
     SurfaceGUIViewRestore restoreGui = nullptr;
 };
-Surfaces g_s;
+Surfaces g_surfaces;
 
 constexpr int32_t kDepthIndex = 4;
 
 SurfaceRecord* Find(int32_t id)
 {
-    auto it = g_s.records.find(id);
-    return it == g_s.records.end() ? nullptr : &it->second;
+    auto it = g_surfaces.records.find(id);
+    return it == g_surfaces.records.end() ? nullptr : &it->second;
 }
 
 void SetAppSize(int32_t id, int32_t width, int32_t height)
 {
-    if (id != g_s.appSurface) return;
-    g_s.appWidth = width;
-    g_s.appHeight = height;
+    if (id != g_surfaces.appSurface) return;
+    g_surfaces.appWidth = width;
+    g_surfaces.appHeight = height;
 }
 
 void RemoveFailed(int32_t id)
 {
-    g_s.records.erase(id);
+    g_surfaces.records.erase(id);
     SetAppSize(id, 1, 1);
 }
 
@@ -86,7 +86,7 @@ void SetViewThroughCamera(CCamera* camera, float x, float y, float width, float 
 
 void PushFrame()
 {
-    SurfaceStackFrame& f = g_s.stack[g_s.count++];
+    SurfaceStackFrame& f = g_surfaces.stack[g_surfaces.count++];
     GR_GetViewport(&f.viewport[0], &f.viewport[1], &f.viewport[2], &f.viewport[3]);
     f.cameraId = -1;
     if (CCamera* camera = g_CameraManager.GetActiveCamera()) {
@@ -107,7 +107,7 @@ void PushFrame()
         f.view[4] = v.angle;
     }
     f.spriteCulling = GR_Projection.spriteCulling;
-    for (int32_t i = 0; i < 5; ++i) f.ids[i] = g_s.current[i];
+    for (int32_t i = 0; i < 5; ++i) f.ids[i] = g_surfaces.current[i];
 }
 
 void RestoreView(const SurfaceStackFrame& f)
@@ -169,10 +169,10 @@ bool GR_SurfaceFormat_IsValid(int32_t format) { return format == kSurfaceRGBA8 |
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format)
 {
     if (id < 0) {
-        id = g_s.counter;
-        while (g_s.records.count(id) != 0) ++id;
-        g_s.counter = id + 1;
-        g_s.records[id].id = id;
+        id = g_surfaces.counter;
+        while (g_surfaces.records.count(id) != 0) ++id;
+        g_surfaces.counter = id + 1;
+        g_surfaces.records[id].id = id;
     } else if (SurfaceRecord* existing = Find(id)) {
         // Rebuilt in place: textures still held go first.
         if (existing->texture >= 0) GR_Texture_Unload(existing->texture);
@@ -188,7 +188,7 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, int32_t for
         return -1;
     }
     int32_t depth = -1;
-    if (!g_s.depthDisabled) {
+    if (!g_surfaces.depthDisabled) {
         depth = GR_Texture_CreateTarget(width, height, true, 0, kTexDepth);
         if (depth < 0) {
             GR_Texture_Unload(texture);
@@ -196,7 +196,7 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, int32_t for
             return -1;
         }
     }
-    SurfaceRecord& r = g_s.records[id];
+    SurfaceRecord& r = g_surfaces.records[id];
     r.id = id;
     r.texture = texture;
     r.depth = depth;
@@ -211,7 +211,7 @@ const SurfaceRecord* GR_Surface_ReleaseTextures(int32_t id)
     SurfaceRecord* r = Find(id);
     if (r == nullptr) return nullptr;
     for (int32_t i = 0; i <= kDepthIndex; ++i)
-        if (g_s.current[i] == id && g_s.count > 0) {
+        if (g_surfaces.current[i] == id && g_surfaces.count > 0) {
             GR_Surface_ResetTarget();
             break;
         }
@@ -240,20 +240,20 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height)
 
 void GR_Surface_Free(int32_t id, bool force)
 {
-    if (id == g_s.appSurface && !force) return;
+    if (id == g_surfaces.appSurface && !force) return;
     if (Find(id) == nullptr) return;
     VertexBuilder_Flush();
     GR_Surface_ReleaseTextures(id);
-    g_s.records.erase(id);
+    g_surfaces.records.erase(id);
 }
 
 void GR_Surface_FreeAll()
 {
     std::vector<int32_t> ids;
-    for (const auto& [id, record] : g_s.records) ids.push_back(id);
+    for (const auto& [id, record] : g_surfaces.records) ids.push_back(id);
     for (int32_t id : ids) GR_Surface_ReleaseTextures(id);
-    g_s.records.clear();
-    g_s.appSurface = kNoApplicationSurface;
+    g_surfaces.records.clear();
+    g_surfaces.appSurface = kNoApplicationSurface;
 }
 
 const SurfaceRecord* GR_Surface_Get(int32_t id) { return Find(id); }
@@ -261,14 +261,14 @@ bool GR_Surface_Exists(int32_t id) { return Find(id) != nullptr; }
 
 int32_t GR_Surface_GetWidth(int32_t id)
 {
-    if (id == g_s.appSurface && Find(id) != nullptr) return g_s.appWidth;
+    if (id == g_surfaces.appSurface && Find(id) != nullptr) return g_surfaces.appWidth;
     const SurfaceRecord* r = Find(id);
     return r ? r->width : -1;
 }
 
 int32_t GR_Surface_GetHeight(int32_t id)
 {
-    if (id == g_s.appSurface && Find(id) != nullptr) return g_s.appHeight;
+    if (id == g_surfaces.appSurface && Find(id) != nullptr) return g_surfaces.appHeight;
     const SurfaceRecord* r = Find(id);
     return r ? r->height : -1;
 }
@@ -300,25 +300,25 @@ int32_t GR_Surface_GetFormat(int32_t id)
 bool GR_Surface_IsTarget(int32_t id)
 {
     for (int32_t i = 0; i < 4; ++i)
-        if (g_s.current[i] == id) return true;
-    if (id >= 0 && g_s.current[kDepthIndex] == id) return true;
-    for (int32_t f = 0; f < g_s.count; ++f)
+        if (g_surfaces.current[i] == id) return true;
+    if (id >= 0 && g_surfaces.current[kDepthIndex] == id) return true;
+    for (int32_t f = 0; f < g_surfaces.count; ++f)
         for (int32_t i = 0; i < 5; ++i)
-            if (g_s.stack[f].ids[i] == id) return true;
+            if (g_surfaces.stack[f].ids[i] == id) return true;
     return false;
 }
 
 void GR_Surface_SetApplicationSurface(int32_t id)
 {
-    g_s.appSurface = id;
+    g_surfaces.appSurface = id;
     const SurfaceRecord* r = Find(id);
-    g_s.appWidth = r ? r->width : -1;
-    g_s.appHeight = r ? r->height : -1;
+    g_surfaces.appWidth = r ? r->width : -1;
+    g_surfaces.appHeight = r ? r->height : -1;
 }
 
-int32_t GR_Surface_ApplicationSurface() { return g_s.appSurface; }
-void GR_Surface_SetDepthDisable(bool disable) { g_s.depthDisabled = disable; }
-bool GR_Surface_GetDepthDisable() { return g_s.depthDisabled; }
+int32_t GR_Surface_ApplicationSurface() { return g_surfaces.appSurface; }
+void GR_Surface_SetDepthDisable(bool disable) { g_surfaces.depthDisabled = disable; }
+bool GR_Surface_GetDepthDisable() { return g_surfaces.depthDisabled; }
 
 bool GR_Surface_ReadPixels(int32_t id, int32_t* width, int32_t* height, std::vector<uint8_t>* pixels)
 {
@@ -426,14 +426,14 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float ysca
 bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId)
 {
     if (stage > 3 || stage < 0) {
-        Render_Log("surface_set_target failing as stage not valid %d %d\n", stage, g_s.count);
+        Render_Log("surface_set_target failing as stage not valid %d %d\n", stage, g_surfaces.count);
         return false;
     }
     if (stage == 0 && depthId == -1) depthId = id;
-    const bool change = id != g_s.current[stage] || (stage == 0 && depthId != g_s.current[kDepthIndex]);
+    const bool change = id != g_surfaces.current[stage] || (stage == 0 && depthId != g_surfaces.current[kDepthIndex]);
     if (change) {
         if (GR_D3D_Device() == nullptr) {
-            Render_Log("surface_set_target failing as graphics are not valid %d\n", g_s.count);
+            Render_Log("surface_set_target failing as graphics are not valid %d\n", g_surfaces.count);
             return false;
         }
         VertexBuilder_Flush();
@@ -457,14 +457,14 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId)
         Render_Log("surface_set_target failing as texture is NULL\n");
         return false;
     }
-    if (g_s.count >= kSurfaceStackSize) {
+    if (g_surfaces.count >= kSurfaceStackSize) {
         Code_RaiseError(
             "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
         return false;
     }
     if (stage > 0) {
         if (!change) return true;
-        g_s.current[stage] = id;
+        g_surfaces.current[stage] = id;
         GR_TargetStack_SetSlot(stage, colour, nullptr);
         ClearFlagged(colour, nullptr, stage);
         return true;
@@ -477,71 +477,71 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId)
         return false;
     }
     if (!GR_TargetStack_SetSlot(0, colour, depth)) {
-        Render_Log("surface_set_target failing as SetRenderTarget failed %d\n", g_s.count);
+        Render_Log("surface_set_target failing as SetRenderTarget failed %d\n", g_surfaces.count);
         return false;
     }
     GR_SetViewport(0, 0, r->width, r->height);
     SetViewThroughCamera(DefaultCamera(), 0, 0, float(r->width), float(r->height), 0);
     ClearFlagged(colour, depth, 0);
-    g_s.current[0] = id;
-    g_s.current[kDepthIndex] = depthId;
+    g_surfaces.current[0] = id;
+    g_surfaces.current[kDepthIndex] = depthId;
     return true;
 }
 
 bool GR_Surface_ResetTarget()
 {
-    if (g_s.count == 0) {
+    if (g_surfaces.count == 0) {
         Code_RaiseError("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
         return false;
     }
-    const SurfaceStackFrame& f = g_s.stack[g_s.count - 1];
+    const SurfaceStackFrame& f = g_surfaces.stack[g_surfaces.count - 1];
     bool differs = false;
-    for (int32_t i = kDepthIndex; i >= 0; --i) differs = differs || f.ids[i] != g_s.current[i];
+    for (int32_t i = kDepthIndex; i >= 0; --i) differs = differs || f.ids[i] != g_surfaces.current[i];
     if (differs) {
         if (GR_D3D_Device() == nullptr) {
-            Render_Log("surface_reset_target failing as graphics not valid %d\n", g_s.count);
+            Render_Log("surface_reset_target failing as graphics not valid %d\n", g_surfaces.count);
             return false;
         }
         VertexBuilder_Flush();
         if (!GR_TargetStack_Pop()) {
-            Render_Log("surface_reset_target failing as RestoreRenderTarget fails %d\n", g_s.count);
+            Render_Log("surface_reset_target failing as RestoreRenderTarget fails %d\n", g_surfaces.count);
             return false;
         }
     }
-    --g_s.count;
-    for (int32_t i = 0; i < 5; ++i) g_s.current[i] = f.ids[i];
+    --g_surfaces.count;
+    for (int32_t i = 0; i < 5; ++i) g_surfaces.current[i] = f.ids[i];
     GR_Projection.spriteCulling = f.spriteCulling;
-    if (g_s.count == 0 && g_s.inGuiPass != nullptr && g_s.inGuiPass()) {
-        if (g_s.restoreGui != nullptr) g_s.restoreGui();
+    if (g_surfaces.count == 0 && g_surfaces.inGuiPass != nullptr && g_surfaces.inGuiPass()) {
+        if (g_surfaces.restoreGui != nullptr) g_surfaces.restoreGui();
         return true;
     }
     if (differs) RestoreView(f);
     return true;
 }
 
-int32_t GR_Surface_GetTarget() { return g_s.current[0]; }
-int32_t GR_Surface_GetTargetExt(int32_t stage) { return stage >= 0 && stage <= 3 ? g_s.current[stage] : -1; }
-int32_t GR_Surface_GetTargetDepth() { return g_s.current[kDepthIndex]; }
-int32_t GR_Surface_StackCount() { return g_s.count; }
+int32_t GR_Surface_GetTarget() { return g_surfaces.current[0]; }
+int32_t GR_Surface_GetTargetExt(int32_t stage) { return stage >= 0 && stage <= 3 ? g_surfaces.current[stage] : -1; }
+int32_t GR_Surface_GetTargetDepth() { return g_surfaces.current[kDepthIndex]; }
+int32_t GR_Surface_StackCount() { return g_surfaces.count; }
 
 void GR_Surface_SetGUIHooks(SurfaceGUIPassQuery inGuiPass, SurfaceGUIViewRestore restoreGui)
 {
-    g_s.inGuiPass = inGuiPass;
-    g_s.restoreGui = restoreGui;
+    g_surfaces.inGuiPass = inGuiPass;
+    g_surfaces.restoreGui = restoreGui;
 }
 
 void SurfaceStack_ForgetCamera(int32_t cameraId)
 {
-    for (int32_t f = 0; f < g_s.count; ++f)
-        if (g_s.stack[f].cameraId == cameraId) g_s.stack[f].cameraId = -2;
+    for (int32_t f = 0; f < g_surfaces.count; ++f)
+        if (g_surfaces.stack[f].cameraId == cameraId) g_surfaces.stack[f].cameraId = -2;
 }
 
 void GR_Surface_Reset()
 {
     GR_Surface_FreeAll();
-    const SurfaceGUIPassQuery inGuiPass = g_s.inGuiPass;
-    const SurfaceGUIViewRestore restoreGui = g_s.restoreGui;
-    g_s = Surfaces{};
-    g_s.inGuiPass = inGuiPass;
-    g_s.restoreGui = restoreGui;
+    const SurfaceGUIPassQuery inGuiPass = g_surfaces.inGuiPass;
+    const SurfaceGUIViewRestore restoreGui = g_surfaces.restoreGui;
+    g_surfaces = Surfaces{};
+    g_surfaces.inGuiPass = inGuiPass;
+    g_surfaces.restoreGui = restoreGui;
 }

@@ -23,7 +23,7 @@ struct Stages {
     int32_t binds = 0;
     int32_t scissor[4] = {};
 };
-Stages g_s;
+Stages g_stages;
 
 // A pop of the GPU state stack binds its textures through the stages.
 const bool g_binderInstalled = (RenderStateManager_SetStageBinder(GR_SetTexture), true);
@@ -39,10 +39,10 @@ GpuId WhiteView()
 
 void BindEmpty(int32_t stage)
 {
-    g_s.textures[stage] = nullptr;
+    g_stages.textures[stage] = nullptr;
     GR_D3D_Device()->SetTexture(uint32_t(stage), WhiteView());
     StateManager_SetStageBound(stage, false);
-    ++g_s.binds;
+    ++g_stages.binds;
 }
 
 // The part of a w x h rectangle at (x, y) inside a W x H texture.
@@ -74,7 +74,7 @@ void GR_SetTextureStage(int32_t stage, GRTexture* texture, bool force)
     (void)g_binderInstalled;
     if (stage < 0 || stage >= kStages) return;
     if (!force) {
-        if (g_s.textures[stage] == texture) return;
+        if (g_stages.textures[stage] == texture) return;
         bool asDepth = false;
         if (GR_TargetStack_Top() > 0 && GR_TargetStack_TopHolds(texture, &asDepth)) {
             Render_Log(asDepth ? "Trying to set texture that is also bound as depth buffer - bailing...\n"
@@ -88,15 +88,15 @@ void GR_SetTextureStage(int32_t stage, GRTexture* texture, bool force)
         BindEmpty(stage);
         return;
     }
-    if (g_s.textures[stage] == nullptr) StateManager_SetStageBound(stage, true);
+    if (g_stages.textures[stage] == nullptr) StateManager_SetStageBound(stage, true);
     GR_Texture_Ensure(texture, true, int32_t(RenderStateManager::GetSamplerState(stage, kMipEnableState)));
     if (!GR_Texture_IsCurrent(texture)) {
         BindEmpty(stage);
         return;
     }
-    g_s.textures[stage] = texture;
+    g_stages.textures[stage] = texture;
     device->SetTexture(uint32_t(stage), texture->d3d->texture);
-    ++g_s.binds;
+    ++g_stages.binds;
 }
 
 void GR_ResetTextureStages()
@@ -105,24 +105,24 @@ void GR_ResetTextureStages()
     for (int32_t stage = 0; stage < kStages; ++stage) BindEmpty(stage);
 }
 
-GRTexture* GR_TextureStage(int32_t stage) { return stage >= 0 && stage < kStages ? g_s.textures[stage] : nullptr; }
+GRTexture* GR_TextureStage(int32_t stage) { return stage >= 0 && stage < kStages ? g_stages.textures[stage] : nullptr; }
 
 void GR_TextureStages_Unbind(const GRTexture* texture)
 {
     if (texture == nullptr) return;
     for (int32_t stage = 0; stage < kStages; ++stage) {
-        if (g_s.textures[stage] != texture) continue;
+        if (g_stages.textures[stage] != texture) continue;
         if (GR_D3D_Device() != nullptr)
             BindEmpty(stage);
         else
-            g_s.textures[stage] = nullptr;
+            g_stages.textures[stage] = nullptr;
     }
 }
 
 void GR_TextureStages_Forget(const GRTexture* texture) { GR_TextureStages_Unbind(texture); }
-int32_t GR_TextureStages_BindCount() { return g_s.binds; }
+int32_t GR_TextureStages_BindCount() { return g_stages.binds; }
 
-void GR_TextureStages_Reset() { g_s = Stages{}; }
+void GR_TextureStages_Reset() { g_stages = Stages{}; }
 
 // ---- Pixel transfer ----
 
@@ -275,10 +275,10 @@ void GR_Texture_CopyRegion(GRTexture* destination, int32_t x, int32_t y, GRTextu
 
 void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    g_s.scissor[0] = x;
-    g_s.scissor[1] = y;
-    g_s.scissor[2] = w;
-    g_s.scissor[3] = h;
+    g_stages.scissor[0] = x;
+    g_stages.scissor[1] = y;
+    g_stages.scissor[2] = w;
+    g_stages.scissor[3] = h;
     if (GpuDevice* device = GR_D3D_Device()) {
         VertexBuilder_Flush();
         device->SetScissor(GpuRect{x, y, x + w, y + h});
@@ -288,16 +288,16 @@ void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h)
 void GR_SetViewportAndScissor(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     GR_SetViewport(x, y, w, h); // remembers the viewport, sets viewport and scissor
-    g_s.scissor[0] = x;
-    g_s.scissor[1] = y;
-    g_s.scissor[2] = w;
-    g_s.scissor[3] = h;
+    g_stages.scissor[0] = x;
+    g_stages.scissor[1] = y;
+    g_stages.scissor[2] = w;
+    g_stages.scissor[3] = h;
 }
 
 void GR_GetScissor(int32_t* x, int32_t* y, int32_t* w, int32_t* h)
 {
-    *x = g_s.scissor[0];
-    *y = g_s.scissor[1];
-    *w = g_s.scissor[2];
-    *h = g_s.scissor[3];
+    *x = g_stages.scissor[0];
+    *y = g_stages.scissor[1];
+    *w = g_stages.scissor[2];
+    *h = g_stages.scissor[3];
 }

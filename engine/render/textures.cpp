@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int32_t kSetupLimit = 16384;
-constexpr uint32_t kRecordUnresolved = 0x1, kRecordMultisampled = 0x2;
-constexpr int32_t kMipEnableState = 9;
+constexpr uint32_t kTextureRecordUnresolved = 0x1, kTextureRecordMultisampled = 0x2;
+constexpr int32_t kTextureMipEnableState = 9;
 
 struct TextureGlobals {
     GRTexture* first = nullptr;
@@ -450,7 +450,7 @@ void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t g
             ms.bind = kGpuBindRenderTarget;
             hr = device->CreateTexture2D(ms, nullptr, &record->multisampled);
             if (Gpu_Failed(hr)) failedCall = "GR_D3D_Device->CreateTexture2D";
-            record->flags |= kRecordMultisampled;
+            record->flags |= kTextureRecordMultisampled;
             t->samples = multisample;
         }
         if (failedCall == nullptr && Gpu_Failed(hr = device->CreateTexture2D(desc, nullptr, &record->texture)))
@@ -465,7 +465,7 @@ void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t g
         desc.bind = kGpuBindDepthStencil | kGpuBindShaderResource;
         if (multisample >= 1 && device->MultisampleQualityLevels(desc.format, uint32_t(multisample)) > 0) {
             desc.samples = uint32_t(multisample);
-            record->flags |= kRecordMultisampled;
+            record->flags |= kTextureRecordMultisampled;
             t->samples = multisample;
         }
         if (Gpu_Failed(hr = device->CreateTexture2D(desc, nullptr, &record->texture)))
@@ -539,21 +539,23 @@ void GR_Texture_Ensure(GRTexture* t, bool resolve, int32_t mode, const void* pix
         SetupD3DTexture(t, mode, pixels, width, height);
     }
     TextureD3D* r = t->d3d.get();
-    if (resolve && r != nullptr && (r->flags & kRecordMultisampled) != 0 && (r->flags & kRecordUnresolved) != 0) {
+    if (resolve && r != nullptr && (r->flags & kTextureRecordMultisampled) != 0 &&
+        (r->flags & kTextureRecordUnresolved) != 0) {
         device->ResolveSubresource(r->texture, r->multisampled);
-        r->flags &= ~kRecordUnresolved;
+        r->flags &= ~kTextureRecordUnresolved;
     }
 }
 
 void GR_Texture_Prefetch(GRTexture* t)
 {
-    GR_Texture_Ensure(t, true, int32_t(RenderStateManager::GetSamplerState(0, kMipEnableState)));
+    GR_Texture_Ensure(t, true, int32_t(RenderStateManager::GetSamplerState(0, kTextureMipEnableState)));
 }
 
 void GR_Texture_Upload(GRTexture* t, const void* pixels, int32_t width, int32_t height)
 {
     if (t == nullptr || pixels == nullptr) return;
-    GR_Texture_Ensure(t, true, int32_t(RenderStateManager::GetSamplerState(0, kMipEnableState)), pixels, width, height);
+    GR_Texture_Ensure(t, true, int32_t(RenderStateManager::GetSamplerState(0, kTextureMipEnableState)), pixels, width,
+                      height);
 }
 
 void GR_Texture_ReleaseD3D(GRTexture* t)
