@@ -66,7 +66,8 @@ uint32_t RoundedAlphaByte(float alpha) { return uint32_t(std::lround(std::clamp(
 // The entry of a whole texture that is resident, else null.
 TextureTableEntry* ResidentTexture(int32_t index)
 {
-    TextureTableEntry* e = GR_Texture_Get(index);
+    if (!Texture_RequestLoad(index, false, false, false, true)) return nullptr;
+    TextureTableEntry* e = GR_Texture_Get(index, false, false, false, true);
     return e != nullptr && e->texture != nullptr ? e : nullptr;
 }
 
@@ -167,6 +168,7 @@ bool GR_Texture_DrawExt(int32_t index, float xOrigin, float yOrigin, float x, fl
     if (e == nullptr) return false;
     if (e->width == 0 || e->height == 0) {
         e->width = e->height = 8;
+        e->textureWidth = e->textureHeight = 8;
         e->texelWidth = e->texelHeight = 0.125f;
     }
     const float left = -xOrigin * xScale, top = -yOrigin * yScale;

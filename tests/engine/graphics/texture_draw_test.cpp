@@ -93,6 +93,7 @@ TEST_F(TextureDraw, AWholeTextureOfNoWidthIsDrawnEightByEight)
     ASSERT_EQ(v.size(), 6u);
     ExpectVertex(v[2], 18, 28, 1, 1);
     EXPECT_EQ(GR_Texture_Get(page)->texelWidth, 0.125f);
+    EXPECT_EQ(GR_Texture_Get(page)->textureWidth * 100 + GR_Texture_Get(page)->textureHeight, 808);
     EXPECT_FALSE(GR_Texture_DrawExt(-1, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
 }
 
