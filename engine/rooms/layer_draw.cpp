@@ -120,6 +120,22 @@ void DrawSpriteElement(const CLayer* layer, const CLayerSpriteElement* e)
                  e->image_angle, e->image_blend & 0xFFFFFFu, e->image_alpha);
 }
 
+// A tile: part of its sprite's first frame, skipped unless its box meets the
+// draw rectangle.
+void DrawTileElement(const DrawRect& rect, const CLayer* layer, const CLayerTileElement* e)
+{
+    if (e->visible == 0) return;
+    const CSprite* sprite = Sprite_Data(e->sprite_index);
+    if (sprite == nullptr) return;
+    const float x2 = e->x + float(e->width) * e->image_xscale, y2 = e->y + float(e->height) * e->image_yscale;
+    if (std::min(e->x, x2) > rect.right || std::min(e->y, y2) > rect.bottom || std::max(e->x, x2) < rect.left ||
+        std::max(e->y, y2) < rect.top)
+        return;
+    sprite->DrawPart(0, float(e->xo), float(e->yo), float(e->width), float(e->height), e->x + layer->xoffset,
+                     e->y + layer->yoffset, e->image_xscale, e->image_yscale, e->image_blend & 0xFFFFFFu,
+                     e->image_alpha);
+}
+
 // The packed vertex colour: BGR with alpha x 255 in the top byte (0..255).
 uint32_t VertexColour(uint32_t blend, float alpha)
 {
@@ -160,6 +176,7 @@ void DrawElement(const DrawRect& rect, CLayer* layer, CLayerElement* e)
         Layer_DrawBackgroundElement(rect, layer, static_cast<CLayerBackgroundElement*>(e));
         break;
     case LAYER_ELEMENT_SPRITE: DrawSpriteElement(layer, static_cast<CLayerSpriteElement*>(e)); break;
+    case LAYER_ELEMENT_TILE: DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(e)); break;
     default: break;
     }
 }

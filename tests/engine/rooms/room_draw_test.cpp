@@ -426,6 +426,63 @@ TEST_F(RoomDraw, AnInstanceWithoutADrawEventDrawsItsSprite)
     EXPECT_EQ(Events(), (std::vector<std::string>{Ev(drawsItself, 0)}));
 }
 
+TEST_F(RoomDraw, TilesDrawTheirPartOfTheSpriteWhereTheyMeetTheDrawRectangle)
+{
+    const std::vector<uint8_t> pixels(32 * 32 * 4, 0xFF);
+    const int32_t page = GR_Texture_CreateFromRaw(32, 32, pixels.data(), uint32_t(pixels.size()), kTexRGBA8, 0);
+    ASSERT_GE(page, 0);
+    TexturePageEntry entry{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, int16_t(page)};
+    CSprite sprite;
+    sprite.frameCount = 1;
+    sprite.width = sprite.height = 32;
+    sprite.frames = {&entry};
+    CSprite* items[1] = {&sprite};
+    CSprite** savedItems = g_SpriteItems;
+    const int32_t savedCount = g_SpriteCount;
+    g_SpriteItems = items;
+    g_SpriteCount = 1;
+    layer->xoffset = 5;
+    auto tile = [&](float x, float y, uint8_t visible) {
+        auto* e = static_cast<CLayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
+        e->sprite_index = 0;
+        e->visible = visible;
+        e->x = x, e->y = y;
+        e->xo = 16, e->yo = 8;
+        e->width = 8, e->height = 4;
+        e->image_xscale = 2;
+        Layer_AddElement(room, layer, e, false);
+    };
+    tile(10, 20, 1);
+    tile(700, 20, 1); // right of the rectangle
+    tile(-17, 20, 1); // ends just left of it: -17 + 8 x 2 = -1
+    tile(10, 20, 0);
+    Room_SetDrawRectangle(DrawRect{0, 0, 640, 480});
+    Layer_DrawLayers(room, LAYER_MASK_VIEW);
+    g_SpriteItems = savedItems;
+    g_SpriteCount = savedCount;
+    GR_Texture_Unload(page);
+    std::vector<BatchVertex24> quads;
+    for (const Batch& b : g_batches) {
+        if (b.format != kFormatTextured) continue;
+        const auto* v = reinterpret_cast<const BatchVertex24*>(b.bytes.data());
+        quads.insert(quads.end(), v, v + b.count);
+    }
+    ASSERT_EQ(quads.size(), 6u);
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f, minU = 1e9f, maxU = -1e9f;
+    for (const BatchVertex24& v : quads) {
+        minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+        minU = std::min(minU, v.u), maxU = std::max(maxU, v.u);
+    }
+    // Shifted by the layer's offset, twice as wide; the source is columns 16..24.
+    EXPECT_EQ(minX, 15.0f);
+    EXPECT_EQ(maxX, 31.0f);
+    EXPECT_EQ(minY, 20.0f);
+    EXPECT_EQ(maxY, 24.0f);
+    EXPECT_EQ(minU, 0.5f);
+    EXPECT_EQ(maxU, 0.75f);
+}
+
 TEST_F(RoomDraw, AScriptThatLeavesASurfaceSetIsReportedAndNoCursorIsDrawn)
 {
     CObjectDef* o = Object(0);
