@@ -95,19 +95,23 @@ protected:
         GameData_Free();
         ObjectTable_Free();
     }
+    // Writes the demo game and reads it; the script error raised, or "".
+    std::string LoadDemo()
+    {
+        file = BuildDemoGame();
+        ScriptTest_ThrowErrors();
+        return ScriptTest_RaisedBy([&] {
+            Code_Load(file.data(), uint32_t(file.size()));
+            if (!GameData_ProcessChunks(file.data(), uint32_t(file.size()))) Code_RaiseError("the demo was refused");
+        });
+    }
     std::vector<uint8_t> file;
 };
 
 TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstances)
 {
     ScriptTest_NameTablesScope names;
-    file = BuildDemoGame();
-    ScriptTest_ThrowErrors();
-    ASSERT_EQ(ScriptTest_RaisedBy([&] {
-                  Code_Load(file.data(), uint32_t(file.size()));
-                  ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
-              }),
-              "");
+    ASSERT_EQ(LoadDemo(), "");
     StartGlobalState();
     ASSERT_EQ(Room_GetCount(), 2);
     ASSERT_EQ(g_RoomOrder, (std::vector<int32_t>{DEMO_ROOM_KEEP, DEMO_ROOM_YARD}));
@@ -164,13 +168,7 @@ TEST_F(DemoRooms, GoingToTheYardEndsTheKeepThenStartsTheYardWithItsPlacedInstanc
 TEST_F(DemoRooms, AUILayerMadeInTheKeepIsStillThereInTheYard)
 {
     ScriptTest_NameTablesScope names;
-    file = BuildDemoGame();
-    ScriptTest_ThrowErrors();
-    ASSERT_EQ(ScriptTest_RaisedBy([&] {
-                  Code_Load(file.data(), uint32_t(file.size()));
-                  ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
-              }),
-              "");
+    ASSERT_EQ(LoadDemo(), "");
     StartGlobalState();
     ASSERT_EQ(ScriptTest_RaisedBy([] { ASSERT_TRUE(Game_Start(false)); }), "");
     CRoom* keep = g_CurrentRoom;
@@ -202,13 +200,7 @@ TEST_F(DemoRooms, TheKeepShowsTheWalkersSquareSpriteOverAColouredBackground)
 {
     ScriptTest_NameTablesScope names;
     ImageDecoders_Install(); // as the runner's start does: pages read their size from their images
-    file = BuildDemoGame();
-    ScriptTest_ThrowErrors();
-    ASSERT_EQ(ScriptTest_RaisedBy([&] {
-                  Code_Load(file.data(), uint32_t(file.size()));
-                  ASSERT_TRUE(GameData_ProcessChunks(file.data(), uint32_t(file.size())));
-              }),
-              "");
+    ASSERT_EQ(LoadDemo(), "");
     EXPECT_EQ(Object_FindByIndex(DEMO_OBJECT_WALKER)->spriteIndex, DEMO_SPRITE_SQUARE);
     StartGlobalState();
     ASSERT_EQ(Sprite_Find("spr_square"), DEMO_SPRITE_SQUARE);
