@@ -35,7 +35,13 @@ constexpr int32_t kKeptMapCapacity = 8;
 // heap allocations under the heap's lock. Main thread only; the collector
 // thread hands its maps over through the release list.
 constexpr int32_t kPooledMapLimit = 65536;
-std::vector<CVarHashMap*> s_mapPool;
+// Never destroyed: maps pooled at exit stay reachable, and nothing freed
+// after static destruction can push into a destroyed vector.
+std::vector<CVarHashMap*>& MapPool()
+{
+    static auto* pool = new std::vector<CVarHashMap*>();
+    return *pool;
+}
 
 bool Poolable(const CVarHashMap* map) { return map->capacity == CVarHashMap::DefaultCapacity && map->buckets; }
 
@@ -87,9 +93,10 @@ DVObjectBase::~DVObjectBase()
 
 void DVObjectBase::CreateMemberMap()
 {
-    if (!s_mapPool.empty() && PoolReachable()) {
-        members = s_mapPool.back();
-        s_mapPool.pop_back();
+    std::vector<CVarHashMap*>& pool = MapPool();
+    if (!pool.empty() && PoolReachable()) {
+        members = pool.back();
+        pool.pop_back();
     } else {
         members = new CVarHashMap(CVarHashMap::DefaultCapacity);
     }
@@ -99,31 +106,34 @@ void DVObjectBase::CreateMemberMap()
 void MemberMap_Discard(CVarHashMap* map)
 {
     if (!map) return;
-    if (!Poolable(map) || s_mapPool.size() >= size_t(kPooledMapLimit) || !PoolReachable()) {
+    std::vector<CVarHashMap*>& pool = MapPool();
+    if (!Poolable(map) || pool.size() >= size_t(kPooledMapLimit) || !PoolReachable()) {
         delete map;
         return;
     }
     map->Clear();
-    s_mapPool.push_back(map);
+    pool.push_back(map);
 }
 
 void MemberMap_TakeBack(CVarHashMap** maps, int32_t count)
 {
+    std::vector<CVarHashMap*>& pool = MapPool();
     for (int32_t i = 0; i < count; ++i) {
-        if (s_mapPool.size() < size_t(kPooledMapLimit))
-            s_mapPool.push_back(maps[i]);
+        if (pool.size() < size_t(kPooledMapLimit))
+            pool.push_back(maps[i]);
         else
             delete maps[i];
     }
 }
 
-int32_t MemberMap_PooledCount() { return int32_t(s_mapPool.size()); }
+int32_t MemberMap_PooledCount() { return int32_t(MapPool().size()); }
 
 void MemberMap_FreePooled()
 {
-    for (CVarHashMap* map : s_mapPool) delete map;
-    s_mapPool.clear();
-    s_mapPool.shrink_to_fit();
+    std::vector<CVarHashMap*>& pool = MapPool();
+    for (CVarHashMap* map : pool) delete map;
+    pool.clear();
+    pool.shrink_to_fit();
 }
 
 RValue* DVObjectBase::NewOwnSlot(int32_t slotId)
