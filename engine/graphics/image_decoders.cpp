@@ -26,11 +26,11 @@ namespace {
 // The largest image decoded: a 16384 x 16384 page.
 constexpr size_t kMaxPixels = size_t(16384) * 16384;
 
-uint32_t LoadU32(const uint8_t* p)
+uint32_t ImageLoadU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t ImageLoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 constexpr uint32_t kQoiPlain = 0x716F6966, kQoiBzip2 = 0x716F7A32;
 
@@ -440,25 +440,25 @@ uint8_t* Image_DecodePNG(const uint8_t* data, int32_t size, int32_t* width, int3
 bool QOI_GetSize(const uint8_t* data, int32_t size, int32_t* width, int32_t* height)
 {
     if (data == nullptr || size < 12) return false;
-    const uint32_t magic = LoadU32(data);
+    const uint32_t magic = ImageLoadU32(data);
     if (magic != kQoiPlain && magic != kQoiBzip2) return false;
-    *width = LoadU16(data + 4);
-    *height = LoadU16(data + 6);
+    *width = ImageLoadU16(data + 4);
+    *height = ImageLoadU16(data + 6);
     return true;
 }
 
 uint8_t* QOI_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* height)
 {
     if (data == nullptr || size < 12) return nullptr;
-    const uint32_t magic = LoadU32(data);
+    const uint32_t magic = ImageLoadU32(data);
     if (magic != kQoiPlain && magic != kQoiBzip2) return nullptr;
     const uint8_t* image = data;
     size_t imageSize = size_t(size);
     char* unpacked = nullptr;
     if (magic == kQoiBzip2) {
         // At most five bytes a pixel (a colour operation with all four bytes).
-        unsigned int length = LoadU32(data + 8);
-        const size_t most = size_t(LoadU16(data + 4)) * LoadU16(data + 6) * 5 + 12;
+        unsigned int length = ImageLoadU32(data + 8);
+        const size_t most = size_t(ImageLoadU16(data + 4)) * ImageLoadU16(data + 6) * 5 + 12;
         if (length < 12 || length > most) return nullptr;
         unpacked = static_cast<char*>(std::malloc(length));
         if (unpacked == nullptr) return nullptr;
@@ -472,11 +472,11 @@ uint8_t* QOI_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* 
         image = reinterpret_cast<const uint8_t*>(unpacked);
         imageSize = length;
     }
-    const int32_t w = LoadU16(image + 4), h = LoadU16(image + 6);
+    const int32_t w = ImageLoadU16(image + 4), h = ImageLoadU16(image + 6);
     uint8_t* pixels = nullptr;
     // The unpacked image carries the outer header's size.
-    const bool sameSize = w == LoadU16(data + 4) && h == LoadU16(data + 6);
-    if (LoadU32(image) == kQoiPlain && sameSize && w > 0 && h > 0) pixels = AllocPixels(w, h);
+    const bool sameSize = w == ImageLoadU16(data + 4) && h == ImageLoadU16(data + 6);
+    if (ImageLoadU32(image) == kQoiPlain && sameSize && w > 0 && h > 0) pixels = AllocPixels(w, h);
     if (pixels != nullptr) {
         DecodeQoiStream(image + 12, imageSize - 12, pixels, size_t(w) * size_t(h));
         *width = w;
@@ -548,31 +548,31 @@ uint8_t* JPEG_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t*
 bool DDS_ReadHeader(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, int32_t* mipCount,
                     uint32_t* format, uint32_t* extra0, uint32_t* extra1)
 {
-    if (data == nullptr || size < 128 || LoadU32(data) != 0x20534444) return false;
-    if (LoadU32(data + 4) != 124 || LoadU32(data + 76) != 32 || LoadU32(data + 80) != 4) return false;
-    const uint32_t fourCC = LoadU32(data + 84);
+    if (data == nullptr || size < 128 || ImageLoadU32(data) != 0x20534444) return false;
+    if (ImageLoadU32(data + 4) != 124 || ImageLoadU32(data + 76) != 32 || ImageLoadU32(data + 80) != 4) return false;
+    const uint32_t fourCC = ImageLoadU32(data + 84);
     if (fourCC == 0x35545844) { // "DXT5"
         *format = kTexBC3;
     } else if (fourCC == 0xFFFFFFFF) {
         *format = 17;
-        if (extra0 != nullptr) *extra0 = LoadU32(data + 32);
-        if (extra1 != nullptr) *extra1 = LoadU32(data + 36);
+        if (extra0 != nullptr) *extra0 = ImageLoadU32(data + 32);
+        if (extra1 != nullptr) *extra1 = ImageLoadU32(data + 36);
     } else if (fourCC == 0x30315844) { // "DX10"
         if (size < 148) return false;
-        if (LoadU32(data + 128) == 98) *format = kTexBC7;
+        if (ImageLoadU32(data + 128) == 98) *format = kTexBC7;
     } else {
         return false;
     }
-    *height = int32_t(LoadU32(data + 12));
-    *width = int32_t(LoadU32(data + 16));
-    *mipCount = int32_t(LoadU32(data + 28));
+    *height = int32_t(ImageLoadU32(data + 12));
+    *width = int32_t(ImageLoadU32(data + 16));
+    *mipCount = int32_t(ImageLoadU32(data + 28));
     return true;
 }
 
 uint8_t* DDS_CopyData(const uint8_t* data, int32_t size, int32_t* outSize)
 {
     if (data == nullptr || size < 128) return nullptr;
-    const int32_t header = LoadU32(data + 84) == 0x30315844 ? 148 : 128;
+    const int32_t header = ImageLoadU32(data + 84) == 0x30315844 ? 148 : 128;
     if (size < header) return nullptr;
     const size_t bytes = size_t(size - header);
     auto* block = static_cast<uint8_t*>(std::malloc(bytes > 0 ? bytes : 1));

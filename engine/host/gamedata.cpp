@@ -333,7 +333,7 @@ void ReadSecondPassChunk(uint32_t tag, uint8_t* payload, uint32_t length)
     }
 }
 
-std::string FolderOf(const std::string& path)
+std::string GameDataFolderOf(const std::string& path)
 {
     size_t cut = path.rfind('/');
     if (cut == std::string::npos) cut = path.rfind('\\');
@@ -458,7 +458,7 @@ bool RunnerLoadGame(int* exitCode)
         gamePath = ExecutablePath();
         Runner_SetGameDataPath(gamePath);
     } else if (!gamePath.empty()) {
-        LoadSave_SetProgramFolder(FolderOf(gamePath).c_str());
+        LoadSave_SetProgramFolder(GameDataFolderOf(gamePath).c_str());
         if (!g.workingFolderKnown) {
             Variable_InitWorkingDirectory();
             LoadSave_SetWorkingFolder(g.workingFolder.c_str());
@@ -482,14 +482,14 @@ bool RunnerLoadGame(int* exitCode)
         }
         gamePath = path;
         Runner_SetGameDataPath(gamePath);
-        LoadSave_SetProgramFolder(FolderOf(path).c_str());
+        LoadSave_SetProgramFolder(GameDataFolderOf(path).c_str());
         GameData_Log(LoaderConsole::Trace, "RunnerLoadGame() - %s\n", path.c_str());
     }
 
     GameData_Log(LoaderConsole::Trace, "DVG Game launching. Game file: %s\n", gamePath.c_str());
 
     // "options.ini" beside the data file.
-    const std::string folder = FolderOf(gamePath);
+    const std::string folder = GameDataFolderOf(gamePath);
     if (gamePath.find_first_of("/\\") != std::string::npos) {
         g.optionsPath = folder + "/options.ini";
         GameData_Log(LoaderConsole::Trace, "Checking if INIFile exists at %s\n", g.optionsPath.c_str());

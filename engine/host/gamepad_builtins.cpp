@@ -35,14 +35,14 @@ GamepadDevice* PadArg(const RValue* args, int32_t* slot = nullptr)
     return Gamepad_GetDevice(index);
 }
 
-void SetReal(RValue& result, double value) { RValue_InitReal(&result, value); }
+void GamepadSetReal(RValue& result, double value) { RValue_InitReal(&result, value); }
 void SetFlag(RValue& result, bool value) { RValue_InitReal(&result, value ? 1.0 : 0.0); }
 
 void F_IsSupported(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetFlag(result, XInput_IsLoaded()); }
 
 void F_GetDeviceCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    SetReal(result, Gamepad_GetSlotCount());
+    GamepadSetReal(result, Gamepad_GetSlotCount());
 }
 
 void F_IsConnected(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -60,12 +60,12 @@ void F_GetDescription(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
 void F_GetButtonThreshold(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const GamepadDevice* pad = PadArg(args);
-    SetReal(result, pad != nullptr ? pad->buttonThreshold : 0.0);
+    GamepadSetReal(result, pad != nullptr ? pad->buttonThreshold : 0.0);
 }
 
 void F_SetButtonThreshold(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, 0.0);
+    GamepadSetReal(result, 0.0);
     GamepadDevice* pad = PadArg(args);
     if (pad == nullptr) return;
     const double threshold = Arg_GetReal(args, 1);
@@ -79,12 +79,12 @@ void F_SetButtonThreshold(RValue& result, CInstance*, CInstance*, int32_t, RValu
 void F_GetAxisDeadzone(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const GamepadDevice* pad = PadArg(args);
-    SetReal(result, pad != nullptr ? pad->axisDeadzone : 0.0);
+    GamepadSetReal(result, pad != nullptr ? pad->axisDeadzone : 0.0);
 }
 
 void F_SetAxisDeadzone(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, 0.0);
+    GamepadSetReal(result, 0.0);
     GamepadDevice* pad = PadArg(args);
     if (pad == nullptr) return;
     const double deadzone = Arg_GetReal(args, 1);
@@ -98,19 +98,19 @@ void F_SetAxisDeadzone(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 void F_ButtonCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const GamepadDevice* pad = PadArg(args);
-    SetReal(result, pad != nullptr && pad->connected ? pad->buttonCount : 0);
+    GamepadSetReal(result, pad != nullptr && pad->connected ? pad->buttonCount : 0);
 }
 
 void F_AxisCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const GamepadDevice* pad = PadArg(args);
-    SetReal(result, pad != nullptr && pad->connected ? pad->axisCount : 0);
+    GamepadSetReal(result, pad != nullptr && pad->connected ? pad->axisCount : 0);
 }
 
 void F_HatCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const GamepadDevice* pad = PadArg(args);
-    SetReal(result, pad != nullptr && pad->connected ? pad->hatCount : 0);
+    GamepadSetReal(result, pad != nullptr && pad->connected ? pad->hatCount : 0);
 }
 
 // The pad and its translated button, or null for a bad slot.
@@ -148,7 +148,7 @@ void F_ButtonValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 {
     int32_t button = -1;
     const GamepadDevice* pad = PadAndButton(args, &button);
-    SetReal(result, pad != nullptr ? pad->GetButtonValue(button) : 0.0);
+    GamepadSetReal(result, pad != nullptr ? pad->GetButtonValue(button) : 0.0);
 }
 
 void F_AxisValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -156,7 +156,8 @@ void F_AxisValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     CheckSupport();
     int32_t slot = -1;
     const GamepadDevice* pad = PadArg(args, &slot);
-    SetReal(result, pad != nullptr ? pad->GetAxisValue(Gamepad_MapAxisConstant(slot, Arg_GetInt32(args, 1))) : 0.0);
+    GamepadSetReal(result,
+                   pad != nullptr ? pad->GetAxisValue(Gamepad_MapAxisConstant(slot, Arg_GetInt32(args, 1))) : 0.0);
 }
 
 void F_HatValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -164,18 +165,18 @@ void F_HatValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     CheckSupport();
     const GamepadDevice* pad = PadArg(args);
     const int32_t hat = pad != nullptr ? Arg_GetInt32(args, 1) : -1;
-    SetReal(result, hat >= 0 && hat < pad->hatCount ? pad->hats[size_t(hat)] : 0);
+    GamepadSetReal(result, hat >= 0 && hat < pad->hatCount ? pad->hats[size_t(hat)] : 0);
 }
 
 void F_RemoveMapping(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, 0.0);
+    GamepadSetReal(result, 0.0);
     if (GamepadDevice* pad = PadArg(args)) pad->SetMapping(nullptr);
 }
 
 void F_TestMapping(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, 0.0);
+    GamepadSetReal(result, 0.0);
     GamepadDevice* pad = PadArg(args);
     if (pad == nullptr) return;
     if (GamepadMapping* mapping = Mapping_Parse(Arg_GetString(args, 1))) pad->SetMapping(mapping);
@@ -204,7 +205,7 @@ void F_GetGuid(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 void F_SetVibration(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     CheckSupport();
-    SetReal(result, 0.0);
+    GamepadSetReal(result, 0.0);
     if (GamepadDevice* pad = PadArg(args)) pad->SetVibration(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
@@ -222,7 +223,7 @@ void F_AddMappingFromString(RValue& result, CInstance*, CInstance*, int32_t, RVa
 
 void F_AddMappingFromFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, Mapping_AddFile(Arg_GetString(args, 0)));
+    GamepadSetReal(result, Mapping_AddFile(Arg_GetString(args, 0)));
 }
 
 void F_GetHardwareMappings(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
@@ -233,7 +234,7 @@ void F_GetHardwareMappings(RValue& result, CInstance*, CInstance*, int32_t, RVal
 }
 
 // No light bar on this platform.
-void F_SetColour(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+void F_GamepadSetColour(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     CheckSupport();
     RValue_InitUndefined(&result);
@@ -309,8 +310,8 @@ const BuiltinEntry kGamepadTable[] = {
     {"gamepad_add_hardware_mapping_from_string", F_AddMappingFromString, 1},
     {"gamepad_add_hardware_mapping_from_file", F_AddMappingFromFile, 1},
     {"gamepad_get_hardware_mappings", F_GetHardwareMappings, 0},
-    {"gamepad_set_color", F_SetColour, 2},
-    {"gamepad_set_colour", F_SetColour, 2},
+    {"gamepad_set_color", F_GamepadSetColour, 2},
+    {"gamepad_set_colour", F_GamepadSetColour, 2},
     {"gamepad_set_option", F_SetOption, 3},
     {"gamepad_get_option", F_GetOption, 2},
 };

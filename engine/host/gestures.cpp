@@ -25,7 +25,7 @@ namespace {
 constexpr int32_t kRingSize = 64;
 constexpr float kDpiX = 96.0f; // the screen's logical dots per inch
 constexpr float kDpiY = 96.0f;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kGesturePi = 3.14159265358979323846;
 constexpr float kDegreesPerRadian = 57.295776f;
 
 enum GestureKind : int32_t {
@@ -435,7 +435,7 @@ bool PairAngle(float ax, float ay, float bx, float by, double* angle)
     const double length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0)) return false;
     double a = std::acos(std::clamp(dy / length, -1.0, 1.0));
-    if (dx / length < 0) a = 2 * kPi - a;
+    if (dx / length < 0) a = 2 * kGesturePi - a;
     *angle = a;
     return true;
 }
@@ -443,8 +443,8 @@ bool PairAngle(float ax, float ay, float bx, float by, double* angle)
 // Into (-pi, pi].
 double WrapTurn(double d)
 {
-    if (d > kPi) d -= 2 * kPi;
-    if (d <= -kPi) d += 2 * kPi;
+    if (d > kGesturePi) d -= 2 * kGesturePi;
+    if (d <= -kGesturePi) d += 2 * kGesturePi;
     return d;
 }
 
@@ -633,13 +633,13 @@ bool IsPinch(const TouchHistory& a, const TouchHistory& b)
     const Vec nB = lenB > 0 ? Vec{dB.x / lenB, dB.y / lenB} : Vec{};
     const float cA = nA.x * u.x + nA.y * u.y;
     const float cB = -(nB.x * u.x + nB.y * u.y);
-    const float towards = float(std::cos(double(s.pinchAngleTowards) * kPi / 180));
-    const float away = -float(std::cos(double(s.pinchAngleAway) * kPi / 180));
+    const float towards = float(std::cos(double(s.pinchAngleTowards) * kGesturePi / 180));
+    const float away = -float(std::cos(double(s.pinchAngleAway) * kGesturePi / 180));
     auto qualifies = [&](float c) { return c > towards || c < away; };
     constexpr float kStill = 0.001f;
     if (lenA < kStill) return qualifies(lenB >= kStill ? cB : cA);
     if (lenB < kStill) return qualifies(cA);
-    const float opposition = float(std::cos(double(s.pinchOppositionAngle) * kPi / 180));
+    const float opposition = float(std::cos(double(s.pinchOppositionAngle) * kGesturePi / 180));
     if (!(nA.x * nB.x + nA.y * nB.y < -opposition)) return false;
     return qualifies(cA) || qualifies(cB);
 }
@@ -676,7 +676,7 @@ bool IsRotate(const TouchHistory& ta, const TouchHistory& tb, int64_t now)
             b = tb.Before(b);
         }
     }
-    const double threshold = double(s.rotateAngle) * kPi / 180;
+    const double threshold = double(s.rotateAngle) * kGesturePi / 180;
     return oldest <= limit && std::fabs(sum) > threshold;
 }
 

@@ -48,7 +48,7 @@ VirtualKey* HandleSlot(const RValue* args)
     return key;
 }
 
-bool ValidDevice(int32_t device) { return device >= 0 && device < MOUSE_DEVICE_COUNT; }
+bool PlatformValidDevice(int32_t device) { return device >= 0 && device < MOUSE_DEVICE_COUNT; }
 
 } // namespace
 
@@ -184,7 +184,7 @@ void F_DeviceMouseRawY(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 void F_DeviceMouseXToGui(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t device = Arg_GetInt32(args, 0);
-    if (!ValidDevice(device)) return;
+    if (!PlatformValidDevice(device)) return;
     const float x = Gui_WindowToGuiX(float(Mouse_DeviceWindowX(device)), float(Mouse_DeviceWindowY(device)));
     Result_SetNumber(result, std::floor(double(x)));
 }
@@ -192,7 +192,7 @@ void F_DeviceMouseXToGui(RValue& result, CInstance*, CInstance*, int32_t, RValue
 void F_DeviceMouseYToGui(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t device = Arg_GetInt32(args, 0);
-    if (!ValidDevice(device)) return;
+    if (!PlatformValidDevice(device)) return;
     const float y = Gui_WindowToGuiY(float(Mouse_DeviceWindowX(device)), float(Mouse_DeviceWindowY(device)));
     Result_SetNumber(result, std::floor(double(y)));
 }

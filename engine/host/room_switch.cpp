@@ -41,7 +41,7 @@ namespace {
 
 constexpr uint32_t kNotCarriable = INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_DEFERRED_DESTROY;
 
-inline void Note(RunStage stage) { Run_NoteStage(stage); }
+inline void RoomSwitchNote(RunStage stage) { Run_NoteStage(stage); }
 
 void MakeCurrent(int32_t index, CRoom* room)
 {
@@ -199,7 +199,7 @@ void Room_End(bool gameEnd)
 {
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
-    Note(RunStage::RoomEnd);
+    RoomSwitchNote(RunStage::RoomEnd);
     CameraManager_DropUnkept(room);
     PendingWorkAndRemoveDead();
     const int32_t pending = g_PendingRoomSwitch;
@@ -209,7 +209,7 @@ void Room_End(bool gameEnd)
     Perform_Event_All(EVENT_OTHER, EVENT_OTHER_ROOM_END);
     PendingWorkAndRemoveDead();
     if (gameEnd) {
-        Note(RunStage::GameEndEvent);
+        RoomSwitchNote(RunStage::GameEndEvent);
         Perform_Event_All(EVENT_OTHER, EVENT_OTHER_GAME_END);
         for (CInstance* i = room->active.first; i != nullptr; i = i->roomNext)
             if ((i->instanceFlags & INSTANCE_PERSISTENT) != 0) Perform_Event(i, i, EVENT_CLEAN_UP, 0);
@@ -258,7 +258,7 @@ void Room_Start(int32_t index, bool gameStart)
     CRoom* room = g_LiveRooms.rooms[size_t(index)];
     const bool revisit = room != nullptr;
     if (revisit) {
-        Note(RunStage::RoomStartRevisit);
+        RoomSwitchNote(RunStage::RoomStartRevisit);
         for (CInstance* i = room->active.first; i != nullptr; i = i->roomNext) {
             if (i->object != nullptr) i->object->AddInstance(i);
             Instance_Register(i);
@@ -267,7 +267,7 @@ void Room_Start(int32_t index, bool gameStart)
         for (CInstance* i = room->deactivated.first; i != nullptr; i = i->roomNext)
             i->instanceFlags &= ~INSTANCE_NOT_PLACED;
     } else {
-        Note(RunStage::RoomStartNew);
+        RoomSwitchNote(RunStage::RoomStartNew);
         room = new CRoom();
         g_LiveRooms.rooms[size_t(index)] = room;
         room->CopyFromDefinition(Room_Data(index), true);
@@ -293,7 +293,7 @@ void Room_Start(int32_t index, bool gameStart)
                 continue;
             }
             if ((instance->instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) != 0) continue;
-            Note(RunStage::InstanceCreate);
+            RoomSwitchNote(RunStage::InstanceCreate);
             Perform_Event(instance, instance, EVENT_PRE_CREATE, 0);
             if (PlacedCodeMayRun(room, instance))
                 RunCodeIn(instance, instance, instance->preCreationCode,
@@ -308,15 +308,15 @@ void Room_Start(int32_t index, bool gameStart)
     g_Carried.count = 0;
 
     if (gameStart) {
-        Note(RunStage::GameStartEvent);
+        RoomSwitchNote(RunStage::GameStartEvent);
         Perform_Event_All(EVENT_OTHER, EVENT_OTHER_GAME_START);
         PendingWorkAndRemoveDead();
     }
     if (!revisit && room->creationCode >= 0) {
-        Note(RunStage::RoomCreationCode);
+        RoomSwitchNote(RunStage::RoomCreationCode);
         RunRoomCreationCode(Code_GetByIndex(room->creationCode));
     }
-    Note(RunStage::RoomStartEvent);
+    RoomSwitchNote(RunStage::RoomStartEvent);
     Perform_Event_All(EVENT_OTHER, EVENT_OTHER_ROOM_START);
     EffectsManager_CallHook("room_start");
     PendingWorkAndRemoveDead();

@@ -20,6 +20,13 @@
 struct CCode;
 class IBuffer;
 
+// Instance targets with no single instance: "noone" and "all".
+inline constexpr int32_t NO_INSTANCE = -4;
+inline constexpr int32_t ALL_INSTANCES = -3;
+
+// Degrees to radians for the float fields of an instance.
+inline constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
 // CInstance::flags
 inline constexpr uint32_t INSTANCE_MARKED = 0x1; // marked for deletion
 inline constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;

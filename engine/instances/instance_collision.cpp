@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr double kPi = 3.1415927;
+constexpr double kCollisionPi = 3.1415927;
 
-inline bool Legacy() { return g_GameOptions.Flag(kOptCollisionCompat); }
+inline bool CollisionLegacy() { return g_GameOptions.Flag(kOptCollisionCompat); }
 
 inline bool Dead(const CInstance* i) { return (i->instanceFlags & (INSTANCE_MARKED | INSTANCE_DEFERRED_DESTROY)) != 0; }
 
@@ -135,7 +135,7 @@ void CInstance::GetOrientedBox(OrientedBox* out) const
         T = (std::min(mask->bboxTop, mask->bboxBottom) - oy) * imageYScale;
         B = (std::max(mask->bboxTop, mask->bboxBottom) - oy + 1) * imageYScale;
     }
-    const double a = double(imageAngle) * kPi / 180.0;
+    const double a = double(imageAngle) * kCollisionPi / 180.0;
     const float c = float(std::cos(a)), s = float(std::sin(a));
     const float lx[4] = {L, R, R, L}, ly[4] = {T, T, B, B};
     for (int i = 0; i < 4; ++i) {
@@ -149,7 +149,7 @@ void CInstance::GetOrientedBox(OrientedBox* out) const
 bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
     EnsureBoundingBox(true);
-    const bool legacy = Legacy();
+    const bool legacy = CollisionLegacy();
     const float e = legacy ? 1.0f : 0.0f;
     if (!(px >= bboxLeft && px < bboxRight + e && py >= bboxTop && py < bboxBottom + e) || Dead(this)) return false;
     const CSprite* mask = MaskSprite();
@@ -168,7 +168,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const bool legacy = Legacy();
+    const bool legacy = CollisionLegacy();
     const float e = legacy ? 1.0f : 0.0f;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (minX >= bboxRight + e || bboxLeft > maxX || minY >= bboxBottom + e || bboxTop > maxY || Dead(this))
@@ -196,7 +196,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const bool legacy = Legacy();
+    const bool legacy = CollisionLegacy();
     const float f = legacy ? 1.0f : -0.00001f;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (minX >= bboxRight + f || bboxLeft > maxX || minY >= bboxBottom + f || bboxTop > maxY || Dead(this))
@@ -232,7 +232,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const bool legacy = Legacy();
+    const bool legacy = CollisionLegacy();
     const float e = legacy ? 1.0f : 0.0f;
     if (std::min(x1, x2) >= bboxRight + e || bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= bboxBottom + e ||
         bboxTop > std::max(y1, y2) || Dead(this))
@@ -270,7 +270,7 @@ bool InstancesCollide(CInstance* self, CInstance* other, bool refresh)
         other->EnsureBoundingBox(true);
         self->EnsureBoundingBox(true);
     }
-    const bool legacy = Legacy();
+    const bool legacy = CollisionLegacy();
     const float b = legacy ? 1.0f : 0.0f;
     if (!(other->bboxLeft < self->bboxRight + b && self->bboxLeft < other->bboxRight + b &&
           other->bboxTop < self->bboxBottom + b && self->bboxTop < other->bboxBottom + b))

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t NO_INSTANCE = -4;
-
 int32_t g_PendingRemoval = 0;
 
 void MarkDead(CInstance* i)

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr int32_t kDefaultSteps = 1000;
 
 bool FreeAt(CInstance* self, float atX, float atY, bool all)

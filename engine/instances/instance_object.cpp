@@ -11,8 +11,6 @@ float Instance_DefaultDepth = 0;
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
-
 // Leaves every engine table, once: the collector clears weak references on the
 // main thread and deletes the instance later on its own thread, where the
 // engine's tables must not be touched again.

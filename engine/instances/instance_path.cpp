@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kInstancePathPi = 3.1415927f;
 
 enum EndAction : int32_t { STOP = 0, RESTART = 1, CONTINUE = 2, REVERSE = 3 };
 
@@ -17,7 +17,7 @@ enum EndAction : int32_t { STOP = 0, RESTART = 1, CONTINUE = 2, REVERSE = 3 };
 // instance follows it.
 void Turned(const PathTimelineState& s, float dx, float dy, float* ox, float* oy)
 {
-    const float t = s.pathOrientation * kPi / 180.0f;
+    const float t = s.pathOrientation * kInstancePathPi / 180.0f;
     const float c = std::cos(t), n = std::sin(t);
     *ox = (dx * c + dy * n) * s.pathScale;
     *oy = (dy * c - dx * n) * s.pathScale;

@@ -22,9 +22,6 @@ namespace {
 
 using Args = RValue*;
 
-constexpr int32_t NO_INSTANCE = -4;
-constexpr int32_t ALL_INSTANCES = -3;
-
 bool Live(const CInstance* i) { return i != nullptr && i->IsLive(); }
 
 // Deactivated, but neither marked for deletion nor awaiting a deferred destroy.

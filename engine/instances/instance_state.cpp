@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415927;
+constexpr double kStatePi = 3.1415927;
 
 // Motion values within 1e-4 of a whole number become that number.
 inline double Snap(double v)
@@ -31,7 +31,7 @@ inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 void CInstance::ComputeHVSpeed()
 {
-    const double r = double(direction) * kPi / 180.0;
+    const double r = double(direction) * kStatePi / 180.0;
     hspeed = float(Snap(std::cos(r) * speed));
     vspeed = float(Snap(-std::sin(r) * speed));
     instanceFlags |= INSTANCE_BBOX_DIRTY;
@@ -42,7 +42,7 @@ void CInstance::ComputeDirectionSpeed()
 {
     double degrees = direction;
     if (hspeed != 0.0f) {
-        const double d = std::atan2(double(vspeed), double(hspeed)) * (180.0 / kPi);
+        const double d = std::atan2(double(vspeed), double(hspeed)) * (180.0 / kStatePi);
         degrees = d <= 0 ? -d : 360.0 - d;
     } else if (vspeed > 0) {
         degrees = 270.0;
@@ -204,7 +204,7 @@ void CInstance::ComputeBox(bool moveTreeEntry)
             const float bl = std::min(mask->bboxLeft, mask->bboxRight), br = std::max(mask->bboxLeft, mask->bboxRight);
             const float bt = std::min(mask->bboxTop, mask->bboxBottom), bb = std::max(mask->bboxTop, mask->bboxBottom);
             const float L = (bl - ox) * sx, R = (br - ox + 1) * sx, T = (bt - oy) * sy, B = (bb - oy + 1) * sy;
-            const float a = float(double(imageAngle) * kPi / 180.0);
+            const float a = float(double(imageAngle) * kStatePi / 180.0);
             const float c = std::cos(a), s = std::sin(a);
             left = x + std::min(c * L, c * R) + std::min(s * T, s * B);
             right = x + std::max(c * L, c * R) + std::max(s * T, s * B);

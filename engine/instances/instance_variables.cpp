@@ -42,7 +42,7 @@ inline float Float(const RValue* value) { return float(Number(value)); }
 // The nearest integer of the value taken as f32.
 inline int32_t Nearest(const RValue* value) { return int32_t(std::lrint(Float(value))); }
 
-inline void SetBit(CInstance* self, uint32_t bit, bool on)
+inline void VariableSetBit(CInstance* self, uint32_t bit, bool on)
 {
     self->instanceFlags = on ? self->instanceFlags | bit : self->instanceFlags & ~bit;
 }
@@ -78,13 +78,13 @@ template <uint32_t Flag> bool GetFlag(CInstance* self, int32_t, RValue* out)
 // Set when the nearest integer is not 0.
 template <uint32_t Flag> bool SetFlagNonZero(CInstance* self, int32_t, RValue* value)
 {
-    SetBit(self, Flag, Nearest(value) != 0);
+    VariableSetBit(self, Flag, Nearest(value) != 0);
     return true;
 }
 // Set when the nearest integer is above 0.5.
 template <uint32_t Flag> bool SetFlagAboveHalf(CInstance* self, int32_t, RValue* value)
 {
-    SetBit(self, Flag, Nearest(value) > 0.5);
+    VariableSetBit(self, Flag, Nearest(value) > 0.5);
     return true;
 }
 
@@ -330,7 +330,7 @@ bool GetSequenceInstance(CInstance* self, int32_t, RValue* out)
 }
 bool SetDrawnBySequence(CInstance* self, int32_t, RValue* value)
 {
-    SetBit(self, INSTANCE_DRAWN_BY_SEQUENCE, Arg_GetBool(value, 0));
+    VariableSetBit(self, INSTANCE_DRAWN_BY_SEQUENCE, Arg_GetBool(value, 0));
     return true;
 }
 
@@ -358,7 +358,7 @@ bool PhysicsForRead(CInstance* self, RValue* out, PhysicsTarget* target)
     return true;
 }
 
-const char* ObjectName(const CInstance* self)
+const char* VariableObjectName(const CInstance* self)
 {
     return self->object != nullptr && self->object->name != nullptr ? self->object->name
                                                                     : Object_GetName(self->objectIndex);
@@ -383,7 +383,7 @@ CPhysicsObject* PhysicsForWrite(CInstance* self, bool needsWorld, bool* result)
     if (object == nullptr || object->body == nullptr) {
         Code_RaiseError(
             "Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
-            ObjectName(self));
+            VariableObjectName(self));
         return nullptr;
     }
     return object;

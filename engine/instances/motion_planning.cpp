@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
-
 bool SpotFree(CInstance* self, float x, float y, int32_t target, bool checkAll)
 {
     if (target == -3) return checkAll ? Instance_PlaceEmpty(self, x, y, -3) : Instance_PlaceFree(self, x, y);

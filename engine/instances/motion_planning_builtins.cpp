@@ -18,8 +18,6 @@ namespace {
 
 using Args = RValue*;
 
-constexpr int32_t ALL_INSTANCES = -3;
-
 // The path of the argument, or null after the report.
 CPath* ExistingPath(Args args, int index)
 {

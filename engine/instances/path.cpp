@@ -6,7 +6,7 @@
 namespace {
 
 const PathPoint kMissingPoint{0, 0, 1};
-constexpr float kPi = 3.1415927f;
+constexpr float kPathPi = 3.1415927f;
 constexpr float kTightSquared = 16.0f; // four units around a handle
 
 PathPoint Midpoint(const PathPoint& a, const PathPoint& b)
@@ -142,7 +142,7 @@ void CPath::Scale(float xFactor, float yFactor)
 
 void CPath::Rotate(float degrees)
 {
-    const float r = degrees * kPi / 180.0f;
+    const float r = degrees * kPathPi / 180.0f;
     const float c = std::cos(r), s = std::sin(r);
     AboutCentre([&](PathPoint& p) {
         const float x = c * p.x + s * p.y;

@@ -27,7 +27,7 @@ private:
     CollisionQueryState m_saved;
 };
 
-CInstance* SelfInstance(CInstance* self)
+CInstance* PlacementSelfInstance(CInstance* self)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) Code_RaiseError("current self is not an instance");
@@ -79,7 +79,7 @@ bool Take(CInstance* i, CollisionHitList* list, CInstance** first)
 CInstance* Instance_PlaceInstance(CInstance* caller, float x, float y, int32_t target, CollisionHitList* list)
 {
     if (g_CurrentRoom == nullptr) return nullptr;
-    CInstance* self = SelfInstance(caller);
+    CInstance* self = PlacementSelfInstance(caller);
     if (self == nullptr) return nullptr;
     const int32_t prepared = Collision_PrepareObject(target, nullptr);
     if (prepared == -1) return nullptr;
@@ -113,7 +113,7 @@ bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
 bool Instance_PlaceEmpty(CInstance* caller, float x, float y, int32_t target)
 {
     if (g_CurrentRoom == nullptr) return true;
-    CInstance* self = SelfInstance(caller);
+    CInstance* self = PlacementSelfInstance(caller);
     if (self == nullptr) return true;
     const int32_t prepared = Collision_PrepareObject(target, nullptr);
     if (prepared == -1) return true;
@@ -140,7 +140,7 @@ bool Instance_PlaceEmpty(CInstance* caller, float x, float y, int32_t target)
 
 bool Instance_PlaceFree(CInstance* caller, float x, float y)
 {
-    CInstance* self = SelfInstance(caller);
+    CInstance* self = PlacementSelfInstance(caller);
     if (self == nullptr || g_CurrentRoom == nullptr) return true;
     Collision_FlushMoved();
     self->EnsureBoundingBox(true);
@@ -153,7 +153,7 @@ bool Instance_PlaceFree(CInstance* caller, float x, float y)
 
 int64_t Instance_PlaceMeetingHandle(CInstance* caller, float x, float y, const RValue* target)
 {
-    CInstance* self = SelfInstance(caller);
+    CInstance* self = PlacementSelfInstance(caller);
     if (self == nullptr || g_CurrentRoom == nullptr) return -1;
     return Collision_ResolveTarget(
         target, "Collision test being called with handle that isn't a tilemap, instance or object %d\n", nullptr,

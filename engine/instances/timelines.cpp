@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::unique_ptr<CTimeLine>> g_TimeLines;
 
-bool InRange(int32_t index) { return index >= 0 && size_t(index) < g_TimeLines.size(); }
+bool TimeLineInRange(int32_t index) { return index >= 0 && size_t(index) < g_TimeLines.size(); }
 
 void AddEmptySlot()
 {
@@ -156,7 +156,7 @@ bool TimeLine_Delete(int32_t index)
     return true;
 }
 
-CTimeLine* TimeLine_Data(int32_t index) { return InRange(index) ? g_TimeLines[size_t(index)].get() : nullptr; }
+CTimeLine* TimeLine_Data(int32_t index) { return TimeLineInRange(index) ? g_TimeLines[size_t(index)].get() : nullptr; }
 int32_t TimeLine_Count() { return int32_t(g_TimeLines.size()); }
 
 int32_t TimeLine_CountExisting()

@@ -7,13 +7,13 @@
 
 namespace {
 
-CLayerParticleElement* Element(LayerArgs args)
+CLayerParticleElement* ParticleElement(LayerArgs args)
 {
     return Layer_ElementOfKind<CLayerParticleElement>(Layer_GetTargetRoom(), Arg_GetInt32(args, 0),
                                                       LAYER_ELEMENT_PARTICLE);
 }
 
-void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_ParticleGetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_particle_get_id", argc, 2)) return;
@@ -22,84 +22,85 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs arg
         Result_SetNumber(result, Layer_ElementIdByName(layer, Arg_GetString(args, 1), LAYER_ELEMENT_PARTICLE));
 }
 
-void F_GetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_ParticleGetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     LayerResult_Ref(result, REFTYPE_PARTICLE_SYSTEM_INSTANCE, -1);
     if (!LayerArgs_Count("layer_particle_get_instance", argc, 1)) return;
-    if (CLayerParticleElement* e = Element(args)) LayerResult_Ref(result, REFTYPE_PARTICLE_SYSTEM_INSTANCE, e->system);
+    if (CLayerParticleElement* e = ParticleElement(args))
+        LayerResult_Ref(result, REFTYPE_PARTICLE_SYSTEM_INSTANCE, e->system);
 }
 
 // The asset the element's live system was made from.
-void F_GetSystem(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_ParticleGetSystem(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     LayerResult_Ref(result, REFTYPE_PARTICLE_SYSTEM_RESOURCE, -1);
     if (!LayerArgs_Count("layer_particle_get_system", argc, 1)) return;
-    CLayerParticleElement* e = Element(args);
+    CLayerParticleElement* e = ParticleElement(args);
     if (e == nullptr || e->system == -1) return;
     if (const CParticleSystem* system = ParticleSystem_Find(e->system))
         LayerResult_Ref(result, REFTYPE_PARTICLE_SYSTEM_RESOURCE, system->assetIndex);
 }
 
 template <typename Read>
-void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
+void ParticleGet(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
 {
     Result_SetNumber(result, fallback);
     if (!LayerArgs_Count(name, argc, 1)) return;
-    if (CLayerParticleElement* e = Element(args)) Result_SetNumber(result, read(*e));
+    if (CLayerParticleElement* e = ParticleElement(args)) Result_SetNumber(result, read(*e));
 }
 
-template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
+template <typename Write> void ParticleSet(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count(name, argc, 2)) return;
-    if (CLayerParticleElement* e = Element(args)) write(*e, args);
+    if (CLayerParticleElement* e = ParticleElement(args)) write(*e, args);
 }
 
 #define PART_GET(fn, label, fallback, expr)                                                                            \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Get(result, argc, args, label, fallback, [](const CLayerParticleElement& e) { return double(expr); });         \
+        ParticleGet(result, argc, args, label, fallback, [](const CLayerParticleElement& e) { return double(expr); }); \
     }
 #define PART_SET(fn, label, stmt)                                                                                      \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Set(result, argc, args, label, [](CLayerParticleElement& e, LayerArgs a) { stmt; });                           \
+        ParticleSet(result, argc, args, label, [](CLayerParticleElement& e, LayerArgs a) { stmt; });                   \
     }
 
-PART_GET(F_GetAlpha, "layer_particle_get_alpha", 0, e.alpha)
-PART_GET(F_GetAngle, "layer_particle_get_angle", 0, e.angle)
-PART_GET(F_GetBlend, "layer_particle_get_blend", 0, e.blend)
-PART_GET(F_GetX, "layer_particle_get_x", 0, e.x)
-PART_GET(F_GetY, "layer_particle_get_y", 0, e.y)
-PART_GET(F_GetXscale, "layer_particle_get_xscale", 1, e.xscale)
-PART_GET(F_GetYscale, "layer_particle_get_yscale", 1, e.yscale)
-PART_SET(F_Alpha, "layer_particle_alpha", e.alpha = Arg_GetFloat(a, 1))
-PART_SET(F_Angle, "layer_particle_angle", e.angle = Arg_GetFloat(a, 1))
-PART_SET(F_Blend, "layer_particle_blend", e.blend = uint32_t(Arg_GetInt32(a, 1)))
-PART_SET(F_X, "layer_particle_x", e.x = Arg_GetFloat(a, 1))
-PART_SET(F_Y, "layer_particle_y", e.y = Arg_GetFloat(a, 1))
-PART_SET(F_Xscale, "layer_particle_xscale", e.xscale = Arg_GetFloat(a, 1))
-PART_SET(F_Yscale, "layer_particle_yscale", e.yscale = Arg_GetFloat(a, 1))
+PART_GET(F_ParticleGetAlpha, "layer_particle_get_alpha", 0, e.alpha)
+PART_GET(F_ParticleGetAngle, "layer_particle_get_angle", 0, e.angle)
+PART_GET(F_ParticleGetBlend, "layer_particle_get_blend", 0, e.blend)
+PART_GET(F_ParticleGetX, "layer_particle_get_x", 0, e.x)
+PART_GET(F_ParticleGetY, "layer_particle_get_y", 0, e.y)
+PART_GET(F_ParticleGetXscale, "layer_particle_get_xscale", 1, e.xscale)
+PART_GET(F_ParticleGetYscale, "layer_particle_get_yscale", 1, e.yscale)
+PART_SET(F_ParticleAlpha, "layer_particle_alpha", e.alpha = Arg_GetFloat(a, 1))
+PART_SET(F_ParticleAngle, "layer_particle_angle", e.angle = Arg_GetFloat(a, 1))
+PART_SET(F_ParticleBlend, "layer_particle_blend", e.blend = uint32_t(Arg_GetInt32(a, 1)))
+PART_SET(F_ParticleX, "layer_particle_x", e.x = Arg_GetFloat(a, 1))
+PART_SET(F_ParticleY, "layer_particle_y", e.y = Arg_GetFloat(a, 1))
+PART_SET(F_ParticleXscale, "layer_particle_xscale", e.xscale = Arg_GetFloat(a, 1))
+PART_SET(F_ParticleYscale, "layer_particle_yscale", e.yscale = Arg_GetFloat(a, 1))
 
 } // namespace
 
 void LayerParticles_AddFunctions()
 {
-    Function_Add("layer_particle_get_id", F_GetId, 2, false);
-    Function_Add("layer_particle_get_instance", F_GetInstance, 1, false);
-    Function_Add("layer_particle_get_system", F_GetSystem, 1, false);
-    Function_Add("layer_particle_get_alpha", F_GetAlpha, 1, false);
-    Function_Add("layer_particle_get_angle", F_GetAngle, 1, false);
-    Function_Add("layer_particle_get_blend", F_GetBlend, 1, false);
-    Function_Add("layer_particle_get_x", F_GetX, 1, false);
-    Function_Add("layer_particle_get_y", F_GetY, 1, false);
-    Function_Add("layer_particle_get_xscale", F_GetXscale, 1, false);
-    Function_Add("layer_particle_get_yscale", F_GetYscale, 1, false);
-    Function_Add("layer_particle_alpha", F_Alpha, 2, false);
-    Function_Add("layer_particle_angle", F_Angle, 2, false);
-    Function_Add("layer_particle_blend", F_Blend, 2, false);
-    Function_Add("layer_particle_x", F_X, 2, false);
-    Function_Add("layer_particle_y", F_Y, 2, false);
-    Function_Add("layer_particle_xscale", F_Xscale, 2, false);
-    Function_Add("layer_particle_yscale", F_Yscale, 2, false);
+    Function_Add("layer_particle_get_id", F_ParticleGetId, 2, false);
+    Function_Add("layer_particle_get_instance", F_ParticleGetInstance, 1, false);
+    Function_Add("layer_particle_get_system", F_ParticleGetSystem, 1, false);
+    Function_Add("layer_particle_get_alpha", F_ParticleGetAlpha, 1, false);
+    Function_Add("layer_particle_get_angle", F_ParticleGetAngle, 1, false);
+    Function_Add("layer_particle_get_blend", F_ParticleGetBlend, 1, false);
+    Function_Add("layer_particle_get_x", F_ParticleGetX, 1, false);
+    Function_Add("layer_particle_get_y", F_ParticleGetY, 1, false);
+    Function_Add("layer_particle_get_xscale", F_ParticleGetXscale, 1, false);
+    Function_Add("layer_particle_get_yscale", F_ParticleGetYscale, 1, false);
+    Function_Add("layer_particle_alpha", F_ParticleAlpha, 2, false);
+    Function_Add("layer_particle_angle", F_ParticleAngle, 2, false);
+    Function_Add("layer_particle_blend", F_ParticleBlend, 2, false);
+    Function_Add("layer_particle_x", F_ParticleX, 2, false);
+    Function_Add("layer_particle_y", F_ParticleY, 2, false);
+    Function_Add("layer_particle_xscale", F_ParticleXscale, 2, false);
+    Function_Add("layer_particle_yscale", F_ParticleYscale, 2, false);
 }

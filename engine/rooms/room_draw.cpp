@@ -30,8 +30,8 @@ AppSurfaceState g_app;
 bool g_inGuiPass = false;
 
 constexpr int32_t kProfilerEngine = 6, kProfileRoomDraw = 12, kProfileViewDraw = 13;
-constexpr int32_t kStateDepthTest = 1, kStateAlphaTest = 5, kStateCullMode = 8, kStateBlending = 12, kStateFog = 13,
-                  kStateLighting = 21, kStateStencilTest = 25;
+constexpr int32_t kStateDepthTest = 1, kStateAlphaTest = 5, kRoomStateCullMode = 8, kStateBlending = 12,
+                  kRoomStateFog = 13, kStateLighting = 21, kStateStencilTest = 25;
 
 class ProfileScope {
 public:
@@ -302,8 +302,8 @@ void AppSurface_DrawToWindow(int32_t surface, float x, float y, float width, flo
     VertexBuilder_Flush();
     if (GR_Surface_GetTexture(surface) < 0) return;
     // The plain copy's states are put back as they were afterwards.
-    static constexpr int32_t kPlainStates[] = {kStateCullMode, kStateDepthTest, kStateLighting,   kStateFog,
-                                               kStateBlending, kStateAlphaTest, kStateStencilTest};
+    static constexpr int32_t kPlainStates[] = {kRoomStateCullMode, kStateDepthTest, kStateLighting,   kRoomStateFog,
+                                               kStateBlending,     kStateAlphaTest, kStateStencilTest};
     uint32_t saved[std::size(kPlainStates)] = {};
     if (plainCopy)
         for (size_t k = 0; k < std::size(kPlainStates); ++k) {

@@ -101,7 +101,7 @@ RValue CodeValue(int32_t codeTableIndex)
 RValue FunctionIndex(const RValue& value) { return Int(JS_IsCallable(&value) ? Method_GetFunctionIndex(&value) : -1); }
 
 // The settings both kinds of room source share.
-struct Settings {
+struct RoomInfoSettings {
     int32_t width, height;
     bool persistent;
     int32_t creationCode;
@@ -360,7 +360,7 @@ void Room_GetInfo(RValue& result, int32_t index, const RoomInfoParts& parts)
     }
     CRoom* layered = live != nullptr ? live : Room_StoredLayers(index);
 
-    Settings set;
+    RoomInfoSettings set;
     ViewValues views[ROOM_VIEW_COUNT];
     if (live != nullptr) {
         set = {live->width,    live->height,   live->persistent,     live->creationCode, live->physicsEnabled,

@@ -15,7 +15,7 @@ constexpr uint32_t kChangedPosition = 1u << 14;
 constexpr uint32_t kChangedScale = 1u << 15;
 constexpr uint64_t kChangedHead = uint64_t(1) << 48;
 
-CLayerSequenceElement* Element(LayerArgs args)
+CLayerSequenceElement* SequenceElement(LayerArgs args)
 {
     return Layer_ElementOfKind<CLayerSequenceElement>(Layer_GetTargetRoom(), Arg_GetInt32(args, 0),
                                                       LAYER_ELEMENT_SEQUENCE);
@@ -23,11 +23,11 @@ CLayerSequenceElement* Element(LayerArgs args)
 
 CSequenceInstance* InstanceOf(LayerArgs args)
 {
-    CLayerSequenceElement* e = Element(args);
+    CLayerSequenceElement* e = SequenceElement(args);
     return e != nullptr ? SequenceInstance_Data(e->instance) : nullptr;
 }
 
-void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_create", argc, 4)) return;
@@ -50,7 +50,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     Result_SetNumber(result, e->id);
 }
 
-void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_destroy", argc, 1)) return;
@@ -62,7 +62,7 @@ void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
     Layer_QueueElementRemoval(room, Layer_CurrentRoom(), id);
 }
 
-void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceExists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, 0);
     if (!LayerArgs_Count("layer_sequence_exists", argc, 2)) return;
@@ -73,11 +73,11 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
 }
 
 template <typename Read>
-void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
+void SequenceGet(RValue& result, int32_t argc, LayerArgs args, const char* name, double fallback, Read read)
 {
     Result_SetNumber(result, fallback);
     if (!LayerArgs_Count(name, argc, 1)) return;
-    if (CLayerSequenceElement* e = Element(args)) Result_SetNumber(result, read(*e));
+    if (CLayerSequenceElement* e = SequenceElement(args)) Result_SetNumber(result, read(*e));
 }
 
 template <typename Read>
@@ -93,7 +93,7 @@ template <typename Write> void SetWarn(RValue& result, int32_t argc, LayerArgs a
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count(name, argc, 2)) return;
-    if (CLayerSequenceElement* e = Element(args))
+    if (CLayerSequenceElement* e = SequenceElement(args))
         write(*e, args);
     else
         Code_Warning("%s() - invalid sequence element specified", name);
@@ -102,7 +102,7 @@ template <typename Write> void SetWarn(RValue& result, int32_t argc, LayerArgs a
 #define SEQ_GET(fn, label, expr)                                                                                       \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Get(result, argc, args, label, -1, [](const CLayerSequenceElement& e) { return double(expr); });               \
+        SequenceGet(result, argc, args, label, -1, [](const CLayerSequenceElement& e) { return double(expr); });       \
     }
 #define SEQ_SET(fn, label, field, bit)                                                                                 \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
@@ -113,56 +113,56 @@ template <typename Write> void SetWarn(RValue& result, int32_t argc, LayerArgs a
         });                                                                                                            \
     }
 
-SEQ_GET(F_GetAngle, "layer_sequence_get_angle", e.angle)
-SEQ_GET(F_GetX, "layer_sequence_get_x", e.x)
-SEQ_GET(F_GetY, "layer_sequence_get_y", e.y)
-SEQ_GET(F_GetXscale, "layer_sequence_get_xscale", e.xscale)
-SEQ_GET(F_GetYscale, "layer_sequence_get_yscale", e.yscale)
-SEQ_SET(F_Angle, "layer_sequence_angle", angle, kChangedAngle)
-SEQ_SET(F_X, "layer_sequence_x", x, kChangedPosition)
-SEQ_SET(F_Y, "layer_sequence_y", y, kChangedPosition)
-SEQ_SET(F_Xscale, "layer_sequence_xscale", xscale, kChangedScale)
-SEQ_SET(F_Yscale, "layer_sequence_yscale", yscale, kChangedScale)
+SEQ_GET(F_SequenceGetAngle, "layer_sequence_get_angle", e.angle)
+SEQ_GET(F_SequenceGetX, "layer_sequence_get_x", e.x)
+SEQ_GET(F_SequenceGetY, "layer_sequence_get_y", e.y)
+SEQ_GET(F_SequenceGetXscale, "layer_sequence_get_xscale", e.xscale)
+SEQ_GET(F_SequenceGetYscale, "layer_sequence_get_yscale", e.yscale)
+SEQ_SET(F_SequenceAngle, "layer_sequence_angle", angle, kChangedAngle)
+SEQ_SET(F_SequenceX, "layer_sequence_x", x, kChangedPosition)
+SEQ_SET(F_SequenceY, "layer_sequence_y", y, kChangedPosition)
+SEQ_SET(F_SequenceXscale, "layer_sequence_xscale", xscale, kChangedScale)
+SEQ_SET(F_SequenceYscale, "layer_sequence_yscale", yscale, kChangedScale)
 
-void F_GetHeadPos(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceGetHeadPos(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     GetInst(result, argc, args, "layer_sequence_get_headpos", -1,
             [](const CSequenceInstance& i) { return double(i.headPosition); });
 }
-void F_GetHeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceGetHeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     GetInst(result, argc, args, "layer_sequence_get_headdir", 1,
             [](const CSequenceInstance& i) { return double(i.headDirection); });
 }
-void F_GetSpeedScale(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceGetSpeedScale(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     GetInst(result, argc, args, "layer_sequence_get_speedscale", -1,
             [](const CSequenceInstance& i) { return double(i.speedScale); });
 }
-void F_GetLength(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceGetLength(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_get_length", argc, 1)) return;
     if (CSequenceInstance* i = InstanceOf(args))
         if (CSequence* s = Sequence_Data(i->sequenceIndex)) Result_SetNumber(result, s->length);
 }
-void F_IsFinished(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceIsFinished(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     GetInst(result, argc, args, "layer_sequence_is_finished", -1,
             [](const CSequenceInstance& i) { return i.finished ? 1.0 : 0.0; });
 }
-void F_IsPaused(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceIsPaused(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     GetInst(result, argc, args, "layer_sequence_is_paused", -1,
             [](const CSequenceInstance& i) { return i.paused ? 1.0 : 0.0; });
 }
 
 // Clamped into 0..length; an unchanged head sets no change bit.
-void F_HeadPos(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceHeadPos(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_headpos", argc, 2)) return;
-    CLayerSequenceElement* e = Element(args);
+    CLayerSequenceElement* e = SequenceElement(args);
     CSequenceInstance* i = e != nullptr ? SequenceInstance_Data(e->instance) : nullptr;
     if (i == nullptr) return;
     const CSequence* s = Sequence_Data(i->sequenceIndex);
@@ -174,7 +174,7 @@ void F_HeadPos(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
     e->changeMask |= kChangedHead;
 }
 
-void F_HeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceHeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_headdir", argc, 2)) return;
@@ -187,14 +187,14 @@ void F_HeadDir(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
         i->headDirection = -1.0f;
 }
 
-void F_SpeedScale(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceSpeedScale(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_speedscale", argc, 2)) return;
     if (CSequenceInstance* i = InstanceOf(args)) i->speedScale = Arg_GetFloat(args, 1);
 }
 
-void F_Pause(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequencePause(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_pause", argc, 1)) return;
@@ -202,7 +202,7 @@ void F_Pause(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs arg
 }
 
 // A finished instance restarts from its start in its direction of play.
-void F_Play(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequencePlay(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sequence_play", argc, 1)) return;
@@ -231,11 +231,11 @@ void GetObject(RValue& result, int32_t argc, LayerArgs args, const char* name, b
     RValue_Free(&result);
     RValue_InitObject(&result, object);
 }
-void F_GetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceGetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     GetObject(result, argc, args, "layer_sequence_get_instance", false);
 }
-void F_GetSequence(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SequenceGetSequence(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     GetObject(result, argc, args, "layer_sequence_get_sequence", true);
 }
@@ -244,30 +244,30 @@ void F_GetSequence(RValue& result, CInstance*, CInstance*, int32_t argc, LayerAr
 
 void LayerSequences_AddFunctions()
 {
-    Function_Add("layer_sequence_create", F_Create, 4, false);
-    Function_Add("layer_sequence_destroy", F_Destroy, 1, false);
-    Function_Add("layer_sequence_exists", F_Exists, 2, false);
-    Function_Add("layer_sequence_get_angle", F_GetAngle, 1, false);
-    Function_Add("layer_sequence_get_x", F_GetX, 1, false);
-    Function_Add("layer_sequence_get_y", F_GetY, 1, false);
-    Function_Add("layer_sequence_get_xscale", F_GetXscale, 1, false);
-    Function_Add("layer_sequence_get_yscale", F_GetYscale, 1, false);
-    Function_Add("layer_sequence_get_headpos", F_GetHeadPos, 1, false);
-    Function_Add("layer_sequence_get_headdir", F_GetHeadDir, 1, false);
-    Function_Add("layer_sequence_get_sequence", F_GetSequence, 1, false);
-    Function_Add("layer_sequence_get_instance", F_GetInstance, 1, false);
-    Function_Add("layer_sequence_get_speedscale", F_GetSpeedScale, 1, false);
-    Function_Add("layer_sequence_get_length", F_GetLength, 1, false);
-    Function_Add("layer_sequence_is_finished", F_IsFinished, 1, false);
-    Function_Add("layer_sequence_is_paused", F_IsPaused, 1, false);
-    Function_Add("layer_sequence_angle", F_Angle, 2, false);
-    Function_Add("layer_sequence_x", F_X, 2, false);
-    Function_Add("layer_sequence_y", F_Y, 2, false);
-    Function_Add("layer_sequence_xscale", F_Xscale, 2, false);
-    Function_Add("layer_sequence_yscale", F_Yscale, 2, false);
-    Function_Add("layer_sequence_headpos", F_HeadPos, 2, false);
-    Function_Add("layer_sequence_headdir", F_HeadDir, 2, false);
-    Function_Add("layer_sequence_speedscale", F_SpeedScale, 2, false);
-    Function_Add("layer_sequence_pause", F_Pause, 1, false);
-    Function_Add("layer_sequence_play", F_Play, 1, false);
+    Function_Add("layer_sequence_create", F_SequenceCreate, 4, false);
+    Function_Add("layer_sequence_destroy", F_SequenceDestroy, 1, false);
+    Function_Add("layer_sequence_exists", F_SequenceExists, 2, false);
+    Function_Add("layer_sequence_get_angle", F_SequenceGetAngle, 1, false);
+    Function_Add("layer_sequence_get_x", F_SequenceGetX, 1, false);
+    Function_Add("layer_sequence_get_y", F_SequenceGetY, 1, false);
+    Function_Add("layer_sequence_get_xscale", F_SequenceGetXscale, 1, false);
+    Function_Add("layer_sequence_get_yscale", F_SequenceGetYscale, 1, false);
+    Function_Add("layer_sequence_get_headpos", F_SequenceGetHeadPos, 1, false);
+    Function_Add("layer_sequence_get_headdir", F_SequenceGetHeadDir, 1, false);
+    Function_Add("layer_sequence_get_sequence", F_SequenceGetSequence, 1, false);
+    Function_Add("layer_sequence_get_instance", F_SequenceGetInstance, 1, false);
+    Function_Add("layer_sequence_get_speedscale", F_SequenceGetSpeedScale, 1, false);
+    Function_Add("layer_sequence_get_length", F_SequenceGetLength, 1, false);
+    Function_Add("layer_sequence_is_finished", F_SequenceIsFinished, 1, false);
+    Function_Add("layer_sequence_is_paused", F_SequenceIsPaused, 1, false);
+    Function_Add("layer_sequence_angle", F_SequenceAngle, 2, false);
+    Function_Add("layer_sequence_x", F_SequenceX, 2, false);
+    Function_Add("layer_sequence_y", F_SequenceY, 2, false);
+    Function_Add("layer_sequence_xscale", F_SequenceXscale, 2, false);
+    Function_Add("layer_sequence_yscale", F_SequenceYscale, 2, false);
+    Function_Add("layer_sequence_headpos", F_SequenceHeadPos, 2, false);
+    Function_Add("layer_sequence_headdir", F_SequenceHeadDir, 2, false);
+    Function_Add("layer_sequence_speedscale", F_SequenceSpeedScale, 2, false);
+    Function_Add("layer_sequence_pause", F_SequencePause, 1, false);
+    Function_Add("layer_sequence_play", F_SequencePlay, 1, false);
 }

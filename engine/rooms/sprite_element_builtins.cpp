@@ -6,12 +6,12 @@
 
 namespace {
 
-CLayerSpriteElement* Element(LayerArgs args)
+CLayerSpriteElement* SpriteElement(LayerArgs args)
 {
     return Layer_ElementOfKind<CLayerSpriteElement>(Layer_GetTargetRoom(), Arg_GetInt32(args, 0), LAYER_ELEMENT_SPRITE);
 }
 
-void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SpriteCreate(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sprite_create", argc, 4)) return;
@@ -30,7 +30,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
 }
 
 // Any kind of element of that id is removed (after the stage in the current room).
-void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SpriteDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sprite_destroy", argc, 1)) return;
@@ -38,7 +38,7 @@ void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
     Layer_QueueElementRemoval(Layer_GetTargetRoom(), Layer_CurrentRoom(), id);
 }
 
-void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SpriteExists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, 0);
     if (!LayerArgs_Count("layer_sprite_exists", argc, 2)) return;
@@ -48,7 +48,7 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     Result_SetNumber(result, e != nullptr && e->typeWord == LAYER_ELEMENT_SPRITE ? 1 : 0);
 }
 
-void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SpriteGetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_sprite_get_id", argc, 2)) return;
@@ -59,89 +59,89 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs arg
 
 // No sequence-timed sprite frames exist yet, so the index is stored as given
 // (the next animation step wraps it once).
-void F_Index(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_SpriteIndex(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, 0);
     if (!LayerArgs_Count("layer_sprite_index", argc, 2)) return;
-    if (CLayerSpriteElement* e = Element(args)) e->image_index = Arg_GetFloat(args, 1);
+    if (CLayerSpriteElement* e = SpriteElement(args)) e->image_index = Arg_GetFloat(args, 1);
 }
 
 // Room-layer elements move at once; no UI layer owns an element yet.
-template <bool kX> void F_Move(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs args)
+template <bool kX> void F_SpriteMove(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs args)
 {
     Result_SetNumber(result, 0);
-    if (CLayerSpriteElement* e = Element(args)) (kX ? e->x : e->y) = Arg_GetFloat(args, 1);
+    if (CLayerSpriteElement* e = SpriteElement(args)) (kX ? e->x : e->y) = Arg_GetFloat(args, 1);
 }
 
-template <typename Read> void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, Read read)
+template <typename Read> void SpriteGet(RValue& result, int32_t argc, LayerArgs args, const char* name, Read read)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count(name, argc, 1)) return;
-    if (CLayerSpriteElement* e = Element(args)) Result_SetNumber(result, read(*e));
+    if (CLayerSpriteElement* e = SpriteElement(args)) Result_SetNumber(result, read(*e));
 }
 
-template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
+template <typename Write> void SpriteSet(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count(name, argc, 2)) return;
-    if (CLayerSpriteElement* e = Element(args)) write(*e, args);
+    if (CLayerSpriteElement* e = SpriteElement(args)) write(*e, args);
 }
 
 #define SPRITE_GET(fn, label, expr)                                                                                    \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Get(result, argc, args, label, [](const CLayerSpriteElement& e) { return double(expr); });                     \
+        SpriteGet(result, argc, args, label, [](const CLayerSpriteElement& e) { return double(expr); });               \
     }
 #define SPRITE_SET(fn, label, stmt)                                                                                    \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Set(result, argc, args, label, [](CLayerSpriteElement& e, LayerArgs a) { stmt; });                             \
+        SpriteSet(result, argc, args, label, [](CLayerSpriteElement& e, LayerArgs a) { stmt; });                       \
     }
 
-SPRITE_SET(F_Change, "layer_sprite_change", e.sprite_index = Arg_GetInt32(a, 1))
-SPRITE_SET(F_Speed, "layer_sprite_speed", e.image_speed = Arg_GetFloat(a, 1))
-SPRITE_SET(F_Xscale, "layer_sprite_xscale", e.image_xscale = Arg_GetFloat(a, 1))
-SPRITE_SET(F_Yscale, "layer_sprite_yscale", e.image_yscale = Arg_GetFloat(a, 1))
-SPRITE_SET(F_Angle, "layer_sprite_angle", e.image_angle = Arg_GetFloat(a, 1))
-SPRITE_SET(F_Blend, "layer_sprite_blend", e.image_blend = uint32_t(Arg_GetInt32(a, 1)))
-SPRITE_SET(F_Alpha, "layer_sprite_alpha", e.image_alpha = Arg_GetFloat(a, 1))
-SPRITE_GET(F_GetSprite, "layer_sprite_get_sprite", e.sprite_index)
-SPRITE_GET(F_GetIndex, "layer_sprite_get_index", e.image_index)
-SPRITE_GET(F_GetSpeed, "layer_sprite_get_speed", e.image_speed)
-SPRITE_GET(F_GetXscale, "layer_sprite_get_xscale", e.image_xscale)
-SPRITE_GET(F_GetYscale, "layer_sprite_get_yscale", e.image_yscale)
-SPRITE_GET(F_GetAngle, "layer_sprite_get_angle", e.image_angle)
-SPRITE_GET(F_GetBlend, "layer_sprite_get_blend", e.image_blend)
-SPRITE_GET(F_GetAlpha, "layer_sprite_get_alpha", e.image_alpha)
-SPRITE_GET(F_GetX, "layer_sprite_get_x", e.x)
-SPRITE_GET(F_GetY, "layer_sprite_get_y", e.y)
+SPRITE_SET(F_SpriteChange, "layer_sprite_change", e.sprite_index = Arg_GetInt32(a, 1))
+SPRITE_SET(F_SpriteSpeed, "layer_sprite_speed", e.image_speed = Arg_GetFloat(a, 1))
+SPRITE_SET(F_SpriteXscale, "layer_sprite_xscale", e.image_xscale = Arg_GetFloat(a, 1))
+SPRITE_SET(F_SpriteYscale, "layer_sprite_yscale", e.image_yscale = Arg_GetFloat(a, 1))
+SPRITE_SET(F_SpriteAngle, "layer_sprite_angle", e.image_angle = Arg_GetFloat(a, 1))
+SPRITE_SET(F_SpriteBlend, "layer_sprite_blend", e.image_blend = uint32_t(Arg_GetInt32(a, 1)))
+SPRITE_SET(F_SpriteAlpha, "layer_sprite_alpha", e.image_alpha = Arg_GetFloat(a, 1))
+SPRITE_GET(F_SpriteGetSprite, "layer_sprite_get_sprite", e.sprite_index)
+SPRITE_GET(F_SpriteGetIndex, "layer_sprite_get_index", e.image_index)
+SPRITE_GET(F_SpriteGetSpeed, "layer_sprite_get_speed", e.image_speed)
+SPRITE_GET(F_SpriteGetXscale, "layer_sprite_get_xscale", e.image_xscale)
+SPRITE_GET(F_SpriteGetYscale, "layer_sprite_get_yscale", e.image_yscale)
+SPRITE_GET(F_SpriteGetAngle, "layer_sprite_get_angle", e.image_angle)
+SPRITE_GET(F_SpriteGetBlend, "layer_sprite_get_blend", e.image_blend)
+SPRITE_GET(F_SpriteGetAlpha, "layer_sprite_get_alpha", e.image_alpha)
+SPRITE_GET(F_SpriteGetX, "layer_sprite_get_x", e.x)
+SPRITE_GET(F_SpriteGetY, "layer_sprite_get_y", e.y)
 
 } // namespace
 
 void LayerSprites_AddFunctions()
 {
-    Function_Add("layer_sprite_create", F_Create, 4, false);
-    Function_Add("layer_sprite_destroy", F_Destroy, 1, false);
-    Function_Add("layer_sprite_exists", F_Exists, 2, false);
-    Function_Add("layer_sprite_get_id", F_GetId, 2, false);
-    Function_Add("layer_sprite_change", F_Change, 2, false);
-    Function_Add("layer_sprite_index", F_Index, 2, false);
-    Function_Add("layer_sprite_speed", F_Speed, 2, false);
-    Function_Add("layer_sprite_xscale", F_Xscale, 2, false);
-    Function_Add("layer_sprite_yscale", F_Yscale, 2, false);
-    Function_Add("layer_sprite_angle", F_Angle, 2, false);
-    Function_Add("layer_sprite_blend", F_Blend, 2, false);
-    Function_Add("layer_sprite_alpha", F_Alpha, 2, false);
-    Function_Add("layer_sprite_x", F_Move<true>, 2, false);
-    Function_Add("layer_sprite_y", F_Move<false>, 2, false);
-    Function_Add("layer_sprite_get_sprite", F_GetSprite, 1, false);
-    Function_Add("layer_sprite_get_index", F_GetIndex, 1, false);
-    Function_Add("layer_sprite_get_speed", F_GetSpeed, 1, false);
-    Function_Add("layer_sprite_get_xscale", F_GetXscale, 1, false);
-    Function_Add("layer_sprite_get_yscale", F_GetYscale, 1, false);
-    Function_Add("layer_sprite_get_angle", F_GetAngle, 1, false);
-    Function_Add("layer_sprite_get_blend", F_GetBlend, 1, false);
-    Function_Add("layer_sprite_get_alpha", F_GetAlpha, 1, false);
-    Function_Add("layer_sprite_get_x", F_GetX, 1, false);
-    Function_Add("layer_sprite_get_y", F_GetY, 1, false);
+    Function_Add("layer_sprite_create", F_SpriteCreate, 4, false);
+    Function_Add("layer_sprite_destroy", F_SpriteDestroy, 1, false);
+    Function_Add("layer_sprite_exists", F_SpriteExists, 2, false);
+    Function_Add("layer_sprite_get_id", F_SpriteGetId, 2, false);
+    Function_Add("layer_sprite_change", F_SpriteChange, 2, false);
+    Function_Add("layer_sprite_index", F_SpriteIndex, 2, false);
+    Function_Add("layer_sprite_speed", F_SpriteSpeed, 2, false);
+    Function_Add("layer_sprite_xscale", F_SpriteXscale, 2, false);
+    Function_Add("layer_sprite_yscale", F_SpriteYscale, 2, false);
+    Function_Add("layer_sprite_angle", F_SpriteAngle, 2, false);
+    Function_Add("layer_sprite_blend", F_SpriteBlend, 2, false);
+    Function_Add("layer_sprite_alpha", F_SpriteAlpha, 2, false);
+    Function_Add("layer_sprite_x", F_SpriteMove<true>, 2, false);
+    Function_Add("layer_sprite_y", F_SpriteMove<false>, 2, false);
+    Function_Add("layer_sprite_get_sprite", F_SpriteGetSprite, 1, false);
+    Function_Add("layer_sprite_get_index", F_SpriteGetIndex, 1, false);
+    Function_Add("layer_sprite_get_speed", F_SpriteGetSpeed, 1, false);
+    Function_Add("layer_sprite_get_xscale", F_SpriteGetXscale, 1, false);
+    Function_Add("layer_sprite_get_yscale", F_SpriteGetYscale, 1, false);
+    Function_Add("layer_sprite_get_angle", F_SpriteGetAngle, 1, false);
+    Function_Add("layer_sprite_get_blend", F_SpriteGetBlend, 1, false);
+    Function_Add("layer_sprite_get_alpha", F_SpriteGetAlpha, 1, false);
+    Function_Add("layer_sprite_get_x", F_SpriteGetX, 1, false);
+    Function_Add("layer_sprite_get_y", F_SpriteGetY, 1, false);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-CLayerTileElement* Element(LayerArgs args)
+CLayerTileElement* TileElement(LayerArgs args)
 {
     return Layer_ElementOfKind<CLayerTileElement>(Layer_GetTargetRoom(), Arg_GetInt32(args, 0), LAYER_ELEMENT_TILE);
 }
@@ -23,7 +23,7 @@ bool QuotedCount(const char* name, int32_t argc, int32_t expected)
     return false;
 }
 
-void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TileCreate(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_tile_create", argc, 8)) return;
@@ -47,7 +47,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
 }
 
 // Only a tile element is queued (current room) or removed (another room).
-void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TileDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_tile_destroy", argc, 1)) return;
@@ -59,7 +59,7 @@ void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
 
 // One argument: the room's element of that id is a tile element; two: the
 // element of the layer's list with that id is one. Other kinds answer 0.
-void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TileExists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, 0);
     if (argc != 1 && argc != 2) {
@@ -78,11 +78,11 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     Result_SetNumber(result, e != nullptr && e->typeWord == LAYER_ELEMENT_TILE ? 1 : 0);
 }
 
-void F_Region(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TileRegion(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_tile_region", argc, 5)) return;
-    if (CLayerTileElement* e = Element(args)) {
+    if (CLayerTileElement* e = TileElement(args)) {
         e->xo = Arg_GetInt32(args, 1);
         e->yo = Arg_GetInt32(args, 2);
         e->width = Arg_GetInt32(args, 3);
@@ -90,61 +90,61 @@ void F_Region(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
     }
 }
 
-void F_GetRegion(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TileGetRegion(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_tile_get_region", argc, 1)) return;
-    if (CLayerTileElement* e = Element(args)) {
+    if (CLayerTileElement* e = TileElement(args)) {
         RValue_Free(&result);
         Array_FromReals(&result, 4, double(e->xo), double(e->yo), double(e->width), double(e->height));
     }
 }
 
-template <typename Read> void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, Read read)
+template <typename Read> void TileGet(RValue& result, int32_t argc, LayerArgs args, const char* name, Read read)
 {
     Result_SetNumber(result, -1);
     if (!QuotedCount(name, argc, 1)) return;
-    if (CLayerTileElement* e = Element(args)) Result_SetNumber(result, read(*e));
+    if (CLayerTileElement* e = TileElement(args)) Result_SetNumber(result, read(*e));
 }
 
-template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
+template <typename Write> void TileSet(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
 {
     Result_SetNumber(result, -1);
     if (!QuotedCount(name, argc, 2)) return;
-    if (CLayerTileElement* e = Element(args)) write(*e, args);
+    if (CLayerTileElement* e = TileElement(args)) write(*e, args);
 }
 
 #define TILE_GET(fn, label, expr)                                                                                      \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Get(result, argc, args, label, [](const CLayerTileElement& e) { return double(expr); });                       \
+        TileGet(result, argc, args, label, [](const CLayerTileElement& e) { return double(expr); });                   \
     }
 #define TILE_SET(fn, label, stmt)                                                                                      \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Set(result, argc, args, label, [](CLayerTileElement& e, LayerArgs a) { stmt; });                               \
+        TileSet(result, argc, args, label, [](CLayerTileElement& e, LayerArgs a) { stmt; });                           \
     }
 
-TILE_SET(F_Change, "layer_tile_change", e.sprite_index = Arg_GetInt32(a, 1))
+TILE_SET(F_TileChange, "layer_tile_change", e.sprite_index = Arg_GetInt32(a, 1))
 // Only exactly 0 hides the tile; a NaN shows it.
-TILE_SET(F_Visible, "layer_tile_visible", e.visible = Arg_GetFloat(a, 1) == 0.0f ? 0 : 1)
-TILE_SET(F_X, "layer_tile_x", e.x = Arg_GetFloat(a, 1))
-TILE_SET(F_Y, "layer_tile_y", e.y = Arg_GetFloat(a, 1))
-TILE_SET(F_Xscale, "layer_tile_xscale", e.image_xscale = Arg_GetFloat(a, 1))
-TILE_SET(F_Yscale, "layer_tile_yscale", e.image_yscale = Arg_GetFloat(a, 1))
-TILE_SET(F_Blend, "layer_tile_blend", e.image_blend = uint32_t(Arg_GetInt32(a, 1)))
-TILE_SET(F_Alpha, "layer_tile_alpha", e.image_alpha = Arg_GetFloat(a, 1))
-TILE_GET(F_GetSprite, "layer_tile_get_sprite", e.sprite_index)
-TILE_GET(F_GetVisible, "layer_tile_get_visible", e.visible != 0 ? 1 : 0)
-TILE_GET(F_GetX, "layer_tile_get_x", e.x)
-TILE_GET(F_GetY, "layer_tile_get_y", e.y)
-TILE_GET(F_GetXscale, "layer_tile_get_xscale", e.image_xscale)
-TILE_GET(F_GetYscale, "layer_tile_get_yscale", e.image_yscale)
-TILE_GET(F_GetBlend, "layer_tile_get_blend", e.image_blend)
-TILE_GET(F_GetAlpha, "layer_tile_get_alpha", e.image_alpha)
+TILE_SET(F_TileVisible, "layer_tile_visible", e.visible = Arg_GetFloat(a, 1) == 0.0f ? 0 : 1)
+TILE_SET(F_TileX, "layer_tile_x", e.x = Arg_GetFloat(a, 1))
+TILE_SET(F_TileY, "layer_tile_y", e.y = Arg_GetFloat(a, 1))
+TILE_SET(F_TileXscale, "layer_tile_xscale", e.image_xscale = Arg_GetFloat(a, 1))
+TILE_SET(F_TileYscale, "layer_tile_yscale", e.image_yscale = Arg_GetFloat(a, 1))
+TILE_SET(F_TileBlend, "layer_tile_blend", e.image_blend = uint32_t(Arg_GetInt32(a, 1)))
+TILE_SET(F_TileAlpha, "layer_tile_alpha", e.image_alpha = Arg_GetFloat(a, 1))
+TILE_GET(F_TileGetSprite, "layer_tile_get_sprite", e.sprite_index)
+TILE_GET(F_TileGetVisible, "layer_tile_get_visible", e.visible != 0 ? 1 : 0)
+TILE_GET(F_TileGetX, "layer_tile_get_x", e.x)
+TILE_GET(F_TileGetY, "layer_tile_get_y", e.y)
+TILE_GET(F_TileGetXscale, "layer_tile_get_xscale", e.image_xscale)
+TILE_GET(F_TileGetYscale, "layer_tile_get_yscale", e.image_yscale)
+TILE_GET(F_TileGetBlend, "layer_tile_get_blend", e.image_blend)
+TILE_GET(F_TileGetAlpha, "layer_tile_get_alpha", e.image_alpha)
 
 // A room layer takes the offset; no UI layer owns a layer of another kind yet.
-template <bool kX> void F_LayerOffset(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+template <bool kX> void F_TileLayerOffset(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count(kX ? "layer_x" : "layer_y", argc, 2)) return;
@@ -158,14 +158,14 @@ template <bool kX> void F_LayerOffset(RValue& result, CInstance*, CInstance*, in
     }
 }
 
-void F_LayerVspeed(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TileLayerVspeed(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!LayerArgs_Count("layer_vspeed", argc, 2)) return;
     if (CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0)) layer->vspeed = Arg_GetFloat(args, 1);
 }
 
-void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TileSequenceInstanceExists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetBool(result, false);
     if (!LayerArgs_Count("sequence_instance_exists", argc, 1)) return;
@@ -183,29 +183,29 @@ void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int32_t ar
 
 void LayerTiles_AddFunctions()
 {
-    Function_Add("layer_tile_create", F_Create, 8, false);
-    Function_Add("layer_tile_destroy", F_Destroy, 1, false);
-    Function_Add("layer_tile_exists", F_Exists, -1, false);
-    Function_Add("layer_tile_change", F_Change, 2, false);
-    Function_Add("layer_tile_region", F_Region, 5, false);
-    Function_Add("layer_tile_visible", F_Visible, 2, false);
-    Function_Add("layer_tile_x", F_X, 2, false);
-    Function_Add("layer_tile_y", F_Y, 2, false);
-    Function_Add("layer_tile_xscale", F_Xscale, 2, false);
-    Function_Add("layer_tile_yscale", F_Yscale, 2, false);
-    Function_Add("layer_tile_blend", F_Blend, 2, false);
-    Function_Add("layer_tile_alpha", F_Alpha, 2, false);
-    Function_Add("layer_tile_get_sprite", F_GetSprite, 1, false);
-    Function_Add("layer_tile_get_region", F_GetRegion, 1, false);
-    Function_Add("layer_tile_get_visible", F_GetVisible, 1, false);
-    Function_Add("layer_tile_get_x", F_GetX, 1, false);
-    Function_Add("layer_tile_get_y", F_GetY, 1, false);
-    Function_Add("layer_tile_get_xscale", F_GetXscale, 1, false);
-    Function_Add("layer_tile_get_yscale", F_GetYscale, 1, false);
-    Function_Add("layer_tile_get_blend", F_GetBlend, 1, false);
-    Function_Add("layer_tile_get_alpha", F_GetAlpha, 1, false);
-    Function_Add("layer_x", F_LayerOffset<true>, 2, false);
-    Function_Add("layer_y", F_LayerOffset<false>, 2, false);
-    Function_Add("layer_vspeed", F_LayerVspeed, 2, false);
-    Function_Add("sequence_instance_exists", F_SequenceInstanceExists, 1, false);
+    Function_Add("layer_tile_create", F_TileCreate, 8, false);
+    Function_Add("layer_tile_destroy", F_TileDestroy, 1, false);
+    Function_Add("layer_tile_exists", F_TileExists, -1, false);
+    Function_Add("layer_tile_change", F_TileChange, 2, false);
+    Function_Add("layer_tile_region", F_TileRegion, 5, false);
+    Function_Add("layer_tile_visible", F_TileVisible, 2, false);
+    Function_Add("layer_tile_x", F_TileX, 2, false);
+    Function_Add("layer_tile_y", F_TileY, 2, false);
+    Function_Add("layer_tile_xscale", F_TileXscale, 2, false);
+    Function_Add("layer_tile_yscale", F_TileYscale, 2, false);
+    Function_Add("layer_tile_blend", F_TileBlend, 2, false);
+    Function_Add("layer_tile_alpha", F_TileAlpha, 2, false);
+    Function_Add("layer_tile_get_sprite", F_TileGetSprite, 1, false);
+    Function_Add("layer_tile_get_region", F_TileGetRegion, 1, false);
+    Function_Add("layer_tile_get_visible", F_TileGetVisible, 1, false);
+    Function_Add("layer_tile_get_x", F_TileGetX, 1, false);
+    Function_Add("layer_tile_get_y", F_TileGetY, 1, false);
+    Function_Add("layer_tile_get_xscale", F_TileGetXscale, 1, false);
+    Function_Add("layer_tile_get_yscale", F_TileGetYscale, 1, false);
+    Function_Add("layer_tile_get_blend", F_TileGetBlend, 1, false);
+    Function_Add("layer_tile_get_alpha", F_TileGetAlpha, 1, false);
+    Function_Add("layer_x", F_TileLayerOffset<true>, 2, false);
+    Function_Add("layer_y", F_TileLayerOffset<false>, 2, false);
+    Function_Add("layer_vspeed", F_TileLayerVspeed, 2, false);
+    Function_Add("sequence_instance_exists", F_TileSequenceInstanceExists, 1, false);
 }

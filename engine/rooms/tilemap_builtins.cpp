@@ -32,7 +32,7 @@ uint32_t MaskedIndex(const CLayerTilemapElement* t, uint32_t value)
 
 // ---- Creating, finding, destroying ------------------------------------------------------
 
-void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapCreate(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     SetTilemapRef(result, -1);
     if (!Count("layer_tilemap_create", argc, 6)) return;
@@ -54,7 +54,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
 }
 
 // Only a tilemap is queued (current room) or removed (another room).
-void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("layer_tilemap_destroy", argc, 1)) return;
@@ -64,7 +64,7 @@ void F_Destroy(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
     Layer_QueueElementRemoval(room, Layer_CurrentRoom(), id);
 }
 
-void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapExists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, 0);
     if (!Count("layer_tilemap_exists", argc, 2)) return;
@@ -78,7 +78,7 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs ar
 }
 
 // The element named like the layer when it is a tilemap, else the last tilemap.
-void F_GetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapGetId(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     SetTilemapRef(result, -1);
     if (!Count("layer_tilemap_get_id", argc, 1)) return;
@@ -101,7 +101,7 @@ CLayerTilemapElement* FindWithCells(LayerArgs args)
     return t != nullptr && t->layer != nullptr && t->cells != nullptr ? t : nullptr;
 }
 
-void F_GetColmask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs args)
+void F_TilemapGetColmask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs args)
 {
     LayerResult_Ref(result, REFTYPE_SPRITE, -1);
     CLayerTilemapElement* t = FindWithCells(args);
@@ -113,7 +113,7 @@ void F_GetColmask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs arg
     }
 }
 
-void F_SetColmask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs args)
+void F_TilemapSetColmask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     CLayerTilemapElement* t = FindWithCells(args);
@@ -133,14 +133,14 @@ void F_SetColmask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs arg
 
 // ---- Fields -----------------------------------------------------------------------------
 
-template <typename Read> void Get(RValue& result, int32_t argc, LayerArgs args, const char* name, Read read)
+template <typename Read> void TilemapGet(RValue& result, int32_t argc, LayerArgs args, const char* name, Read read)
 {
     Result_SetNumber(result, -1);
     if (!Count(name, argc, 1)) return;
     if (CLayerTilemapElement* t = FindArg(args, 0)) Result_SetNumber(result, read(*t));
 }
 
-template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
+template <typename Write> void TilemapSet(RValue& result, int32_t argc, LayerArgs args, const char* name, Write write)
 {
     Result_SetNumber(result, -1);
     if (!Count(name, argc, 2)) return;
@@ -150,26 +150,26 @@ template <typename Write> void Set(RValue& result, int32_t argc, LayerArgs args,
 #define TILEMAP_GET(fn, label, expr)                                                                                   \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Get(result, argc, args, label, [](const CLayerTilemapElement& t) { return double(expr); });                    \
+        TilemapGet(result, argc, args, label, [](const CLayerTilemapElement& t) { return double(expr); });             \
     }
 #define TILEMAP_SET(fn, label, stmt)                                                                                   \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)                                      \
     {                                                                                                                  \
-        Set(result, argc, args, label, [](CLayerTilemapElement& t, LayerArgs a) { stmt; });                            \
+        TilemapSet(result, argc, args, label, [](CLayerTilemapElement& t, LayerArgs a) { stmt; });                     \
     }
 
-TILEMAP_GET(F_GetX, "tilemap_get_x", t.x)
-TILEMAP_GET(F_GetY, "tilemap_get_y", t.y)
-TILEMAP_GET(F_GetWidth, "tilemap_get_width", t.width)
-TILEMAP_GET(F_GetHeight, "tilemap_get_height", t.height)
-TILEMAP_SET(F_SetX, "tilemap_x", t.x = Arg_GetFloat(a, 1))
-TILEMAP_SET(F_SetY, "tilemap_y", t.y = Arg_GetFloat(a, 1))
-TILEMAP_SET(F_Tileset, "tilemap_tileset", t.tileset_index = Arg_GetInt32(a, 1))
+TILEMAP_GET(F_TilemapGetX, "tilemap_get_x", t.x)
+TILEMAP_GET(F_TilemapGetY, "tilemap_get_y", t.y)
+TILEMAP_GET(F_TilemapGetWidth, "tilemap_get_width", t.width)
+TILEMAP_GET(F_TilemapGetHeight, "tilemap_get_height", t.height)
+TILEMAP_SET(F_TilemapSetX, "tilemap_x", t.x = Arg_GetFloat(a, 1))
+TILEMAP_SET(F_TilemapSetY, "tilemap_y", t.y = Arg_GetFloat(a, 1))
+TILEMAP_SET(F_TilemapTileset, "tilemap_tileset", t.tileset_index = Arg_GetInt32(a, 1))
 // Registered with one argument, but both are needed.
-TILEMAP_SET(F_SetWidth, "tilemap_set_width", Tilemap_ResizeData(&t, Arg_GetInt32(a, 1), t.height))
-TILEMAP_SET(F_SetHeight, "tilemap_set_height", Tilemap_ResizeData(&t, t.width, Arg_GetInt32(a, 1)))
+TILEMAP_SET(F_TilemapSetWidth, "tilemap_set_width", Tilemap_ResizeData(&t, Arg_GetInt32(a, 1), t.height))
+TILEMAP_SET(F_TilemapSetHeight, "tilemap_set_height", Tilemap_ResizeData(&t, t.width, Arg_GetInt32(a, 1)))
 
-void F_GetTileset(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapGetTileset(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_get_tileset", argc, 1)) return;
@@ -177,7 +177,7 @@ void F_GetTileset(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArg
     LayerResult_Ref(result, REFTYPE_TILESET, t != nullptr ? t->tileset_index : -1);
 }
 
-template <bool kWidth> void F_GetTileSize(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+template <bool kWidth> void F_TilemapGetTileSize(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     const char* name = kWidth ? "tilemap_get_tile_width" : "tilemap_get_tile_height";
     Result_SetNumber(result, -1);
@@ -192,7 +192,7 @@ template <bool kWidth> void F_GetTileSize(RValue& result, CInstance*, CInstance*
     Result_SetNumber(result, kWidth ? tileset->tileWidth : tileset->tileHeight);
 }
 
-void F_GetFrame(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_get_frame", argc, 1)) return;
@@ -202,7 +202,7 @@ void F_GetFrame(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs 
         Code_Warning("tilemap_get_frame() - couldn't find specified tilemap\n");
 }
 
-void F_GetMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapGetMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_get_mask", argc, 1)) return;
@@ -212,7 +212,7 @@ void F_GetMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
         Code_Warning("tilemap_set_mask() - couldn't find specified tilemap\n");
 }
 
-void F_SetMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapSetMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_set_mask", argc, 2)) return;
@@ -222,12 +222,12 @@ void F_SetMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs a
         Code_Warning("tilemap_set_mask() - couldn't find specified tilemap\n");
 }
 
-void F_GetGlobalMask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs)
+void F_TilemapGetGlobalMask(RValue& result, CInstance*, CInstance*, int32_t, LayerArgs)
 {
     Result_SetNumber(result, g_TilemapGlobalMask);
 }
 
-void F_SetGlobalMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapSetGlobalMask(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_set_global_mask", argc, 1)) return;
@@ -236,7 +236,7 @@ void F_SetGlobalMask(RValue& result, CInstance*, CInstance*, int32_t argc, Layer
 
 // ---- Cells ------------------------------------------------------------------------------
 
-void F_Get(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapGet(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_get", argc, 3)) return;
@@ -254,7 +254,7 @@ void F_Get(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
     Result_SetNumber(result, t->cells[size_t(cx) + size_t(cy) * size_t(t->width)]);
 }
 
-void F_Set(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapSet(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetBool(result, false);
     if (argc != 4) {
@@ -282,7 +282,7 @@ void F_Set(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
     Result_SetBool(result, true);
 }
 
-void F_Clear(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapClear(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_clear", argc, 2)) return;
@@ -345,7 +345,7 @@ PixelCell CellAtPixel(const char* name, bool setter, LayerArgs args, float px, f
     return cell;
 }
 
-template <PixelOp kOp> void F_Pixel(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+template <PixelOp kOp> void F_TilemapPixel(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     const char* name = kOp == PixelOp::Get     ? "tilemap_get_at_pixel"
                        : kOp == PixelOp::Set   ? "tilemap_set_at_pixel"
@@ -381,21 +381,21 @@ template <PixelOp kOp> void F_Pixel(RValue& result, CInstance*, CInstance*, int3
 
 // ---- Tile values --------------------------------------------------------------------------
 
-void F_TileGetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapTileGetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_tile_get_index", argc, 1)) return;
     Result_SetNumber(result, uint32_t(Arg_GetInt32(args, 0)) & TILE_INDEX_MASK);
 }
 
-void F_TileGetEmpty(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapTileGetEmpty(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tilemap_tile_get_empty", argc, 1)) return;
     Result_SetNumber(result, (uint32_t(Arg_GetInt32(args, 0)) & TILE_INDEX_MASK) == 0 ? 1 : 0);
 }
 
-template <uint32_t kBit> void F_TileGetBit(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+template <uint32_t kBit> void F_TilemapTileGetBit(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     const char* name = kBit == TILE_MIRROR ? "tilemap_tile_get_mirror"
                        : kBit == TILE_FLIP ? "tilemap_tile_get_flip"
@@ -407,7 +407,7 @@ template <uint32_t kBit> void F_TileGetBit(RValue& result, CInstance*, CInstance
 
 void SetPattern(RValue& result, uint32_t pattern) { Result_SetNumber(result, int32_t(pattern)); }
 
-void F_TileSetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapTileSetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tile_set_index", argc, 2)) return;
@@ -415,14 +415,14 @@ void F_TileSetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, LayerA
     SetPattern(result, (value & TILE_UPPER_MASK) | uint32_t(Arg_GetInt32(args, 1)));
 }
 
-void F_TileSetEmpty(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+void F_TilemapTileSetEmpty(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     Result_SetNumber(result, -1);
     if (!Count("tile_set_empty", argc, 1)) return;
     SetPattern(result, uint32_t(Arg_GetInt32(args, 0)) & TILE_UPPER_MASK);
 }
 
-template <uint32_t kBit> void F_TileSetBit(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
+template <uint32_t kBit> void F_TilemapTileSetBit(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs args)
 {
     const char* name = kBit == TILE_MIRROR ? "tile_set_mirror"
                        : kBit == TILE_FLIP ? "tile_set_flip"
@@ -437,44 +437,44 @@ template <uint32_t kBit> void F_TileSetBit(RValue& result, CInstance*, CInstance
 
 void LayerTilemaps_AddFunctions()
 {
-    Function_Add("layer_tilemap_create", F_Create, 6, false);
-    Function_Add("layer_tilemap_destroy", F_Destroy, 1, false);
-    Function_Add("layer_tilemap_exists", F_Exists, 2, false);
-    Function_Add("layer_tilemap_get_id", F_GetId, 1, false);
-    Function_Add("layer_tilemap_get_colmask", F_GetColmask, 1, false);
-    Function_Add("layer_tilemap_set_colmask", F_SetColmask, 2, false);
-    Function_Add("tilemap_tileset", F_Tileset, 2, false);
-    Function_Add("tilemap_x", F_SetX, 2, false);
-    Function_Add("tilemap_y", F_SetY, 2, false);
-    Function_Add("tilemap_get_x", F_GetX, 1, false);
-    Function_Add("tilemap_get_y", F_GetY, 1, false);
-    Function_Add("tilemap_get_width", F_GetWidth, 1, false);
-    Function_Add("tilemap_get_height", F_GetHeight, 1, false);
-    Function_Add("tilemap_set_width", F_SetWidth, 1, false);
-    Function_Add("tilemap_set_height", F_SetHeight, 1, false);
-    Function_Add("tilemap_get_tileset", F_GetTileset, 1, false);
-    Function_Add("tilemap_get_tile_width", F_GetTileSize<true>, 1, false);
-    Function_Add("tilemap_get_tile_height", F_GetTileSize<false>, 1, false);
-    Function_Add("tilemap_get_frame", F_GetFrame, 1, false);
-    Function_Add("tilemap_get_mask", F_GetMask, 1, false);
-    Function_Add("tilemap_set_mask", F_SetMask, 2, false);
-    Function_Add("tilemap_get_global_mask", F_GetGlobalMask, 0, false);
-    Function_Add("tilemap_set_global_mask", F_SetGlobalMask, 1, false);
-    Function_Add("tilemap_get", F_Get, 3, false);
-    Function_Add("tilemap_set", F_Set, 4, false);
-    Function_Add("tilemap_get_at_pixel", F_Pixel<PixelOp::Get>, 3, false);
-    Function_Add("tilemap_set_at_pixel", F_Pixel<PixelOp::Set>, 4, false);
-    Function_Add("tilemap_get_cell_x_at_pixel", F_Pixel<PixelOp::CellX>, 3, false);
-    Function_Add("tilemap_get_cell_y_at_pixel", F_Pixel<PixelOp::CellY>, 3, false);
-    Function_Add("tilemap_clear", F_Clear, 2, false);
-    Function_Add("tile_get_index", F_TileGetIndex, 1, false);
-    Function_Add("tile_get_empty", F_TileGetEmpty, 1, false);
-    Function_Add("tile_get_mirror", F_TileGetBit<TILE_MIRROR>, 1, false);
-    Function_Add("tile_get_flip", F_TileGetBit<TILE_FLIP>, 1, false);
-    Function_Add("tile_get_rotate", F_TileGetBit<TILE_ROTATE>, 1, false);
-    Function_Add("tile_set_index", F_TileSetIndex, 2, false);
-    Function_Add("tile_set_empty", F_TileSetEmpty, 1, false);
-    Function_Add("tile_set_mirror", F_TileSetBit<TILE_MIRROR>, 2, false);
-    Function_Add("tile_set_flip", F_TileSetBit<TILE_FLIP>, 2, false);
-    Function_Add("tile_set_rotate", F_TileSetBit<TILE_ROTATE>, 2, false);
+    Function_Add("layer_tilemap_create", F_TilemapCreate, 6, false);
+    Function_Add("layer_tilemap_destroy", F_TilemapDestroy, 1, false);
+    Function_Add("layer_tilemap_exists", F_TilemapExists, 2, false);
+    Function_Add("layer_tilemap_get_id", F_TilemapGetId, 1, false);
+    Function_Add("layer_tilemap_get_colmask", F_TilemapGetColmask, 1, false);
+    Function_Add("layer_tilemap_set_colmask", F_TilemapSetColmask, 2, false);
+    Function_Add("tilemap_tileset", F_TilemapTileset, 2, false);
+    Function_Add("tilemap_x", F_TilemapSetX, 2, false);
+    Function_Add("tilemap_y", F_TilemapSetY, 2, false);
+    Function_Add("tilemap_get_x", F_TilemapGetX, 1, false);
+    Function_Add("tilemap_get_y", F_TilemapGetY, 1, false);
+    Function_Add("tilemap_get_width", F_TilemapGetWidth, 1, false);
+    Function_Add("tilemap_get_height", F_TilemapGetHeight, 1, false);
+    Function_Add("tilemap_set_width", F_TilemapSetWidth, 1, false);
+    Function_Add("tilemap_set_height", F_TilemapSetHeight, 1, false);
+    Function_Add("tilemap_get_tileset", F_TilemapGetTileset, 1, false);
+    Function_Add("tilemap_get_tile_width", F_TilemapGetTileSize<true>, 1, false);
+    Function_Add("tilemap_get_tile_height", F_TilemapGetTileSize<false>, 1, false);
+    Function_Add("tilemap_get_frame", F_TilemapGetFrame, 1, false);
+    Function_Add("tilemap_get_mask", F_TilemapGetMask, 1, false);
+    Function_Add("tilemap_set_mask", F_TilemapSetMask, 2, false);
+    Function_Add("tilemap_get_global_mask", F_TilemapGetGlobalMask, 0, false);
+    Function_Add("tilemap_set_global_mask", F_TilemapSetGlobalMask, 1, false);
+    Function_Add("tilemap_get", F_TilemapGet, 3, false);
+    Function_Add("tilemap_set", F_TilemapSet, 4, false);
+    Function_Add("tilemap_get_at_pixel", F_TilemapPixel<PixelOp::Get>, 3, false);
+    Function_Add("tilemap_set_at_pixel", F_TilemapPixel<PixelOp::Set>, 4, false);
+    Function_Add("tilemap_get_cell_x_at_pixel", F_TilemapPixel<PixelOp::CellX>, 3, false);
+    Function_Add("tilemap_get_cell_y_at_pixel", F_TilemapPixel<PixelOp::CellY>, 3, false);
+    Function_Add("tilemap_clear", F_TilemapClear, 2, false);
+    Function_Add("tile_get_index", F_TilemapTileGetIndex, 1, false);
+    Function_Add("tile_get_empty", F_TilemapTileGetEmpty, 1, false);
+    Function_Add("tile_get_mirror", F_TilemapTileGetBit<TILE_MIRROR>, 1, false);
+    Function_Add("tile_get_flip", F_TilemapTileGetBit<TILE_FLIP>, 1, false);
+    Function_Add("tile_get_rotate", F_TilemapTileGetBit<TILE_ROTATE>, 1, false);
+    Function_Add("tile_set_index", F_TilemapTileSetIndex, 2, false);
+    Function_Add("tile_set_empty", F_TilemapTileSetEmpty, 1, false);
+    Function_Add("tile_set_mirror", F_TilemapTileSetBit<TILE_MIRROR>, 2, false);
+    Function_Add("tile_set_flip", F_TilemapTileSetBit<TILE_FLIP>, 2, false);
+    Function_Add("tile_set_rotate", F_TilemapTileSetBit<TILE_ROTATE>, 2, false);
 }
