@@ -27,6 +27,16 @@ inline bool DS_IsCollectedKind(const RValue* value)
 }
 inline bool DS_IsFlagged(const RValue* value) { return (value->kind & DS_NESTED_FLAGS) != 0; }
 
+// result := a copy of value with its nesting tags dropped.
+inline void DS_SetCopy(RValue& result, const RValue* value)
+{
+    RValue_Assign(&result, value);
+    result.kind &= KIND_MASK;
+}
+
+// A value that lives where the array may move, copied by bits only (no reference taken).
+inline RValue DS_BitsOf(const RValue* value) { return *value; }
+
 // A stamp no pass reaches: the structure is being cleared and must not be destroyed
 // again by a flag that leads back to it.
 inline constexpr uint32_t DS_STAMP_BUSY = 0xFFFFFFFFu;

@@ -27,12 +27,6 @@ CDS_Grid* GridAt(Args args, int index, int32_t* slot = nullptr)
     return static_cast<CDS_Grid*>(t->At(i));
 }
 
-void SetCopy(RValue& result, const RValue* value)
-{
-    RValue_Assign(&result, value);
-    result.kind &= KIND_MASK;
-}
-
 void F_DsGridWrite(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
     if (CDS_Grid* grid = GridAt(args, 0)) DS_SetTextResult(result, grid->WriteText());
@@ -107,7 +101,7 @@ void GridGet(RValue& result, Args args, bool warn)
     CDS_Grid* g = GridAt(args, 0, &slot);
     if (g == nullptr) return;
     if (const RValue* cell = CheckedCell(g, slot, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), false, warn))
-        SetCopy(result, cell);
+        DS_SetCopy(result, cell);
 }
 
 // Stores a copy of the value; the cell, or null when outside.
@@ -129,7 +123,7 @@ void F_DsGridSetUnguarded(RValue&, CInstance*, CInstance*, int32_t, Args args) {
 
 void F_DsGridSetPre(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    if (const RValue* cell = GridSet(args, true)) SetCopy(result, cell);
+    if (const RValue* cell = GridSet(args, true)) DS_SetCopy(result, cell);
 }
 
 void F_DsGridSetPost(RValue& result, CInstance*, CInstance*, int32_t, Args args)
@@ -140,7 +134,7 @@ void F_DsGridSetPost(RValue& result, CInstance*, CInstance*, int32_t, Args args)
     const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
     const RValue* cell = CheckedCell(g, slot, x, y, true, true);
     if (cell == nullptr) return;
-    SetCopy(result, cell);
+    DS_SetCopy(result, cell);
     g->Store(x, y, &args[3]);
 }
 
@@ -318,7 +312,7 @@ void DS_GridGet(RValue* result, int32_t grid, int32_t x, int32_t y)
         if (checking) Code_RaiseError("Data structure with index does not exist.");
         return;
     }
-    if (const RValue* cell = CheckedCell(g, grid, x, y, false, checking)) SetCopy(*result, cell);
+    if (const RValue* cell = CheckedCell(g, grid, x, y, false, checking)) DS_SetCopy(*result, cell);
 }
 
 void DS_GridSet(int32_t grid, int32_t x, int32_t y, RValue* value)

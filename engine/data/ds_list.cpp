@@ -15,13 +15,6 @@
 #include "script/memory.h"
 #include "script/random.h"
 
-namespace {
-
-// A value that lives where the array may move, copied by bits only (no reference taken).
-RValue BitsOf(const RValue* value) { return *value; }
-
-} // namespace
-
 CDS_List::~CDS_List()
 {
     Clear();
@@ -42,7 +35,7 @@ void CDS_List::Reserve(int32_t newCapacity)
 
 void CDS_List::Add(const RValue* value)
 {
-    const RValue v = BitsOf(value);
+    const RValue v = DS_BitsOf(value);
     DS_NoteStore(&proxy, DS_TYPE_LIST, this, &v);
     if (count == capacity) Reserve(count + (capacity < 128 ? 16 : capacity / 8));
     DS_StoreValue(&items[count], &v, proxy);
@@ -52,7 +45,7 @@ void CDS_List::Add(const RValue* value)
 void CDS_List::Insert(int32_t position, const RValue* value)
 {
     if (position < 0 || position > count) return;
-    const RValue v = BitsOf(value);
+    const RValue v = DS_BitsOf(value);
     DS_NoteStore(&proxy, DS_TYPE_LIST, this, &v);
     if (count >= capacity) Reserve(count + 16);
     std::memmove(static_cast<void*>(items + position + 1), items + position, sizeof(RValue) * size_t(count - position));
@@ -67,7 +60,7 @@ void CDS_List::Set(int32_t position, const RValue* value, RValue* old)
         Code_RaiseError("DS_LIST index is negative (%d)\n", position);
         return;
     }
-    const RValue v = BitsOf(value);
+    const RValue v = DS_BitsOf(value);
     DS_NoteStore(&proxy, DS_TYPE_LIST, this, &v);
     const int32_t newCount = position >= count ? position + 1 : count;
     if (newCount >= capacity) Reserve(newCount + 16);

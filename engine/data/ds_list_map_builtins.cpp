@@ -59,12 +59,6 @@ CDS_Map* NativeMap(int32_t index)
     return MapArg(&handle, 0);
 }
 
-void SetCopy(RValue& result, const RValue* value)
-{
-    RValue_Assign(&result, value);
-    result.kind &= KIND_MASK;
-}
-
 void SetHandle(RValue& result, int32_t refType, int32_t index)
 {
     RValue_Free(&result);
@@ -159,7 +153,7 @@ void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int32_t, Args arg
 {
     CDS_List* list = ListArg(args, 0);
     if (list == nullptr) return;
-    if (const RValue* item = list->GetItem(Arg_GetInt32(args, 1))) SetCopy(result, item);
+    if (const RValue* item = list->GetItem(Arg_GetInt32(args, 1))) DS_SetCopy(result, item);
 }
 
 void ListFlagQuery(RValue& result, Args args, uint32_t flag)
@@ -189,7 +183,7 @@ void ListMark(RValue& result, Args args, uint32_t flag)
         return;
     }
     item->kind |= flag;
-    SetCopy(result, item);
+    DS_SetCopy(result, item);
 }
 
 void F_DsListMarkAsList(RValue& result, CInstance*, CInstance*, int32_t, Args args)
@@ -237,7 +231,7 @@ void F_DsListSetPre(RValue& result, CInstance*, CInstance*, int32_t, Args args)
     CDS_List* list = ListArg(args, 0);
     if (list == nullptr) return;
     list->Set(Arg_GetInt32(args, 1), &args[2]);
-    SetCopy(result, &args[2]);
+    DS_SetCopy(result, &args[2]);
 }
 
 void F_DsListWrite(RValue& result, CInstance*, CInstance*, int32_t, Args args)
@@ -319,7 +313,7 @@ void F_DsMapSetPre(RValue& result, CInstance*, CInstance*, int32_t, Args args)
     DsMutexLock hold;
     CDS_Map* map = MapArg(args, 0);
     if (map == nullptr) return;
-    SetCopy(result, &args[2]);
+    DS_SetCopy(result, &args[2]);
     map->Set(&args[1], &args[2]);
 }
 
@@ -437,7 +431,7 @@ void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int32_t, Args args
     DsMutexLock hold;
     CDS_Map* map = MapArg(args, 0);
     if (map == nullptr) return;
-    if (const DsMapEntry* entry = map->Find(&args[1])) SetCopy(result, &entry->value);
+    if (const DsMapEntry* entry = map->Find(&args[1])) DS_SetCopy(result, &entry->value);
 }
 
 void MapFlagQuery(RValue& result, Args args, uint32_t flag)
@@ -463,7 +457,7 @@ template <DsMapEntry* (CDS_Map::*Walk)() const> void MapEnd(RValue& result, Args
     DsMutexLock hold;
     CDS_Map* map = MapArg(args, 0);
     if (map == nullptr) return;
-    if (const DsMapEntry* entry = (map->*Walk)()) SetCopy(result, &entry->key);
+    if (const DsMapEntry* entry = (map->*Walk)()) DS_SetCopy(result, &entry->key);
 }
 
 template <DsMapEntry* (CDS_Map::*Walk)(const RValue*) const> void MapStep(RValue& result, Args args)
@@ -471,7 +465,7 @@ template <DsMapEntry* (CDS_Map::*Walk)(const RValue*) const> void MapStep(RValue
     DsMutexLock hold;
     CDS_Map* map = MapArg(args, 0);
     if (map == nullptr) return;
-    if (const DsMapEntry* entry = (map->*Walk)(&args[1])) SetCopy(result, &entry->key);
+    if (const DsMapEntry* entry = (map->*Walk)(&args[1])) DS_SetCopy(result, &entry->key);
 }
 
 void F_DsMapFindFirst(RValue& result, CInstance*, CInstance*, int32_t, Args args)

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t GROWTH = 16;
 
-RValue BitsOf(const RValue* value) { return *value; }
-
 // The array resized to newCapacity slots: the first keep slots move over as they are,
 // the rest hold the number 0.
 RValue* Resized(RValue* items, int32_t keep, int32_t newCapacity)
@@ -75,7 +73,7 @@ CDS_Queue::~CDS_Queue()
 
 void CDS_Queue::Enqueue(const RValue* value)
 {
-    const RValue v = BitsOf(value);
+    const RValue v = DS_BitsOf(value);
     DS_NoteStore(&proxy, DS_TYPE_QUEUE, this, &v);
     if (tail >= capacity) {
         items = Resized(items, capacity, tail + GROWTH);
@@ -130,7 +128,7 @@ CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Push(const RValue* value)
 {
-    const RValue v = BitsOf(value);
+    const RValue v = DS_BitsOf(value);
     DS_NoteStore(&proxy, DS_TYPE_STACK, this, &v);
     if (count >= capacity) {
         items = Resized(items, capacity, count + GROWTH);
@@ -176,8 +174,8 @@ CDS_Priority::~CDS_Priority() { Clear(); }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
 {
-    const RValue v = BitsOf(value);
-    const RValue p = BitsOf(priority);
+    const RValue v = DS_BitsOf(value);
+    const RValue p = DS_BitsOf(priority);
     DS_NoteStore(&proxy, DS_TYPE_PRIORITY, this, &v);
     DS_NoteStore(&proxy, DS_TYPE_PRIORITY, this, &p);
     if (count >= valueCapacity) {

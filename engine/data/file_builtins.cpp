@@ -102,13 +102,11 @@ TextSlot* TextIn(RValue* args, int32_t state, const char* report)
 TextSlot* Reading(RValue* args) { return TextIn(args, TEXT_READING, "File is not opened for reading."); }
 TextSlot* Writing(RValue* args) { return TextIn(args, TEXT_WRITING, "File not opened for writing."); }
 
-void SetNumber(RValue& result, double value) { RValue_AssignReal(&result, value); }
-
 // ---- binary files -----------------------------------------------------------
 
 void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, -1);
+    File_SetNumber(result, -1);
     const char* name = Arg_GetString(args, 0);
     const int32_t mode = Arg_GetInt32(args, 1);
     const int32_t slot = TakeBinarySlot();
@@ -126,7 +124,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     s.path = path;
     s.mode = mode == BIN_READ || mode == BIN_WRITE ? mode : BIN_READ_WRITE;
     s.file = file;
-    SetNumber(result, slot);
+    File_SetNumber(result, slot);
 }
 
 void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -145,7 +143,7 @@ void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_FileBinClose(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
+    File_SetNumber(result, 0);
     const int32_t handle = Arg_GetInt32(args, 0);
     if (!ValidHandle(handle) || g_binary[handle].file == nullptr) {
         Code_RaiseErrorText("Trying to close unopened file.");
@@ -155,19 +153,19 @@ void F_FileBinClose(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     const bool written = LoadSaveFile_Close(s.file);
     s.file = nullptr;
     s.path.clear();
-    SetNumber(result, written ? 1 : 0);
+    File_SetNumber(result, written ? 1 : 0);
 }
 
 void F_FileBinPosition(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
-    if (BinarySlot* s = OpenBinary(args, 0)) SetNumber(result, LoadSaveFile_Tell(s->file));
+    File_SetNumber(result, 0);
+    if (BinarySlot* s = OpenBinary(args, 0)) File_SetNumber(result, LoadSaveFile_Tell(s->file));
 }
 
 void F_FileBinSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
-    if (BinarySlot* s = OpenBinary(args, 0)) SetNumber(result, LoadSaveFile_Size(s->file));
+    File_SetNumber(result, 0);
+    if (BinarySlot* s = OpenBinary(args, 0)) File_SetNumber(result, LoadSaveFile_Size(s->file));
 }
 
 void F_FileBinSeek(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -180,7 +178,7 @@ void F_FileBinSeek(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
+    File_SetNumber(result, 0);
     BinarySlot* s = OpenBinary(args, 0);
     if (s == nullptr) return;
     uint8_t byte = 0;
@@ -188,7 +186,7 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
         Code_RaiseErrorText("Error reading byte.");
         return;
     }
-    SetNumber(result, byte);
+    File_SetNumber(result, byte);
 }
 
 void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -203,7 +201,7 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, -1);
+    File_SetNumber(result, -1);
     const char* text = RValue_StringText(&args[0]);
     if (text == nullptr) {
         g_MainConsole->Output("ERROR!!! :: wrong type for filename\n");
@@ -215,7 +213,7 @@ void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int32_t, R
     s.file = LoadSaveFile_FromBytes(text, int32_t(std::char_traits<char>::length(text)));
     s.path = "FileFromString";
     s.state = TEXT_READING;
-    SetNumber(result, slot);
+    File_SetNumber(result, slot);
 }
 
 // Opens the slot's record at path with mode; state on success.
@@ -230,12 +228,12 @@ void OpenText(RValue& result, int32_t slot, const std::string& path, const char*
     s.file = file;
     s.path = path;
     s.state = state;
-    SetNumber(result, slot);
+    File_SetNumber(result, slot);
 }
 
 void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, -1);
+    File_SetNumber(result, -1);
     const char* name = Arg_GetString(args, 0);
     const int32_t slot = TakeTextSlot();
     if (slot < 0 || name == nullptr) return;
@@ -249,7 +247,7 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, -1);
+    File_SetNumber(result, -1);
     const char* name = Arg_GetString(args, 0);
     const int32_t slot = TakeTextSlot();
     if (slot < 0 || name == nullptr) return;
@@ -260,7 +258,7 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int32_t, RValue
 
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, -1);
+    File_SetNumber(result, -1);
     const char* name = Arg_GetString(args, 0);
     const int32_t slot = TakeTextSlot();
     if (slot < 0 || name == nullptr) return;
@@ -279,7 +277,7 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValu
 
 void F_FileTextClose(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
+    File_SetNumber(result, 0);
     const int32_t handle = Arg_GetInt32(args, 0);
     if (!ValidHandle(handle)) {
         Code_RaiseErrorText("Trying to close text file that has not been opened.");
@@ -293,7 +291,7 @@ void F_FileTextClose(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         s.file = nullptr;
     }
     s.state = TEXT_FREE;
-    SetNumber(result, written ? 1 : 0);
+    File_SetNumber(result, written ? 1 : 0);
 }
 
 void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -316,12 +314,12 @@ void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int32_t, RValu
 
 void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
+    File_SetNumber(result, 0);
     TextSlot* s = Reading(args);
     if (s == nullptr) return;
     double value = 0;
     LoadSaveFile_ReadNumber(s->file, &value);
-    SetNumber(result, value);
+    File_SetNumber(result, value);
 }
 
 void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -340,14 +338,14 @@ void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
 
 void F_FileTextEof(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
-    if (TextSlot* s = Reading(args)) SetNumber(result, LoadSaveFile_IsEOF(s->file) ? 1 : 0);
+    File_SetNumber(result, 0);
+    if (TextSlot* s = Reading(args)) File_SetNumber(result, LoadSaveFile_IsEOF(s->file) ? 1 : 0);
 }
 
 void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, 0);
-    if (TextSlot* s = Reading(args)) SetNumber(result, LoadSaveFile_IsEOL(s->file) ? 1 : 0);
+    File_SetNumber(result, 0);
+    if (TextSlot* s = Reading(args)) File_SetNumber(result, LoadSaveFile_IsEOL(s->file) ? 1 : 0);
 }
 
 void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

@@ -51,7 +51,7 @@ std::string ReadPath(const char* name, int size = 1024)
 }
 
 // The save area's copy when it has one, else the bundle's, else empty.
-std::string ExistingPath(const char* name)
+std::string FileSystemExistingPath(const char* name)
 {
     if (LoadSave_SaveFileExists(name)) return WritePath(name);
     if (LoadSave_FileExists(name)) return ReadPath(name);
@@ -65,7 +65,6 @@ std::string TextArg(RValue* args, int index)
     return text != nullptr ? text : "";
 }
 
-void SetNumber(RValue& result, double value) { RValue_AssignReal(&result, value); }
 void SetBool(RValue& result, bool value)
 {
     RValue_Free(&result);
@@ -76,7 +75,7 @@ void SetText(RValue& result, const std::string& text) { RValue_SetStringCopy(&re
 void F_FileExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* name = Arg_GetString(args, 0);
-    SetNumber(result, LoadSave_FileExists(name) || LoadSave_SaveFileExists(name) ? 1 : 0);
+    File_SetNumber(result, LoadSave_FileExists(name) || LoadSave_SaveFileExists(name) ? 1 : 0);
 }
 
 void F_FileDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -99,9 +98,9 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_FileCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetNumber(result, -1);
+    File_SetNumber(result, -1);
     const std::string source = TextArg(args, 0), destination = TextArg(args, 1);
-    const std::string sourcePath = ExistingPath(source.c_str());
+    const std::string sourcePath = FileSystemExistingPath(source.c_str());
     const std::string destinationPath = WritePath(destination.c_str());
     File_CreateDirectoriesFor(destinationPath.c_str());
     // The source is read whole before the destination is opened: a copy onto itself (or onto
@@ -122,14 +121,14 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     if (length > 0) std::fwrite(block, 1, size_t(length), out);
     std::fclose(out);
     LoadSave_FreeBlock(block);
-    SetNumber(result, 0);
+    File_SetNumber(result, 0);
 }
 
 void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* name = Arg_GetString(args, 0);
     const bool found = Directory_Exists(WritePath(name).c_str()) || Directory_Exists(ReadPath(name).c_str());
-    SetNumber(result, found ? 1 : 0);
+    File_SetNumber(result, found ? 1 : 0);
 }
 
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -199,7 +198,7 @@ void F_FileAttributes(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     if (!File_GetAttributes(WritePath(nameCopy.c_str()).c_str(), &attributes) &&
         !File_GetAttributes(ReadPath(nameCopy.c_str()).c_str(), &attributes))
         attributes = 0;
-    SetNumber(result, attributes & kAttributeMask & mask);
+    File_SetNumber(result, attributes & kAttributeMask & mask);
 }
 
 void F_FilenameName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -208,7 +207,10 @@ void F_FilenameName(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 }
 
 // The folder of the file's resolved path, with its separator; empty when it exists nowhere.
-std::string FolderOfExisting(const char* name) { return Path_ExtractDirectory(ExistingPath(name).c_str(), true); }
+std::string FolderOfExisting(const char* name)
+{
+    return Path_ExtractDirectory(FileSystemExistingPath(name).c_str(), true);
+}
 
 bool EndsWithSeparator(const std::string& text) { return !text.empty() && (text.back() == '/' || text.back() == '\\'); }
 
@@ -243,7 +245,7 @@ void F_FilenameDir(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         return;
     }
     std::string folder = Path_ExtractDirectory(path, false);
-    if (folder.empty()) folder = Path_ExtractDirectory(ExistingPath(path).c_str(), false);
+    if (folder.empty()) folder = Path_ExtractDirectory(FileSystemExistingPath(path).c_str(), false);
     if (folder.size() > 1 && EndsWithSeparator(folder)) folder.pop_back();
     SetText(result, folder);
 }
@@ -273,7 +275,7 @@ void F_FilenameChangeExt(RValue& result, CInstance*, CInstance*, int32_t, RValue
 
 void F_ParameterCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    SetNumber(result, Parameter_GetCount());
+    File_SetNumber(result, Parameter_GetCount());
 }
 
 void F_ParameterString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "script/value.h"
+
+// A builtin's number result (the file tables' common setter).
+inline void File_SetNumber(RValue& result, double value) { RValue_AssignReal(&result, value); }
+
 // The program parameters as start-up split them from the command line. The host hands its
 // table down at start-up; without it there are none.
 using ParameterCountFn = int32_t (*)();

@@ -66,12 +66,6 @@ private:
     const void* m_container;
 };
 
-// A tree released when the scope ends, errors included.
-struct OwnedTree {
-    json_object* tree;
-    ~OwnedTree() { json_object_put(tree); }
-};
-
 // A value owned by this file for one call.
 struct OwnedValue {
     RValue v;
@@ -290,6 +284,8 @@ json_object* CDS_Map::ToJSON() const
     return out;
 }
 
+JsonOwnedTree::~JsonOwnedTree() { json_object_put(tree); }
+
 const char* JSON_TreeText(json_object* tree, int flags)
 {
     return tree ? json_object_to_json_string_ext(tree, flags) : "null";
@@ -389,7 +385,7 @@ bool JSON_Parse(RValue* result, const char* text)
         g_lastError = error;
         return false;
     }
-    OwnedTree owned{tree};
+    JsonOwnedTree owned{tree};
     JSON_ToRValue(result, "", tree);
     return true;
 }
@@ -412,7 +408,7 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
         SlotScope<const RValue*> filter(g_stringifyFilter, argc >= 3 ? &args[2] : nullptr);
         tree = JSON_FromRValue(nullptr, &args[0]);
     }
-    OwnedTree owned{tree};
+    JsonOwnedTree owned{tree};
     RValue_SetStringCopy(&result, JSON_TreeText(tree, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN));
 }
 
@@ -431,7 +427,7 @@ void F_JsonParse(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
         if (args[0].str == nullptr || args[0].str->text == nullptr) return;
         json_object* tree = ParseText(args[0].str->text, &error);
         if (error == nullptr) {
-            OwnedTree owned{tree};
+            JsonOwnedTree owned{tree};
             OwnedValue decoded;
             JSON_ToRValue(&decoded.v, "", tree);
             RValue_Assign(&result, &decoded.v);

@@ -34,5 +34,11 @@ bool JSON_IsStrict();
 // The text of a tree in the library's form (0 plain, 1 spaced, 2 pretty); null gives "null".
 const char* JSON_TreeText(json_object* tree, int flags);
 
+// A tree released when the scope ends, errors included.
+struct JsonOwnedTree {
+    json_object* tree;
+    ~JsonOwnedTree();
+};
+
 void F_JsonStringify(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_JsonParse(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

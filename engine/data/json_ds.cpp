@@ -20,11 +20,6 @@
 
 namespace {
 
-struct OwnedTree {
-    json_object* tree;
-    ~OwnedTree() { json_object_put(tree); }
-};
-
 // The value a JSON member or element is stored as inside a structure.
 void ToDsValue(json_object* value, RValue* out)
 {
@@ -121,7 +116,7 @@ void DS_MapToJSONText(int32_t map, char** text)
     DsMutexLock hold;
     auto* source = static_cast<CDS_Map*>(DS_GetTable(DS_TYPE_MAP)->At(map));
     if (source == nullptr) return;
-    OwnedTree tree{source->ToJSON()};
+    JsonOwnedTree tree{source->ToJSON()};
     std::free(*text);
     *text = strdup(json_object_to_json_string(tree.tree));
 }
@@ -129,7 +124,7 @@ void DS_MapToJSONText(int32_t map, char** text)
 int32_t DS_MapFromJSONText(const char* text, int32_t map)
 {
     if (text == nullptr) return -1;
-    OwnedTree tree{json_tokener_parse(text)};
+    JsonOwnedTree tree{json_tokener_parse(text)};
     if (json_object_get_type(tree.tree) != json_type_object) return -1;
     DsMutexLock hold;
     if (map < 0) return JSON_ObjectToNewMap(tree.tree);
@@ -145,13 +140,13 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     DsMutexLock hold;
     auto* map = static_cast<CDS_Map*>(DS_GetTable(DS_TYPE_MAP)->At(index));
     if (map == nullptr) return;
-    OwnedTree tree{map->ToJSON()};
+    JsonOwnedTree tree{map->ToJSON()};
     RValue_SetStringCopy(&result, JSON_TreeText(tree.tree, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN));
 }
 
 void F_JsonDecode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    OwnedTree wrapper{json_object_new_object()};
+    JsonOwnedTree wrapper{json_object_new_object()};
     const char* text = RValue_StringText(&args[0]);
     if (text != nullptr && *text != '\0') {
         json_object* tree = json_tokener_parse(text);

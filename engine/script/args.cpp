@@ -25,8 +25,6 @@ void RaiseType(const RValue* args, int index, const char* expecting)
                     RValue_KindName(&args[index]), expecting);
 }
 
-inline int32_t Low32(uint64_t bits) { return int32_t(uint32_t(bits)); }
-
 const char* StringText(const RValue* value) { return value->str ? value->str->Text() : ""; }
 
 bool StartsWithDigit(const char* text) { return *text >= '0' && *text <= '9'; }
@@ -59,7 +57,7 @@ bool Arg_GetBool(const RValue* args, int index)
     case VALUE_REAL: return value->real > 0.5;
     case VALUE_BOOL: return value->real != 0.0; // NaN counts as true
     case VALUE_INT32:
-    case VALUE_REF: return Low32(value->bits) > 0;
+    case VALUE_REF: return Bits_Low32(value->bits) > 0;
     case VALUE_INT64: return value->i64 > 0;
     case VALUE_PTR:
     case VALUE_OBJECT: return value->ptr != nullptr;
@@ -75,7 +73,7 @@ double Arg_GetReal(const RValue* args, int index)
     case VALUE_REAL:
     case VALUE_BOOL: return value->real;
     case VALUE_INT32:
-    case VALUE_REF: return double(Low32(value->bits));
+    case VALUE_REF: return double(Bits_Low32(value->bits));
     case VALUE_INT64: return double(value->i64);
     case VALUE_STRING:
         if (StartsWithDigit(StringText(value))) return ReadNumericString(value, false, Arg_GetReal);
@@ -94,7 +92,7 @@ float Arg_GetFloat(const RValue* args, int index)
     case VALUE_REAL:
     case VALUE_BOOL: return float(value->real);
     case VALUE_INT32:
-    case VALUE_REF: return float(Low32(value->bits));
+    case VALUE_REF: return float(Bits_Low32(value->bits));
     case VALUE_INT64: return float(value->i64);
     case VALUE_OBJECT:
         if (RValue_InstanceId(value, &id)) return float(id);
@@ -117,10 +115,10 @@ int32_t Arg_GetInt32(const RValue* args, int index)
     int64_t id;
     switch (value->Kind()) {
     case VALUE_REAL:
-    case VALUE_BOOL: return Low32(uint64_t(Real_TruncateToInt64(value->real)));
+    case VALUE_BOOL: return Bits_Low32(uint64_t(Real_TruncateToInt64(value->real)));
     case VALUE_INT32:
     case VALUE_INT64:
-    case VALUE_REF: return Low32(value->bits);
+    case VALUE_REF: return Bits_Low32(value->bits);
     case VALUE_OBJECT:
         if (RValue_InstanceId(value, &id)) return int32_t(id);
         break;
@@ -165,7 +163,7 @@ int64_t Arg_GetInt64(const RValue* args, int index)
     case VALUE_REAL:
     case VALUE_BOOL: return Real_TruncateToInt64(value->real);
     case VALUE_INT32:
-    case VALUE_REF: return Low32(value->bits);
+    case VALUE_REF: return Bits_Low32(value->bits);
     case VALUE_INT64: return value->i64;
     case VALUE_OBJECT:
         if (RValue_InstanceId(value, &id)) return id;
@@ -187,7 +185,7 @@ int64_t Arg_GetNumberOrPtr(const RValue* args, int index)
     case VALUE_PTR:
     case VALUE_INT64: return value->i64;
     case VALUE_INT32:
-    case VALUE_REF: return Low32(value->bits);
+    case VALUE_REF: return Bits_Low32(value->bits);
     default: RaiseType(args, index, "Number or Pointer"); return -1;
     }
 }
@@ -295,7 +293,7 @@ int64_t Arg_GetRefOfType(const RValue* args, int index, int32_t expected, bool q
 int32_t Arg_GetRefIndex(const RValue* args, int index, int32_t expected, int32_t limit, void* const* table,
                         bool unchecked, bool quiet)
 {
-    int32_t idx = Low32(uint64_t(Arg_GetRefOfType(args, index, expected, quiet)));
+    int32_t idx = Bits_Low32(uint64_t(Arg_GetRefOfType(args, index, expected, quiet)));
     if (!unchecked && (idx < 0 || idx >= limit || (table && !table[idx])))
         Code_RaiseError("%s argument %d invalid reference to (%s) - requested %d max is %d", RunningName(), index + 1,
                         RefType_GetName(expected), idx, limit);
@@ -305,7 +303,7 @@ int32_t Arg_GetRefIndex(const RValue* args, int index, int32_t expected, int32_t
 int32_t Arg_GetRefChecked(const RValue* args, int index, int32_t expected, bool (*test)(int32_t), bool unchecked,
                           bool quiet)
 {
-    int32_t idx = Low32(uint64_t(Arg_GetRefOfType(args, index, expected, quiet)));
+    int32_t idx = Bits_Low32(uint64_t(Arg_GetRefOfType(args, index, expected, quiet)));
     if (!unchecked && test && !test(idx))
         Code_RaiseError("%s argument %d invalid reference to (%s) - requested %d", RunningName(), index + 1,
                         RefType_GetName(expected), idx);

@@ -9,14 +9,13 @@
 #include "script/memory.h"
 #include "script/method.h"
 #include "script/object.h"
+#include "script/variable_access.h"
 
 ArrayIndexError g_ArrayIndexError = {};
 bool Array_CopyOnWrite = false;
 uint64_t Array_OwnerStamp = 0;
 
 namespace {
-
-constexpr int32_t kNoIndex = int32_t(0x80000000u);
 
 bool RaiseOutOfMemory(int64_t capacity)
 {
@@ -97,8 +96,6 @@ RValueArray* CopyForCurrentOwner(RValue* value, RValueArray* shared)
     return copy;
 }
 
-inline bool HoldsArray(const RValue* value) { return value->Kind() == VALUE_ARRAY && value->arr != nullptr; }
-
 } // namespace
 
 RValueArray* Array_New()
@@ -114,7 +111,7 @@ RValueArray* Array_New()
 RValue* Array_SlotForWriteSlow(RValue* value, int32_t index)
 {
     RValueArray* a;
-    if (!HoldsArray(value)) {
+    if (!RValue_HoldsArray(value)) {
         RValue_FreeIfOwned(value);
         a = Array_New();
         a->ownerStamp = Array_OwnerStamp;
@@ -146,13 +143,13 @@ RValue* Array_SlotForWriteSlow(RValue* value, int32_t index)
 RValue* Array_SlotForWritePush(RValue* value, int32_t index)
 {
     RValue* slot = Array_SlotForWrite(value, index);
-    GC_PushWriteContext(HoldsArray(value) ? value->arr->wrapper : nullptr);
+    GC_PushWriteContext(RValue_HoldsArray(value) ? value->arr->wrapper : nullptr);
     return slot;
 }
 
 RValue* Array_ElementForReadSlow(RValue* value, int32_t index)
 {
-    if (!HoldsArray(value)) {
+    if (!RValue_HoldsArray(value)) {
         Code_RaiseError("trying to index variable that is not an array");
         return nullptr;
     }
@@ -170,13 +167,13 @@ RValue* Array_ElementOrNull(RValue* value, int32_t index)
         Code_RaiseError("ARRAY argument is unset");
         return nullptr;
     }
-    if (!HoldsArray(value) || index < 0 || index >= value->arr->length) return nullptr;
+    if (!RValue_HoldsArray(value) || index < 0 || index >= value->arr->length) return nullptr;
     return &value->arr->elements[index];
 }
 
 void Array_SetElementAt(RValue* array, const RValue* source, DVObjectBase* self, int32_t index)
 {
-    if (!HoldsArray(array)) return;
+    if (!RValue_HoldsArray(array)) return;
     RValueArray* a = array->arr;
     if (a->flags & ARRAY_FLAG_IMMUTABLE) {
         Code_RaiseError("Unable to write to immutable array");
@@ -199,12 +196,12 @@ void Array_SetElementAt(RValue* array, const RValue* source, DVObjectBase* self,
         return;
     }
     GCWriteContextScope context(a->wrapper);
-    Property_SetValue(&a->elements[index], source, self, kNoIndex);
+    Property_SetValue(&a->elements[index], source, self, ARRAY_INDEX_NONE);
 }
 
 void Array_AppendValueSlow(RValue* array, const RValue* value)
 {
-    if (!HoldsArray(array)) return;
+    if (!RValue_HoldsArray(array)) return;
     RValueArray* a = array->arr;
     const int32_t length = a->length + 1;
     if (length > a->capacity) {

@@ -46,6 +46,9 @@ struct ArrayIndexError {
 };
 extern ArrayIndexError g_ArrayIndexError;
 
+// A value holding an array record.
+inline bool RValue_HoldsArray(const RValue* value) { return value->Kind() == VALUE_ARRAY && value->arr != nullptr; }
+
 // Copy-on-write arrays (a game option, read once when the options load).
 // While off, reference counts and owner stamps are left alone everywhere.
 extern bool Array_CopyOnWrite;

@@ -9,13 +9,13 @@
 namespace {
 
 // The value a slot reference points at, or the argument itself.
-RValue* Followed(RValue* value)
+RValue* ArrayAccessFollowed(RValue* value)
 {
     if (value->kind == VALUE_PTR && value->ptr) return static_cast<RValue*>(value->ptr);
     return value;
 }
 
-bool HoldsArray(const RValue* value) { return value->kind == VALUE_ARRAY && value->arr; }
+bool ArrayAccessHoldsArray(const RValue* value) { return value->kind == VALUE_ARRAY && value->arr; }
 
 int32_t IndexArg(const RValue* args, int index) { return Arg_GetInt32(args, index) & 0x7fffffff; }
 
@@ -34,7 +34,7 @@ void ReportGetRange(int32_t index, const RValue* array)
 
 void Get(RValue& result, int32_t argc, RValue* args, bool follow)
 {
-    RValue* array = follow ? Followed(&args[0]) : &args[0];
+    RValue* array = follow ? ArrayAccessFollowed(&args[0]) : &args[0];
     if (array->kind != VALUE_ARRAY) {
         Code_RaiseError("array_get :: argument 0 is not an array %d(%08x)", int(array->kind), array->kind);
         return;
@@ -75,15 +75,15 @@ void ReportStoreRange(const char* name)
 
 void Set(RValue& result, int32_t argc, RValue* args, const char* name, bool pre)
 {
-    RValue* array = pre ? Followed(&args[0]) : &args[0];
-    if (argc != 3 || !HoldsArray(Followed(array))) {
-        if (HoldsArray(array))
+    RValue* array = pre ? ArrayAccessFollowed(&args[0]) : &args[0];
+    if (argc != 3 || !ArrayAccessHoldsArray(ArrayAccessFollowed(array))) {
+        if (ArrayAccessHoldsArray(array))
             Code_RaiseError("%s :: takes 3 arguments", name);
         else
             Code_RaiseError("%s :: argument 0 is not an array", name);
         return;
     }
-    array = Followed(array);
+    array = ArrayAccessFollowed(array);
     if (!Store(array, Arg_GetInt32(args, 1), &args[2])) {
         ReportStoreRange(name);
         return;
@@ -112,22 +112,22 @@ void F_ArraySetPost(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
         Code_RaiseError("array_set_post :: takes 3 arguments");
         return;
     }
-    RValue* array = Followed(&args[0]);
+    RValue* array = ArrayAccessFollowed(&args[0]);
     const int32_t index = Arg_GetInt32(args, 1);
     RValue_Free(&result);
     RValue_InitUndefined(&result);
     if (!Variable_ReadElement(&result, array, nullptr, index, false, false)) {
         Code_RaiseError("array_set_post :: variable Index [%d] out of range [%d]", index,
-                        HoldsArray(array) ? array->arr->length : 0);
+                        ArrayAccessHoldsArray(array) ? array->arr->length : 0);
         return;
     }
-    if (HoldsArray(array)) Store(array, index, &args[2]);
+    if (ArrayAccessHoldsArray(array)) Store(array, index, &args[2]);
 }
 
 void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    RValue* array = Followed(&args[0]);
-    if (argc != 3 || !HoldsArray(array)) {
+    RValue* array = ArrayAccessFollowed(&args[0]);
+    if (argc != 3 || !ArrayAccessHoldsArray(array)) {
         if (array->kind == VALUE_ARRAY)
             Code_RaiseError("array_get_2D :: takes 3 arguments");
         else
@@ -150,8 +150,8 @@ void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
         Code_RaiseError("array_get_2d :: variable Index [%d] out of range [%d]", i, array->arr->length);
         return;
     }
-    RValue* inner = Followed(&outer);
-    if (!HoldsArray(inner)) {
+    RValue* inner = ArrayAccessFollowed(&outer);
+    if (!ArrayAccessHoldsArray(inner)) {
         Code_RaiseError("array_get_2D :: first referenced entry is not an array");
         return;
     }
@@ -167,13 +167,13 @@ enum Set2DMode { SET_2D, SET_2D_PRE, SET_2D_POST };
 
 void Set2D(RValue& result, int32_t argc, RValue* args, Set2DMode mode, const char* lower, const char* upper)
 {
-    RValue* array = Followed(&args[0]);
+    RValue* array = ArrayAccessFollowed(&args[0]);
     if (mode == SET_2D && argc != 4) {
         Code_RaiseError("%s :: takes 4 arguments", lower);
         return;
     }
     if (mode == SET_2D && array->kind == VALUE_ARRAY && !array->arr) return;
-    if (argc != 4 || !HoldsArray(array)) {
+    if (argc != 4 || !ArrayAccessHoldsArray(array)) {
         if (array->kind == VALUE_ARRAY)
             Code_RaiseError("%s :: takes 4 arguments", lower);
         else
@@ -192,8 +192,8 @@ void Set2D(RValue& result, int32_t argc, RValue* args, Set2DMode mode, const cha
             return;
         }
     }
-    RValue* inner = Followed(&slot);
-    if (!HoldsArray(inner)) {
+    RValue* inner = ArrayAccessFollowed(&slot);
+    if (!ArrayAccessHoldsArray(inner)) {
         Code_RaiseError("%s :: first referenced entry is not an array", upper);
         return;
     }

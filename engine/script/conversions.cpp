@@ -15,8 +15,6 @@ namespace {
 // The text of a string value; null for a missing holder or text.
 const char* StringTextOrNull(const RValue* value) { return value->str ? value->str->text : nullptr; }
 
-inline int32_t Low32(uint64_t bits) { return int32_t(uint32_t(bits)); }
-
 bool IsBinaryDigit(char c) { return c == '0' || c == '1'; }
 
 bool IsGroupHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -177,7 +175,7 @@ bool RValue_ToBool(const RValue* value)
     case VALUE_PTR:
     case VALUE_OBJECT: return value->ptr != nullptr;
     case VALUE_INT32:
-    case VALUE_REF: return Low32(value->bits) > 0;
+    case VALUE_REF: return Bits_Low32(value->bits) > 0;
     case VALUE_INT64: return value->i64 > 0;
     case VALUE_UNSET: Code_RaiseError("bool argument is unset"); return false;
     default: Code_RaiseError("bool argument incorrect type %d", int(value->Kind())); return false;
@@ -198,7 +196,7 @@ double RValue_ToReal(const RValue* value)
         return result;
     }
     case VALUE_INT32:
-    case VALUE_REF: return double(Low32(value->bits));
+    case VALUE_REF: return double(Bits_Low32(value->bits));
     case VALUE_INT64: return double(value->i64);
     case VALUE_UNSET: Code_RaiseError("REAL argument is unset"); return 0.0;
     case VALUE_OBJECT:
@@ -224,7 +222,7 @@ int32_t RValue_ToInt32(const RValue* value)
     case VALUE_PTR:
     case VALUE_INT32:
     case VALUE_INT64:
-    case VALUE_REF: return Low32(value->bits);
+    case VALUE_REF: return Bits_Low32(value->bits);
     case VALUE_UNDEFINED: Code_RaiseError("I32 argument is undefined"); return 0;
     case VALUE_ARRAY: Code_RaiseError("I32 argument is array"); return 0;
     case VALUE_UNSET: Code_RaiseError("I32 argument is unset"); return 0;
@@ -258,7 +256,7 @@ int64_t RValue_ToInt64(const RValue* value)
     case VALUE_INT64: return value->i64;
     case VALUE_UNDEFINED: Code_RaiseError("I64 argument is undefined"); return 0;
     case VALUE_INT32:
-    case VALUE_REF: return Low32(value->bits);
+    case VALUE_REF: return Bits_Low32(value->bits);
     case VALUE_UNSET: Code_RaiseError("I64 argument is unset"); return 0;
     case VALUE_OBJECT:
         if (RValue_InstanceId(value, &id)) return id;
@@ -281,7 +279,7 @@ int64_t RValue_ToPtr(const RValue* value)
     case VALUE_OBJECT:
     case VALUE_INT64: return value->i64;
     case VALUE_INT32:
-    case VALUE_REF: return Low32(value->bits);
+    case VALUE_REF: return Bits_Low32(value->bits);
     case VALUE_UNDEFINED: Code_RaiseError("PTR argument is undefined"); return 0;
     case VALUE_UNSET: Code_RaiseError("PTR argument is unset"); return 0;
     default: Code_RaiseError("PTR argument incorrect type %d", int(value->Kind())); return 0;

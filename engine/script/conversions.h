@@ -7,6 +7,9 @@
 
 #include "script/value.h"
 
+// The low 32 bits of a payload, as a signed int.
+inline int32_t Bits_Low32(uint64_t bits) { return int32_t(uint32_t(bits)); }
+
 bool RValue_ToBool(const RValue* value);
 double RValue_ToReal(const RValue* value);
 inline double RValue_ToRealFast(const RValue* value)

@@ -55,7 +55,7 @@ bool Real(RValue* out, double d)
     RValue_InitReal(out, d);
     return true;
 }
-bool Text(RValue* out, const char* text)
+bool GlobalsText(RValue* out, const char* text)
 {
     RValue_InitStringCopy(out, text ? text : "");
     return true;
@@ -184,7 +184,7 @@ template <int32_t CRoom::*Field> bool SetRoomInt(CInstance*, int32_t, RValue* va
 
 bool GetRoomCaption(CInstance*, int32_t, RValue* out)
 {
-    return Text(out, g_CurrentRoom ? g_CurrentRoom->caption.c_str() : "");
+    return GlobalsText(out, g_CurrentRoom ? g_CurrentRoom->caption.c_str() : "");
 }
 bool SetRoomCaption(CInstance*, int32_t, RValue* value)
 {
@@ -335,13 +335,13 @@ template <auto* Record, auto Member> bool SetInt(CInstance*, int32_t, RValue* va
     return true;
 }
 
-bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out) { return Text(out, IO_GetLastChar().c_str()); }
+bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out) { return GlobalsText(out, IO_GetLastChar().c_str()); }
 bool SetKeyboardLastChar(CInstance*, int32_t, RValue* value)
 {
     IO_SetLastChar(StringOf(value));
     return true;
 }
-bool GetKeyboardString(CInstance*, int32_t, RValue* out) { return Text(out, IO_GetKeyboardString().c_str()); }
+bool GetKeyboardString(CInstance*, int32_t, RValue* out) { return GlobalsText(out, IO_GetKeyboardString().c_str()); }
 bool SetKeyboardString(CInstance*, int32_t, RValue* value)
 {
     IO_SetKeyboardString(StringOf(value));
@@ -392,7 +392,7 @@ template <bool LegacyGameState::*Field> bool SetShow(CInstance*, int32_t, RValue
 // A value sharing a caption holder (the empty text before the game made them).
 bool SharedText(RValueString* holder, RValue* out)
 {
-    if (!holder) return Text(out, "");
+    if (!holder) return GlobalsText(out, "");
     String_AddRef(holder);
     out->str = holder;
     out->flags = 0;
@@ -461,8 +461,8 @@ bool SetErrorLast(CInstance*, int32_t, RValue* value)
 // ---- Game and folders -----------------------------------------------------------
 
 bool GetGameId(CInstance*, int32_t, RValue* out) { return Real(out, g_GameHeader.gameId); }
-bool GetDisplayName(CInstance*, int32_t, RValue* out) { return Text(out, g_GameHeader.displayName.c_str()); }
-bool GetProjectName(CInstance*, int32_t, RValue* out) { return Text(out, g_GameHeader.projectName.c_str()); }
+bool GetDisplayName(CInstance*, int32_t, RValue* out) { return GlobalsText(out, g_GameHeader.displayName.c_str()); }
+bool GetProjectName(CInstance*, int32_t, RValue* out) { return GlobalsText(out, g_GameHeader.projectName.c_str()); }
 bool GetSaveId(CInstance*, int32_t, RValue* out)
 {
     Variable_DirectoryValue(out, GetSavePrePend());

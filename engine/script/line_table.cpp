@@ -19,7 +19,7 @@ using SourceLineCache = CHashMap<const char*, SourceLineTable*, SourceAddressKey
 
 // Lives as long as the process: a destructor at exit would drop the tables
 // it holds without freeing them.
-SourceLineCache& Cache()
+SourceLineCache& LineTableCache()
 {
     static SourceLineCache& cache = *new SourceLineCache(8);
     return cache;
@@ -77,7 +77,7 @@ SourceLineTable* SourceLineTable_Build(const char* source)
 const SourceLineTable* SourceLineTable_Get(const char* source)
 {
     if (!source) return nullptr;
-    SourceLineCache& cache = Cache();
+    SourceLineCache& cache = LineTableCache();
     if (SourceLineTable* table = cache.Find(source)) return table;
     SourceLineTable* table = SourceLineTable_Build(source);
     cache.Insert(source, table);

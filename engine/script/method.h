@@ -14,6 +14,12 @@
 
 struct CScript;
 
+// A value holding a method (Function) object.
+inline bool Method_IsValue(const RValue* v)
+{
+    return v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == OBJECT_KIND_METHOD;
+}
+
 // A method value: a compiled function, a bytecode script's record, a builtin's
 // native or an extension function, with an optional bound self.
 class CScriptRef : public DVObjectBase {

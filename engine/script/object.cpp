@@ -14,6 +14,7 @@
 #include "script/runtime_objects.h"
 #include "script/string.h"
 #include "script/value.h"
+#include "script/variable_access.h"
 #include "script/variable_names.h"
 
 ObjectRecycleList g_ObjectRecycleLists[OBJECT_KIND_COUNT];
@@ -25,8 +26,6 @@ DVObjectBase* g_GlobalObject = nullptr;
 
 namespace {
 
-// The index passed to accessors for an access without an array index.
-constexpr int32_t kNoIndex = int32_t(0x80000000u);
 // A member map this small survives recycling.
 constexpr int32_t kKeptMapCapacity = 8;
 
@@ -171,7 +170,7 @@ RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId)
         // The property's current value, in scratch memory valid for this frame.
         RValue* scratch = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
         RValue_InitUndefined(scratch);
-        Property_GetValue(scratch, slot, this, kNoIndex);
+        Property_GetValue(scratch, slot, this, ARRAY_INDEX_NONE);
         return scratch;
     }
     return slot;
@@ -525,9 +524,6 @@ DVObjectBase* AccessorSelf(DVObjectBase* accessor, DVObjectBase* self)
     return store ? store : self;
 }
 
-// Builtins take their self as an instance pointer; structs travel the same way.
-CInstance* AsSelf(DVObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
-
 void StorePointerMember(DVObjectBase* object, int32_t slotId, void* pointer)
 {
     RValue* slot = object->GetOrCreateOwnSlot(slotId);
@@ -629,7 +625,7 @@ void Property_GetValue(RValue* result, const RValue* value, DVObjectBase* self, 
     RValue_InitInt64(&arg, index);
     RValue_FreeIfOwned(result);
     RValue_InitUndefined(result);
-    getter(*result, AsSelf(target), AsSelf(target), 1, &arg);
+    getter(*result, Object_AsInstance(target), Object_AsInstance(target), 1, &arg);
     if (DVObjectBase* held = CollectedObjectOf(*result)) GC_WriteBarrier(GC_GetWriteContext(), held);
 }
 
@@ -662,7 +658,7 @@ void Property_SetValue(RValue* slot, const RValue* value, DVObjectBase* self, in
                     RValue_FreeIfOwned(r);
                 }
             } release{&args[0], &result};
-            setter(result, AsSelf(target), AsSelf(target), 1, args);
+            setter(result, Object_AsInstance(target), Object_AsInstance(target), 1, args);
             return;
         }
     }

@@ -38,8 +38,6 @@ constexpr uint32_t kConfigurable = 2;
 constexpr uint32_t kWritable = 4;
 constexpr uint32_t kAttributeBits = 7;
 
-CInstance* AsSelf(DVObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
-
 bool IsSet(const RValue* v) { return v && v->Kind() != VALUE_UNSET; }
 
 // The accessor pair a value holds, or null.
@@ -47,11 +45,6 @@ DVObjectBase* AccessorPairOf(const RValue* v)
 {
     if (!v || (v->Kind() != VALUE_OBJECT && v->Kind() != VALUE_ACCESSOR) || !v->obj) return nullptr;
     return v->obj->kind == OBJECT_KIND_ACCESSOR_PAIR ? v->obj : nullptr;
-}
-
-bool IsMethodValue(const RValue* v)
-{
-    return v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == OBJECT_KIND_METHOD;
 }
 
 // A name made only of decimal digits, as its value; -1 otherwise.
@@ -170,7 +163,7 @@ void RunAccessor(DVObjectBase* self, const RValue* accessor, RValue* out, int32_
     if (method->kind != OBJECT_KIND_METHOD) return;
     if ((method->scriptRecord && method->scriptRecord->code) || method->builtinNative || method->compiledFunction ||
         method->extensionIndex >= 0) {
-        Method_Call(AsSelf(self), AsSelf(self), out, method, argc, args);
+        Method_Call(Object_AsInstance(self), Object_AsInstance(self), out, method, argc, args);
         return;
     }
     const RValue* native = DVObjectBase_FindMemberByName(method, "[[Call_Cpp_Builtin]]");
@@ -613,7 +606,7 @@ json_object* Struct_ToJSONObject(DVObjectBase* object)
     for (DVObjectBase* o = object; o; o = o->prototype) {
         if (!o->members) continue;
         o->members->ForEach([&](uint32_t id, RValue* value) {
-            if (value->Kind() == VALUE_UNSET || IsMethodValue(value) || int32_t(id) == kStaticsFlagSlot) return;
+            if (value->Kind() == VALUE_UNSET || Method_IsValue(value) || int32_t(id) == kStaticsFlagSlot) return;
             if (!added.insert(int32_t(id)).second) return;
             const char* name = Variable_GetSlotName(o, int32_t(id));
             if (!name) return;

@@ -11,6 +11,9 @@
 class DVObjectBase;
 struct json_object;
 
+// An object slot as the self or other a native takes.
+inline CInstance* Object_AsInstance(DVObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
 // ---- Structs and Function objects --------------------------------------------
 
 // The root prototype of all structs (class name "struct"), made on first use.

@@ -268,11 +268,6 @@ void FixupMethod(CloneState& st, RValue* value)
         if (DVObjectBase* clone = st.objects.Find(self)) method->Bind(clone);
 }
 
-bool IsMethodValue(const RValue* v)
-{
-    return v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == OBJECT_KIND_METHOD;
-}
-
 void FixupScriptrefs(CloneState& st, RValue* value, int32_t depth)
 {
     if (depth <= 0) return;
@@ -286,7 +281,7 @@ void FixupScriptrefs(CloneState& st, RValue* value, int32_t depth)
         st.done.Insert(array->wrapper, true);
         for (int32_t i = array->length - 1; i >= 0; --i) {
             RValue* element = array->ElementAt(i);
-            if (IsMethodValue(element))
+            if (Method_IsValue(element))
                 FixupMethod(st, element);
             else
                 FixupScriptrefs(st, element, depth - 1);
@@ -303,7 +298,7 @@ void FixupScriptrefs(CloneState& st, RValue* value, int32_t depth)
         std::vector<RValue*> members;
         object->members->ForEach([&](uint32_t, RValue* v) { members.push_back(v); });
         for (RValue* member : members) {
-            if (IsMethodValue(member))
+            if (Method_IsValue(member))
                 FixupMethod(st, member);
             else
                 FixupScriptrefs(st, member, depth - 1);

@@ -37,8 +37,6 @@ private:
 
 bool IsProperty(const RValue* v) { return v->Kind() == VALUE_OBJECT && v->obj && v->obj->kind == OBJECT_KIND_PROPERTY; }
 
-bool HoldsArray(const RValue* v) { return v->Kind() == VALUE_ARRAY && v->arr; }
-
 DVObjectBase* OrGlobal(DVObjectBase* holder) { return holder ? holder : g_GlobalObject; }
 
 // The value (released first) becomes a new empty array, stored into `container`.
@@ -241,12 +239,12 @@ bool Variable_ReadElement(RValue* out, RValue* value, DVObjectBase* holder, int3
         if (IsProperty(value)) {
             Property_GetValue(out, value, holder, index);
         } else {
-            if (HoldsArray(value)) ClaimIfUnowned(value->arr);
+            if (RValue_HoldsArray(value)) ClaimIfUnowned(value->arr);
             ReleaseInto(out, value);
         }
         return true;
     }
-    if (!HoldsArray(value)) {
+    if (!RValue_HoldsArray(value)) {
         if (!create) {
             if (IsProperty(value)) {
                 Property_GetValue(out, value, holder, index);
@@ -280,7 +278,7 @@ bool Variable_ReadElement(RValue* out, RValue* value, DVObjectBase* holder, int3
         g_VariableElementHolder = nullptr;
         return true;
     }
-    if (!HoldsArray(element)) MakeEmptyArray(element, GCArrayThing::Of(array));
+    if (!RValue_HoldsArray(element)) MakeEmptyArray(element, GCArrayThing::Of(array));
     RValue_FreeIfOwned(out);
     out->ptr = element;
     out->flags = 0;
@@ -300,7 +298,7 @@ int32_t Variable_WriteElement(RValue* target, const RValue* source, DVObjectBase
         return 0;
     }
     DVObjectBase* container = OrGlobal(GC_GetWriteContext());
-    if (!HoldsArray(target)) {
+    if (!RValue_HoldsArray(target)) {
         MakeEmptyArray(target, container);
     } else if (Array_CopyOnWrite && target->arr->ownerStamp != Array_OwnerStamp && target->arr->refCount > 1) {
         OwnCopy(target, container);
@@ -491,7 +489,7 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out, bool create, boo
 {
     if (!g_GlobalObject || g_VariableNames.memberSlotHint == 0) return false;
     RValue* slot = g_GlobalObject->GetOrCreateOwnSlot(id);
-    if (create && !HoldsArray(slot)) MakeEmptyArray(slot, g_GlobalObject);
+    if (create && !RValue_HoldsArray(slot)) MakeEmptyArray(slot, g_GlobalObject);
     bool result;
     {
         ReadHolderScope holder(g_GlobalObject);

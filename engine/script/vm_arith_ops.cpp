@@ -107,12 +107,6 @@ struct Result {
     }
 };
 
-template <typename T> T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 template <typename T> void Store(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 // Reads a declared operand's slot; a variable is left for the caller to resolve.
@@ -124,10 +118,10 @@ void ReadDeclared(Operand& o, uint8_t* at, uint32_t declared)
     switch (declared) {
     case BT_DOUBLE:
     case BT_LONG:
-    case BT_STRING: o.bits = Load<uint64_t>(at); break;
+    case BT_STRING: o.bits = VM_Load<uint64_t>(at); break;
     case BT_FLOAT:
     case BT_INT:
-    case BT_BOOL: o.i = Load<int32_t>(at); break;
+    case BT_BOOL: o.i = VM_Load<int32_t>(at); break;
     default: break;
     }
 }
@@ -151,8 +145,8 @@ int64_t Add64(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b));
 int64_t Sub64(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
 int64_t Mul64(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
 // The most negative value over -1 wraps to itself instead of trapping.
-int32_t Div32(int32_t a, int32_t b) { return b == 0 ? 0 : b == -1 ? Sub32(0, a) : a / b; }
-int64_t Div64(int64_t a, int64_t b) { return b == 0 ? 0 : b == -1 ? Sub64(0, a) : a / b; }
+int32_t ArithDiv32(int32_t a, int32_t b) { return b == 0 ? 0 : b == -1 ? Sub32(0, a) : a / b; }
+int64_t ArithDiv64(int64_t a, int64_t b) { return b == 0 ? 0 : b == -1 ? Sub64(0, a) : a / b; }
 int32_t Rem32(int32_t a, int32_t b) { return b == 0 || b == -1 ? 0 : a % b; }
 int64_t Rem64(int64_t a, int64_t b) { return b == 0 || b == -1 ? 0 : a % b; }
 
@@ -533,13 +527,13 @@ struct DivOp {
         case 0x30: r = Result::Real(AsReal(a) / AsReal(b)); return true;
         case 0x22:
             ZeroDivisor(b.i == 0, kTexts, vm);
-            r = Result::Int(Div32(a.i, b.i));
+            r = Result::Int(ArithDiv32(a.i, b.i));
             return true;
         case 0x23:
         case 0x32:
         case 0x33:
             ZeroDivisor(AsLong(b) == 0, kTexts, vm);
-            r = Result::Long(Div64(AsLong(a), AsLong(b)));
+            r = Result::Long(ArithDiv64(AsLong(a), AsLong(b)));
             return true;
         default: return false;
         }
@@ -570,10 +564,10 @@ struct RemOp {
         switch (pair) {
         case 0x00:
         case 0x02:
-        case 0x30: r = Result::Real(double(Div64(AsLong(a), AsLong(b)))); break;
-        case 0x20: r = Result::Real(double(Div32(a.i, Real_TruncateToInt32(b.d)))); break;
-        case 0x22: r = Result::Int(Div32(a.i, b.i)); break;
-        default: r = Result::Long(Div64(AsLong(a), AsLong(b))); break;
+        case 0x30: r = Result::Real(double(ArithDiv64(AsLong(a), AsLong(b)))); break;
+        case 0x20: r = Result::Real(double(ArithDiv32(a.i, Real_TruncateToInt32(b.d)))); break;
+        case 0x22: r = Result::Int(ArithDiv32(a.i, b.i)); break;
+        default: r = Result::Long(ArithDiv64(AsLong(a), AsLong(b))); break;
         }
         return true;
     }
@@ -863,11 +857,11 @@ template <typename Op> uint8_t* Unary(uint32_t word, uint8_t* sp, VMExec* vm)
     const uint32_t type = Instr::Type1(word);
     if (!VM_StackHas(vm, sp, SlotBytes(type))) return sp;
     switch (type) {
-    case BT_DOUBLE: Store(sp, Op::Real(Load<double>(sp))); break;
-    case BT_FLOAT: Store(sp, Op::Float(Load<float>(sp))); break;
-    case BT_INT: Store(sp, Op::Int(Load<int32_t>(sp))); break;
-    case BT_LONG: Store(sp, Op::Long(Load<int64_t>(sp))); break;
-    case BT_BOOL: Store(sp, Op::Bool(Load<int32_t>(sp))); break;
+    case BT_DOUBLE: Store(sp, Op::Real(VM_Load<double>(sp))); break;
+    case BT_FLOAT: Store(sp, Op::Float(VM_Load<float>(sp))); break;
+    case BT_INT: Store(sp, Op::Int(VM_Load<int32_t>(sp))); break;
+    case BT_LONG: Store(sp, Op::Long(VM_Load<int64_t>(sp))); break;
+    case BT_BOOL: Store(sp, Op::Bool(VM_Load<int32_t>(sp))); break;
     case BT_VARIABLE: {
         RValue* v = VM_Top(sp);
         switch (v->Kind()) {
@@ -888,7 +882,7 @@ template <typename Op> uint8_t* Unary(uint32_t word, uint8_t* sp, VMExec* vm)
     }
     case BT_STRING: {
         // Widens from the 8-byte string slot to a variable covering it.
-        RValueString* s = Load<RValueString*>(sp);
+        RValueString* s = VM_Load<RValueString*>(sp);
         Store<RValueString*>(sp, nullptr);
         const double parsed = ParseAndRelease<Op>(s, vm);
         sp -= 8;

@@ -197,13 +197,6 @@ int32_t DeclaredLength(DVObjectBase* method)
     return length && length->Kind() == VALUE_REAL ? Real_TruncateToInt32(length->real) : 0;
 }
 
-void ReleaseLocals(DVObjectBase* locals)
-{
-    if (!locals) return;
-    if (GC_Enabled) GC_ForgetObject(locals);
-    GC_ReleaseObject(locals, false);
-}
-
 // args: the arguments, below them (already taken off) the callee and the self value.
 uint8_t* CallScriptMethod(CScriptRef* method, bool direct, const RValue& selfValue, int32_t argc, uint8_t* args,
                           VMExec* vm)
@@ -242,7 +235,7 @@ uint8_t* CallScriptMethod(CScriptRef* method, bool direct, const RValue& selfVal
         vm->self = self;
         vm->other = other;
     } else {
-        ReleaseLocals(locals);
+        VM_ReleaseLocals(locals);
     }
     return sp;
 }

@@ -48,13 +48,6 @@ struct CompareOperand {
     bool Number() const { return form <= FORM_BOOL; }
 };
 
-template <typename T> T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // Stack bytes of an operand; types from 8 up take none.
 int32_t StackBytes(uint32_t type)
 {
@@ -67,29 +60,29 @@ void ReadOperand(const uint8_t* p, uint32_t type, int which, CompareOperand& o, 
     switch (type) {
     case BT_DOUBLE:
         o.form = FORM_DOUBLE;
-        o.d = Load<double>(p);
+        o.d = VM_Load<double>(p);
         return;
     case BT_FLOAT:
         o.form = FORM_FLOAT;
-        o.d = double(Load<float>(p));
+        o.d = double(VM_Load<float>(p));
         return;
     case BT_INT:
         o.form = FORM_INT;
-        o.l = Load<int32_t>(p);
+        o.l = VM_Load<int32_t>(p);
         return;
     case BT_LONG:
         o.form = FORM_LONG;
-        o.l = Load<int64_t>(p);
+        o.l = VM_Load<int64_t>(p);
         return;
     case BT_BOOL:
         o.form = FORM_BOOL;
-        o.l = Load<int32_t>(p);
+        o.l = VM_Load<int32_t>(p);
         return;
     // The debugger's strings lie on the stack as the game's do.
     case BT_STRING:
     case BT_DEBUG_STRING:
         o.form = FORM_STRING;
-        o.s = Load<RValueString*>(p);
+        o.s = VM_Load<RValueString*>(p);
         return;
     case BT_VARIABLE: break;
     default: return;
@@ -135,7 +128,7 @@ void ReadOperand(const uint8_t* p, uint32_t type, int which, CompareOperand& o, 
 void Release(uint8_t* p, uint32_t type)
 {
     if (type == BT_STRING || type == BT_DEBUG_STRING)
-        String_ReleaseRef(Load<RValueString*>(p));
+        String_ReleaseRef(VM_Load<RValueString*>(p));
     else if (type == BT_VARIABLE)
         RValue_FreeIfOwned(reinterpret_cast<RValue*>(p));
 }

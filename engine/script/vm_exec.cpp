@@ -36,13 +36,6 @@ constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
 
 int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop() - static_cast<const uint8_t*>(p)); }
 
-void ReleaseLocals(DVObjectBase* locals)
-{
-    if (!locals) return;
-    if (GC_Enabled) GC_ForgetObject(locals);
-    GC_ReleaseObject(locals, false);
-}
-
 // Takes the current buffer's handler list and offset map.
 [[gnu::always_inline]] inline void TakeHandlers(VMExec* vm)
 {
@@ -138,7 +131,7 @@ void FreeTryRecords(VMFrame* frame)
     --vm->callDepth;
     const int32_t calleeCount = vm->argumentCount;
     RValue* calleeArgs = vm->arguments;
-    if (!vm->localsBorrowed) ReleaseLocals(vm->locals);
+    if (!vm->localsBorrowed) VM_ReleaseLocals(vm->locals);
     vm->locals = frame->locals;
     vm->localsBorrowed = frame->localsBorrowed;
     vm->self = frame->self;
@@ -1009,7 +1002,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
         // A try at the top level that was never unhooked ends with the run.
         if (vm.frame) FreeTryRecords(vm.frame);
         ReleaseStackBlock(vm.stackBase);
-        if (!vm.localsBorrowed) ReleaseLocals(vm.locals);
+        if (!vm.localsBorrowed) VM_ReleaseLocals(vm.locals);
         vm.locals = nullptr;
     };
     try {

@@ -6,6 +6,15 @@
 #pragma once
 
 #include "script/bytecode.h"
+#include "script/gc.h"
+
+// Releases a call's locals struct (null when the code has none).
+inline void VM_ReleaseLocals(DVObjectBase* locals)
+{
+    if (!locals) return;
+    if (GC_Enabled) GC_ForgetObject(locals);
+    GC_ReleaseObject(locals, false);
+}
 
 #define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm)
 

@@ -11,6 +11,14 @@
 #include "script/value.h"
 #include "script/vm_exec.h"
 
+// An operand of type T read from unaligned code or stack bytes.
+template <typename T> T VM_Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Comparison kinds of set (bits 8-11 of the word).
 enum VMComparison : uint32_t {
     CMP_LESS = 1,

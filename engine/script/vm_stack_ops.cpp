@@ -64,7 +64,7 @@ bool UsableLocals(VMExec* vm) { return VM_UsableLocals(vm); }
 
 int32_t ArgumentSlot() { return VM_ArgumentSlot(); }
 
-DVObjectBase* StaticObject(VMExec* vm)
+DVObjectBase* StackStaticObject(VMExec* vm)
 {
     if (!vm->code) return nullptr;
     if (!vm->code->staticObject) vm->code->staticObject = Prototype_Create();
@@ -146,7 +146,7 @@ bool ReadVariable(VMExec* vm, const VarTarget& t, RValue* out, bool create, bool
         return true;
     }
     case INSTANCE_STATIC: {
-        DVObjectBase* s = StaticObject(vm);
+        DVObjectBase* s = StackStaticObject(vm);
         return s && s->GetVariable(t.slot, t.index, out, create, grow);
     }
     default: return Variable_GetFromId(t.instance, t.slot, t.index, out, create, grow);
@@ -573,7 +573,7 @@ bool StoreValue(VMExec* vm, const VarTarget& t, RValue* value, uint8_t*& sp, boo
         return false;
     }
     case INSTANCE_STATIC: {
-        DVObjectBase* s = StaticObject(vm);
+        DVObjectBase* s = StackStaticObject(vm);
         if (!s) return false;
         if (RValue* own = s->FindOwnSlot(t.slot)) {
             GCWriteContextScope context(s);
