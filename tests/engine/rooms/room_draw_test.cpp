@@ -394,6 +394,7 @@ TEST_F(RoomDraw, AnInstanceWithoutADrawEventDrawsItsSprite)
     drawsItself->spriteIndex = 0;
     CInstance* noSprite = Place(0, layer);
     (void)noSprite;
+    GR_SetDefaultView(0, 0, 640, 480, 0); // the sprites cull against this view
     Layer_DrawLayers(room, LAYER_MASK_VIEW);
     g_SpriteItems = savedItems;
     g_SpriteCount = savedCount;
@@ -457,6 +458,7 @@ TEST_F(RoomDraw, TilesDrawTheirPartOfTheSpriteWhereTheyMeetTheDrawRectangle)
     tile(-17, 20, 1); // ends just left of it: -17 + 8 x 2 = -1
     tile(10, 20, 0);
     Room_SetDrawRectangle(DrawRect{0, 0, 640, 480});
+    GR_SetDefaultView(0, 0, 640, 480, 0);
     Layer_DrawLayers(room, LAYER_MASK_VIEW);
     g_SpriteItems = savedItems;
     g_SpriteCount = savedCount;
