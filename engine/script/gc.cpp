@@ -150,7 +150,8 @@ struct GCCandidateSlots {
 // reference) is traced and kept. From the commit on, every unreached object
 // of the collected generations is doomed: weak references read it as gone
 // (GC_IsDoomed) until a sweep slice frees it, so no script can reach it.
-enum class CyclePhase { Tracing, Scanning, Sweeping };
+// The compaction that ends a cycle resumes across steps as well.
+enum class CyclePhase { Tracing, Scanning, Sweeping, Compacting };
 
 GCGeneration s_gens[GC_NumGenerations];
 GCWorkList s_work;
@@ -266,6 +267,17 @@ void ResizeSurvivorBits()
     s_survivorBitCount = size;
 }
 
+// Survivor bits are read only inside the swept range of the cycle that set
+// them, so a cycle start clears that range alone: bits a trace set outside it
+// are stale, and the next cycle whose range covers them clears them first.
+void ClearSurvivorBits(int32_t low, int32_t high)
+{
+    if (!s_survivors) return;
+    const int32_t first = std::max(low, 0) >> 5;
+    const int32_t last = std::min((high + 31) >> 5, s_survivorWords);
+    if (first < last) std::memset(s_survivors + first, 0, sizeof(uint32_t) * (last - first));
+}
+
 inline bool Survived(int32_t slot)
 {
     return slot < s_survivorBitCount && ((s_survivors[slot >> 5] >> (slot & 31)) & 1u);
@@ -310,21 +322,40 @@ void Promote(int g)
 
 // Slides the live objects of the young generations down over the holes the
 // sweep left, promoting them on the way, so that the next sweep scans a
-// dense range. Indices change here and only here.
-void Compact(int g)
+// dense range. Indices change here and only here. The walk goes up the range
+// a slice per step. Below the walk, slots [lo, free) are occupied and
+// [free, next) empty; between slices new objects fill [free, next) from the
+// bottom (where a one-step compaction would have put them), then go above
+// the range, never into the part not walked yet. An object not walked yet
+// answers, through EffectiveGeneration, the generation the walk will give it.
+struct GCCompaction {
+    bool active = false;
+    int32_t next = 0;  // the next slot to walk
+    int32_t high = -1; // the last slot of the range
+    int32_t free = 0;  // the lowest free slot below next, or next
+    int promoteBelow = -1;
+};
+GCCompaction s_compaction;
+
+// Slots walked between clock reads, and the least a step walks.
+constexpr int32_t kCompactCheckInterval = 128;
+constexpr int32_t kCompactLeast = 4096;
+
+// Starts the compaction of a cycle that collected generation g, unless there
+// is nothing to compact.
+void BeginCompaction(int g)
 {
     int highestGen;
     if (g >= 2) {
         highestGen = g - 2;
     } else {
-        int32_t lo = INT32_MAX, hi = -1, live = 0;
+        int32_t lo = INT32_MAX, hi = -1;
         for (int k = 0; k <= g; ++k) {
             lo = std::min(lo, s_gens[k].lowest);
             hi = std::max(hi, s_gens[k].highest);
         }
         hi = std::min(hi, g_GCObjectTable.Size() - 1);
-        for (int32_t slot = lo; slot <= hi; ++slot) live += g_GCObjectTable.IsOccupied(slot);
-        if (hi < lo || hi - lo + 1 <= 2 * live) return;
+        if (hi < lo || hi - lo + 1 <= 2 * g_GCObjectTable.CountOccupied(lo, hi)) return;
         highestGen = g;
     }
     int32_t lo = INT32_MAX, hi = -1;
@@ -338,20 +369,51 @@ void Compact(int g)
     if (hi < lo) return;
     int32_t free = lo;
     while (free <= hi && g_GCObjectTable.IsOccupied(free)) ++free;
-    for (int32_t slot = lo; slot <= hi; ++slot) {
+    s_compaction = {true, lo, hi, free, g - 1};
+}
+
+// Walks the compaction range from where the last slice stopped; false when
+// the step ends first. Unforced slices walk their least, then stop on the
+// budget.
+bool CompactWithinBudget(bool forced, int64_t start, int64_t budget)
+{
+    GCCompaction& c = s_compaction;
+    if (!c.active) return true;
+    // Objects made since the last slice may have taken the lowest free slots.
+    while (c.free <= c.high && g_GCObjectTable.IsOccupied(c.free)) ++c.free;
+    int32_t walked = 0;
+    for (; c.next <= c.high; ++c.next, ++walked) {
+        if (!forced && walked >= kCompactLeast && (walked % kCompactCheckInterval) == 0 &&
+            Timing_Time() > start + budget) {
+            g_GCObjectTable.SetCompactionWindow(c.free, c.next - 1, c.next, c.high);
+            return false;
+        }
+        const int32_t slot = c.next;
         if (!g_GCObjectTable.IsOccupied(slot)) continue;
         DVObjectBase* object = g_GCObjectTable.At(slot);
-        if (object->generation < g - 1) ++object->generation;
+        if (object->generation < c.promoteBelow) ++object->generation;
         int32_t index = slot;
-        if (free < slot) {
-            g_GCObjectTable.MoveObject(slot, free);
-            object->tableIndex = index = free;
-            do ++free;
-            while (free <= hi && g_GCObjectTable.IsOccupied(free));
+        if (c.free < slot) {
+            g_GCObjectTable.MoveObject(slot, c.free);
+            object->tableIndex = index = c.free;
+            do ++c.free;
+            while (c.free <= c.high && g_GCObjectTable.IsOccupied(c.free));
         }
         s_gens[object->generation].NoteSlot(index);
     }
-    g_GCObjectTable.SetSingleFreeRange(free);
+    g_GCObjectTable.ClearReserved();
+    g_GCObjectTable.SetSingleFreeRange(c.free);
+    c.active = false;
+    return true;
+}
+
+// An object's generation as scripts and the barrier must see it: during a
+// compaction, one the walk has yet to reach already counts as promoted.
+inline int EffectiveGeneration(const DVObjectBase* o)
+{
+    const GCCompaction& c = s_compaction;
+    const int g = o->generation;
+    return g + (c.active && g < c.promoteBelow && o->tableIndex >= c.next && o->tableIndex <= c.high ? 1 : 0);
 }
 
 void UpdateStatistics(int g, int64_t traced, int64_t freed)
@@ -624,14 +686,12 @@ bool SweepCandidates(bool forced, int64_t start, int64_t budget)
     return true;
 }
 
-// The end of a cycle whose sweep is done: hand-off, promotion, compaction
-// and statistics.
-void FinishCycle(int g, int64_t start)
+// The sweep is done: hand-off and promotion, then the compaction starts.
+void EndSweep(int g)
 {
-    GCGeneration& rec = s_gens[g];
     if (s_sweepHandOff) {
         // The thread has been idle since the sweep began: nothing was posted.
-        for (int32_t c = 0; c < s_candidates.count; ++c) GCHandOff_Push(s_candidates.items[c]);
+        GCHandOff_PushAll(s_candidates.items, s_candidates.count);
         if (g_GCHandOff.handedCount > 0 || g_GCHandOff.pendingArrayCount > 0) {
             g_GCHandOff.publishedCount = g_GCHandOff.handedCount;
             g_GCHandOff.posted.fetch_add(1, std::memory_order_release);
@@ -640,10 +700,15 @@ void FinishCycle(int g, int64_t start)
         }
     }
     s_candidates.count = 0;
-
     if (g >= 2) Promote(g);
-    Compact(g);
+    s_phase = CyclePhase::Compacting;
+    BeginCompaction(g);
+}
 
+// The end of a cycle whose compaction is done: statistics.
+void FinishCycle(int g, int64_t start)
+{
+    GCGeneration& rec = s_gens[g];
     UpdateStatistics(g, s_tracedCount, s_sweepFreed);
     rec.time += Timing_Time() - start;
     s_state = 0;
@@ -652,11 +717,15 @@ void FinishCycle(int g, int64_t start)
 }
 
 // A forced step or a reset cannot abandon a cycle whose sweep has begun:
-// the rest of its candidates are freed first.
+// the rest of its candidates are freed and the compaction done first.
 void FinishCommittedSweep()
 {
-    if (s_state != 1 || s_phase != CyclePhase::Sweeping) return;
-    SweepCandidates(true, 0, 0);
+    if (s_state != 1 || (s_phase != CyclePhase::Sweeping && s_phase != CyclePhase::Compacting)) return;
+    if (s_phase == CyclePhase::Sweeping) {
+        SweepCandidates(true, 0, 0);
+        EndSweep(s_sweepGeneration);
+    }
+    CompactWithinBudget(true, 0, 0);
     FinishCycle(s_sweepGeneration, s_stepStart);
     s_lastCollected = s_sweepGeneration;
     ++s_stepCounter;
@@ -686,7 +755,7 @@ void Collect(int g, bool forced)
         // Visited entries lost their flag already, and their objects may be gone.
         for (int32_t i = s_work.resume; i < s_work.count; ++i) s_work.entries[i].object->flags &= ~OBJFLAG_QUEUED;
         s_work.count = 0;
-        if (s_survivors) std::memset(s_survivors, 0, sizeof(uint32_t) * s_survivorWords);
+        ClearSurvivorBits(s_sweepLow, s_sweepHigh);
         s_state = 1;
         s_phase = CyclePhase::Tracing;
         s_tracedCount = 0;
@@ -708,12 +777,19 @@ void Collect(int g, bool forced)
     s_sweepLeast = std::max<int32_t>({kMinimumSweep, int32_t(s_minimumWork), 4 * s_registeredSinceStep});
     s_registeredSinceStep = 0;
 
-    if (s_phase != CyclePhase::Sweeping) {
+    if (s_phase == CyclePhase::Tracing || s_phase == CyclePhase::Scanning) {
         if (!TraceWithinBudget(rec, forced, start, budget)) return;
         if (!ScanCandidates(g, forced, start, budget)) return;
         if (!CommitSweep(g)) return;
     }
-    if (!SweepCandidates(forced, start, budget)) {
+    if (s_phase == CyclePhase::Sweeping) {
+        if (!SweepCandidates(forced, start, budget)) {
+            rec.time += Timing_Time() - start;
+            return;
+        }
+        EndSweep(s_sweepGeneration);
+    }
+    if (!CompactWithinBudget(forced, start, budget)) {
         rec.time += Timing_Time() - start;
         return;
     }
@@ -803,27 +879,36 @@ int GCObjectTable::AddObject(DVObjectBase* object)
 {
     if (m_count >= m_size) Grow();
     int slot = -1;
-    while (m_rangeCount > 0) {
-        Range& top = m_ranges[m_rangeCount - 1];
-        const int candidate = top.first;
-        if (top.first >= top.last)
-            --m_rangeCount;
-        else
-            ++top.first;
-        if (candidate < m_size && !IsOccupied(candidate)) {
-            slot = candidate;
-            break;
-        }
-    }
-    if (slot < 0) {
-        // The free ranges ran dry: look round the table from the hint.
-        for (int i = 0; i < m_size; ++i) {
-            const int candidate = (m_hint + i) % m_size;
-            if (!IsOccupied(candidate)) {
+    // Slots a compaction under way has yet to walk are not handed out.
+    auto takes = [this](int candidate) {
+        return candidate < m_size && (candidate < m_reservedFirst || candidate > m_reservedLast) &&
+               !IsOccupied(candidate);
+    };
+    for (int pass = 0; pass < 2 && slot < 0; ++pass) {
+        while (m_rangeCount > 0) {
+            Range& top = m_ranges[m_rangeCount - 1];
+            const int candidate = top.first;
+            if (top.first >= top.last)
+                --m_rangeCount;
+            else
+                ++top.first;
+            if (takes(candidate)) {
                 slot = candidate;
                 break;
             }
         }
+        if (slot < 0) {
+            // The free ranges ran dry: look round the table from the hint.
+            for (int i = 0; i < m_size; ++i) {
+                const int candidate = (m_hint + i) % m_size;
+                if (takes(candidate)) {
+                    slot = candidate;
+                    break;
+                }
+            }
+        }
+        // Every free slot is reserved: the table grows.
+        if (slot < 0) Grow();
     }
     m_objects[slot] = object;
     m_hint = slot;
@@ -854,6 +939,25 @@ void GCObjectTable::SetSingleFreeRange(int first)
 {
     m_rangeCount = 0;
     if (first < m_size) PushRange(first, m_size - 1);
+}
+
+void GCObjectTable::SetCompactionWindow(int freeFirst, int freeLast, int reservedFirst, int reservedLast)
+{
+    SetSingleFreeRange(reservedLast + 1);
+    if (freeFirst <= freeLast) PushRange(freeFirst, freeLast);
+    m_reservedFirst = reservedFirst;
+    m_reservedLast = reservedLast;
+}
+
+int GCObjectTable::CountOccupied(int first, int last) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, m_size - 1);
+    int n = 0;
+    while (first <= last && (first & 31) != 0) n += IsOccupied(first++);
+    for (; first + 31 <= last; first += 32) n += __builtin_popcount(m_bits[first >> 5]);
+    while (first <= last) n += IsOccupied(first++);
+    return n;
 }
 
 void GCObjectTable::Reset()
@@ -922,17 +1026,20 @@ void GC_WriteBarrier(DVObjectBase* container, DVObjectBase* stored)
         s_candidateWritten = true;
 
     bool queued = false;
-    const bool storedFresh = s_state == 1 && s_phase != CyclePhase::Sweeping && !MadeThisCycle(stored) &&
-                             !ReachedThisCycle(stored) && stored->generation <= s_highestTraced;
+    const bool tracing = s_state == 1 && (s_phase == CyclePhase::Tracing || s_phase == CyclePhase::Scanning);
+    const bool storedFresh =
+        tracing && !MadeThisCycle(stored) && !ReachedThisCycle(stored) && stored->generation <= s_highestTraced;
     if (storedFresh && (ReachedThisCycle(container) || MadeThisCycle(container))) {
         GC_QueueObject(stored, false);
         queued = true;
     }
-    if (stored->generation < container->generation) {
+    const int storedGeneration = EffectiveGeneration(stored);
+    const int containerGeneration = EffectiveGeneration(container);
+    if (storedGeneration < containerGeneration) {
         stored->flags |= OBJFLAG_REMEMBERED;
-        Remember(stored, stored->generation);
+        Remember(stored, storedGeneration);
         if (storedFresh && !queued) GC_QueueObject(stored, false);
-        for (int g = stored->generation + 1; g < container->generation; ++g) {
+        for (int g = storedGeneration + 1; g < containerGeneration; ++g) {
             container->flags |= OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER;
             Remember(container, g);
         }
@@ -947,7 +1054,7 @@ bool GC_IsDoomed(const DVObjectBase* object)
 
 void GC_NoteDroppedReference(DVObjectBase* object)
 {
-    if (object && object->generation > s_droppedGeneration) s_droppedGeneration = object->generation;
+    if (object && EffectiveGeneration(object) > s_droppedGeneration) s_droppedGeneration = EffectiveGeneration(object);
 }
 
 // ---- tracing ------------------------------------------------------------------
@@ -1131,7 +1238,7 @@ int GC_CountObjectsInGeneration(int generation)
 {
     int n = 0;
     for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot)
-        if (g_GCObjectTable.IsOccupied(slot) && g_GCObjectTable.At(slot)->generation == generation) ++n;
+        if (g_GCObjectTable.IsOccupied(slot) && EffectiveGeneration(g_GCObjectTable.At(slot)) == generation) ++n;
     return n;
 }
 
@@ -1150,7 +1257,7 @@ GCStatistics GC_GetStatistics()
     stats.generationCollected = s_lastCollected;
     for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot) {
         if (!g_GCObjectTable.IsOccupied(slot)) continue;
-        const int gen = g_GCObjectTable.At(slot)->generation;
+        const int gen = EffectiveGeneration(g_GCObjectTable.At(slot));
         if (gen >= 0 && gen < GC_NumGenerations) ++stats.objectsInGeneration[gen];
     }
     return stats;

@@ -56,6 +56,14 @@ public:
     // Compaction moves objects down; the free ranges then become one.
     void MoveObject(int from, int to);
     void SetSingleFreeRange(int first);
+    // Between the slices of a compaction: new objects take the slots the
+    // walk has emptied [freeFirst, freeLast], then slots above reservedLast,
+    // never the slots [reservedFirst, reservedLast] the walk has yet to reach.
+    void SetCompactionWindow(int freeFirst, int freeLast, int reservedFirst, int reservedLast);
+    // The compaction is done: every slot may be handed out again.
+    void ClearReserved() { m_reservedFirst = m_reservedLast = -1; }
+    // Occupied slots in [first, last].
+    int CountOccupied(int first, int last) const;
 
 private:
     struct Range {
@@ -72,6 +80,8 @@ private:
     int m_rangeCount = 0;
     int m_rangeCapacity = 0;
     int m_hint = 0;
+    int m_reservedFirst = -1;
+    int m_reservedLast = -1;
 };
 extern GCObjectTable g_GCObjectTable;
 

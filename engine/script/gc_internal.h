@@ -33,13 +33,14 @@ extern GCHandOff g_GCHandOff;
 
 // The game speed of the last frame, for the thread's pass interval.
 double GCThread_GameSpeed();
-// Spins until the thread has finished everything posted.
+// Blocks until the thread has finished everything posted.
 void GCThread_WaitIdle();
 inline bool GCThread_Busy()
 {
     return g_GCHandOff.posted.load(std::memory_order_acquire) != g_GCHandOff.done.load(std::memory_order_acquire);
 }
-void GCHandOff_Push(DVObjectBase* object);
+// Appends a sweep's handed objects in one go.
+void GCHandOff_PushAll(DVObjectBase* const* objects, int32_t count);
 // Releases one handed object the way the thread does (free deferred, then
 // recycle or delete).
 void GCThread_ReleaseObject(DVObjectBase* object, GCReleaseList* list);

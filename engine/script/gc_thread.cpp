@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <cstring>
 #include <typeinfo>
 
 #include "host/console.h"
+#include "platform/threads.h"
 #include "script/gc_internal.h"
 #include "script/memory.h"
 #include "script/method.h"
@@ -25,6 +26,19 @@ constexpr int64_t kLongestPassInterval = 40000;
 
 CThread* s_thread = nullptr;
 std::atomic<bool> s_threadRunning{false};
+
+// Ends the thread's sleep between passes early when it is asked to stop.
+Event& StopWake()
+{
+    static Event event(false, false);
+    return event;
+}
+// Set after each working pass, for a main thread waiting until done >= posted.
+Event& PassDone()
+{
+    static Event event(false, false);
+    return event;
+}
 
 template <typename T> void GrowArray(T*& items, int32_t count, int32_t& capacity)
 {
@@ -88,6 +102,7 @@ void GC_ThreadMain(void* self)
         if (h.done.load(std::memory_order_acquire) < h.posted.load(std::memory_order_acquire)) {
             ThreadPass();
             h.done.fetch_add(1, std::memory_order_release);
+            PassDone().Set();
         }
         const int64_t now = SteadyMicros();
         h.lastPassTime.store(now - passStart, std::memory_order_relaxed);
@@ -103,7 +118,7 @@ void GC_ThreadMain(void* self)
             sleep = std::max<int64_t>(sleep, 0);
         }
         if (sleep > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(sleep));
+            StopWake().Wait(sleep);
         else
             Thread_Sleep(0);
     }
@@ -135,18 +150,28 @@ void GCThread_ReleaseObject(DVObjectBase* object, GCReleaseList* list)
     ++chain.count;
 }
 
-void GCHandOff_Push(DVObjectBase* object)
+void GCHandOff_PushAll(DVObjectBase* const* objects, int32_t count)
 {
+    if (count <= 0) return;
     GCHandOff& h = g_GCHandOff;
-    GrowArray(h.handed, h.handedCount, h.handedCapacity);
-    h.handed[h.handedCount++] = object;
+    const int32_t needed = h.handedCount + count;
+    if (needed > h.handedCapacity) {
+        int32_t capacity = h.handedCapacity ? h.handedCapacity : 1;
+        while (capacity < needed) capacity *= 2;
+        h.handed = static_cast<DVObjectBase**>(
+            MemoryManager::ReAlloc(h.handed, sizeof(DVObjectBase*) * capacity, __FILE__, __LINE__, false));
+        h.handedCapacity = capacity;
+    }
+    std::memcpy(h.handed + h.handedCount, objects, sizeof(DVObjectBase*) * count);
+    h.handedCount = needed;
 }
 
 bool GCThread_IsRunning() { return s_threadRunning.load(std::memory_order_acquire); }
 
 void GCThread_WaitIdle()
 {
-    while (GCThread_Busy()) Thread_Sleep(0);
+    // Blocks rather than spins: on a shared core the thread needs the time.
+    while (GCThread_Busy()) PassDone().Wait(1000);
 }
 
 void GC_StartThread()
@@ -167,6 +192,7 @@ void GC_StopThread()
     if (!s_thread) return;
     GCThread_WaitIdle();
     s_thread->RequestStop();
+    StopWake().Set();
     s_thread->Join();
     delete s_thread;
     s_thread = nullptr;

@@ -1,5 +1,8 @@
 #include "script/memory.h"
 
+#include <malloc.h>
+#include <sched.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -20,20 +23,43 @@
 
 namespace {
 
+// The C heap keeps the pages it was given: memory freed in one frame is
+// reused in the next rather than handed back to the system and faulted in
+// again, which costs a page fault per 4 KB touched. Blocks up to 32 MB (the
+// largest the C runtime accepts) come from the heap, not from their own
+// mappings, and the heap's top is returned only past 256 MB of free space.
+constexpr int kHeapMapThreshold = 32 * 1024 * 1024;
+constexpr int kHeapTrimThreshold = 256 * 1024 * 1024;
+
+[[maybe_unused]] const bool g_heapKeepsPages = [] {
+    mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+    return true;
+}();
+
 // A slim exclusive lock: one exchange to take, one store to give back. The
-// pools' critical sections are a handful of instructions, so waiting spins.
+// critical sections are a handful of instructions, so a waiter spins a
+// little; past that the holder is most likely preempted (on a shared core it
+// cannot run while the waiter spins), so the waiter yields its time slice.
 class SpinLock {
 public:
     constexpr SpinLock() = default;
     void lock()
     {
         while (m_taken.exchange(true, std::memory_order_acquire)) {
-            while (m_taken.load(std::memory_order_relaxed)) __builtin_ia32_pause();
+            int spins = 0;
+            while (m_taken.load(std::memory_order_relaxed)) {
+                if (++spins < kSpinsBeforeYield)
+                    __builtin_ia32_pause();
+                else
+                    sched_yield();
+            }
         }
     }
     void unlock() { m_taken.store(false, std::memory_order_release); }
 
 private:
+    static constexpr int kSpinsBeforeYield = 128;
     std::atomic<bool> m_taken{false};
 };
 
@@ -181,9 +207,13 @@ public:
     // The first byte of the page holding p, or 0.
     uintptr_t Find(uintptr_t p) const
     {
-        for (;;) {
+        for (int tries = 0;; ++tries) {
             uint32_t seq = m_sequence.load(std::memory_order_acquire);
-            if (seq & 1) continue;
+            if (seq & 1) {
+                // A writer is inside; when it stays there, it was preempted.
+                if (tries >= 128) sched_yield();
+                continue;
+            }
             const PageRange* ranges = m_ranges.load(std::memory_order_acquire);
             int lo = 0, hi = m_count.load(std::memory_order_acquire);
             uintptr_t found = 0;
