@@ -17,7 +17,7 @@ void BM_RValueAddNumbers(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(&a);
         RValue_Add(&sum, &a, &b);
-        benchmark::DoNotOptimize(sum.real);
+        benchmark::DoNotOptimize(sum);
     }
 }
 BENCHMARK(BM_RValueAddNumbers);

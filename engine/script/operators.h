@@ -2,7 +2,9 @@
 // calls them for every operator whose operand kinds are not known statically.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "script/value.h"
 
@@ -31,13 +33,18 @@ RValue* RValue_AddGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
 RValue* RValue_SubGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
 RValue* RValue_MulGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
 RValue* RValue_DivGeneral(RValue* dst, const RValue* lhs, const RValue* rhs);
+// The kind words are known to be zero on the fast path, so lhs's flags and
+// kind go over as one 8-byte word.
+static_assert(VALUE_REAL == 0 && offsetof(RValue, flags) == 8 && offsetof(RValue, kind) == 12);
 #define KELVRIN_REAL_BINARY(name, general, op)                                                                         \
     inline RValue* name(RValue* dst, const RValue* lhs, const RValue* rhs)                                             \
     {                                                                                                                  \
-        if (lhs->kind != VALUE_REAL || rhs->kind != VALUE_REAL) return general(dst, lhs, rhs);                         \
-        dst->real = lhs->real op rhs->real;                                                                            \
-        dst->flags = lhs->flags;                                                                                       \
-        dst->kind = VALUE_REAL;                                                                                        \
+        if ((lhs->kind | rhs->kind) != VALUE_REAL) return general(dst, lhs, rhs);                                      \
+        const double result = lhs->real op rhs->real;                                                                  \
+        uint64_t tail;                                                                                                 \
+        std::memcpy(&tail, reinterpret_cast<const char*>(lhs) + 8, 8);                                                 \
+        dst->real = result;                                                                                            \
+        std::memcpy(reinterpret_cast<char*>(dst) + 8, &tail, 8);                                                       \
         return dst;                                                                                                    \
     }
 KELVRIN_REAL_BINARY(RValue_Add, RValue_AddGeneral, +)
