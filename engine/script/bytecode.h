@@ -205,11 +205,50 @@ enum VMFastForm : uint8_t {
 // breakpoint swaps words in place), and promises that length fits the code.
 // A fused form holds only while every word of its sequence is still the
 // decoded one; single is the instruction's own form, which it falls back to.
+// plan indexes the buffer's plans for a fused form (-1 for every other form).
 struct VMDecoded {
     uint32_t word;
     uint8_t form;
     uint8_t length;
     uint8_t single;
+    int32_t plan;
+};
+
+struct RValue;
+class DVObjectBase;
+
+// A fused sequence with its operands taken apart once, when the handler list
+// is built. The plan holds only while the code still holds bytes (the whole
+// sequence, operands included) and the run loop finds that again once per
+// epoch: a stretch of the fast loop in which no handler ran and no frame
+// switched or stack moved, so nothing could change the code, the locals
+// object, self, other, the arguments or which members exist. Within its epoch
+// the plan's slot pointers are the slots the single forms would look up.
+struct VMFusedPlan {
+    uint64_t epoch = 0;           // the epoch the plan was last found good in (0: never)
+    RValue* source[2] = {};       // the variables read (member forms: the locals holding the objects)
+    RValue* target = nullptr;     // the local stored (member forms: the member stored)
+    RValue* member = nullptr;     // member forms: the member read
+    DVObjectBase* from = nullptr; // member forms: the objects read and stored
+    DVObjectBase* to = nullptr;
+    uint8_t bytes[48] = {};           // the sequence as decoded
+    int32_t size = 0;                 // bytes of the sequence
+    int32_t slot[3] = {-1, -1, -1};   // slot ids of source 0, source 1 and the target (member forms: the members)
+    int16_t instance[2] = {0, 0};     // instance codes of sources read by push.v (0: push.l)
+    int32_t sourceSlot[2] = {-1, -1}; // member forms: the locals holding the objects
+    double constant = 0;              // the int constant as a real
+    int32_t last = 0;                 // offset of the sequence's last instruction
+    int32_t after = 0;                // offset after it
+    int32_t count = 0;                // instructions in the sequence
+    int32_t branch = -1;              // compare forms: branch target, when taken; step loop: the loop head
+    int32_t branchIndex = -1;         // and its instruction index
+    int32_t test = -1;                // step loop: the plan of the loop test at the head (-1: none)
+    uint8_t op = 0;                   // the operator's single form
+    uint8_t comparison = 0;           // compare forms: the comparison kind
+    bool branchTrue = false;          // compare forms: bt (else bf)
+    bool pushVariable = false;        // a push.v source clears the lookup flags
+    bool targetIsSource = false;      // the store goes to the local source 0 read
+    bool mainThread = false;          // member forms: the run is on the main thread (or none is tagged)
 };
 
 class VMBuffer {
@@ -226,7 +265,9 @@ public:
     VMHandler* handlers = nullptr; // one per instruction plus a spare; null until built
     int32_t* offsetMap = nullptr;  // per 4-byte word: instruction index or -1
     VMDecoded* decoded = nullptr;  // per instruction plus a spare, beside handlers
-    bool ownsCode = false;         // code is a MemoryManager block freed with the buffer
+    VMFusedPlan* plans = nullptr;  // one per fused form in decoded, beside handlers
+    int32_t planCount = 0;
+    bool ownsCode = false; // code is a MemoryManager block freed with the buffer
 
     // Makes the handler list and offset map available (shared through the cache).
     void BuildHandlerTable();

@@ -335,49 +335,17 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm)
 // changes nothing unless all pass; otherwise the first instruction runs by
 // its own form and the rest follow one by one. The stack stays far enough
 // from the stack base that none of the single forms would have grown it.
+//
+// The tests that depend only on the code and on what stays put while no
+// handler runs (the words and operands, which slots the variables live in)
+// are made once per epoch through the form's plan; the kinds, the stack, the
+// branch drain and the rollback state are tested on every run.
 
 constexpr int32_t kFusedStackDip = 48;
 
-// Offsets of the n instructions of the sequence from first, and the offset
-// after it, while the code still holds each decoded word (first's was checked).
-template <int N>
-[[gnu::always_inline]] inline bool SequenceHolds(const uint8_t* code, int32_t first, const VMDecoded* e, int32_t* at)
-{
-    int32_t o = first;
-    for (int k = 0; k < N; ++k) {
-        at[k] = o;
-        if (k > 0) {
-            uint32_t w;
-            std::memcpy(&w, code + o, 4);
-            if (w != e[k].word) return false;
-        }
-        o += e[k].length;
-    }
-    at[N] = o;
-    return true;
-}
-
-// The real a push.l or push.v of a number would push, or null when it is no
-// real or the single form would decline it. A push.v also clears the lookup
-// flags when it runs (pushVariable is set).
-[[gnu::always_inline]] inline const RValue* FusedRealSource(const VMDecoded& e, const uint8_t* operand, VMExec* vm,
-                                                            bool& pushVariable)
-{
-    const RValue* v;
-    if (e.single == VM_FORM_PUSH_LOCAL) {
-        v = vm->locals ? VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand)))) : nullptr;
-    } else {
-        pushVariable = true;
-        v = VM_PlainVariable(e.word, operand, vm);
-    }
-    return v && v->kind == VALUE_REAL ? v : nullptr;
-}
-
-// The int32 a push.i or push.e pushes.
-[[gnu::always_inline]] inline int32_t FusedConstant(const VMDecoded& e, const uint8_t* operand)
-{
-    return e.single == VM_FORM_PUSH_IMMEDIATE ? Instr::Value16(e.word) : VM_ReadI32(operand);
-}
+// Epochs of the fast loop: a new one starts whenever a handler may have run,
+// a frame switched or the stack moved. Never 0, so a fresh plan is stale.
+uint64_t s_planEpoch = 0;
 
 [[gnu::always_inline]] inline double FusedOperate(uint8_t form, double x, double y)
 {
@@ -389,46 +357,88 @@ template <int N>
     }
 }
 
-// The slot the fast pop.v.v to a local would overwrite with a number, or null.
-// A first push.l of the same local already found its slot (source, a real).
-[[gnu::always_inline]] inline RValue* FusedLocalTarget(const uint8_t* operand, VMExec* vm, const VMDecoded& first,
-                                                       const uint8_t* firstOperand, const RValue* source)
+// The slot a plan's source k reads, as the single push.l or push.v would find it.
+RValue* PlanSourceSlot(const VMFusedPlan& p, int k, VMExec* vm)
 {
-    const uint32_t ref = uint32_t(VM_ReadI32(operand));
-    if ((ref & (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD)) != (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD) ||
-        !VM_UsableLocals(vm))
-        return nullptr;
-    const int32_t slot = VarRef::SlotId(ref);
-    if (first.single == VM_FORM_PUSH_LOCAL && VarRef::SlotId(uint32_t(VM_ReadI32(firstOperand))) == slot)
-        return const_cast<RValue*>(source);
-    RValue* target = VM_OwnSlot(vm->locals, slot);
-    return target && VM_IsPlainKind(target->kind) ? target : nullptr;
+    const int32_t slot = p.slot[k];
+    switch (p.instance[k]) {
+    case 0: return vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr;
+    case INSTANCE_SELF: return VM_OwnMemberSlot(vm->self, slot);
+    case INSTANCE_OTHER: return VM_OwnMemberSlot(vm->other, slot);
+    case INSTANCE_LOCAL: return VM_UsableLocals(vm) ? VM_OwnSlot(vm->locals, slot) : nullptr;
+    case INSTANCE_ARGUMENT: {
+        const int32_t n = slot - VM_ArgumentSlot() - 1;
+        return n >= 0 && n < g_VMArgumentCount ? &g_VMArguments[n] : nullptr;
+    }
+    default: return nullptr;
+    }
 }
 
-// The struct or instance a push.l leaves for a stacktop access, or null.
-[[gnu::always_inline]] inline const RValue* FusedLocalObject(const uint8_t* operand, const VMExec* vm)
+// The local a plan's pop.v.v overwrites, as the fast pop to a local would find it.
+RValue* PlanTargetSlot(const VMFusedPlan& p, VMExec* vm)
 {
-    if (!vm->locals) return nullptr;
-    const RValue* v = VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
-    return v && v->kind == VALUE_OBJECT && v->obj ? v : nullptr;
+    if (!VM_UsableLocals(vm)) return nullptr;
+    return p.targetIsSource ? p.source[0] : VM_OwnSlot(vm->locals, p.slot[2]);
 }
 
-// The member slot a stacktop push.v or pop.v.v of a simple reference reads or
-// overwrites with a number, or null.
-[[gnu::always_inline]] inline RValue* FusedMember(DVObjectBase* o, uint32_t word, const uint8_t* operand, bool store)
+// The object a member form's push.l leaves for its stacktop access.
+RValue* PlanObjectSlot(int32_t slot, VMExec* vm, DVObjectBase** object)
 {
-    uint32_t ref;
-    if (!VM_IsSimpleRef(word, operand, &ref)) return nullptr;
-    if (store && o->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running) return nullptr;
-    return VM_PlainMember(o, VarRef::SlotId(ref));
+    RValue* v = vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr;
+    if (!v || v->kind != VALUE_OBJECT || !v->obj) return nullptr;
+    *object = v->obj;
+    return v;
 }
 
-// Branch target of a bt/bf at current, or -1 when the branch handler must take it.
-[[gnu::always_inline]] inline int32_t FusedBranchTarget(uint32_t word, int32_t current, const VMExec* vm)
+// Makes the plan good for this epoch: the code still holds the sequence as
+// decoded, and every variable it names resolves. False leaves it stale.
+[[gnu::noinline]] bool RenewPlan(VMFusedPlan& p, uint8_t form, const uint8_t* code, int32_t first, VMExec* vm,
+                                 uint64_t epoch)
 {
-    const int32_t target = current + Instr::BranchWords(word) * 4;
-    if (uint32_t(target) >= uint32_t(vm->codeLength) || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) return -1;
-    return target;
+    if (std::memcmp(code + first, p.bytes, size_t(p.size)) != 0) return false;
+    switch (form) {
+    case VM_FORM_FUSED_COMPARE_BRANCH:
+    case VM_FORM_FUSED_CONSTANT_PUSH:
+        if (!(p.source[0] = PlanSourceSlot(p, 0, vm))) return false;
+        break;
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL:
+    case VM_FORM_FUSED_STEP_LOOP:
+        if (!(p.source[0] = PlanSourceSlot(p, 0, vm)) || !(p.target = PlanTargetSlot(p, vm))) return false;
+        break;
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL:
+        if (!(p.source[0] = PlanSourceSlot(p, 0, vm)) || !(p.source[1] = PlanSourceSlot(p, 1, vm)) ||
+            !(p.target = PlanTargetSlot(p, vm)))
+            return false;
+        break;
+    case VM_FORM_FUSED_MEMBER_CONSTANT:
+        if (!(p.source[0] = PlanObjectSlot(p.sourceSlot[0], vm, &p.from)) ||
+            !(p.source[1] = PlanObjectSlot(p.sourceSlot[1], vm, &p.to)) ||
+            !(p.member = VM_OwnMemberSlot(p.from, p.slot[0])) || !(p.target = VM_OwnMemberSlot(p.to, p.slot[2])))
+            return false;
+        p.mainThread = Thread_IsMain() || !Thread_HasMain();
+        break;
+    default: return false;
+    }
+    p.epoch = epoch;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool PlanHolds(VMFusedPlan& p, uint8_t form, const uint8_t* code, int32_t first,
+                                             VMExec* vm, uint64_t epoch)
+{
+    return p.epoch == epoch || RenewPlan(p, form, code, first, vm, epoch);
+}
+
+// The branch drain falls due on the next branch.
+[[gnu::always_inline]] inline bool DrainDue() { return ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0; }
+
+// The collector barrier of a push.l copying an object value, or nothing when
+// the barrier would do nothing: the collector off, or no write context on
+// the main thread (mainThread as the plan found it).
+[[gnu::always_inline]] inline void PushObjectBarrier(uint8_t* at, const RValue* v, bool mainThread)
+{
+    if (!g_GCOn || (!GC_GetWriteContext() && mainThread)) return;
+    RValue_CopyConstruct(VM_Top(at), v);
 }
 
 // The debug loop: every word through the opcode table, the executor's fields
@@ -492,6 +502,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 const int32_t codeLength = vm->codeLength;
                 VMHandler* const handlers = vm->handlers;
                 const VMDecoded* const decoded = vm->decoded;
+                VMFusedPlan* const plans = vm->buffer->plans;
+                uint64_t epoch = ++s_planEpoch; // a handler may have run
                 int32_t pc = vm->programCounter;
                 int32_t index = vm->handlerIndex;
                 int32_t current = vm->currentInstruction;
@@ -568,6 +580,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     store();
                     sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
                     low = vm->stackBase + VM_STACK_MARGIN;
+                    epoch = ++s_planEpoch; // the arguments moved
                 }
                 current = pc;
                 std::memcpy(&word, code + pc, 4);
@@ -652,112 +665,106 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
             // Fused forms. On entry pc and index have passed the first
             // instruction; single falls back to its own form.
             fusedCompareBranch : {
-                int32_t at[5];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at) ||
-                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
+                VMFusedPlan& p = plans[entry->plan];
+                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low || DrainDue() ||
+                    !PlanHolds(p, VM_FORM_FUSED_COMPARE_BRANCH, code, current, vm, epoch))
                     goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                if (!x) goto single;
-                const int32_t k = FusedConstant(entry[1], code + at[1] + 4);
-                const bool holds = VM_DifferenceHolds(Instr::Comparison(entry[2].word), x->real - double(k));
-                const bool take = holds == (entry[3].single == VM_FORM_BRANCH_TRUE);
-                int32_t target = at[4];
-                if (take && (target = FusedBranchTarget(entry[3].word, at[3], vm)) < 0) goto single;
-                if (pushVariable) {
+                const RValue* x = p.source[0];
+                if (x->kind != VALUE_REAL) goto single;
+                const bool take = VM_DifferenceHolds(p.comparison, x->real - p.constant) == p.branchTrue;
+                if (take && p.branch < 0) goto single;
+                if (p.pushVariable) {
                     g_VariableNotFound = false;
                     g_ArrayIndexError.raised = false;
                 }
                 ++g_VMBranchCount;
-                current = at[3];
-                pc = target;
-                index = take ? vm->offsetMap[target / 4] : index + 3;
+                current = p.last;
+                if (take) {
+                    pc = p.branch;
+                    index = p.branchIndex;
+                } else {
+                    pc = p.after;
+                    index += 3;
+                }
                 goto next;
             }
             fusedConstantToLocal : {
-                int32_t at[5];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at))
+                VMFusedPlan& p = plans[entry->plan];
+                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
+                    !PlanHolds(p, VM_FORM_FUSED_CONSTANT_TO_LOCAL, code, current, vm, epoch))
                     goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                RValue* target = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
-                if (!target) goto single;
-                const double r =
-                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
-                if (pushVariable) g_VariableNotFound = false;
+                const RValue* x = p.source[0];
+                RValue* target = p.target;
+                if (x->kind != VALUE_REAL || !VM_IsPlainKind(target->kind)) goto single;
+                const double r = FusedOperate(p.op, x->real, p.constant);
+                if (p.pushVariable) g_VariableNotFound = false;
                 g_ArrayIndexError.raised = false;
                 RValue_InitReal(target, r);
-                current = at[3];
-                pc = at[4];
+                current = p.last;
+                pc = p.after;
                 index += 3;
                 goto next;
             }
             fusedVariableToLocal : {
-                int32_t at[5];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at))
+                VMFusedPlan& p = plans[entry->plan];
+                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
+                    !PlanHolds(p, VM_FORM_FUSED_VARIABLE_TO_LOCAL, code, current, vm, epoch))
                     goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                const RValue* y = x ? FusedRealSource(entry[1], code + at[1] + 4, vm, pushVariable) : nullptr;
-                RValue* target = y ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
-                if (!target) goto single;
-                const double r = FusedOperate(entry[2].single, x->real, y->real);
-                if (pushVariable) g_VariableNotFound = false;
+                const RValue* x = p.source[0];
+                const RValue* y = p.source[1];
+                RValue* target = p.target;
+                if (x->kind != VALUE_REAL || y->kind != VALUE_REAL || !VM_IsPlainKind(target->kind)) goto single;
+                const double r = FusedOperate(p.op, x->real, y->real);
+                if (p.pushVariable) g_VariableNotFound = false;
                 g_ArrayIndexError.raised = false;
                 RValue_InitReal(target, r);
-                current = at[3];
-                pc = at[4];
+                current = p.last;
+                pc = p.after;
                 index += 3;
                 goto next;
             }
             fusedConstantPush : {
-                int32_t at[4];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<3>(code, current, entry, at))
+                VMFusedPlan& p = plans[entry->plan];
+                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
+                    !PlanHolds(p, VM_FORM_FUSED_CONSTANT_PUSH, code, current, vm, epoch))
                     goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                if (!x) goto single;
-                const double r =
-                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
-                if (pushVariable) {
+                const RValue* x = p.source[0];
+                if (x->kind != VALUE_REAL) goto single;
+                const double r = FusedOperate(p.op, x->real, p.constant);
+                if (p.pushVariable) {
                     g_VariableNotFound = false;
                     g_ArrayIndexError.raised = false;
                 }
                 sp -= 16;
                 RValue_InitReal(VM_Top(sp), r);
-                current = at[2];
-                pc = at[3];
+                current = p.last;
+                pc = p.after;
                 index += 2;
                 goto next;
             }
             // s.m = s.m op k with s a local holding a struct or instance: push.l s,
             // push.v stacktop m, push int, op.i.v, push.l t, pop.v.v stacktop n.
             fusedMemberConstant : {
-                int32_t at[7];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<6>(code, current, entry, at))
+                VMFusedPlan& p = plans[entry->plan];
+                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
+                    !PlanHolds(p, VM_FORM_FUSED_MEMBER_CONSTANT, code, current, vm, epoch))
                     goto single;
-                const RValue* from = FusedLocalObject(operand, vm);
-                const RValue* to = from ? FusedLocalObject(code + at[4] + 4, vm) : nullptr;
-                if (!to) goto single;
-                const RValue* member = FusedMember(from->obj, entry[1].word, code + at[1] + 4, false);
-                if (!member || member->kind != VALUE_REAL) goto single;
-                RValue* slot = FusedMember(to->obj, entry[5].word, code + at[5] + 4, true);
-                if (!slot) goto single;
-                const double r =
-                    FusedOperate(entry[3].single, member->real, double(FusedConstant(entry[2], code + at[2] + 4)));
-                // The pushes of s and t copy the object value with its collector barrier.
-                RValue_CopyConstruct(VM_Top(sp - 16), from);
-                RValue_CopyConstruct(VM_Top(sp - 32), to);
+                const RValue* from = p.source[0];
+                const RValue* to = p.source[1];
+                const RValue* member = p.member;
+                RValue* slot = p.target;
+                if (from->kind != VALUE_OBJECT || from->obj != p.from || to->kind != VALUE_OBJECT || to->obj != p.to ||
+                    member->kind != VALUE_REAL || !VM_IsPlainKind(slot->kind) ||
+                    (p.to->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running))
+                    goto single;
+                const double r = FusedOperate(p.op, member->real, p.constant);
+                PushObjectBarrier(sp - 16, from, p.mainThread);
+                PushObjectBarrier(sp - 32, to, p.mainThread);
                 g_VariableNotFound = false;
                 g_ArrayIndexError.raised = false;
                 RValue_InitReal(slot, r);
-                current = at[5];
-                pc = at[6];
+                current = p.last;
+                pc = p.after;
                 index += 5;
                 goto next;
             }
@@ -765,43 +772,35 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
             // the b run fused when their tests hold; the test then runs fused
             // on the value just stored, or as any instruction at head.
             fusedStepLoop : {
-                int32_t at[6];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<5>(code, current, entry, at) ||
-                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
+                VMFusedPlan& p = plans[entry->plan];
+                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low || DrainDue() ||
+                    !PlanHolds(p, VM_FORM_FUSED_STEP_LOOP, code, current, vm, epoch))
                     goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                RValue* stored = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
-                const int32_t head = stored ? FusedBranchTarget(entry[4].word, at[4], vm) : -1;
-                if (head < 0) goto single;
-                const double r =
-                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
-                if (pushVariable) g_VariableNotFound = false;
+                const RValue* x = p.source[0];
+                RValue* stored = p.target;
+                if (x->kind != VALUE_REAL || !VM_IsPlainKind(stored->kind)) goto single;
+                const double r = FusedOperate(p.op, x->real, p.constant);
+                if (p.pushVariable) g_VariableNotFound = false;
                 g_ArrayIndexError.raised = false;
                 RValue_InitReal(stored, r);
                 ++g_VMBranchCount;
-                current = at[4];
-                pc = head;
-                index = vm->offsetMap[head / 4];
-                const VMDecoded* test = decoded + index;
-                uint32_t headWord;
-                std::memcpy(&headWord, code + head, 4);
-                int32_t testAt[5];
-                if (headWord != test->word || test->form != VM_FORM_FUSED_COMPARE_BRANCH ||
-                    test->single != VM_FORM_PUSH_LOCAL || VM_ReadI32(code + head + 4) != VM_ReadI32(code + at[3] + 4) ||
-                    !SequenceHolds<4>(code, head, test, testAt) ||
-                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
-                    goto next;
-                const int32_t k = FusedConstant(test[1], code + testAt[1] + 4);
-                const bool holds = VM_DifferenceHolds(Instr::Comparison(test[2].word), r - double(k));
-                const bool take = holds == (test[3].single == VM_FORM_BRANCH_TRUE);
-                int32_t target = testAt[4];
-                if (take && (target = FusedBranchTarget(test[3].word, testAt[3], vm)) < 0) goto next;
+                current = p.last;
+                pc = p.branch;
+                index = p.branchIndex;
+                if (p.test < 0) goto next;
+                VMFusedPlan& t = plans[p.test];
+                if (DrainDue() || !PlanHolds(t, VM_FORM_FUSED_COMPARE_BRANCH, code, pc, vm, epoch)) goto next;
+                const bool take = VM_DifferenceHolds(t.comparison, r - t.constant) == t.branchTrue;
+                if (take && t.branch < 0) goto next;
                 ++g_VMBranchCount;
-                current = testAt[3];
-                pc = target;
-                index = take ? vm->offsetMap[target / 4] : index + 4;
+                current = t.last;
+                if (take) {
+                    pc = t.branch;
+                    index = t.branchIndex;
+                } else {
+                    pc = t.after;
+                    index += 4;
+                }
                 goto next;
             }
             single:
