@@ -162,9 +162,11 @@ uint8_t FusedFormAt(const VMDecoded* d)
 
 uint8_t MemberFormAt(const VMDecoded* d)
 {
-    if (d[0].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[1], VM_FORM_PUSH_VARIABLE) && IsIntConstant(d[2]) &&
-        IsOperator(d[3], 0x52) && d[4].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[5], VM_FORM_POP_MEMBER))
-        return VM_FORM_FUSED_MEMBER_CONSTANT;
+    if (d[0].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[1], VM_FORM_PUSH_VARIABLE) &&
+        d[4].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[5], VM_FORM_POP_MEMBER)) {
+        if (IsIntConstant(d[2]) && IsOperator(d[3], 0x52)) return VM_FORM_FUSED_MEMBER_CONSTANT;
+        if (IsNumberSource(d[2]) && IsOperator(d[3], 0x55)) return VM_FORM_FUSED_MEMBER_VARIABLE;
+    }
     return FusedFormAt(d);
 }
 
@@ -225,7 +227,7 @@ bool PlanLocalTarget(const VMDecoded& first, const uint8_t* code, int32_t at, VM
     constexpr uint32_t need = VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD;
     if ((ref & need) != need) return false;
     p.slot[2] = VarRef::SlotId(ref);
-    p.targetIsSource = first.single == VM_FORM_PUSH_LOCAL && p.slot[0] == p.slot[2];
+    (void)first;
     return true;
 }
 
@@ -248,10 +250,25 @@ int32_t PlanBranchTarget(uint32_t word, int32_t at, int32_t length, const int32_
     return target;
 }
 
+// The step of the fast loop's plan runner for a form and its operator.
+uint8_t PlanRunOf(uint8_t form, uint8_t op)
+{
+    if (form == VM_FORM_FUSED_COMPARE_BRANCH) return VM_PLAN_COMPARE_BRANCH;
+    const int32_t o = op - VM_FORM_ADD;
+    switch (form) {
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL: return uint8_t(VM_PLAN_CONSTANT_TO_LOCAL + o);
+    case VM_FORM_FUSED_STEP_LOOP: return uint8_t(VM_PLAN_STEP_LOOP + o);
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: return uint8_t(VM_PLAN_VARIABLE_TO_LOCAL + o);
+    case VM_FORM_FUSED_CONSTANT_PUSH: return uint8_t(VM_PLAN_CONSTANT_PUSH + o);
+    case VM_FORM_FUSED_MEMBER_CONSTANT: return uint8_t(VM_PLAN_MEMBER_CONSTANT + o);
+    default: return uint8_t(VM_PLAN_MEMBER_VARIABLE + o);
+    }
+}
+
 // Fills the plan of the fused form of d at offset at; false when the form
 // cannot run fused (its instructions then run by their single forms).
 bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t length, const int32_t* offsetMap,
-              const VMBuffer& buffer, VMFusedPlan& p)
+              VMFusedPlan& p)
 {
     const uint8_t form = d[0].form;
     int32_t count = 0;
@@ -260,7 +277,8 @@ bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t lengt
     case VM_FORM_FUSED_CONSTANT_TO_LOCAL:
     case VM_FORM_FUSED_VARIABLE_TO_LOCAL: count = 4; break;
     case VM_FORM_FUSED_CONSTANT_PUSH: count = 3; break;
-    case VM_FORM_FUSED_MEMBER_CONSTANT: count = 6; break;
+    case VM_FORM_FUSED_MEMBER_CONSTANT:
+    case VM_FORM_FUSED_MEMBER_VARIABLE: count = 6; break;
     case VM_FORM_FUSED_STEP_LOOP: count = 5; break;
     default: return false;
     }
@@ -289,9 +307,6 @@ bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t lengt
         if (form == VM_FORM_FUSED_STEP_LOOP) {
             p.branch = PlanBranchTarget(d[4].word, offsets[4], length, offsetMap);
             if (p.branch < 0) return false;
-            const VMDecoded& test = buffer.decoded[offsetMap[p.branch / 4]];
-            // The head's test is earlier in the code: its plan is made.
-            p.test = test.form == VM_FORM_FUSED_COMPARE_BRANCH ? test.plan : -1;
         }
         break;
     case VM_FORM_FUSED_VARIABLE_TO_LOCAL:
@@ -306,16 +321,35 @@ bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t lengt
         p.op = d[2].single;
         break;
     case VM_FORM_FUSED_MEMBER_CONSTANT:
-        p.sourceSlot[0] = OperandSlot(code, offsets[0]);
-        p.sourceSlot[1] = OperandSlot(code, offsets[4]);
-        if (!PlanMember(d[1], code, offsets[1], &p.slot[0]) || !PlanMember(d[5], code, offsets[5], &p.slot[2]))
+    case VM_FORM_FUSED_MEMBER_VARIABLE:
+        p.objectSlot[0] = OperandSlot(code, offsets[0]);
+        p.objectSlot[1] = OperandSlot(code, offsets[4]);
+        if (!PlanMember(d[1], code, offsets[1], &p.slot[1]) || !PlanMember(d[5], code, offsets[5], &p.slot[2]))
             return false;
-        p.constant = PlanConstant(d[2], code, offsets[2]);
+        if (form == VM_FORM_FUSED_MEMBER_CONSTANT)
+            p.constant = PlanConstant(d[2], code, offsets[2]);
+        else if (!PlanSource(d[2], code, offsets[2], p, 0))
+            return false;
         p.op = d[3].single;
+        // The stacktop push and pop run through their handlers in the single
+        // forms, which clear the lookup flags either way.
+        p.pushVariable = true;
         break;
     default: return false;
     }
     if (p.branch >= 0) p.branchIndex = offsetMap[p.branch / 4];
+    // Arguments are read afresh on every run: a plan reading nothing else holds across frames.
+    const bool member = form == VM_FORM_FUSED_MEMBER_CONSTANT || form == VM_FORM_FUSED_MEMBER_VARIABLE;
+    const int32_t sources = form == VM_FORM_FUSED_VARIABLE_TO_LOCAL           ? 2
+                            : member && form != VM_FORM_FUSED_MEMBER_VARIABLE ? 0
+                                                                              : 1;
+    p.readsArguments = false;
+    for (int32_t k = 0; k < sources; ++k) p.readsArguments |= p.instance[k] == INSTANCE_ARGUMENT;
+    const bool readsOnlyArguments = (form == VM_FORM_FUSED_COMPARE_BRANCH || form == VM_FORM_FUSED_CONSTANT_PUSH) &&
+                                    p.instance[0] == INSTANCE_ARGUMENT;
+    p.epochKind = readsOnlyArguments ? 0 : 1;
+    p.form = form;
+    p.run = PlanRunOf(form, p.op);
     return true;
 }
 
@@ -383,12 +417,18 @@ void VMBuffer::BuildHandlerTable()
     for (int32_t i = 0, at = 0; i < count; at += decoded[i].length, ++i) {
         if (decoded[i].form < VM_FORM_FUSED_COMPARE_BRANCH) continue;
         VMFusedPlan& p = plans[planCount];
-        if (MakePlan(decoded + i, at, code, len, offsetMap, *this, p)) {
+        if (MakePlan(decoded + i, at, code, len, offsetMap, p)) {
             decoded[i].plan = planCount++;
         } else {
             p = VMFusedPlan{};
             decoded[i].form = decoded[i].single;
         }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (decoded[i].plan < 0) continue;
+        VMFusedPlan& p = plans[decoded[i].plan];
+        p.nextPlan = decoded[i + p.count].plan;
+        p.branchPlan = p.branch >= 0 ? decoded[p.branchIndex].plan : -1;
     }
 }
 

@@ -343,9 +343,15 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm)
 
 constexpr int32_t kFusedStackDip = 48;
 
-// Epochs of the fast loop: a new one starts whenever a handler may have run,
-// a frame switched or the stack moved. Never 0, so a fresh plan is stale.
+// Epochs of the fast loop, both counted from one counter (never 0, so a
+// fresh plan is stale). A slot epoch ends whenever a handler runs, a frame
+// switches or the stack moves; a code epoch only when a handler runs, since
+// the fast loop's own frame switches write no code.
 uint64_t s_planEpoch = 0;
+struct PlanEpochs {
+    uint64_t code;
+    uint64_t slots;
+};
 
 [[gnu::always_inline]] inline double FusedOperate(uint8_t form, double x, double y)
 {
@@ -357,28 +363,51 @@ uint64_t s_planEpoch = 0;
     }
 }
 
-// The slot a plan's source k reads, as the single push.l or push.v would find it.
-RValue* PlanSourceSlot(const VMFusedPlan& p, int k, VMExec* vm)
+// Finds the slot a plan's source k reads, as the single push.l or push.v
+// would find it; an argument's number goes to the plan instead (its slot is
+// taken afresh on every run). False when the source cannot be read.
+bool PlanResolveSource(VMFusedPlan& p, int k, VMExec* vm)
 {
     const int32_t slot = p.slot[k];
+    RValue* found = nullptr;
+    p.argument[k] = -1;
     switch (p.instance[k]) {
-    case 0: return vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr;
-    case INSTANCE_SELF: return VM_OwnMemberSlot(vm->self, slot);
-    case INSTANCE_OTHER: return VM_OwnMemberSlot(vm->other, slot);
-    case INSTANCE_LOCAL: return VM_UsableLocals(vm) ? VM_OwnSlot(vm->locals, slot) : nullptr;
+    case 0: found = vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr; break;
+    case INSTANCE_SELF: found = VM_OwnMemberSlot(vm->self, slot); break;
+    case INSTANCE_OTHER: found = VM_OwnMemberSlot(vm->other, slot); break;
+    case INSTANCE_LOCAL: found = VM_UsableLocals(vm) ? VM_OwnSlot(vm->locals, slot) : nullptr; break;
     case INSTANCE_ARGUMENT: {
         const int32_t n = slot - VM_ArgumentSlot() - 1;
-        return n >= 0 && n < g_VMArgumentCount ? &g_VMArguments[n] : nullptr;
+        p.argument[k] = n;
+        return n >= 0;
     }
-    default: return nullptr;
+    default: break;
     }
+    p.source[k] = found;
+    return found != nullptr;
+}
+
+// The plan's sources as this run reads them (an argument past the argument
+// count: the single form declines); false when one cannot be read.
+[[gnu::always_inline]] inline bool PlanSourcesNow(const VMFusedPlan& p, int count, const RValue** x, const RValue** y)
+{
+    *x = p.source[0];
+    *y = p.source[1];
+    if (!p.readsArguments) [[likely]]
+        return true;
+    for (int k = 0; k < count; ++k) {
+        const int32_t n = p.argument[k];
+        if (n < 0) continue;
+        if (n >= g_VMArgumentCount) return false;
+        (k == 0 ? *x : *y) = &g_VMArguments[n];
+    }
+    return true;
 }
 
 // The local a plan's pop.v.v overwrites, as the fast pop to a local would find it.
 RValue* PlanTargetSlot(const VMFusedPlan& p, VMExec* vm)
 {
-    if (!VM_UsableLocals(vm)) return nullptr;
-    return p.targetIsSource ? p.source[0] : VM_OwnSlot(vm->locals, p.slot[2]);
+    return VM_UsableLocals(vm) ? VM_OwnSlot(vm->locals, p.slot[2]) : nullptr;
 }
 
 // The object a member form's push.l leaves for its stacktop access.
@@ -392,45 +421,52 @@ RValue* PlanObjectSlot(int32_t slot, VMExec* vm, DVObjectBase** object)
 
 // Makes the plan good for this epoch: the code still holds the sequence as
 // decoded, and every variable it names resolves. False leaves it stale.
-[[gnu::noinline]] bool RenewPlan(VMFusedPlan& p, uint8_t form, const uint8_t* code, int32_t first, VMExec* vm,
-                                 uint64_t epoch)
+[[gnu::noinline]] bool RenewPlan(VMFusedPlan& p, const uint8_t* code, int32_t first, VMExec* vm, PlanEpochs epoch)
 {
-    if (std::memcmp(code + first, p.bytes, size_t(p.size)) != 0) return false;
-    switch (form) {
+    if (p.codeEpoch != epoch.code) {
+        if (std::memcmp(code + first, p.bytes, size_t(p.size)) != 0) return false;
+        p.codeEpoch = epoch.code;
+    }
+    switch (p.form) {
     case VM_FORM_FUSED_COMPARE_BRANCH:
     case VM_FORM_FUSED_CONSTANT_PUSH:
-        if (!(p.source[0] = PlanSourceSlot(p, 0, vm))) return false;
+        if (!PlanResolveSource(p, 0, vm)) return false;
         break;
     case VM_FORM_FUSED_CONSTANT_TO_LOCAL:
     case VM_FORM_FUSED_STEP_LOOP:
-        if (!(p.source[0] = PlanSourceSlot(p, 0, vm)) || !(p.target = PlanTargetSlot(p, vm))) return false;
+        if (!PlanResolveSource(p, 0, vm) || !(p.target = PlanTargetSlot(p, vm))) return false;
         break;
     case VM_FORM_FUSED_VARIABLE_TO_LOCAL:
-        if (!(p.source[0] = PlanSourceSlot(p, 0, vm)) || !(p.source[1] = PlanSourceSlot(p, 1, vm)) ||
-            !(p.target = PlanTargetSlot(p, vm)))
+        if (!PlanResolveSource(p, 0, vm) || !PlanResolveSource(p, 1, vm) || !(p.target = PlanTargetSlot(p, vm)))
             return false;
         break;
+    case VM_FORM_FUSED_MEMBER_VARIABLE:
+        if (!PlanResolveSource(p, 0, vm)) return false;
+        [[fallthrough]];
     case VM_FORM_FUSED_MEMBER_CONSTANT:
-        if (!(p.source[0] = PlanObjectSlot(p.sourceSlot[0], vm, &p.from)) ||
-            !(p.source[1] = PlanObjectSlot(p.sourceSlot[1], vm, &p.to)) ||
-            !(p.member = VM_OwnMemberSlot(p.from, p.slot[0])) || !(p.target = VM_OwnMemberSlot(p.to, p.slot[2])))
+        if (!(p.object[0] = PlanObjectSlot(p.objectSlot[0], vm, &p.from)) ||
+            !(p.object[1] = PlanObjectSlot(p.objectSlot[1], vm, &p.to)) ||
+            !(p.member = VM_OwnMemberSlot(p.from, p.slot[1])) || !(p.target = VM_OwnMemberSlot(p.to, p.slot[2])))
             return false;
         p.mainThread = Thread_IsMain() || !Thread_HasMain();
         break;
     default: return false;
     }
-    p.epoch = epoch;
+    p.epoch = p.epochKind == 0 ? epoch.code : epoch.slots;
     return true;
 }
 
-[[gnu::always_inline]] inline bool PlanHolds(VMFusedPlan& p, uint8_t form, const uint8_t* code, int32_t first,
-                                             VMExec* vm, uint64_t epoch)
+[[gnu::always_inline]] inline bool PlanHolds(VMFusedPlan& p, const uint8_t* code, int32_t first, VMExec* vm,
+                                             PlanEpochs epoch)
 {
-    return p.epoch == epoch || RenewPlan(p, form, code, first, vm, epoch);
+    return p.epoch == (p.epochKind == 0 ? epoch.code : epoch.slots) || RenewPlan(p, code, first, vm, epoch);
 }
 
 // The branch drain falls due on the next branch.
-[[gnu::always_inline]] inline bool DrainDue() { return ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0; }
+[[gnu::always_inline]] inline bool DrainDue(uint32_t branches)
+{
+    return ((branches + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0;
+}
 
 // The collector barrier of a push.l copying an object value, or nothing when
 // the barrier would do nothing: the collector off, or no write context on
@@ -439,6 +475,197 @@ RValue* PlanObjectSlot(int32_t slot, VMExec* vm, DVObjectBase** object)
 {
     if (!g_GCOn || (!GC_GetWriteContext() && mainThread)) return;
     RValue_CopyConstruct(VM_Top(at), v);
+}
+
+// Where the fast loop stands: the stack pointer, the program counter and
+// handler index of the next instruction, the current instruction, and the
+// branch counter while plans run (nothing they call reads it).
+struct PlanState {
+    uint8_t* sp;
+    int32_t pc;
+    int32_t index;
+    int32_t current;
+    uint32_t branches; // the branch counter, written back when the plans stop
+};
+
+template <uint8_t Op> [[gnu::always_inline]] inline double PlanOperate(double x, double y)
+{
+    if constexpr (Op == VM_FORM_ADD)
+        return x + y;
+    else if constexpr (Op == VM_FORM_SUB)
+        return x - y;
+    else if constexpr (Op == VM_FORM_MUL)
+        return x * y;
+    else
+        return x / y;
+}
+
+// The stack lies within the frame, far enough above the growth mark that no
+// single form of a sequence would grow it.
+[[gnu::always_inline]] inline bool PlanStackRoom(const uint8_t* sp, const VMExec* vm, const uint8_t* low)
+{
+    return sp <= reinterpret_cast<const uint8_t*>(vm->frame) && sp - kFusedStackDip >= low;
+}
+
+// Runs one fused form through its plan (already found good for this epoch)
+// when every test of the single forms holds: moves s past it and answers the
+// plan that may follow (-1: none), or -2 when it declines (s unchanged).
+// The stack must have room (PlanStackRoom).
+[[gnu::always_inline]] inline int32_t RunPlan(VMFusedPlan& p, PlanState& s, const uint8_t* low)
+{
+    constexpr int32_t declined = -2;
+    const RValue* x;
+    const RValue* y;
+    switch (p.run) {
+    case VM_PLAN_COMPARE_BRANCH: {
+        if (DrainDue(s.branches) || !PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL) return declined;
+        const bool take = VM_DifferenceHolds(p.comparison, x->real - p.constant) == p.branchTrue;
+        if (take && p.branch < 0) return declined;
+        if (p.pushVariable) {
+            g_VariableNotFound = false;
+            g_ArrayIndexError.raised = false;
+        }
+        ++s.branches;
+        s.current = p.last;
+        if (take) {
+            s.pc = p.branch;
+            s.index = p.branchIndex;
+            return p.branchPlan;
+        }
+        s.pc = p.after;
+        s.index += 4;
+        return p.nextPlan;
+    }
+#define KELVRIN_PLAN_OPS(base, body)                                                                                   \
+    case base: body(VM_FORM_ADD);                                                                                      \
+    case base + 1: body(VM_FORM_SUB);                                                                                  \
+    case base + 2: body(VM_FORM_MUL);                                                                                  \
+    case base + 3: body(VM_FORM_DIV);
+    // i = i op k (and for the step loop, a b back to the loop's head).
+#define KELVRIN_PLAN_TO_LOCAL(op, loops)                                                                               \
+    {                                                                                                                  \
+        RValue* target = p.target;                                                                                     \
+        if (!PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL ||                                                  \
+            (target != x && !VM_IsPlainKind(target->kind)) || (loops && DrainDue(s.branches)))                         \
+            return declined;                                                                                           \
+        const double r = PlanOperate<op>(x->real, p.constant);                                                         \
+        if (p.pushVariable) g_VariableNotFound = false;                                                                \
+        g_ArrayIndexError.raised = false;                                                                              \
+        RValue_InitReal(target, r);                                                                                    \
+        s.current = p.last;                                                                                            \
+        if (loops) {                                                                                                   \
+            ++s.branches;                                                                                              \
+            s.pc = p.branch;                                                                                           \
+            s.index = p.branchIndex;                                                                                   \
+            return p.branchPlan;                                                                                       \
+        }                                                                                                              \
+        s.pc = p.after;                                                                                                \
+        s.index += 4;                                                                                                  \
+        return p.nextPlan;                                                                                             \
+    }
+#define KELVRIN_PLAN_CONSTANT_TO_LOCAL(op) KELVRIN_PLAN_TO_LOCAL(op, false)
+#define KELVRIN_PLAN_STEP_LOOP(op) KELVRIN_PLAN_TO_LOCAL(op, true)
+        KELVRIN_PLAN_OPS(VM_PLAN_CONSTANT_TO_LOCAL, KELVRIN_PLAN_CONSTANT_TO_LOCAL)
+        KELVRIN_PLAN_OPS(VM_PLAN_STEP_LOOP, KELVRIN_PLAN_STEP_LOOP)
+        // local = number op number
+#define KELVRIN_PLAN_VARIABLE_TO_LOCAL(op)                                                                             \
+    {                                                                                                                  \
+        RValue* target = p.target;                                                                                     \
+        if (!PlanSourcesNow(p, 2, &x, &y) || x->kind != VALUE_REAL || y->kind != VALUE_REAL ||                         \
+            (target != x && !VM_IsPlainKind(target->kind)))                                                            \
+            return declined;                                                                                           \
+        const double r = PlanOperate<op>(x->real, y->real);                                                            \
+        if (p.pushVariable) g_VariableNotFound = false;                                                                \
+        g_ArrayIndexError.raised = false;                                                                              \
+        RValue_InitReal(target, r);                                                                                    \
+        s.current = p.last;                                                                                            \
+        s.pc = p.after;                                                                                                \
+        s.index += 4;                                                                                                  \
+        return p.nextPlan;                                                                                             \
+    }
+        KELVRIN_PLAN_OPS(VM_PLAN_VARIABLE_TO_LOCAL, KELVRIN_PLAN_VARIABLE_TO_LOCAL)
+        // push number op k
+#define KELVRIN_PLAN_CONSTANT_PUSH(op)                                                                                 \
+    {                                                                                                                  \
+        if (!PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL) return declined;                                   \
+        const double r = PlanOperate<op>(x->real, p.constant);                                                         \
+        if (p.pushVariable) {                                                                                          \
+            g_VariableNotFound = false;                                                                                \
+            g_ArrayIndexError.raised = false;                                                                          \
+        }                                                                                                              \
+        s.sp -= 16;                                                                                                    \
+        RValue_InitReal(VM_Top(s.sp), r);                                                                              \
+        s.current = p.last;                                                                                            \
+        s.pc = p.after;                                                                                                \
+        s.index += 3;                                                                                                  \
+        /* The next form must find room again. */                                                                      \
+        return s.sp - kFusedStackDip >= low ? p.nextPlan : -1;                                                         \
+    }
+        KELVRIN_PLAN_OPS(VM_PLAN_CONSTANT_PUSH, KELVRIN_PLAN_CONSTANT_PUSH)
+        // s.m = s.m op k (or op a number) with s a local holding a struct or instance:
+        // push.l s, push.v stacktop m, push int or number, op, push.l t, pop.v.v stacktop n.
+#define KELVRIN_PLAN_MEMBER(op, isConstant)                                                                            \
+    {                                                                                                                  \
+        const RValue* from = p.object[0];                                                                              \
+        const RValue* to = p.object[1];                                                                                \
+        const RValue* member = p.member;                                                                               \
+        RValue* slot = p.target;                                                                                       \
+        if (from->kind != VALUE_OBJECT || from->obj != p.from || to->kind != VALUE_OBJECT || to->obj != p.to ||        \
+            member->kind != VALUE_REAL || !VM_IsPlainKind(slot->kind) ||                                               \
+            (p.to->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running))                                           \
+            return declined;                                                                                           \
+        double operand = p.constant;                                                                                   \
+        if (!isConstant) {                                                                                             \
+            if (!PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL) return declined;                               \
+            operand = x->real;                                                                                         \
+        }                                                                                                              \
+        const double r = PlanOperate<op>(member->real, operand);                                                       \
+        PushObjectBarrier(s.sp - 16, from, p.mainThread);                                                              \
+        PushObjectBarrier(s.sp - 32, to, p.mainThread);                                                                \
+        g_VariableNotFound = false;                                                                                    \
+        g_ArrayIndexError.raised = false;                                                                              \
+        RValue_InitReal(slot, r);                                                                                      \
+        s.current = p.last;                                                                                            \
+        s.pc = p.after;                                                                                                \
+        s.index += 6;                                                                                                  \
+        return p.nextPlan;                                                                                             \
+    }
+#define KELVRIN_PLAN_MEMBER_CONSTANT(op) KELVRIN_PLAN_MEMBER(op, true)
+#define KELVRIN_PLAN_MEMBER_VARIABLE(op) KELVRIN_PLAN_MEMBER(op, false)
+        KELVRIN_PLAN_OPS(VM_PLAN_MEMBER_CONSTANT, KELVRIN_PLAN_MEMBER_CONSTANT)
+        KELVRIN_PLAN_OPS(VM_PLAN_MEMBER_VARIABLE, KELVRIN_PLAN_MEMBER_VARIABLE)
+#undef KELVRIN_PLAN_OPS
+#undef KELVRIN_PLAN_TO_LOCAL
+#undef KELVRIN_PLAN_CONSTANT_TO_LOCAL
+#undef KELVRIN_PLAN_STEP_LOOP
+#undef KELVRIN_PLAN_VARIABLE_TO_LOCAL
+#undef KELVRIN_PLAN_CONSTANT_PUSH
+#undef KELVRIN_PLAN_MEMBER
+#undef KELVRIN_PLAN_MEMBER_CONSTANT
+#undef KELVRIN_PLAN_MEMBER_VARIABLE
+    default: return declined;
+    }
+}
+
+// Runs the fused forms that follow one another from plan first (the form at
+// s.pc, index s.index) for as long as each one's plan and tests hold.
+// Answers how many ran; 0 means the first declined and nothing changed.
+// Stops before anything that is not a fused form, with s at it.
+[[gnu::noinline]] int32_t RunPlans(PlanState& s, int32_t first, VMExec* vm, const uint8_t* code, VMFusedPlan* plans,
+                                   const uint8_t* low, PlanEpochs epoch)
+{
+    PlanState at = s;
+    if (!PlanStackRoom(at.sp, vm, low)) return 0;
+    int32_t ran = 0;
+    for (int32_t q = first; q >= 0; ++ran) {
+        VMFusedPlan& p = plans[q];
+        if (!PlanHolds(p, code, at.pc, vm, epoch)) break;
+        const int32_t next = RunPlan(p, at, low);
+        if (next == -2) break;
+        q = next;
+    }
+    s = at;
+    return ran;
 }
 
 // The debug loop: every word through the opcode table, the executor's fields
@@ -495,6 +722,8 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp)
 #endif
 uint8_t* RunFast(VMExec* vm, uint8_t* sp)
 {
+    PlanEpochs epoch{0, 0};
+    bool codeKept = false; // only a frame switch of the fast loop's own ran
     for (;;) {
         try {
             for (;;) {
@@ -503,7 +732,9 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 VMHandler* const handlers = vm->handlers;
                 const VMDecoded* const decoded = vm->decoded;
                 VMFusedPlan* const plans = vm->buffer->plans;
-                uint64_t epoch = ++s_planEpoch; // a handler may have run
+                if (!codeKept) epoch.code = ++s_planEpoch; // a handler may have run
+                codeKept = false;
+                epoch.slots = ++s_planEpoch;
                 int32_t pc = vm->programCounter;
                 int32_t index = vm->handlerIndex;
                 int32_t current = vm->currentInstruction;
@@ -522,29 +753,11 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 int32_t length = 0;
                 bool skipInline = false;
 #if KELVRIN_VM_THREADED
-                static const void* const kForms[VM_FORM_COUNT] = {&&general,
-                                                                  &&pushVariable,
-                                                                  &&pushConstant,
-                                                                  &&pushLocal,
-                                                                  &&pushGlobal,
-                                                                  &&pushImmediate,
-                                                                  &&popLocal,
-                                                                  &&popMember,
-                                                                  &&add,
-                                                                  &&sub,
-                                                                  &&mul,
-                                                                  &&div,
-                                                                  &&convIntToValue,
-                                                                  &&set,
-                                                                  &&branch,
-                                                                  &&branchTrue,
-                                                                  &&branchFalse,
-                                                                  &&fusedCompareBranch,
-                                                                  &&fusedConstantToLocal,
-                                                                  &&fusedVariableToLocal,
-                                                                  &&fusedConstantPush,
-                                                                  &&fusedMemberConstant,
-                                                                  &&fusedStepLoop};
+                static const void* const kForms[VM_FORM_COUNT] = {
+                    &&general,        &&pushVariable, &&pushConstant, &&pushLocal,  &&pushGlobal,  &&pushImmediate,
+                    &&popLocal,       &&popMember,    &&add,          &&sub,        &&mul,         &&div,
+                    &&convIntToValue, &&set,          &&branch,       &&branchTrue, &&branchFalse, &&fused,
+                    &&fused,          &&fused,        &&fused,        &&fused,      &&fused,       &&fused};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
 #else
 #define KELVRIN_VM_GO(f)                                                                                               \
@@ -565,12 +778,13 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_BRANCH: goto branch;                                                                                  \
     case VM_FORM_BRANCH_TRUE: goto branchTrue;                                                                         \
     case VM_FORM_BRANCH_FALSE: goto branchFalse;                                                                       \
-    case VM_FORM_FUSED_COMPARE_BRANCH: goto fusedCompareBranch;                                                        \
-    case VM_FORM_FUSED_CONSTANT_TO_LOCAL: goto fusedConstantToLocal;                                                   \
-    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: goto fusedVariableToLocal;                                                   \
-    case VM_FORM_FUSED_CONSTANT_PUSH: goto fusedConstantPush;                                                          \
-    case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
-    case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
+    case VM_FORM_FUSED_COMPARE_BRANCH: goto fused;                                                                     \
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL: goto fused;                                                                  \
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: goto fused;                                                                  \
+    case VM_FORM_FUSED_CONSTANT_PUSH: goto fused;                                                                      \
+    case VM_FORM_FUSED_MEMBER_CONSTANT: goto fused;                                                                    \
+    case VM_FORM_FUSED_MEMBER_VARIABLE: goto fused;                                                                    \
+    case VM_FORM_FUSED_STEP_LOOP: goto fused;                                                                          \
     default: goto general;                                                                                             \
     }
 #endif
@@ -580,7 +794,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     store();
                     sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
                     low = vm->stackBase + VM_STACK_MARGIN;
-                    epoch = ++s_planEpoch; // the arguments moved
+                    epoch.slots = ++s_planEpoch; // the arguments moved
                 }
                 current = pc;
                 std::memcpy(&word, code + pc, 4);
@@ -662,145 +876,25 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 if (RunBranch(0, word, current, sp, pc, index, vm)) goto next;
                 goto listed;
 
-            // Fused forms. On entry pc and index have passed the first
+            // A fused form: it and the fused forms that follow it run through
+            // their plans. On entry pc and index have passed the first
             // instruction; single falls back to its own form.
-            fusedCompareBranch : {
-                VMFusedPlan& p = plans[entry->plan];
-                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low || DrainDue() ||
-                    !PlanHolds(p, VM_FORM_FUSED_COMPARE_BRANCH, code, current, vm, epoch))
-                    goto single;
-                const RValue* x = p.source[0];
-                if (x->kind != VALUE_REAL) goto single;
-                const bool take = VM_DifferenceHolds(p.comparison, x->real - p.constant) == p.branchTrue;
-                if (take && p.branch < 0) goto single;
-                if (p.pushVariable) {
-                    g_VariableNotFound = false;
-                    g_ArrayIndexError.raised = false;
-                }
-                ++g_VMBranchCount;
-                current = p.last;
-                if (take) {
-                    pc = p.branch;
-                    index = p.branchIndex;
-                } else {
-                    pc = p.after;
-                    index += 3;
-                }
-                goto next;
-            }
-            fusedConstantToLocal : {
-                VMFusedPlan& p = plans[entry->plan];
-                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
-                    !PlanHolds(p, VM_FORM_FUSED_CONSTANT_TO_LOCAL, code, current, vm, epoch))
-                    goto single;
-                const RValue* x = p.source[0];
-                RValue* target = p.target;
-                if (x->kind != VALUE_REAL || !VM_IsPlainKind(target->kind)) goto single;
-                const double r = FusedOperate(p.op, x->real, p.constant);
-                if (p.pushVariable) g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(target, r);
-                current = p.last;
-                pc = p.after;
-                index += 3;
-                goto next;
-            }
-            fusedVariableToLocal : {
-                VMFusedPlan& p = plans[entry->plan];
-                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
-                    !PlanHolds(p, VM_FORM_FUSED_VARIABLE_TO_LOCAL, code, current, vm, epoch))
-                    goto single;
-                const RValue* x = p.source[0];
-                const RValue* y = p.source[1];
-                RValue* target = p.target;
-                if (x->kind != VALUE_REAL || y->kind != VALUE_REAL || !VM_IsPlainKind(target->kind)) goto single;
-                const double r = FusedOperate(p.op, x->real, y->real);
-                if (p.pushVariable) g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(target, r);
-                current = p.last;
-                pc = p.after;
-                index += 3;
-                goto next;
-            }
-            fusedConstantPush : {
-                VMFusedPlan& p = plans[entry->plan];
-                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
-                    !PlanHolds(p, VM_FORM_FUSED_CONSTANT_PUSH, code, current, vm, epoch))
-                    goto single;
-                const RValue* x = p.source[0];
-                if (x->kind != VALUE_REAL) goto single;
-                const double r = FusedOperate(p.op, x->real, p.constant);
-                if (p.pushVariable) {
-                    g_VariableNotFound = false;
-                    g_ArrayIndexError.raised = false;
-                }
-                sp -= 16;
-                RValue_InitReal(VM_Top(sp), r);
-                current = p.last;
-                pc = p.after;
-                index += 2;
-                goto next;
-            }
-            // s.m = s.m op k with s a local holding a struct or instance: push.l s,
-            // push.v stacktop m, push int, op.i.v, push.l t, pop.v.v stacktop n.
-            fusedMemberConstant : {
-                VMFusedPlan& p = plans[entry->plan];
-                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low ||
-                    !PlanHolds(p, VM_FORM_FUSED_MEMBER_CONSTANT, code, current, vm, epoch))
-                    goto single;
-                const RValue* from = p.source[0];
-                const RValue* to = p.source[1];
-                const RValue* member = p.member;
-                RValue* slot = p.target;
-                if (from->kind != VALUE_OBJECT || from->obj != p.from || to->kind != VALUE_OBJECT || to->obj != p.to ||
-                    member->kind != VALUE_REAL || !VM_IsPlainKind(slot->kind) ||
-                    (p.to->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running))
-                    goto single;
-                const double r = FusedOperate(p.op, member->real, p.constant);
-                PushObjectBarrier(sp - 16, from, p.mainThread);
-                PushObjectBarrier(sp - 32, to, p.mainThread);
-                g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(slot, r);
-                current = p.last;
-                pc = p.after;
-                index += 5;
-                goto next;
-            }
-            // i = i op k; b head; and at head the loop test on i. The step and
-            // the b run fused when their tests hold; the test then runs fused
-            // on the value just stored, or as any instruction at head.
-            fusedStepLoop : {
-                VMFusedPlan& p = plans[entry->plan];
-                if (sp > reinterpret_cast<const uint8_t*>(vm->frame) || sp - kFusedStackDip < low || DrainDue() ||
-                    !PlanHolds(p, VM_FORM_FUSED_STEP_LOOP, code, current, vm, epoch))
-                    goto single;
-                const RValue* x = p.source[0];
-                RValue* stored = p.target;
-                if (x->kind != VALUE_REAL || !VM_IsPlainKind(stored->kind)) goto single;
-                const double r = FusedOperate(p.op, x->real, p.constant);
-                if (p.pushVariable) g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(stored, r);
-                ++g_VMBranchCount;
-                current = p.last;
-                pc = p.branch;
-                index = p.branchIndex;
-                if (p.test < 0) goto next;
-                VMFusedPlan& t = plans[p.test];
-                if (DrainDue() || !PlanHolds(t, VM_FORM_FUSED_COMPARE_BRANCH, code, pc, vm, epoch)) goto next;
-                const bool take = VM_DifferenceHolds(t.comparison, r - t.constant) == t.branchTrue;
-                if (take && t.branch < 0) goto next;
-                ++g_VMBranchCount;
-                current = t.last;
-                if (take) {
-                    pc = t.branch;
-                    index = t.branchIndex;
-                } else {
-                    pc = t.after;
-                    index += 4;
-                }
+            // A fused form: it and the fused forms that follow it run
+            // through their plans. On entry pc and index have passed the
+            // first instruction; single falls back to its own form.
+            fused : {
+                PlanState state{sp, current, index - 1, current, g_VMBranchCount};
+                VMFusedPlan& plan = plans[entry->plan];
+                if (!PlanStackRoom(sp, vm, low) || !PlanHolds(plan, code, current, vm, epoch)) goto single;
+                // The first runs here; any that follow, in RunPlans.
+                const int32_t following = RunPlan(plan, state, low);
+                if (following == -2) goto single;
+                if (following >= 0) RunPlans(state, following, vm, code, plans, low, epoch);
+                g_VMBranchCount = state.branches;
+                sp = state.sp;
+                pc = state.pc;
+                index = state.index;
+                current = state.current;
                 goto next;
             }
             single:
@@ -815,9 +909,10 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 handler = handlers[index - 1];
             call:
                 store();
-                if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm))
+                if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm)) {
                     sp = switched;
-                else
+                    codeKept = true;
+                } else
                     sp = handler(word, sp, operand, vm);
                 if (g_VMUnwind.unwinding) [[unlikely]] {
                     if (g_VMUnwind.target != vm) return sp;
