@@ -528,9 +528,10 @@ template <uint8_t Op> [[gnu::always_inline]] inline double PlanOperate(double x,
         ++s.branches;
         s.current = p.last;
         if (take) {
+            // Taken, the test leaves the loop (or a recursion its base case): nothing chains.
             s.pc = p.branch;
             s.index = p.branchIndex;
-            return p.branchPlan;
+            return -1;
         }
         s.pc = p.after;
         s.index += 4;
@@ -647,6 +648,14 @@ template <uint8_t Op> [[gnu::always_inline]] inline double PlanOperate(double x,
     }
 }
 
+// RunPlan for a plan whose step lies in [first, first + width).
+template <int First, int Width>
+[[gnu::always_inline]] inline int32_t RunPlanIn(VMFusedPlan& p, PlanState& s, const uint8_t* low)
+{
+    if (p.run < First || p.run >= First + Width) __builtin_unreachable();
+    return RunPlan(p, s, low);
+}
+
 // Runs the fused forms that follow one another from plan first (the form at
 // s.pc, index s.index) for as long as each one's plan and tests hold.
 // Answers how many ran; 0 means the first declined and nothing changed.
@@ -752,12 +761,33 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 const VMDecoded* entry = nullptr;
                 int32_t length = 0;
                 bool skipInline = false;
+                PlanState state{};
+                int32_t following = -1;
 #if KELVRIN_VM_THREADED
-                static const void* const kForms[VM_FORM_COUNT] = {
-                    &&general,        &&pushVariable, &&pushConstant, &&pushLocal,  &&pushGlobal,  &&pushImmediate,
-                    &&popLocal,       &&popMember,    &&add,          &&sub,        &&mul,         &&div,
-                    &&convIntToValue, &&set,          &&branch,       &&branchTrue, &&branchFalse, &&fused,
-                    &&fused,          &&fused,        &&fused,        &&fused,      &&fused,       &&fused};
+                static const void* const kForms[VM_FORM_COUNT] = {&&general,
+                                                                  &&pushVariable,
+                                                                  &&pushConstant,
+                                                                  &&pushLocal,
+                                                                  &&pushGlobal,
+                                                                  &&pushImmediate,
+                                                                  &&popLocal,
+                                                                  &&popMember,
+                                                                  &&add,
+                                                                  &&sub,
+                                                                  &&mul,
+                                                                  &&div,
+                                                                  &&convIntToValue,
+                                                                  &&set,
+                                                                  &&branch,
+                                                                  &&branchTrue,
+                                                                  &&branchFalse,
+                                                                  &&fusedCompareBranch,
+                                                                  &&fusedConstantToLocal,
+                                                                  &&fusedVariableToLocal,
+                                                                  &&fusedConstantPush,
+                                                                  &&fusedMemberConstant,
+                                                                  &&fusedMemberVariable,
+                                                                  &&fusedStepLoop};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
 #else
 #define KELVRIN_VM_GO(f)                                                                                               \
@@ -778,13 +808,13 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_BRANCH: goto branch;                                                                                  \
     case VM_FORM_BRANCH_TRUE: goto branchTrue;                                                                         \
     case VM_FORM_BRANCH_FALSE: goto branchFalse;                                                                       \
-    case VM_FORM_FUSED_COMPARE_BRANCH: goto fused;                                                                     \
-    case VM_FORM_FUSED_CONSTANT_TO_LOCAL: goto fused;                                                                  \
-    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: goto fused;                                                                  \
-    case VM_FORM_FUSED_CONSTANT_PUSH: goto fused;                                                                      \
-    case VM_FORM_FUSED_MEMBER_CONSTANT: goto fused;                                                                    \
-    case VM_FORM_FUSED_MEMBER_VARIABLE: goto fused;                                                                    \
-    case VM_FORM_FUSED_STEP_LOOP: goto fused;                                                                          \
+    case VM_FORM_FUSED_COMPARE_BRANCH: goto fusedCompareBranch;                                                        \
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL: goto fusedConstantToLocal;                                                   \
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: goto fusedVariableToLocal;                                                   \
+    case VM_FORM_FUSED_CONSTANT_PUSH: goto fusedConstantPush;                                                          \
+    case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
+    case VM_FORM_FUSED_MEMBER_VARIABLE: goto fusedMemberVariable;                                                      \
+    case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
     default: goto general;                                                                                             \
     }
 #endif
@@ -876,18 +906,34 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 if (RunBranch(0, word, current, sp, pc, index, vm)) goto next;
                 goto listed;
 
-            // A fused form: it and the fused forms that follow it run through
-            // their plans. On entry pc and index have passed the first
-            // instruction; single falls back to its own form.
-            // A fused form: it and the fused forms that follow it run
-            // through their plans. On entry pc and index have passed the
-            // first instruction; single falls back to its own form.
-            fused : {
-                PlanState state{sp, current, index - 1, current, g_VMBranchCount};
-                VMFusedPlan& plan = plans[entry->plan];
-                if (!PlanStackRoom(sp, vm, low) || !PlanHolds(plan, code, current, vm, epoch)) goto single;
-                // The first runs here; any that follow, in RunPlans.
-                const int32_t following = RunPlan(plan, state, low);
+                // A fused form: it and the fused forms that follow it run through
+                // their plans. On entry pc and index have passed the first
+                // instruction; single falls back to its own form.
+                // A fused form: it and the fused forms that follow it run
+                // through their plans. On entry pc and index have passed the
+                // first instruction; single falls back to its own form.
+                // A fused form: it runs here through its plan, and the fused
+                // forms that follow it in RunPlans. Each form has its own entry,
+                // so that each picks its operator at a branch of its own. On
+                // entry pc and index have passed the first instruction; single
+                // falls back to its own form.
+#define KELVRIN_VM_FUSED(label, first, width)                                                                          \
+    label : {                                                                                                          \
+        state = PlanState{sp, current, index - 1, current, g_VMBranchCount};                                           \
+        VMFusedPlan& plan = plans[entry->plan];                                                                        \
+        if (!PlanStackRoom(sp, vm, low) || !PlanHolds(plan, code, current, vm, epoch)) goto single;                    \
+        following = RunPlanIn<first, width>(plan, state, low);                                                         \
+        goto fusedRan;                                                                                                 \
+    }
+                KELVRIN_VM_FUSED(fusedCompareBranch, VM_PLAN_COMPARE_BRANCH, 1)
+                KELVRIN_VM_FUSED(fusedConstantToLocal, VM_PLAN_CONSTANT_TO_LOCAL, 4)
+                KELVRIN_VM_FUSED(fusedStepLoop, VM_PLAN_STEP_LOOP, 4)
+                KELVRIN_VM_FUSED(fusedVariableToLocal, VM_PLAN_VARIABLE_TO_LOCAL, 4)
+                KELVRIN_VM_FUSED(fusedConstantPush, VM_PLAN_CONSTANT_PUSH, 4)
+                KELVRIN_VM_FUSED(fusedMemberConstant, VM_PLAN_MEMBER_CONSTANT, 4)
+                KELVRIN_VM_FUSED(fusedMemberVariable, VM_PLAN_MEMBER_VARIABLE, 4)
+#undef KELVRIN_VM_FUSED
+            fusedRan:
                 if (following == -2) goto single;
                 if (following >= 0) RunPlans(state, following, vm, code, plans, low, epoch);
                 g_VMBranchCount = state.branches;
@@ -896,7 +942,6 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 index = state.index;
                 current = state.current;
                 goto next;
-            }
             single:
                 KELVRIN_VM_GO(entry->single);
 
