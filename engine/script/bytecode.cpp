@@ -375,6 +375,7 @@ void VMBuffer::BuildHandlerTable()
         offsetMap = owner->offsetMap;
         decoded = owner->decoded;
         plans = owner->plans;
+        planOf = owner->planOf;
         planCount = owner->planCount;
         return;
     }
@@ -385,7 +386,7 @@ void VMBuffer::BuildHandlerTable()
     handlers = static_cast<VMHandler*>(MM_ALLOC(sizeof(VMHandler) * size_t(count + 1)));
     offsetMap = static_cast<int32_t*>(MM_ALLOC_RAW(sizeof(int32_t) * size_t(words + 1)));
     decoded = static_cast<VMDecoded*>(MM_ALLOC_RAW(sizeof(VMDecoded) * size_t(count + 1)));
-    decoded[count] = VMDecoded{0, VM_FORM_HANDLER, 0, VM_FORM_HANDLER, -1};
+    decoded[count] = VMDecoded{0, VM_FORM_HANDLER, 0, VM_FORM_HANDLER};
     for (int32_t i = 0; i < words; ++i) offsetMap[i] = -1;
     offsetMap[words] = -1;
     const uint8_t* end = code + len;
@@ -398,7 +399,7 @@ void VMBuffer::BuildHandlerTable()
         const int32_t size = Instr::Length(w);
         const bool fits = size <= len - o;
         const uint8_t form = fits ? FastFormOf(w, handlers[n]) : uint8_t(VM_FORM_HANDLER);
-        decoded[n] = VMDecoded{w, form, uint8_t(size), form, -1};
+        decoded[n] = VMDecoded{w, form, uint8_t(size), form};
         o += size;
     }
     // A match reads up to three (five for members) entries past its first;
@@ -413,22 +414,24 @@ void VMBuffer::BuildHandlerTable()
     }
     // Each fused form gets its plan, or runs by its single form when it has none.
     plans = new VMFusedPlan[size_t(fused) + 1];
+    planOf = static_cast<int32_t*>(MM_ALLOC_RAW(sizeof(int32_t) * size_t(count + 1)));
+    for (int32_t i = 0; i <= count; ++i) planOf[i] = -1;
     planCount = 0;
     for (int32_t i = 0, at = 0; i < count; at += decoded[i].length, ++i) {
         if (decoded[i].form < VM_FORM_FUSED_COMPARE_BRANCH) continue;
         VMFusedPlan& p = plans[planCount];
         if (MakePlan(decoded + i, at, code, len, offsetMap, p)) {
-            decoded[i].plan = planCount++;
+            planOf[i] = planCount++;
         } else {
             p = VMFusedPlan{};
             decoded[i].form = decoded[i].single;
         }
     }
     for (int32_t i = 0; i < count; ++i) {
-        if (decoded[i].plan < 0) continue;
-        VMFusedPlan& p = plans[decoded[i].plan];
-        p.nextPlan = decoded[i + p.count].plan;
-        p.branchPlan = p.branch >= 0 ? decoded[p.branchIndex].plan : -1;
+        if (planOf[i] < 0) continue;
+        VMFusedPlan& p = plans[planOf[i]];
+        p.nextPlan = planOf[i + p.count];
+        p.branchPlan = p.branch >= 0 ? planOf[p.branchIndex] : -1;
     }
 }
 
@@ -441,11 +444,13 @@ void VMBuffer::ReleaseHandlerTable()
         MM_FREE(offsetMap);
         MM_FREE(decoded);
         delete[] plans;
+        MM_FREE(planOf);
         cache.Remove(code);
     }
     handlers = nullptr;
     offsetMap = nullptr;
     decoded = nullptr;
     plans = nullptr;
+    planOf = nullptr;
     planCount = 0;
 }

@@ -219,13 +219,11 @@ enum VMPlanRun : uint8_t {
 // breakpoint swaps words in place), and promises that length fits the code.
 // A fused form holds only while every word of its sequence is still the
 // decoded one; single is the instruction's own form, which it falls back to.
-// plan indexes the buffer's plans for a fused form (-1 for every other form).
 struct VMDecoded {
     uint32_t word;
     uint8_t form;
     uint8_t length;
     uint8_t single;
-    int32_t plan;
 };
 
 struct RValue;
@@ -288,6 +286,7 @@ public:
     int32_t* offsetMap = nullptr;  // per 4-byte word: instruction index or -1
     VMDecoded* decoded = nullptr;  // per instruction plus a spare, beside handlers
     VMFusedPlan* plans = nullptr;  // one per fused form in decoded, beside handlers
+    int32_t* planOf = nullptr;     // per instruction plus a spare: its plan, or -1
     int32_t planCount = 0;
     bool ownsCode = false; // code is a MemoryManager block freed with the buffer
 

@@ -353,16 +353,6 @@ struct PlanEpochs {
     uint64_t slots;
 };
 
-[[gnu::always_inline]] inline double FusedOperate(uint8_t form, double x, double y)
-{
-    switch (form) {
-    case VM_FORM_ADD: return x + y;
-    case VM_FORM_SUB: return x - y;
-    case VM_FORM_MUL: return x * y;
-    default: return x / y;
-    }
-}
-
 // Finds the slot a plan's source k reads, as the single push.l or push.v
 // would find it; an argument's number goes to the plan instead (its slot is
 // taken afresh on every run). False when the source cannot be read.
@@ -741,6 +731,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 VMHandler* const handlers = vm->handlers;
                 const VMDecoded* const decoded = vm->decoded;
                 VMFusedPlan* const plans = vm->buffer->plans;
+                const int32_t* const planOf = vm->buffer->planOf;
                 if (!codeKept) epoch.code = ++s_planEpoch; // a handler may have run
                 codeKept = false;
                 epoch.slots = ++s_planEpoch;
@@ -920,7 +911,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
 #define KELVRIN_VM_FUSED(label, first, width)                                                                          \
     label : {                                                                                                          \
         state = PlanState{sp, current, index - 1, current, g_VMBranchCount};                                           \
-        VMFusedPlan& plan = plans[entry->plan];                                                                        \
+        VMFusedPlan& plan = plans[planOf[index - 1]];                                                                  \
         if (!PlanStackRoom(sp, vm, low) || !PlanHolds(plan, code, current, vm, epoch)) goto single;                    \
         following = RunPlanIn<first, width>(plan, state, low);                                                         \
         goto fusedRan;                                                                                                 \
