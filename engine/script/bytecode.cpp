@@ -220,14 +220,13 @@ double PlanConstant(const VMDecoded& d, const uint8_t* code, int32_t at)
     return d.single == VM_FORM_PUSH_IMMEDIATE ? double(Instr::Value16(d.word)) : double(OperandI32(code, at));
 }
 
-// The pop.v.v of a whole local that ends a sequence whose first push is source 0.
-bool PlanLocalTarget(const VMDecoded& first, const uint8_t* code, int32_t at, VMFusedPlan& p)
+// The pop.v.v of a whole local that ends a sequence.
+bool PlanLocalTarget(const uint8_t* code, int32_t at, VMFusedPlan& p)
 {
     const uint32_t ref = uint32_t(OperandI32(code, at));
     constexpr uint32_t need = VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD;
     if ((ref & need) != need) return false;
     p.slot[2] = VarRef::SlotId(ref);
-    (void)first;
     return true;
 }
 
@@ -301,7 +300,7 @@ bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t lengt
         break;
     case VM_FORM_FUSED_CONSTANT_TO_LOCAL:
     case VM_FORM_FUSED_STEP_LOOP:
-        if (!PlanSource(d[0], code, offsets[0], p, 0) || !PlanLocalTarget(d[0], code, offsets[3], p)) return false;
+        if (!PlanSource(d[0], code, offsets[0], p, 0) || !PlanLocalTarget(code, offsets[3], p)) return false;
         p.constant = PlanConstant(d[1], code, offsets[1]);
         p.op = d[2].single;
         if (form == VM_FORM_FUSED_STEP_LOOP) {
@@ -311,7 +310,7 @@ bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t lengt
         break;
     case VM_FORM_FUSED_VARIABLE_TO_LOCAL:
         if (!PlanSource(d[0], code, offsets[0], p, 0) || !PlanSource(d[1], code, offsets[1], p, 1) ||
-            !PlanLocalTarget(d[0], code, offsets[3], p))
+            !PlanLocalTarget(code, offsets[3], p))
             return false;
         p.op = d[2].single;
         break;
