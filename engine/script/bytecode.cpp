@@ -162,9 +162,11 @@ uint8_t FusedFormAt(const VMDecoded* d)
 
 uint8_t MemberFormAt(const VMDecoded* d)
 {
-    if (d[0].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[1], VM_FORM_PUSH_VARIABLE) && IsIntConstant(d[2]) &&
-        IsOperator(d[3], 0x52) && d[4].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[5], VM_FORM_POP_MEMBER))
-        return VM_FORM_FUSED_MEMBER_CONSTANT;
+    if (d[0].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[1], VM_FORM_PUSH_VARIABLE) &&
+        d[4].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[5], VM_FORM_POP_MEMBER)) {
+        if (IsIntConstant(d[2]) && IsOperator(d[3], 0x52)) return VM_FORM_FUSED_MEMBER_CONSTANT;
+        if (IsNumberSource(d[2]) && IsOperator(d[3], 0x55)) return VM_FORM_FUSED_MEMBER_VARIABLE;
+    }
     return FusedFormAt(d);
 }
 
@@ -190,6 +192,166 @@ bool StepsToLoopTest(const VMDecoded* d, int32_t at, const uint8_t* code, const 
            OperandSlot(code, head) == OperandSlot(code, pop);
 }
 
+// ---- Plans: each fused sequence's operands taken apart once ----
+
+int32_t OperandI32(const uint8_t* code, int32_t at)
+{
+    int32_t v;
+    std::memcpy(&v, code + at + 4, 4);
+    return v;
+}
+
+// A push number source k of the plan: push.l (instance 0) or push.v of a
+// whole local, argument or member of self or other (instance and slot).
+bool PlanSource(const VMDecoded& d, const uint8_t* code, int32_t at, VMFusedPlan& p, int k)
+{
+    p.slot[k] = OperandSlot(code, at);
+    if (d.single == VM_FORM_PUSH_LOCAL) return true;
+    const uint32_t ref = uint32_t(OperandI32(code, at));
+    constexpr uint32_t need = VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD;
+    if (!Instr::HasOperand(d.word) || (ref & (need | VarRef::OPTION | VarRef::INSTANCE_PLUS_ID)) != need) return false;
+    p.instance[k] = int16_t(Instr::Value16(d.word));
+    p.pushVariable = true;
+    return true;
+}
+
+double PlanConstant(const VMDecoded& d, const uint8_t* code, int32_t at)
+{
+    return d.single == VM_FORM_PUSH_IMMEDIATE ? double(Instr::Value16(d.word)) : double(OperandI32(code, at));
+}
+
+// The pop.v.v of a whole local that ends a sequence.
+bool PlanLocalTarget(const uint8_t* code, int32_t at, VMFusedPlan& p)
+{
+    const uint32_t ref = uint32_t(OperandI32(code, at));
+    constexpr uint32_t need = VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD;
+    if ((ref & need) != need) return false;
+    p.slot[2] = VarRef::SlotId(ref);
+    return true;
+}
+
+// A member of the object on top, named by a whole reference.
+bool PlanMember(const VMDecoded& d, const uint8_t* code, int32_t at, int32_t* slot)
+{
+    if (!Instr::HasOperand(d.word)) return false;
+    const uint32_t ref = uint32_t(OperandI32(code, at));
+    constexpr uint32_t need = VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD;
+    if ((ref & (need | VarRef::OPTION | VarRef::INSTANCE_PLUS_ID)) != need) return false;
+    *slot = VarRef::SlotId(ref);
+    return true;
+}
+
+// A branch target, or -1 when the branch's own form must take it.
+int32_t PlanBranchTarget(uint32_t word, int32_t at, int32_t length, const int32_t* offsetMap)
+{
+    const int32_t target = at + Instr::BranchWords(word) * 4;
+    if (uint32_t(target) >= uint32_t(length) || (target & 3) != 0 || offsetMap[target / 4] < 0) return -1;
+    return target;
+}
+
+// The step of the fast loop's plan runner for a form and its operator.
+uint8_t PlanRunOf(uint8_t form, uint8_t op)
+{
+    if (form == VM_FORM_FUSED_COMPARE_BRANCH) return VM_PLAN_COMPARE_BRANCH;
+    const int32_t o = op - VM_FORM_ADD;
+    switch (form) {
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL: return uint8_t(VM_PLAN_CONSTANT_TO_LOCAL + o);
+    case VM_FORM_FUSED_STEP_LOOP: return uint8_t(VM_PLAN_STEP_LOOP + o);
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: return uint8_t(VM_PLAN_VARIABLE_TO_LOCAL + o);
+    case VM_FORM_FUSED_CONSTANT_PUSH: return uint8_t(VM_PLAN_CONSTANT_PUSH + o);
+    case VM_FORM_FUSED_MEMBER_CONSTANT: return uint8_t(VM_PLAN_MEMBER_CONSTANT + o);
+    default: return uint8_t(VM_PLAN_MEMBER_VARIABLE + o);
+    }
+}
+
+// Fills the plan of the fused form of d at offset at; false when the form
+// cannot run fused (its instructions then run by their single forms).
+bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t length, const int32_t* offsetMap,
+              VMFusedPlan& p)
+{
+    const uint8_t form = d[0].form;
+    int32_t count = 0;
+    switch (form) {
+    case VM_FORM_FUSED_COMPARE_BRANCH:
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL:
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL: count = 4; break;
+    case VM_FORM_FUSED_CONSTANT_PUSH: count = 3; break;
+    case VM_FORM_FUSED_MEMBER_CONSTANT:
+    case VM_FORM_FUSED_MEMBER_VARIABLE: count = 6; break;
+    case VM_FORM_FUSED_STEP_LOOP: count = 5; break;
+    default: return false;
+    }
+    int32_t offsets[7];
+    offsets[0] = at;
+    for (int32_t k = 0; k < count; ++k) offsets[k + 1] = offsets[k] + d[k].length;
+    p.count = count;
+    p.last = offsets[count - 1];
+    p.after = offsets[count];
+    p.size = p.after - at;
+    if (p.size > int32_t(sizeof p.bytes) || p.after > length) return false;
+    std::memcpy(p.bytes, code + at, size_t(p.size));
+    switch (form) {
+    case VM_FORM_FUSED_COMPARE_BRANCH:
+        if (!PlanSource(d[0], code, offsets[0], p, 0)) return false;
+        p.constant = PlanConstant(d[1], code, offsets[1]);
+        p.comparison = uint8_t(Instr::Comparison(d[2].word));
+        p.branchTrue = d[3].single == VM_FORM_BRANCH_TRUE;
+        p.branch = PlanBranchTarget(d[3].word, offsets[3], length, offsetMap);
+        break;
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL:
+    case VM_FORM_FUSED_STEP_LOOP:
+        if (!PlanSource(d[0], code, offsets[0], p, 0) || !PlanLocalTarget(code, offsets[3], p)) return false;
+        p.constant = PlanConstant(d[1], code, offsets[1]);
+        p.op = d[2].single;
+        if (form == VM_FORM_FUSED_STEP_LOOP) {
+            p.branch = PlanBranchTarget(d[4].word, offsets[4], length, offsetMap);
+            if (p.branch < 0) return false;
+        }
+        break;
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL:
+        if (!PlanSource(d[0], code, offsets[0], p, 0) || !PlanSource(d[1], code, offsets[1], p, 1) ||
+            !PlanLocalTarget(code, offsets[3], p))
+            return false;
+        p.op = d[2].single;
+        break;
+    case VM_FORM_FUSED_CONSTANT_PUSH:
+        if (!PlanSource(d[0], code, offsets[0], p, 0)) return false;
+        p.constant = PlanConstant(d[1], code, offsets[1]);
+        p.op = d[2].single;
+        break;
+    case VM_FORM_FUSED_MEMBER_CONSTANT:
+    case VM_FORM_FUSED_MEMBER_VARIABLE:
+        p.objectSlot[0] = OperandSlot(code, offsets[0]);
+        p.objectSlot[1] = OperandSlot(code, offsets[4]);
+        if (!PlanMember(d[1], code, offsets[1], &p.slot[1]) || !PlanMember(d[5], code, offsets[5], &p.slot[2]))
+            return false;
+        if (form == VM_FORM_FUSED_MEMBER_CONSTANT)
+            p.constant = PlanConstant(d[2], code, offsets[2]);
+        else if (!PlanSource(d[2], code, offsets[2], p, 0))
+            return false;
+        p.op = d[3].single;
+        // The stacktop push and pop run through their handlers in the single
+        // forms, which clear the lookup flags either way.
+        p.pushVariable = true;
+        break;
+    default: return false;
+    }
+    if (p.branch >= 0) p.branchIndex = offsetMap[p.branch / 4];
+    // Arguments are read afresh on every run: a plan reading nothing else holds across frames.
+    const bool member = form == VM_FORM_FUSED_MEMBER_CONSTANT || form == VM_FORM_FUSED_MEMBER_VARIABLE;
+    const int32_t sources = form == VM_FORM_FUSED_VARIABLE_TO_LOCAL           ? 2
+                            : member && form != VM_FORM_FUSED_MEMBER_VARIABLE ? 0
+                                                                              : 1;
+    p.readsArguments = false;
+    for (int32_t k = 0; k < sources; ++k) p.readsArguments |= p.instance[k] == INSTANCE_ARGUMENT;
+    const bool readsOnlyArguments = (form == VM_FORM_FUSED_COMPARE_BRANCH || form == VM_FORM_FUSED_CONSTANT_PUSH) &&
+                                    p.instance[0] == INSTANCE_ARGUMENT;
+    p.epochKind = readsOnlyArguments ? 0 : 1;
+    p.form = form;
+    p.run = PlanRunOf(form, p.op);
+    return true;
+}
+
 } // namespace
 
 VMBuffer::~VMBuffer()
@@ -211,6 +373,9 @@ void VMBuffer::BuildHandlerTable()
         handlers = owner->handlers;
         offsetMap = owner->offsetMap;
         decoded = owner->decoded;
+        plans = owner->plans;
+        planOf = owner->planOf;
+        planCount = owner->planCount;
         return;
     }
     cache.Insert(code, this);
@@ -238,11 +403,34 @@ void VMBuffer::BuildHandlerTable()
     }
     // A match reads up to three (five for members) entries past its first;
     // the spare entry has no form, so no sequence runs past the last instruction.
+    int32_t fused = 0;
     for (int32_t i = 0, at = 0; i + 3 <= count; at += decoded[i].length, ++i) {
         decoded[i].form = i + 5 <= count ? MemberFormAt(decoded + i) : FusedFormAt(decoded + i);
         if (decoded[i].form == VM_FORM_FUSED_CONSTANT_TO_LOCAL && i + 5 <= count &&
             StepsToLoopTest(decoded + i, at, code, offsetMap, decoded))
             decoded[i].form = VM_FORM_FUSED_STEP_LOOP;
+        if (decoded[i].form >= VM_FORM_FUSED_COMPARE_BRANCH) ++fused;
+    }
+    // Each fused form gets its plan, or runs by its single form when it has none.
+    plans = new VMFusedPlan[size_t(fused) + 1];
+    planOf = static_cast<int32_t*>(MM_ALLOC_RAW(sizeof(int32_t) * size_t(count + 1)));
+    for (int32_t i = 0; i <= count; ++i) planOf[i] = -1;
+    planCount = 0;
+    for (int32_t i = 0, at = 0; i < count; at += decoded[i].length, ++i) {
+        if (decoded[i].form < VM_FORM_FUSED_COMPARE_BRANCH) continue;
+        VMFusedPlan& p = plans[planCount];
+        if (MakePlan(decoded + i, at, code, len, offsetMap, p)) {
+            planOf[i] = planCount++;
+        } else {
+            p = VMFusedPlan{};
+            decoded[i].form = decoded[i].single;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (planOf[i] < 0) continue;
+        VMFusedPlan& p = plans[planOf[i]];
+        p.nextPlan = planOf[i + p.count];
+        p.branchPlan = p.branch >= 0 ? planOf[p.branchIndex] : -1;
     }
 }
 
@@ -254,9 +442,14 @@ void VMBuffer::ReleaseHandlerTable()
         MM_FREE(handlers);
         MM_FREE(offsetMap);
         MM_FREE(decoded);
+        delete[] plans;
+        MM_FREE(planOf);
         cache.Remove(code);
     }
     handlers = nullptr;
     offsetMap = nullptr;
     decoded = nullptr;
+    plans = nullptr;
+    planOf = nullptr;
+    planCount = 0;
 }

@@ -194,10 +194,24 @@ enum VMFastForm : uint8_t {
     VM_FORM_FUSED_VARIABLE_TO_LOCAL, // push number, push number, op.v.v, pop.v.v local
     VM_FORM_FUSED_CONSTANT_PUSH,     // push number, push int, op.i.v
     VM_FORM_FUSED_MEMBER_CONSTANT,   // push.l s, push.v s.m, push int, op.i.v, push.l t, pop.v.v t.n
+    VM_FORM_FUSED_MEMBER_VARIABLE,   // push.l s, push.v s.m, push number, op.v.v, push.l t, pop.v.v t.n
     // A counted loop's step: the constant-to-local form, then a b back to a
     // loop test (a compare-and-branch form) on the local just stored.
     VM_FORM_FUSED_STEP_LOOP,
     VM_FORM_COUNT
+};
+
+// How the fast loop runs a plan: its fused form, and the operator (add, sub,
+// mul, div in that order) for the forms that have one.
+enum VMPlanRun : uint8_t {
+    VM_PLAN_COMPARE_BRANCH = 0,
+    VM_PLAN_CONSTANT_TO_LOCAL = 1,
+    VM_PLAN_STEP_LOOP = 5,
+    VM_PLAN_VARIABLE_TO_LOCAL = 9,
+    VM_PLAN_CONSTANT_PUSH = 13,
+    VM_PLAN_MEMBER_CONSTANT = 17,
+    VM_PLAN_MEMBER_VARIABLE = 21,
+    VM_PLAN_RUN_COUNT = 25
 };
 
 // One instruction as decoded when its handler list was built. A form other
@@ -210,6 +224,51 @@ struct VMDecoded {
     uint8_t form;
     uint8_t length;
     uint8_t single;
+};
+
+struct RValue;
+class DVObjectBase;
+
+// A fused sequence with its operands taken apart once, when the handler list
+// is built. The plan holds only while the code still holds bytes (the whole
+// sequence, operands included). The fast loop checks that once per code
+// epoch (a stretch in which no handler ran, so no code was written) and
+// looks the variables up once per slot epoch (a stretch in which, besides,
+// no frame switched and the stack did not move, so the locals object, self,
+// other, the arguments and which members exist stayed put). Within its slot
+// epoch the plan's slot pointers are the slots the single forms would find.
+struct VMFusedPlan {
+    uint64_t epoch = 0;           // the epoch (of the kind epochKind) the plan was last found good in (0: never)
+    uint64_t codeEpoch = 0;       // the code epoch the code was last found to hold bytes in
+    RValue* source[2] = {};       // the number variables read
+    RValue* target = nullptr;     // the local stored (member forms: the member stored)
+    RValue* member = nullptr;     // member forms: the member read
+    RValue* object[2] = {};       // member forms: the locals holding the objects read and stored
+    DVObjectBase* from = nullptr; // member forms: the objects they held
+    DVObjectBase* to = nullptr;
+    uint8_t bytes[48] = {};           // the sequence as decoded
+    int32_t size = 0;                 // bytes of the sequence
+    int32_t slot[3] = {-1, -1, -1};   // slot ids of source 0, source 1 and the target (member forms: the members)
+    int16_t instance[2] = {0, 0};     // instance codes of sources read by push.v (0: push.l)
+    int32_t argument[2] = {-1, -1};   // sources that are arguments: their number (read afresh on every run)
+    int32_t objectSlot[2] = {-1, -1}; // member forms: the locals holding the objects
+    double constant = 0;              // the int constant as a real
+    int32_t last = 0;                 // offset of the sequence's last instruction
+    int32_t after = 0;                // offset after it
+    int32_t count = 0;                // instructions in the sequence
+    int32_t branch = -1;              // compare forms: branch target, when taken; step loop: the loop head
+    int32_t branchIndex = -1;         // and its instruction index
+    int32_t nextPlan = -1;            // the plan of the instruction after the sequence, or -1
+    int32_t branchPlan = -1;          // the plan of the branch target, or -1
+    uint8_t form = 0;                 // the fused form
+    uint8_t run = 0;                  // how the fast loop runs it: the form with its operator
+    uint8_t op = 0;                   // the operator's single form
+    uint8_t comparison = 0;           // compare forms: the comparison kind
+    bool branchTrue = false;          // compare forms: bt (else bf)
+    bool pushVariable = false;        // a push.v source clears the lookup flags
+    bool readsArguments = false;      // a source is an argument
+    bool mainThread = false;          // member forms: the run is on the main thread (or none is tagged)
+    uint8_t epochKind = 1; // 0: the plan names no local, self or other and holds for a code epoch; 1: a slot epoch
 };
 
 class VMBuffer {
@@ -226,7 +285,10 @@ public:
     VMHandler* handlers = nullptr; // one per instruction plus a spare; null until built
     int32_t* offsetMap = nullptr;  // per 4-byte word: instruction index or -1
     VMDecoded* decoded = nullptr;  // per instruction plus a spare, beside handlers
-    bool ownsCode = false;         // code is a MemoryManager block freed with the buffer
+    VMFusedPlan* plans = nullptr;  // one per fused form in decoded, beside handlers
+    int32_t* planOf = nullptr;     // per instruction plus a spare: its plan, or -1
+    int32_t planCount = 0;
+    bool ownsCode = false; // code is a MemoryManager block freed with the buffer
 
     // Makes the handler list and offset map available (shared through the cache).
     void BuildHandlerTable();

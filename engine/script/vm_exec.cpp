@@ -335,100 +335,336 @@ bool CatchIntoRun(const DVKRSException& e, VMExec* vm)
 // changes nothing unless all pass; otherwise the first instruction runs by
 // its own form and the rest follow one by one. The stack stays far enough
 // from the stack base that none of the single forms would have grown it.
+//
+// The tests that depend only on the code and on what stays put while no
+// handler runs (the words and operands, which slots the variables live in)
+// are made once per epoch through the form's plan; the kinds, the stack, the
+// branch drain and the rollback state are tested on every run.
 
 constexpr int32_t kFusedStackDip = 48;
 
-// Offsets of the n instructions of the sequence from first, and the offset
-// after it, while the code still holds each decoded word (first's was checked).
-template <int N>
-[[gnu::always_inline]] inline bool SequenceHolds(const uint8_t* code, int32_t first, const VMDecoded* e, int32_t* at)
+// Epochs of the fast loop, both counted from one counter (never 0, so a
+// fresh plan is stale). A slot epoch ends whenever a handler runs, a frame
+// switches or the stack moves; a code epoch only when a handler runs, since
+// the fast loop's own frame switches write no code.
+uint64_t s_planEpoch = 0;
+struct PlanEpochs {
+    uint64_t code;
+    uint64_t slots;
+};
+
+// Finds the slot a plan's source k reads, as the single push.l or push.v
+// would find it; an argument's number goes to the plan instead (its slot is
+// taken afresh on every run). False when the source cannot be read.
+bool PlanResolveSource(VMFusedPlan& p, int k, VMExec* vm)
 {
-    int32_t o = first;
-    for (int k = 0; k < N; ++k) {
-        at[k] = o;
-        if (k > 0) {
-            uint32_t w;
-            std::memcpy(&w, code + o, 4);
-            if (w != e[k].word) return false;
-        }
-        o += e[k].length;
+    const int32_t slot = p.slot[k];
+    RValue* found = nullptr;
+    p.argument[k] = -1;
+    switch (p.instance[k]) {
+    case 0: found = vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr; break;
+    case INSTANCE_SELF: found = VM_OwnMemberSlot(vm->self, slot); break;
+    case INSTANCE_OTHER: found = VM_OwnMemberSlot(vm->other, slot); break;
+    case INSTANCE_LOCAL: found = VM_UsableLocals(vm) ? VM_OwnSlot(vm->locals, slot) : nullptr; break;
+    case INSTANCE_ARGUMENT: {
+        const int32_t n = slot - VM_ArgumentSlot() - 1;
+        p.argument[k] = n;
+        return n >= 0;
     }
-    at[N] = o;
+    default: break;
+    }
+    p.source[k] = found;
+    return found != nullptr;
+}
+
+// The plan's sources as this run reads them (an argument past the argument
+// count: the single form declines); false when one cannot be read.
+[[gnu::always_inline]] inline bool PlanSourcesNow(const VMFusedPlan& p, int count, const RValue** x, const RValue** y)
+{
+    *x = p.source[0];
+    *y = p.source[1];
+    if (!p.readsArguments) [[likely]]
+        return true;
+    for (int k = 0; k < count; ++k) {
+        const int32_t n = p.argument[k];
+        if (n < 0) continue;
+        if (n >= g_VMArgumentCount) return false;
+        (k == 0 ? *x : *y) = &g_VMArguments[n];
+    }
     return true;
 }
 
-// The real a push.l or push.v of a number would push, or null when it is no
-// real or the single form would decline it. A push.v also clears the lookup
-// flags when it runs (pushVariable is set).
-[[gnu::always_inline]] inline const RValue* FusedRealSource(const VMDecoded& e, const uint8_t* operand, VMExec* vm,
-                                                            bool& pushVariable)
+// The local a plan's pop.v.v overwrites, as the fast pop to a local would find it.
+RValue* PlanTargetSlot(const VMFusedPlan& p, VMExec* vm)
 {
-    const RValue* v;
-    if (e.single == VM_FORM_PUSH_LOCAL) {
-        v = vm->locals ? VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand)))) : nullptr;
-    } else {
-        pushVariable = true;
-        v = VM_PlainVariable(e.word, operand, vm);
+    return VM_UsableLocals(vm) ? VM_OwnSlot(vm->locals, p.slot[2]) : nullptr;
+}
+
+// The object a member form's push.l leaves for its stacktop access.
+RValue* PlanObjectSlot(int32_t slot, VMExec* vm, DVObjectBase** object)
+{
+    RValue* v = vm->locals ? VM_OwnSlot(vm->locals, slot) : nullptr;
+    if (!v || v->kind != VALUE_OBJECT || !v->obj) return nullptr;
+    *object = v->obj;
+    return v;
+}
+
+// Makes the plan good for this epoch: the code still holds the sequence as
+// decoded, and every variable it names resolves. False leaves it stale.
+[[gnu::noinline]] bool RenewPlan(VMFusedPlan& p, const uint8_t* code, int32_t first, VMExec* vm, PlanEpochs epoch)
+{
+    if (p.codeEpoch != epoch.code) {
+        if (std::memcmp(code + first, p.bytes, size_t(p.size)) != 0) return false;
+        p.codeEpoch = epoch.code;
     }
-    return v && v->kind == VALUE_REAL ? v : nullptr;
+    switch (p.form) {
+    case VM_FORM_FUSED_COMPARE_BRANCH:
+    case VM_FORM_FUSED_CONSTANT_PUSH:
+        if (!PlanResolveSource(p, 0, vm)) return false;
+        break;
+    case VM_FORM_FUSED_CONSTANT_TO_LOCAL:
+    case VM_FORM_FUSED_STEP_LOOP:
+        if (!PlanResolveSource(p, 0, vm) || !(p.target = PlanTargetSlot(p, vm))) return false;
+        break;
+    case VM_FORM_FUSED_VARIABLE_TO_LOCAL:
+        if (!PlanResolveSource(p, 0, vm) || !PlanResolveSource(p, 1, vm) || !(p.target = PlanTargetSlot(p, vm)))
+            return false;
+        break;
+    case VM_FORM_FUSED_MEMBER_VARIABLE:
+        if (!PlanResolveSource(p, 0, vm)) return false;
+        [[fallthrough]];
+    case VM_FORM_FUSED_MEMBER_CONSTANT:
+        if (!(p.object[0] = PlanObjectSlot(p.objectSlot[0], vm, &p.from)) ||
+            !(p.object[1] = PlanObjectSlot(p.objectSlot[1], vm, &p.to)) ||
+            !(p.member = VM_OwnMemberSlot(p.from, p.slot[1])) || !(p.target = VM_OwnMemberSlot(p.to, p.slot[2])))
+            return false;
+        p.mainThread = Thread_IsMain() || !Thread_HasMain();
+        break;
+    default: return false;
+    }
+    p.epoch = p.epochKind == 0 ? epoch.code : epoch.slots;
+    return true;
 }
 
-// The int32 a push.i or push.e pushes.
-[[gnu::always_inline]] inline int32_t FusedConstant(const VMDecoded& e, const uint8_t* operand)
+[[gnu::always_inline]] inline bool PlanHolds(VMFusedPlan& p, const uint8_t* code, int32_t first, VMExec* vm,
+                                             PlanEpochs epoch)
 {
-    return e.single == VM_FORM_PUSH_IMMEDIATE ? Instr::Value16(e.word) : VM_ReadI32(operand);
+    return p.epoch == (p.epochKind == 0 ? epoch.code : epoch.slots) || RenewPlan(p, code, first, vm, epoch);
 }
 
-[[gnu::always_inline]] inline double FusedOperate(uint8_t form, double x, double y)
+// The branch drain falls due on the next branch.
+[[gnu::always_inline]] inline bool DrainDue(uint32_t branches)
 {
-    switch (form) {
-    case VM_FORM_ADD: return x + y;
-    case VM_FORM_SUB: return x - y;
-    case VM_FORM_MUL: return x * y;
-    default: return x / y;
+    return ((branches + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0;
+}
+
+// The collector barrier of a push.l copying an object value, or nothing when
+// the barrier would do nothing: the collector off, or no write context on
+// the main thread (mainThread as the plan found it).
+[[gnu::always_inline]] inline void PushObjectBarrier(uint8_t* at, const RValue* v, bool mainThread)
+{
+    if (!g_GCOn || (!GC_GetWriteContext() && mainThread)) return;
+    RValue_CopyConstruct(VM_Top(at), v);
+}
+
+// Where the fast loop stands: the stack pointer, the program counter and
+// handler index of the next instruction, the current instruction, and the
+// branch counter while plans run (nothing they call reads it).
+struct PlanState {
+    uint8_t* sp;
+    int32_t pc;
+    int32_t index;
+    int32_t current;
+    uint32_t branches; // the branch counter, written back when the plans stop
+};
+
+template <uint8_t Op> [[gnu::always_inline]] inline double PlanOperate(double x, double y)
+{
+    if constexpr (Op == VM_FORM_ADD)
+        return x + y;
+    else if constexpr (Op == VM_FORM_SUB)
+        return x - y;
+    else if constexpr (Op == VM_FORM_MUL)
+        return x * y;
+    else
+        return x / y;
+}
+
+// The stack lies within the frame, far enough above the growth mark that no
+// single form of a sequence would grow it.
+[[gnu::always_inline]] inline bool PlanStackRoom(const uint8_t* sp, const VMExec* vm, const uint8_t* low)
+{
+    return sp <= reinterpret_cast<const uint8_t*>(vm->frame) && sp - kFusedStackDip >= low;
+}
+
+// Runs one fused form through its plan (already found good for this epoch)
+// when every test of the single forms holds: moves s past it and answers the
+// plan that may follow (-1: none), or -2 when it declines (s unchanged).
+// The stack must have room (PlanStackRoom).
+[[gnu::always_inline]] inline int32_t RunPlan(VMFusedPlan& p, PlanState& s, const uint8_t* low)
+{
+    constexpr int32_t declined = -2;
+    const RValue* x;
+    const RValue* y;
+    switch (p.run) {
+    case VM_PLAN_COMPARE_BRANCH: {
+        if (DrainDue(s.branches) || !PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL) return declined;
+        const bool take = VM_DifferenceHolds(p.comparison, x->real - p.constant) == p.branchTrue;
+        if (take && p.branch < 0) return declined;
+        if (p.pushVariable) {
+            g_VariableNotFound = false;
+            g_ArrayIndexError.raised = false;
+        }
+        ++s.branches;
+        s.current = p.last;
+        if (take) {
+            // Taken, the test leaves the loop (or a recursion its base case): nothing chains.
+            s.pc = p.branch;
+            s.index = p.branchIndex;
+            return -1;
+        }
+        s.pc = p.after;
+        s.index += 4;
+        return p.nextPlan;
+    }
+#define KELVRIN_PLAN_OPS(base, body)                                                                                   \
+    case base: body(VM_FORM_ADD);                                                                                      \
+    case base + 1: body(VM_FORM_SUB);                                                                                  \
+    case base + 2: body(VM_FORM_MUL);                                                                                  \
+    case base + 3: body(VM_FORM_DIV);
+    // i = i op k (and for the step loop, a b back to the loop's head).
+#define KELVRIN_PLAN_TO_LOCAL(op, loops)                                                                               \
+    {                                                                                                                  \
+        RValue* target = p.target;                                                                                     \
+        if (!PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL ||                                                  \
+            (target != x && !VM_IsPlainKind(target->kind)) || (loops && DrainDue(s.branches)))                         \
+            return declined;                                                                                           \
+        const double r = PlanOperate<op>(x->real, p.constant);                                                         \
+        if (p.pushVariable) g_VariableNotFound = false;                                                                \
+        g_ArrayIndexError.raised = false;                                                                              \
+        RValue_InitReal(target, r);                                                                                    \
+        s.current = p.last;                                                                                            \
+        if (loops) {                                                                                                   \
+            ++s.branches;                                                                                              \
+            s.pc = p.branch;                                                                                           \
+            s.index = p.branchIndex;                                                                                   \
+            return p.branchPlan;                                                                                       \
+        }                                                                                                              \
+        s.pc = p.after;                                                                                                \
+        s.index += 4;                                                                                                  \
+        return p.nextPlan;                                                                                             \
+    }
+#define KELVRIN_PLAN_CONSTANT_TO_LOCAL(op) KELVRIN_PLAN_TO_LOCAL(op, false)
+#define KELVRIN_PLAN_STEP_LOOP(op) KELVRIN_PLAN_TO_LOCAL(op, true)
+        KELVRIN_PLAN_OPS(VM_PLAN_CONSTANT_TO_LOCAL, KELVRIN_PLAN_CONSTANT_TO_LOCAL)
+        KELVRIN_PLAN_OPS(VM_PLAN_STEP_LOOP, KELVRIN_PLAN_STEP_LOOP)
+        // local = number op number
+#define KELVRIN_PLAN_VARIABLE_TO_LOCAL(op)                                                                             \
+    {                                                                                                                  \
+        RValue* target = p.target;                                                                                     \
+        if (!PlanSourcesNow(p, 2, &x, &y) || x->kind != VALUE_REAL || y->kind != VALUE_REAL ||                         \
+            (target != x && !VM_IsPlainKind(target->kind)))                                                            \
+            return declined;                                                                                           \
+        const double r = PlanOperate<op>(x->real, y->real);                                                            \
+        if (p.pushVariable) g_VariableNotFound = false;                                                                \
+        g_ArrayIndexError.raised = false;                                                                              \
+        RValue_InitReal(target, r);                                                                                    \
+        s.current = p.last;                                                                                            \
+        s.pc = p.after;                                                                                                \
+        s.index += 4;                                                                                                  \
+        return p.nextPlan;                                                                                             \
+    }
+        KELVRIN_PLAN_OPS(VM_PLAN_VARIABLE_TO_LOCAL, KELVRIN_PLAN_VARIABLE_TO_LOCAL)
+        // push number op k
+#define KELVRIN_PLAN_CONSTANT_PUSH(op)                                                                                 \
+    {                                                                                                                  \
+        if (!PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL) return declined;                                   \
+        const double r = PlanOperate<op>(x->real, p.constant);                                                         \
+        if (p.pushVariable) {                                                                                          \
+            g_VariableNotFound = false;                                                                                \
+            g_ArrayIndexError.raised = false;                                                                          \
+        }                                                                                                              \
+        s.sp -= 16;                                                                                                    \
+        RValue_InitReal(VM_Top(s.sp), r);                                                                              \
+        s.current = p.last;                                                                                            \
+        s.pc = p.after;                                                                                                \
+        s.index += 3;                                                                                                  \
+        /* The next form must find room again. */                                                                      \
+        return s.sp - kFusedStackDip >= low ? p.nextPlan : -1;                                                         \
+    }
+        KELVRIN_PLAN_OPS(VM_PLAN_CONSTANT_PUSH, KELVRIN_PLAN_CONSTANT_PUSH)
+        // s.m = s.m op k (or op a number) with s a local holding a struct or instance:
+        // push.l s, push.v stacktop m, push int or number, op, push.l t, pop.v.v stacktop n.
+#define KELVRIN_PLAN_MEMBER(op, isConstant)                                                                            \
+    {                                                                                                                  \
+        const RValue* from = p.object[0];                                                                              \
+        const RValue* to = p.object[1];                                                                                \
+        const RValue* member = p.member;                                                                               \
+        RValue* slot = p.target;                                                                                       \
+        if (from->kind != VALUE_OBJECT || from->obj != p.from || to->kind != VALUE_OBJECT || to->obj != p.to ||        \
+            member->kind != VALUE_REAL || !VM_IsPlainKind(slot->kind) ||                                               \
+            (p.to->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running))                                           \
+            return declined;                                                                                           \
+        double operand = p.constant;                                                                                   \
+        if (!isConstant) {                                                                                             \
+            if (!PlanSourcesNow(p, 1, &x, &y) || x->kind != VALUE_REAL) return declined;                               \
+            operand = x->real;                                                                                         \
+        }                                                                                                              \
+        const double r = PlanOperate<op>(member->real, operand);                                                       \
+        PushObjectBarrier(s.sp - 16, from, p.mainThread);                                                              \
+        PushObjectBarrier(s.sp - 32, to, p.mainThread);                                                                \
+        g_VariableNotFound = false;                                                                                    \
+        g_ArrayIndexError.raised = false;                                                                              \
+        RValue_InitReal(slot, r);                                                                                      \
+        s.current = p.last;                                                                                            \
+        s.pc = p.after;                                                                                                \
+        s.index += 6;                                                                                                  \
+        return p.nextPlan;                                                                                             \
+    }
+#define KELVRIN_PLAN_MEMBER_CONSTANT(op) KELVRIN_PLAN_MEMBER(op, true)
+#define KELVRIN_PLAN_MEMBER_VARIABLE(op) KELVRIN_PLAN_MEMBER(op, false)
+        KELVRIN_PLAN_OPS(VM_PLAN_MEMBER_CONSTANT, KELVRIN_PLAN_MEMBER_CONSTANT)
+        KELVRIN_PLAN_OPS(VM_PLAN_MEMBER_VARIABLE, KELVRIN_PLAN_MEMBER_VARIABLE)
+#undef KELVRIN_PLAN_OPS
+#undef KELVRIN_PLAN_TO_LOCAL
+#undef KELVRIN_PLAN_CONSTANT_TO_LOCAL
+#undef KELVRIN_PLAN_STEP_LOOP
+#undef KELVRIN_PLAN_VARIABLE_TO_LOCAL
+#undef KELVRIN_PLAN_CONSTANT_PUSH
+#undef KELVRIN_PLAN_MEMBER
+#undef KELVRIN_PLAN_MEMBER_CONSTANT
+#undef KELVRIN_PLAN_MEMBER_VARIABLE
+    default: return declined;
     }
 }
 
-// The slot the fast pop.v.v to a local would overwrite with a number, or null.
-// A first push.l of the same local already found its slot (source, a real).
-[[gnu::always_inline]] inline RValue* FusedLocalTarget(const uint8_t* operand, VMExec* vm, const VMDecoded& first,
-                                                       const uint8_t* firstOperand, const RValue* source)
+// RunPlan for a plan whose step lies in [first, first + width).
+template <int First, int Width>
+[[gnu::always_inline]] inline int32_t RunPlanIn(VMFusedPlan& p, PlanState& s, const uint8_t* low)
 {
-    const uint32_t ref = uint32_t(VM_ReadI32(operand));
-    if ((ref & (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD)) != (VarRef::NO_INDEX | VarRef::INSTANCE_IN_WORD) ||
-        !VM_UsableLocals(vm))
-        return nullptr;
-    const int32_t slot = VarRef::SlotId(ref);
-    if (first.single == VM_FORM_PUSH_LOCAL && VarRef::SlotId(uint32_t(VM_ReadI32(firstOperand))) == slot)
-        return const_cast<RValue*>(source);
-    RValue* target = VM_OwnSlot(vm->locals, slot);
-    return target && VM_IsPlainKind(target->kind) ? target : nullptr;
+    if (p.run < First || p.run >= First + Width) __builtin_unreachable();
+    return RunPlan(p, s, low);
 }
 
-// The struct or instance a push.l leaves for a stacktop access, or null.
-[[gnu::always_inline]] inline const RValue* FusedLocalObject(const uint8_t* operand, const VMExec* vm)
+// Runs the fused forms that follow one another from plan first (the form at
+// s.pc, index s.index) for as long as each one's plan and tests hold.
+// Answers how many ran; 0 means the first declined and nothing changed.
+// Stops before anything that is not a fused form, with s at it.
+[[gnu::noinline]] int32_t RunPlans(PlanState& s, int32_t first, VMExec* vm, const uint8_t* code, VMFusedPlan* plans,
+                                   const uint8_t* low, PlanEpochs epoch)
 {
-    if (!vm->locals) return nullptr;
-    const RValue* v = VM_OwnSlot(vm->locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
-    return v && v->kind == VALUE_OBJECT && v->obj ? v : nullptr;
-}
-
-// The member slot a stacktop push.v or pop.v.v of a simple reference reads or
-// overwrites with a number, or null.
-[[gnu::always_inline]] inline RValue* FusedMember(DVObjectBase* o, uint32_t word, const uint8_t* operand, bool store)
-{
-    uint32_t ref;
-    if (!VM_IsSimpleRef(word, operand, &ref)) return nullptr;
-    if (store && o->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running) return nullptr;
-    return VM_PlainMember(o, VarRef::SlotId(ref));
-}
-
-// Branch target of a bt/bf at current, or -1 when the branch handler must take it.
-[[gnu::always_inline]] inline int32_t FusedBranchTarget(uint32_t word, int32_t current, const VMExec* vm)
-{
-    const int32_t target = current + Instr::BranchWords(word) * 4;
-    if (uint32_t(target) >= uint32_t(vm->codeLength) || (target & 3) != 0 || vm->offsetMap[target / 4] < 0) return -1;
-    return target;
+    PlanState at = s;
+    if (!PlanStackRoom(at.sp, vm, low)) return 0;
+    int32_t ran = 0;
+    for (int32_t q = first; q >= 0; ++ran) {
+        VMFusedPlan& p = plans[q];
+        if (!PlanHolds(p, code, at.pc, vm, epoch)) break;
+        const int32_t next = RunPlan(p, at, low);
+        if (next == -2) break;
+        q = next;
+    }
+    s = at;
+    return ran;
 }
 
 // The debug loop: every word through the opcode table, the executor's fields
@@ -485,6 +721,8 @@ uint8_t* RunDebug(VMExec* vm, uint8_t* sp)
 #endif
 uint8_t* RunFast(VMExec* vm, uint8_t* sp)
 {
+    PlanEpochs epoch{0, 0};
+    bool codeKept = false; // only a frame switch of the fast loop's own ran
     for (;;) {
         try {
             for (;;) {
@@ -492,6 +730,11 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 const int32_t codeLength = vm->codeLength;
                 VMHandler* const handlers = vm->handlers;
                 const VMDecoded* const decoded = vm->decoded;
+                VMFusedPlan* const plans = vm->buffer->plans;
+                const int32_t* const planOf = vm->buffer->planOf;
+                if (!codeKept) epoch.code = ++s_planEpoch; // a handler may have run
+                codeKept = false;
+                epoch.slots = ++s_planEpoch;
                 int32_t pc = vm->programCounter;
                 int32_t index = vm->handlerIndex;
                 int32_t current = vm->currentInstruction;
@@ -509,6 +752,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 const VMDecoded* entry = nullptr;
                 int32_t length = 0;
                 bool skipInline = false;
+                PlanState state{};
+                int32_t following = -1;
 #if KELVRIN_VM_THREADED
                 static const void* const kForms[VM_FORM_COUNT] = {&&general,
                                                                   &&pushVariable,
@@ -532,6 +777,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                                                                   &&fusedVariableToLocal,
                                                                   &&fusedConstantPush,
                                                                   &&fusedMemberConstant,
+                                                                  &&fusedMemberVariable,
                                                                   &&fusedStepLoop};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
 #else
@@ -558,6 +804,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_FUSED_VARIABLE_TO_LOCAL: goto fusedVariableToLocal;                                                   \
     case VM_FORM_FUSED_CONSTANT_PUSH: goto fusedConstantPush;                                                          \
     case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
+    case VM_FORM_FUSED_MEMBER_VARIABLE: goto fusedMemberVariable;                                                      \
     case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
     default: goto general;                                                                                             \
     }
@@ -568,6 +815,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     store();
                     sp = VM_GrowStack(sp, vm, VM_STACK_STEP);
                     low = vm->stackBase + VM_STACK_MARGIN;
+                    epoch.slots = ++s_planEpoch; // the arguments moved
                 }
                 current = pc;
                 std::memcpy(&word, code + pc, 4);
@@ -649,161 +897,42 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 if (RunBranch(0, word, current, sp, pc, index, vm)) goto next;
                 goto listed;
 
-            // Fused forms. On entry pc and index have passed the first
-            // instruction; single falls back to its own form.
-            fusedCompareBranch : {
-                int32_t at[5];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at) ||
-                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
-                    goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                if (!x) goto single;
-                const int32_t k = FusedConstant(entry[1], code + at[1] + 4);
-                const bool holds = VM_DifferenceHolds(Instr::Comparison(entry[2].word), x->real - double(k));
-                const bool take = holds == (entry[3].single == VM_FORM_BRANCH_TRUE);
-                int32_t target = at[4];
-                if (take && (target = FusedBranchTarget(entry[3].word, at[3], vm)) < 0) goto single;
-                if (pushVariable) {
-                    g_VariableNotFound = false;
-                    g_ArrayIndexError.raised = false;
-                }
-                ++g_VMBranchCount;
-                current = at[3];
-                pc = target;
-                index = take ? vm->offsetMap[target / 4] : index + 3;
+                // A fused form: it and the fused forms that follow it run through
+                // their plans. On entry pc and index have passed the first
+                // instruction; single falls back to its own form.
+                // A fused form: it and the fused forms that follow it run
+                // through their plans. On entry pc and index have passed the
+                // first instruction; single falls back to its own form.
+                // A fused form: it runs here through its plan, and the fused
+                // forms that follow it in RunPlans. Each form has its own entry,
+                // so that each picks its operator at a branch of its own. On
+                // entry pc and index have passed the first instruction; single
+                // falls back to its own form.
+#define KELVRIN_VM_FUSED(label, first, width)                                                                          \
+    label : {                                                                                                          \
+        state = PlanState{sp, current, index - 1, current, g_VMBranchCount};                                           \
+        VMFusedPlan& plan = plans[planOf[index - 1]];                                                                  \
+        if (!PlanStackRoom(sp, vm, low) || !PlanHolds(plan, code, current, vm, epoch)) goto single;                    \
+        following = RunPlanIn<first, width>(plan, state, low);                                                         \
+        goto fusedRan;                                                                                                 \
+    }
+                KELVRIN_VM_FUSED(fusedCompareBranch, VM_PLAN_COMPARE_BRANCH, 1)
+                KELVRIN_VM_FUSED(fusedConstantToLocal, VM_PLAN_CONSTANT_TO_LOCAL, 4)
+                KELVRIN_VM_FUSED(fusedStepLoop, VM_PLAN_STEP_LOOP, 4)
+                KELVRIN_VM_FUSED(fusedVariableToLocal, VM_PLAN_VARIABLE_TO_LOCAL, 4)
+                KELVRIN_VM_FUSED(fusedConstantPush, VM_PLAN_CONSTANT_PUSH, 4)
+                KELVRIN_VM_FUSED(fusedMemberConstant, VM_PLAN_MEMBER_CONSTANT, 4)
+                KELVRIN_VM_FUSED(fusedMemberVariable, VM_PLAN_MEMBER_VARIABLE, 4)
+#undef KELVRIN_VM_FUSED
+            fusedRan:
+                if (following == -2) goto single;
+                if (following >= 0) RunPlans(state, following, vm, code, plans, low, epoch);
+                g_VMBranchCount = state.branches;
+                sp = state.sp;
+                pc = state.pc;
+                index = state.index;
+                current = state.current;
                 goto next;
-            }
-            fusedConstantToLocal : {
-                int32_t at[5];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at))
-                    goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                RValue* target = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
-                if (!target) goto single;
-                const double r =
-                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
-                if (pushVariable) g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(target, r);
-                current = at[3];
-                pc = at[4];
-                index += 3;
-                goto next;
-            }
-            fusedVariableToLocal : {
-                int32_t at[5];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<4>(code, current, entry, at))
-                    goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                const RValue* y = x ? FusedRealSource(entry[1], code + at[1] + 4, vm, pushVariable) : nullptr;
-                RValue* target = y ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
-                if (!target) goto single;
-                const double r = FusedOperate(entry[2].single, x->real, y->real);
-                if (pushVariable) g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(target, r);
-                current = at[3];
-                pc = at[4];
-                index += 3;
-                goto next;
-            }
-            fusedConstantPush : {
-                int32_t at[4];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<3>(code, current, entry, at))
-                    goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                if (!x) goto single;
-                const double r =
-                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
-                if (pushVariable) {
-                    g_VariableNotFound = false;
-                    g_ArrayIndexError.raised = false;
-                }
-                sp -= 16;
-                RValue_InitReal(VM_Top(sp), r);
-                current = at[2];
-                pc = at[3];
-                index += 2;
-                goto next;
-            }
-            // s.m = s.m op k with s a local holding a struct or instance: push.l s,
-            // push.v stacktop m, push int, op.i.v, push.l t, pop.v.v stacktop n.
-            fusedMemberConstant : {
-                int32_t at[7];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<6>(code, current, entry, at))
-                    goto single;
-                const RValue* from = FusedLocalObject(operand, vm);
-                const RValue* to = from ? FusedLocalObject(code + at[4] + 4, vm) : nullptr;
-                if (!to) goto single;
-                const RValue* member = FusedMember(from->obj, entry[1].word, code + at[1] + 4, false);
-                if (!member || member->kind != VALUE_REAL) goto single;
-                RValue* slot = FusedMember(to->obj, entry[5].word, code + at[5] + 4, true);
-                if (!slot) goto single;
-                const double r =
-                    FusedOperate(entry[3].single, member->real, double(FusedConstant(entry[2], code + at[2] + 4)));
-                // The pushes of s and t copy the object value with its collector barrier.
-                RValue_CopyConstruct(VM_Top(sp - 16), from);
-                RValue_CopyConstruct(VM_Top(sp - 32), to);
-                g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(slot, r);
-                current = at[5];
-                pc = at[6];
-                index += 5;
-                goto next;
-            }
-            // i = i op k; b head; and at head the loop test on i. The step and
-            // the b run fused when their tests hold; the test then runs fused
-            // on the value just stored, or as any instruction at head.
-            fusedStepLoop : {
-                int32_t at[6];
-                const auto* frameAt = reinterpret_cast<const uint8_t*>(vm->frame);
-                if (sp > frameAt || sp - kFusedStackDip < low || !SequenceHolds<5>(code, current, entry, at) ||
-                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
-                    goto single;
-                bool pushVariable = false;
-                const RValue* x = FusedRealSource(entry[0], operand, vm, pushVariable);
-                RValue* stored = x ? FusedLocalTarget(code + at[3] + 4, vm, entry[0], operand, x) : nullptr;
-                const int32_t head = stored ? FusedBranchTarget(entry[4].word, at[4], vm) : -1;
-                if (head < 0) goto single;
-                const double r =
-                    FusedOperate(entry[2].single, x->real, double(FusedConstant(entry[1], code + at[1] + 4)));
-                if (pushVariable) g_VariableNotFound = false;
-                g_ArrayIndexError.raised = false;
-                RValue_InitReal(stored, r);
-                ++g_VMBranchCount;
-                current = at[4];
-                pc = head;
-                index = vm->offsetMap[head / 4];
-                const VMDecoded* test = decoded + index;
-                uint32_t headWord;
-                std::memcpy(&headWord, code + head, 4);
-                int32_t testAt[5];
-                if (headWord != test->word || test->form != VM_FORM_FUSED_COMPARE_BRANCH ||
-                    test->single != VM_FORM_PUSH_LOCAL || VM_ReadI32(code + head + 4) != VM_ReadI32(code + at[3] + 4) ||
-                    !SequenceHolds<4>(code, head, test, testAt) ||
-                    ((g_VMBranchCount + 1) & (VM_BRANCHES_PER_DRAIN - 1)) == 0)
-                    goto next;
-                const int32_t k = FusedConstant(test[1], code + testAt[1] + 4);
-                const bool holds = VM_DifferenceHolds(Instr::Comparison(test[2].word), r - double(k));
-                const bool take = holds == (test[3].single == VM_FORM_BRANCH_TRUE);
-                int32_t target = testAt[4];
-                if (take && (target = FusedBranchTarget(test[3].word, testAt[3], vm)) < 0) goto next;
-                ++g_VMBranchCount;
-                current = testAt[3];
-                pc = target;
-                index = take ? vm->offsetMap[target / 4] : index + 4;
-                goto next;
-            }
             single:
                 KELVRIN_VM_GO(entry->single);
 
@@ -816,9 +945,10 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 handler = handlers[index - 1];
             call:
                 store();
-                if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm))
+                if (uint8_t* switched = RunSwitch(handler, word, sp, operand, vm)) {
                     sp = switched;
-                else
+                    codeKept = true;
+                } else
                     sp = handler(word, sp, operand, vm);
                 if (g_VMUnwind.unwinding) [[unlikely]] {
                     if (g_VMUnwind.target != vm) return sp;

@@ -126,14 +126,19 @@ inline bool VM_IsSimpleRef(uint32_t word, const uint8_t* operand, uint32_t* ref)
     return (*ref & (need | VarRef::OPTION | VarRef::INSTANCE_PLUS_ID)) == need;
 }
 
-// An own member of self or other holding a number, unless the slot is an
+// An own member of self, other or a struct, unless the slot is an
 // instance's builtin variable.
-inline RValue* VM_PlainMember(DVObjectBase* o, int32_t slot)
+inline RValue* VM_OwnMemberSlot(const DVObjectBase* o, int32_t slot)
 {
     if (!o ||
         (o->kind == OBJECT_KIND_INSTANCE && slot <= SLOT_ID_BUILTIN_LIMIT && slot < g_BuiltinVariableGlobalBoundary))
         return nullptr;
-    RValue* own = VM_OwnSlot(o, slot);
+    return VM_OwnSlot(o, slot);
+}
+// The same member when it holds a number.
+inline RValue* VM_PlainMember(DVObjectBase* o, int32_t slot)
+{
+    RValue* own = VM_OwnMemberSlot(o, slot);
     return own && VM_IsPlainKind(own->kind) ? own : nullptr;
 }
 

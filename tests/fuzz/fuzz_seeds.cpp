@@ -171,12 +171,14 @@ void LoaderSeeds()
 void InterpreterSeeds()
 {
     const std::vector<std::vector<uint8_t>> programs = {
-        {4, 0, 7, 0, 5, 0, 3, 10, 0},                            // push, pop into a variable, return
-        {0, 1, 2, 1, 0, 6, 1, 2, 7, 0, 10, 0},                   // push a variable, dup, pop, exit
-        {2, 2, 3, 9, 3, 5, 4, 1, 0x10, 0, 8, 0},                 // global, immediate, string
-        {11, 0, 0x12, 0x34, 0x56, 0x78},                         // a bare operand word
-        {4, 0, 5, 0, 12, 0, 3, 0, 2, 13, 0, 10, 0, 0, 1, 10, 0}, // 5 * 3 < 10 decides a skip
-        {14, 0, 3, 20, 0, 1, 14, 0, 3, 25, 1, 0, 10, 0},         // two counted loops on a local
+        {4, 0, 7, 0, 5, 0, 3, 10, 0},                                  // push, pop into a variable, return
+        {0, 1, 2, 1, 0, 6, 1, 2, 7, 0, 10, 0},                         // push a variable, dup, pop, exit
+        {2, 2, 3, 9, 3, 5, 4, 1, 0x10, 0, 8, 0},                       // global, immediate, string
+        {11, 0, 0x12, 0x34, 0x56, 0x78},                               // a bare operand word
+        {4, 0, 5, 0, 12, 0, 3, 0, 2, 13, 0, 10, 0, 0, 1, 10, 0},       // 5 * 3 < 10 decides a skip
+        {14, 0, 3, 20, 0, 1, 14, 0, 3, 25, 1, 0, 10, 0},               // two counted loops on a local
+        {15, 0, 1, 1, 2, 2, 5, 0, 1, 3, 0, 0, 10, 0},                  // s.m = s.m + 3 on the struct argument
+        {14, 0, 3, 20, 0, 1, 15, 0, 1, 1, 2, 4, 7, 0, 0, 3, 2, 10, 0}, // s.n = s.m * a counted local
     };
     for (size_t i = 0; i < programs.size(); ++i) Write("vm_exec", "program-" + std::to_string(i), programs[i]);
 }

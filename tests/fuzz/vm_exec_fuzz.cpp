@@ -2,6 +2,7 @@
 // well-shaped for the value stack (16-byte values only), while slot ids,
 // instance codes, string indices, counts, the entry offset and the tail of the
 // code are taken from the input as they come. Errors must be script errors.
+// Argument 0 is one struct, shared by every run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,10 @@
 #include "platform/threads.h"
 #include "script/code.h"
 #include "script/errors.h"
+#include "script/builtin_variables.h"
+#include "script/calls.h"
 #include "script/object.h"
+#include "script/value.h"
 #include "script/variable_names.h"
 #include "script/vm_exec.h"
 
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BytecodeAssembler a;
     int depth = 0;
     for (int steps = 0; steps < 64 && in.size; ++steps) {
-        const uint8_t op = in.Byte() % 15;
+        const uint8_t op = in.Byte() % 16;
         const int16_t instance = kInstances[in.Byte() % std::size(kInstances)];
         switch (op) {
         case 0:
@@ -147,12 +151,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             a.Bind(done);
             break;
         }
+        case 15: { // s = argument0; s.m = v; t.n = s.m op (constant or local), t being s or another local
+            const int32_t s = Slot(in);
+            const int32_t t = in.Byte() & 1 ? s : Slot(in);
+            const uint32_t m = BytecodeAssembler::VarRef(Slot(in)), n = BytecodeAssembler::VarRef(Slot(in));
+            a.PushVar(INSTANCE_ARGUMENT, BytecodeAssembler::VarRef(g_BuiltinVariableGlobalBoundary + 2));
+            a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, BytecodeAssembler::VarRef(s));
+            a.PushImmediate(in.Short()).Conv(BT_INT, BT_VARIABLE).PushLocal(s);
+            a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, m);
+            a.PushLocal(s).PushVar(INSTANCE_STACKTOP, m);
+            if (in.Byte() & 1)
+                a.PushImmediate(in.Short()).Emit(kOperators[in.Byte() % 4], BT_INT, BT_VARIABLE);
+            else
+                a.PushLocal(Slot(in)).Emit(kOperators[in.Byte() % 4], BT_VARIABLE, BT_VARIABLE);
+            a.PushLocal(t).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, n);
+            break;
+        }
         }
     }
     AssembledCode code(a.Bytes(), "fuzz", 4, int32_t(in.Byte() % 3));
     if (in.Byte() == 0xFF) code.code->entryOffset = in.Int();
+    // Held by a global variable, so the collector keeps it.
+    static RValue shared = [] {
+        RValue v;
+        RValue_InitNewStruct(&v);
+        g_GlobalObject->AddValue(Variable_FindSlotByName(nullptr, "fuzz_struct"), &v);
+        return v;
+    }();
+    RValue argument = shared;
     try {
-        VM_Exec(code.code, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        VM_Exec(code.code, nullptr, nullptr, nullptr, nullptr, 1, &argument);
     } catch (DVKRSException&) {}
     return 0;
 }

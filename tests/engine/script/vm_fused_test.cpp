@@ -231,6 +231,146 @@ TEST_F(VMFused, AWordChangedInsideASequenceRunsAsWritten)
     EXPECT_EQ(RunCode(code, false).real, 90.0); // 0 + 2 + ... + 18
 }
 
+TEST_F(VMFused, StructMembersUpdateByALocalNumberAsInTheDebugLoop)
+{
+    // s = argument0; t = argument1; x = 3 (a real), n = 2^40 (an int64); s.a = 2; t.a = 5;
+    // then twice for every operator: s.a = s.a op x; t.a = s.a op x; s.a = s.a op n (int64: handlers).
+    const uint32_t argument0 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2);
+    const uint32_t argument1 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 3);
+    for (const uint32_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV}) {
+        SCOPED_TRACE(op);
+        auto memberOpLocal = [&](Asm& a, int32_t from, int32_t local, int32_t to) -> Asm& {
+            a.PushLocal(from).PushVar(INSTANCE_STACKTOP, Asm::VarRef(fieldA)).PushLocal(local);
+            a.Emit(op, BT_VARIABLE, BT_VARIABLE);
+            return a.PushLocal(to).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldA));
+        };
+        Asm a;
+        PopLocal(a.PushVar(INSTANCE_ARGUMENT, argument0), s);
+        PopLocal(a.PushVar(INSTANCE_ARGUMENT, argument1), t);
+        PopLocal(PushValue(a, 3), x);
+        a.PushLong(int64_t(1) << 40).Pop(BT_VARIABLE, BT_LONG, kLocal, Asm::VarRef(n));
+        PushValue(a, 2).PushLocal(s).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldA));
+        PushValue(a, 5).PushLocal(t).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldA));
+        for (int i = 0; i < 2; ++i) {
+            memberOpLocal(a, s, x, s);
+            memberOpLocal(a, s, x, t);
+            memberOpLocal(a, s, n, s);
+        }
+        a.PushLocal(t).PushVar(INSTANCE_STACKTOP, Asm::VarRef(fieldA)).Ret();
+        AssembledCode code(a, "members", 4, 2);
+        RValue results[2];
+        RValue firstA[2];
+        for (const bool debug : {false, true}) {
+            RValue first = TestValue_NewStruct(), second = TestValue_NewStruct();
+            results[debug] = RunCode(code, debug, {first, second});
+            RValue_InitUnset(&firstA[debug]);
+            ASSERT_TRUE(first.obj->GetVariable(fieldA, ARRAY_INDEX_NONE, &firstA[debug], false, false));
+        }
+        EXPECT_EQ(std::memcmp(&results[0], &results[1], 16), 0);
+        EXPECT_EQ(std::memcmp(&firstA[0], &firstA[1], 16), 0);
+        EXPECT_EQ(firstA[0].Kind(), firstA[1].Kind());
+    }
+}
+
+TEST_F(VMFused, LoopsOnLocalsKeepToTheirOwnFrameAcrossCalls)
+{
+    // f(k): x = k; for (n = 0; n < 3; n += 1) { x += 1; if (k > 0) x += f(k - 1) }; return x,
+    // so f(k) = k + 3 + 3 f(k - 1). Each frame's loop must update its own locals
+    // after every call and return.
+    const uint32_t argument0 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2);
+    const int32_t id = FUNCTION_ID_SCRIPT_BASE + Script_Count();
+    Asm f;
+    const auto loop = f.NewLabel(), skip = f.NewLabel(), done = f.NewLabel();
+    PopLocal(f.PushVar(INSTANCE_ARGUMENT, argument0), x);
+    PopLocal(PushValue(f, 0), n);
+    f.Bind(loop).PushLocal(n).PushImmediate(3).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8));
+    f.Branch(OP_BRANCH_FALSE, done);
+    LocalOpConstant(f, x, OP_ADD, 1, x);
+    f.PushVar(INSTANCE_ARGUMENT, argument0).PushImmediate(0);
+    f.Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_GREATER << 8)).Branch(OP_BRANCH_FALSE, skip);
+    f.PushVar(INSTANCE_ARGUMENT, argument0).PushImmediate(1).Emit(OP_SUB, BT_INT, BT_VARIABLE).Call(id, 1);
+    PopLocal(f, t);
+    AddLocals(f, x, t, x);
+    f.Bind(skip);
+    LocalOpConstant(f, n, OP_ADD, 1, n);
+    f.Branch(OP_BRANCH, loop);
+    f.Bind(done).PushLocal(x).Ret();
+    codes.push_back(std::make_unique<AssembledCode>(f, "frames", 4, 1));
+    auto* script = new CScript;
+    script->name = "frames";
+    script->code = codes.back()->code;
+    scripts.push_back(script);
+    ASSERT_EQ(FUNCTION_ID_SCRIPT_BASE + Script_Add(script), id);
+    Asm a;
+    PushValue(a, 3).Call(id, 1).Ret();
+    AssembledCode code(a, "main");
+    EXPECT_EQ(RunCode(code, false).real, 138.0); // 3, 13, 44, 138
+    EXPECT_EQ(RunCode(code, true).real, 138.0);
+}
+
+TEST_F(VMFused, AMemberUpdateFollowsTheObjectItsLocalHolds)
+{
+    // s = argument0; t = argument1; s.a = 0; t.a = 0; five times: s.a = s.a + 1 and
+    // s, t = t, s. The first object is updated three times, the second twice.
+    const uint32_t argument0 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 2);
+    const uint32_t argument1 = Asm::VarRef(g_BuiltinVariableGlobalBoundary + 3);
+    Asm a;
+    const auto loop = a.NewLabel(), done = a.NewLabel();
+    PopLocal(a.PushVar(INSTANCE_ARGUMENT, argument0), s);
+    PopLocal(a.PushVar(INSTANCE_ARGUMENT, argument1), t);
+    PushValue(a, 0).PushLocal(s).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldA));
+    PushValue(a, 0).PushLocal(t).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(fieldA));
+    PopLocal(PushValue(a, 0), n);
+    a.Bind(loop).PushLocal(n).PushImmediate(5).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8));
+    a.Branch(OP_BRANCH_FALSE, done);
+    MemberOpConstant(a, s, fieldA, OP_ADD, 1, s);
+    PopLocal(a.PushLocal(s), x);
+    PopLocal(a.PushLocal(t), s);
+    PopLocal(a.PushLocal(x), t);
+    LocalOpConstant(a, n, OP_ADD, 1, n);
+    a.Branch(OP_BRANCH, loop);
+    a.Bind(done);
+    PushValue(a, 0).Ret();
+    AssembledCode code(a, "swaps", 4, 2);
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        RValue first = TestValue_NewStruct(), second = TestValue_NewStruct();
+        RunCode(code, debug, {first, second});
+        EXPECT_EQ(Member(first.obj, fieldA), 3.0);
+        EXPECT_EQ(Member(second.obj, fieldA), 2.0);
+    }
+}
+
+TEST_F(VMFused, AnOperandChangedInsideASequenceRunsAsWritten)
+{
+    // x counts to a limit given by push.e; n += x stores into n. After a first
+    // run, the limit operand becomes 20 and the store's operand names t instead.
+    Asm a;
+    const auto loop = a.NewLabel(), done = a.NewLabel();
+    PopLocal(PushValue(a, 0), x);
+    PopLocal(PushValue(a, 0), n);
+    PopLocal(PushValue(a, 0), t);
+    a.Bind(loop).PushLocal(x);
+    const int32_t limitAt = a.Here();
+    a.PushInt(10).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(CMP_LESS << 8)).Branch(OP_BRANCH_FALSE, done);
+    a.PushLocal(n).PushLocal(x).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+    const int32_t storeAt = a.Here();
+    PopLocal(a, n);
+    LocalOpConstant(a, x, OP_ADD, 1, x);
+    a.Branch(OP_BRANCH, loop);
+    a.Bind(done).PushLocal(n).PushInt(1000).Conv(BT_INT, BT_VARIABLE).Emit(OP_MUL, BT_VARIABLE, BT_VARIABLE);
+    a.PushLocal(t).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+    AssembledCode code(a, "operands", 4);
+    EXPECT_EQ(RunCode(code, false).real, 45000.0);
+    uint8_t* bytes = code.code->bytecode->code;
+    const int32_t limit = 20;
+    std::memcpy(bytes + limitAt + 4, &limit, 4);
+    const uint32_t ref = Asm::VarRef(t);
+    std::memcpy(bytes + storeAt + 4, &ref, 4);
+    EXPECT_EQ(RunCode(code, false).real, 19.0); // t = 0 + 19 at the end; n stays 0
+    EXPECT_EQ(RunCode(code, true).real, 19.0);
+}
+
 TEST_F(VMFused, FusedLoopTestsCountTowardsTheMessageDrain)
 {
     auto saved = g_VMMessageDrain;
