@@ -34,8 +34,6 @@ namespace {
 
 constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
 
-int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop() - static_cast<const uint8_t*>(p)); }
-
 // Takes the current buffer's handler list and offset map.
 [[gnu::always_inline]] inline void TakeHandlers(VMExec* vm)
 {
@@ -65,18 +63,18 @@ int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop()
     vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
 }
 
-// Writes the caller's state into a frame below the n arguments at args and
-// switches the executor to code. Answers the frame: the callee pushes below it.
-[[gnu::always_inline]] inline uint8_t* PushFrame(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
-                                                 DVObjectBase* locals)
+// Writes the caller's state into a frame below the arguments at args (the
+// try record starts null) and makes it the executor's frame.
+[[gnu::always_inline]] inline VMFrame* WriteFrame(VMExec* vm, uint8_t* args)
 {
     auto* frame = reinterpret_cast<VMFrame*>(args - kFrameSize);
+    uint8_t* const top = vm->StackTop();
     frame->marker = VM_FRAME_MARKER;
     frame->programCounter = vm->programCounter;
     frame->argumentCount = g_VMArgumentCount;
-    frame->previousFrame = vm->frame ? FromTop(vm, vm->frame) : -1;
+    frame->previousFrame = vm->frame ? int32_t(top - reinterpret_cast<uint8_t*>(vm->frame)) : -1;
     frame->localsBorrowed = vm->localsBorrowed;
-    frame->callerArguments = FromTop(vm, g_VMArguments);
+    frame->callerArguments = int32_t(top - reinterpret_cast<uint8_t*>(g_VMArguments));
     frame->self = vm->self;
     frame->other = vm->other;
     frame->code = vm->code;
@@ -86,8 +84,15 @@ int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop()
     frame->name = vm->name;
     frame->tryRecord = nullptr;
     frame->locals = vm->locals;
-
     vm->frame = frame;
+    return frame;
+}
+
+// The callee's n arguments at args and its locals become current; the call
+// depth counts the new frame.
+[[gnu::always_inline]] inline void TakeArguments(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
+                                                 DVObjectBase* locals)
+{
     vm->arguments = reinterpret_cast<RValue*>(args);
     vm->argumentCount = n;
     g_VMArguments = vm->arguments;
@@ -100,7 +105,58 @@ int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop()
         TakeLocals(vm, locals, code);
     }
     ++vm->callDepth;
+}
+
+// Writes the caller's state into a frame below the n arguments at args and
+// switches the executor to code. Answers the frame: the callee pushes below it.
+[[gnu::always_inline]] inline uint8_t* PushFrame(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
+                                                 DVObjectBase* locals)
+{
+    VMFrame* frame = WriteFrame(vm, args);
+    TakeArguments(vm, code, args, n, locals);
     EnterCode(vm, code);
+    return reinterpret_cast<uint8_t*>(frame);
+}
+
+// call.i of a bytecode script as the fast loop makes it: the call's tests
+// (the script exists and has bytecode, no constructor, no padding, no
+// tracing, the arguments on the stack) plus a built handler list and an
+// entry on an instruction. Anything else is left to the handler, which also
+// reports what is wrong. pc, index and current are the loop's. Answers the
+// callee's frame, or null when nothing was done.
+[[gnu::always_inline]] inline uint8_t* CallInLoop(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t pc,
+                                                  int32_t index, int32_t current, VMExec* vm)
+{
+    const int32_t argc = int32_t(word & 0xFFFFu);
+    const int32_t id = VM_ReadI32(operand);
+    if (!FunctionId_IsScript(id) || sp + 16 * argc > reinterpret_cast<const uint8_t*>(vm->frame) ||
+        sp - vm->stackBase < VM_STACK_MARGIN || g_RunnerOptions.trace)
+        return nullptr;
+    const CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+    CCode* code = script ? script->code : nullptr;
+    VMBuffer* buffer = code ? code->bytecode : nullptr;
+    if (!buffer || !buffer->handlers || code->IsConstructor() || argc < code->arguments) return nullptr;
+    const int32_t entry = code->entryOffset;
+    if (uint32_t(entry) >= uint32_t(buffer->length) || (entry & 3) != 0 || buffer->offsetMap[entry >> 2] < 0)
+        return nullptr;
+
+    vm->programCounter = pc;
+    vm->handlerIndex = index;
+    vm->currentInstruction = current;
+    VMFrame* frame = WriteFrame(vm, sp);
+    TakeArguments(vm, code, sp, argc, nullptr);
+    vm->code = code;
+    vm->buffer = buffer;
+    vm->codeBytes = buffer->code;
+    vm->codeLength = buffer->length;
+    vm->lineData = code->lineData;
+    vm->source = code->source;
+    vm->name = code->name;
+    vm->handlers = buffer->handlers;
+    vm->offsetMap = buffer->offsetMap;
+    vm->decoded = buffer->decoded;
+    vm->programCounter = entry;
+    vm->handlerIndex = buffer->offsetMap[entry >> 2];
     return reinterpret_cast<uint8_t*>(frame);
 }
 
@@ -146,7 +202,7 @@ void FreeTryRecords(VMFrame* frame)
     vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
     TakeHandlers(vm);
     vm->programCounter = frame->programCounter;
-    vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
+    vm->handlerIndex = vm->offsetMap[uint32_t(vm->programCounter) >> 2];
     FreeTryRecords(frame);
     for (int32_t i = 0; i < calleeCount; ++i) {
         RValue_FreeIfOwned(&calleeArgs[i]);
@@ -488,10 +544,10 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     for (;;) {
         try {
             for (;;) {
-                const uint8_t* const code = vm->codeBytes;
-                const int32_t codeLength = vm->codeLength;
-                VMHandler* const handlers = vm->handlers;
-                const VMDecoded* const decoded = vm->decoded;
+                const uint8_t* code = vm->codeBytes;
+                int32_t codeLength = vm->codeLength;
+                VMHandler* handlers = vm->handlers;
+                const VMDecoded* decoded = vm->decoded;
                 int32_t pc = vm->programCounter;
                 int32_t index = vm->handlerIndex;
                 int32_t current = vm->currentInstruction;
@@ -501,6 +557,17 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     vm->currentInstruction = current;
                 };
                 const uint8_t* low = vm->stackBase + VM_STACK_MARGIN; // grow below this
+                // After a frame switch in the loop: the new code's state, as a restart reads it.
+                auto reload = [&] {
+                    code = vm->codeBytes;
+                    codeLength = vm->codeLength;
+                    handlers = vm->handlers;
+                    decoded = vm->decoded;
+                    pc = vm->programCounter;
+                    index = vm->handlerIndex;
+                    current = vm->currentInstruction;
+                    low = vm->stackBase + VM_STACK_MARGIN;
+                };
                 bool truncated = false;
                 uint32_t word = 0;
                 const uint8_t* operand = nullptr;
@@ -532,7 +599,9 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                                                                   &&fusedVariableToLocal,
                                                                   &&fusedConstantPush,
                                                                   &&fusedMemberConstant,
-                                                                  &&fusedStepLoop};
+                                                                  &&fusedStepLoop,
+                                                                  &&callScript,
+                                                                  &&returnValue};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
 #else
 #define KELVRIN_VM_GO(f)                                                                                               \
@@ -559,6 +628,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_FUSED_CONSTANT_PUSH: goto fusedConstantPush;                                                          \
     case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
     case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
+    case VM_FORM_CALL_SCRIPT: goto callScript;                                                                         \
+    case VM_FORM_RETURN_VALUE: goto returnValue;                                                                       \
     default: goto general;                                                                                             \
     }
 #endif
@@ -806,6 +877,25 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
             }
             single:
                 KELVRIN_VM_GO(entry->single);
+
+            // Frame switches: the same tests and work as through the handler
+            // list, then the loop goes on in the new code without a restart.
+            callScript:
+                done = CallInLoop(word, sp, operand, pc, index, current, vm);
+                if (!done) goto listed;
+                goto switched;
+            returnValue:
+                if (vm->callDepth <= 0 || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame)) goto listed;
+                vm->currentInstruction = current;
+                done = ReturnValue(sp, vm, 16);
+            switched:
+                sp = done;
+                if (g_VMUnwind.unwinding) [[unlikely]] {
+                    if (g_VMUnwind.target != vm) return sp;
+                    sp = ResumeAfterUnwind(vm, false);
+                }
+                reload();
+                goto next;
 
             formDone:
                 if (done) {
