@@ -878,22 +878,40 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
             single:
                 KELVRIN_VM_GO(entry->single);
 
-            // Frame switches: the same tests and work as through the handler
-            // list, then the loop goes on in the new code without a restart.
+                // Frame switches: the same tests and work as through the handler
+                // list, then the loop goes on in the new code without a restart.
+                // Each ends with its own copy of the usual step to the next
+                // instruction, so that each has its own indirect jump to predict.
+#define KELVRIN_VM_NEXT_USUAL()                                                                                        \
+    if (pc >= codeLength || sp < low) goto next;                                                                       \
+    current = pc;                                                                                                      \
+    std::memcpy(&word, code + pc, 4);                                                                                  \
+    entry = decoded + index;                                                                                           \
+    if (entry->word != word || entry->form == VM_FORM_HANDLER) goto next;                                              \
+    operand = code + pc + 4;                                                                                           \
+    pc += entry->length;                                                                                               \
+    ++index;                                                                                                           \
+    KELVRIN_VM_GO(entry->form)
             callScript:
                 done = CallInLoop(word, sp, operand, pc, index, current, vm);
                 if (!done) goto listed;
-                goto switched;
+                sp = done;
+                if (g_VMUnwind.unwinding) [[unlikely]]
+                    goto unwound;
+                reload();
+                KELVRIN_VM_NEXT_USUAL();
             returnValue:
                 if (vm->callDepth <= 0 || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame)) goto listed;
                 vm->currentInstruction = current;
-                done = ReturnValue(sp, vm, 16);
-            switched:
-                sp = done;
-                if (g_VMUnwind.unwinding) [[unlikely]] {
-                    if (g_VMUnwind.target != vm) return sp;
-                    sp = ResumeAfterUnwind(vm, false);
-                }
+                sp = ReturnValue(sp, vm, 16);
+                if (g_VMUnwind.unwinding) [[unlikely]]
+                    goto unwound;
+                reload();
+                KELVRIN_VM_NEXT_USUAL();
+#undef KELVRIN_VM_NEXT_USUAL
+            unwound:
+                if (g_VMUnwind.target != vm) return sp;
+                sp = ResumeAfterUnwind(vm, false);
                 reload();
                 goto next;
 
