@@ -118,6 +118,36 @@ constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
     return reinterpret_cast<uint8_t*>(frame);
 }
 
+// The last resolution of each script index (by its low bits): the script,
+// its code object and its bytecode buffer. An entry only says where to look:
+// it counts while the table, the script and the code object still hold those
+// very pointers, so its reads need not wait for one another.
+struct ResolvedCall {
+    const CScript* script;
+    CCode* code;
+    VMBuffer* buffer;
+};
+constexpr int32_t kResolvedCalls = 256;
+thread_local ResolvedCall t_resolvedCalls[kResolvedCalls];
+
+// The code object and bytecode buffer of the script at index, or false
+// when the script or its bytecode is missing.
+[[gnu::always_inline]] inline bool ResolveCall(int32_t index, CCode*& code, VMBuffer*& buffer)
+{
+    ResolvedCall& r = t_resolvedCalls[index & (kResolvedCalls - 1)];
+    const CScript* live = Script_Get(index);
+    if (live && live == r.script && r.script->code == r.code && r.code->bytecode == r.buffer) [[likely]] {
+        code = r.code;
+        buffer = r.buffer;
+        return true;
+    }
+    code = live ? live->code : nullptr;
+    buffer = code ? code->bytecode : nullptr;
+    if (!buffer) return false;
+    r = ResolvedCall{live, code, buffer};
+    return true;
+}
+
 // call.i of a bytecode script as the fast loop makes it: the call's tests
 // (the script exists and has bytecode, no constructor, no padding, no
 // tracing, the arguments on the stack) plus a built handler list and an
@@ -132,10 +162,11 @@ constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
     if (!FunctionId_IsScript(id) || sp + 16 * argc > reinterpret_cast<const uint8_t*>(vm->frame) ||
         sp - vm->stackBase < VM_STACK_MARGIN || g_RunnerOptions.trace)
         return nullptr;
-    const CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
-    CCode* code = script ? script->code : nullptr;
-    VMBuffer* buffer = code ? code->bytecode : nullptr;
-    if (!buffer || !buffer->handlers || code->IsConstructor() || argc < code->arguments) return nullptr;
+    CCode* code;
+    VMBuffer* buffer;
+    if (!ResolveCall(id - FUNCTION_ID_SCRIPT_BASE, code, buffer) || !buffer->handlers || code->IsConstructor() ||
+        argc < code->arguments)
+        return nullptr;
     const int32_t entry = code->entryOffset;
     if (uint32_t(entry) >= uint32_t(buffer->length) || (entry & 3) != 0 || buffer->offsetMap[entry >> 2] < 0)
         return nullptr;
