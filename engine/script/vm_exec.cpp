@@ -63,6 +63,19 @@ constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
     vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
 }
 
+// A field read on its own. Frame switches read executor and frame fields
+// that were written field by field a few instructions before: a read that
+// the compiler widened over two such writes would wait for both to reach the
+// cache instead of taking the value from the pending write.
+template <typename T> [[gnu::always_inline]] inline T LoadApart(const T& field)
+{
+    T v = field;
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+r"(v));
+#endif
+    return v;
+}
+
 // Writes the caller's state into a frame below the arguments at args (the
 // try record starts null) and makes it the executor's frame.
 [[gnu::always_inline]] inline VMFrame* WriteFrame(VMExec* vm, uint8_t* args)
@@ -75,15 +88,15 @@ constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
     frame->previousFrame = vm->frame ? int32_t(top - reinterpret_cast<uint8_t*>(vm->frame)) : -1;
     frame->localsBorrowed = vm->localsBorrowed;
     frame->callerArguments = int32_t(top - reinterpret_cast<uint8_t*>(g_VMArguments));
-    frame->self = vm->self;
-    frame->other = vm->other;
-    frame->code = vm->code;
-    frame->buffer = vm->buffer;
-    frame->lineData = vm->lineData;
-    frame->source = vm->source;
-    frame->name = vm->name;
+    frame->self = LoadApart(vm->self);
+    frame->other = LoadApart(vm->other);
+    frame->code = LoadApart(vm->code);
+    frame->buffer = LoadApart(vm->buffer);
+    frame->lineData = LoadApart(vm->lineData);
+    frame->source = LoadApart(vm->source);
+    frame->name = LoadApart(vm->name);
     frame->tryRecord = nullptr;
-    frame->locals = vm->locals;
+    frame->locals = LoadApart(vm->locals);
     vm->frame = frame;
     return frame;
 }
@@ -219,15 +232,15 @@ void FreeTryRecords(VMFrame* frame)
     const int32_t calleeCount = vm->argumentCount;
     RValue* calleeArgs = vm->arguments;
     if (!vm->localsBorrowed) VM_ReleaseLocals(vm->locals);
-    vm->locals = frame->locals;
+    vm->locals = LoadApart(frame->locals);
     vm->localsBorrowed = frame->localsBorrowed;
-    vm->self = frame->self;
-    vm->other = frame->other;
-    vm->code = frame->code;
-    vm->buffer = frame->buffer;
-    vm->lineData = frame->lineData;
-    vm->source = frame->source;
-    vm->name = frame->name;
+    vm->self = LoadApart(frame->self);
+    vm->other = LoadApart(frame->other);
+    vm->code = LoadApart(frame->code);
+    vm->buffer = LoadApart(frame->buffer);
+    vm->lineData = LoadApart(frame->lineData);
+    vm->source = LoadApart(frame->source);
+    vm->name = LoadApart(frame->name);
     vm->codeBytes = vm->buffer->code;
     vm->codeLength = vm->buffer->length;
     vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
