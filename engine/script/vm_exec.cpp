@@ -43,6 +43,17 @@ constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
     vm->decoded = vm->buffer->decoded;
 }
 
+// What the fast loop keeps in registers of the code it runs, handed back by
+// the frame switches it makes so that it need not read the executor again.
+struct LoopCode {
+    const uint8_t* bytes;
+    int32_t length;
+    VMHandler* handlers;
+    const VMDecoded* decoded;
+    int32_t pc;
+    int32_t index;
+};
+
 [[gnu::always_inline]] inline void EnterCode(VMExec* vm, CCode* code)
 {
     vm->code = code;
@@ -168,7 +179,7 @@ thread_local ResolvedCall t_resolvedCalls[kResolvedCalls];
 // reports what is wrong. pc, index and current are the loop's. Answers the
 // callee's frame, or null when nothing was done.
 [[gnu::always_inline]] inline uint8_t* CallInLoop(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t pc,
-                                                  int32_t index, int32_t current, VMExec* vm)
+                                                  int32_t index, int32_t current, VMExec* vm, LoopCode& into)
 {
     const int32_t argc = int32_t(word & 0xFFFFu);
     const int32_t id = VM_ReadI32(operand);
@@ -196,11 +207,18 @@ thread_local ResolvedCall t_resolvedCalls[kResolvedCalls];
     vm->lineData = code->lineData;
     vm->source = code->source;
     vm->name = code->name;
-    vm->handlers = buffer->handlers;
-    vm->offsetMap = buffer->offsetMap;
-    vm->decoded = buffer->decoded;
+    VMHandler* const handlers = buffer->handlers;
+    int32_t* const offsetMap = buffer->offsetMap;
+    const VMDecoded* const decoded = buffer->decoded;
+    const uint8_t* const bytes = buffer->code;
+    const int32_t length = buffer->length;
+    const int32_t entryIndex = offsetMap[entry >> 2];
+    vm->handlers = handlers;
+    vm->offsetMap = offsetMap;
+    vm->decoded = decoded;
     vm->programCounter = entry;
-    vm->handlerIndex = buffer->offsetMap[entry >> 2];
+    vm->handlerIndex = entryIndex;
+    into = LoopCode{bytes, length, handlers, decoded, entry, entryIndex};
     return reinterpret_cast<uint8_t*>(frame);
 }
 
@@ -224,7 +242,7 @@ void FreeTryRecords(VMFrame* frame)
 // Leaves the innermost frame: the caller's state back, the callee's locals,
 // try records and arguments released. Answers the caller's stack above the
 // callee's arguments.
-[[gnu::always_inline]] inline uint8_t* PopFrame(VMExec* vm)
+[[gnu::always_inline]] inline uint8_t* PopFrame(VMExec* vm, LoopCode* into = nullptr)
 {
     VMFrame* frame = vm->frame;
     if (!frame || frame->marker != VM_FRAME_MARKER) StackCorrupt(vm);
@@ -237,16 +255,28 @@ void FreeTryRecords(VMFrame* frame)
     vm->self = LoadApart(frame->self);
     vm->other = LoadApart(frame->other);
     vm->code = LoadApart(frame->code);
-    vm->buffer = LoadApart(frame->buffer);
+    VMBuffer* const buffer = LoadApart(frame->buffer);
+    vm->buffer = buffer;
     vm->lineData = LoadApart(frame->lineData);
     vm->source = LoadApart(frame->source);
     vm->name = LoadApart(frame->name);
-    vm->codeBytes = vm->buffer->code;
-    vm->codeLength = vm->buffer->length;
+    const uint8_t* const bytes = buffer->code;
+    const int32_t length = buffer->length;
+    vm->codeBytes = bytes;
+    vm->codeLength = length;
     vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
-    TakeHandlers(vm);
-    vm->programCounter = frame->programCounter;
-    vm->handlerIndex = vm->offsetMap[uint32_t(vm->programCounter) >> 2];
+    if (!buffer->handlers) buffer->BuildHandlerTable();
+    VMHandler* const handlers = buffer->handlers;
+    int32_t* const offsetMap = buffer->offsetMap;
+    const VMDecoded* const decoded = buffer->decoded;
+    vm->handlers = handlers;
+    vm->offsetMap = offsetMap;
+    vm->decoded = decoded;
+    const int32_t pc = frame->programCounter;
+    const int32_t index = offsetMap[uint32_t(pc) >> 2];
+    vm->programCounter = pc;
+    vm->handlerIndex = index;
+    if (into) *into = LoopCode{bytes, length, handlers, decoded, pc, index};
     FreeTryRecords(frame);
     for (int32_t i = 0; i < calleeCount; ++i) {
         RValue_FreeIfOwned(&calleeArgs[i]);
@@ -262,13 +292,13 @@ void FreeTryRecords(VMFrame* frame)
 
 // ret below the top level: the size bytes on top go to the slot of the
 // callee's deepest argument, which becomes the caller's top.
-[[gnu::always_inline]] inline uint8_t* ReturnValue(uint8_t* sp, VMExec* vm, int32_t size)
+[[gnu::always_inline]] inline uint8_t* ReturnValue(uint8_t* sp, VMExec* vm, int32_t size, LoopCode* into = nullptr)
 {
     uint8_t saved[16];
     std::memcpy(saved, sp, size_t(size));
     const int32_t count = vm->argumentCount;
     uint8_t* frame = reinterpret_cast<uint8_t*>(vm->frame);
-    PopFrame(vm);
+    PopFrame(vm, into);
     uint8_t* slot = frame + kFrameSize + 16 * count - 16;
     std::memcpy(slot, saved, size_t(size));
     return slot;
@@ -612,6 +642,17 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     current = vm->currentInstruction;
                     low = vm->stackBase + VM_STACK_MARGIN;
                 };
+                // The same after a switch that handed the new code's state back
+                // (the stack did not move; current is set by the next step).
+                LoopCode switched;
+                auto takeSwitched = [&] {
+                    code = switched.bytes;
+                    codeLength = switched.length;
+                    handlers = switched.handlers;
+                    decoded = switched.decoded;
+                    pc = switched.pc;
+                    index = switched.index;
+                };
                 bool truncated = false;
                 uint32_t word = 0;
                 const uint8_t* operand = nullptr;
@@ -937,20 +978,20 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     ++index;                                                                                                           \
     KELVRIN_VM_GO(entry->form)
             callScript:
-                done = CallInLoop(word, sp, operand, pc, index, current, vm);
+                done = CallInLoop(word, sp, operand, pc, index, current, vm, switched);
                 if (!done) goto listed;
                 sp = done;
                 if (g_VMUnwind.unwinding) [[unlikely]]
                     goto unwound;
-                reload();
+                takeSwitched();
                 KELVRIN_VM_NEXT_USUAL();
             returnValue:
                 if (vm->callDepth <= 0 || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame)) goto listed;
                 vm->currentInstruction = current;
-                sp = ReturnValue(sp, vm, 16);
+                sp = ReturnValue(sp, vm, 16, &switched);
                 if (g_VMUnwind.unwinding) [[unlikely]]
                     goto unwound;
-                reload();
+                takeSwitched();
                 KELVRIN_VM_NEXT_USUAL();
 #undef KELVRIN_VM_NEXT_USUAL
             unwound:
