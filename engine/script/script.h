@@ -1,6 +1,7 @@
 // Script assets: the script table and its lookups by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,7 @@ inline int32_t Script_Count() { return int32_t(script_table::g_scripts.size()); 
 // The script at an index, or null.
 inline CScript* Script_Get(int32_t index)
 {
-    return uint32_t(index) < script_table::g_scripts.size() ? script_table::g_scripts[size_t(index)] : nullptr;
+    return uint32_t(index) < script_table::g_scripts.size() ? script_table::g_scripts[std::size_t(index)] : nullptr;
 }
 // The script whose compiled function is `function`, or null.
 CScript* Script_FindByFunction(ScriptFunction function);
