@@ -631,7 +631,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     vm->currentInstruction = current;
                 };
                 const uint8_t* low = vm->stackBase + VM_STACK_MARGIN; // grow below this
-                // After a frame switch in the loop: the new code's state, as a restart reads it.
+                // After an unwinding resumed here: the executor's state, as a restart reads it.
                 auto reload = [&] {
                     code = vm->codeBytes;
                     codeLength = vm->codeLength;
@@ -987,7 +987,7 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 KELVRIN_VM_NEXT_USUAL();
             returnValue:
                 if (vm->callDepth <= 0 || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame)) goto listed;
-                vm->currentInstruction = current;
+                store();
                 sp = ReturnValue(sp, vm, 16, &switched);
                 if (g_VMUnwind.unwinding) [[unlikely]]
                     goto unwound;
