@@ -113,6 +113,8 @@ uint8_t FastFormOf(uint32_t w, VMHandler handler)
     case OP_BRANCH: return handler == DoBranch ? VM_FORM_BRANCH : VM_FORM_HANDLER;
     case OP_BRANCH_TRUE: return handler == DoBranchTrue ? VM_FORM_BRANCH_TRUE : VM_FORM_HANDLER;
     case OP_BRANCH_FALSE: return handler == DoBranchFalse ? VM_FORM_BRANCH_FALSE : VM_FORM_HANDLER;
+    case OP_CALL: return handler == DoCallScriptDirect ? VM_FORM_CALL_SCRIPT : VM_FORM_HANDLER;
+    case OP_RET: return handler == DoRet && Instr::Types(w) == BT_VARIABLE ? VM_FORM_RETURN_VALUE : VM_FORM_HANDLER;
     default: break;
     }
     return VM_FORM_HANDLER;

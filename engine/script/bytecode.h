@@ -198,6 +198,10 @@ enum VMFastForm : uint8_t {
     // A counted loop's step: the constant-to-local form, then a b back to a
     // loop test (a compare-and-branch form) on the local just stored.
     VM_FORM_FUSED_STEP_LOOP,
+    // Frame switches run in the loop: call.i of a script id (the direct call
+    // handler listed) and ret.v (the return handler listed).
+    VM_FORM_CALL_SCRIPT,
+    VM_FORM_RETURN_VALUE,
     VM_FORM_COUNT
 };
 

@@ -34,12 +34,13 @@ int32_t Script_FindIndexByName(const char* name)
     return Script_NameMap().Get(name, -1);
 }
 
+std::vector<CScript*> script_table::g_scripts;
+
 namespace {
 
 constexpr const char kCompiledPrefix[] = "krs_Script_";
 constexpr size_t kCompiledPrefixLength = sizeof kCompiledPrefix - 1;
 
-std::vector<CScript*> g_scripts;
 std::vector<std::string> g_scriptNames;
 std::vector<CCode*> g_globalCode;
 
@@ -123,16 +124,12 @@ const bool g_scriptPrepareStep = (GameData_RegisterPrepareStep(PrepareStep::Scri
 
 int32_t Script_Add(CScript* script)
 {
-    const int32_t index = int32_t(g_scripts.size());
-    g_scripts.push_back(script);
+    const int32_t index = int32_t(script_table::g_scripts.size());
+    script_table::g_scripts.push_back(script);
     g_scriptNames.emplace_back(script->name ? script->name : "");
     if (script->name) Script_NameMap().Insert(script->name, index);
     return index;
 }
-
-int32_t Script_Count() { return int32_t(g_scripts.size()); }
-
-CScript* Script_Get(int32_t index) { return index >= 0 && index < Script_Count() ? g_scripts[size_t(index)] : nullptr; }
 
 CScript* Script_FindByFunction(ScriptFunction function)
 {
@@ -140,7 +137,7 @@ CScript* Script_FindByFunction(ScriptFunction function)
     auto [it, added] = FunctionCache().try_emplace(reinterpret_cast<void*>(function), nullptr);
     if (added || !it->second) {
         it->second = nullptr;
-        for (CScript* s : g_scripts) {
+        for (CScript* s : script_table::g_scripts) {
             if (s && s->function == function) {
                 it->second = s;
                 break;
@@ -154,7 +151,7 @@ CScript* Script_FindByCodeIndex(int32_t codeIndex)
 {
     auto [it, added] = CodeIndexCache().try_emplace(codeIndex, nullptr);
     if (added) {
-        for (CScript* s : g_scripts) {
+        for (CScript* s : script_table::g_scripts) {
             if (s && s->code && s->code->index == codeIndex) {
                 it->second = s;
                 break;
@@ -166,8 +163,8 @@ CScript* Script_FindByCodeIndex(int32_t codeIndex)
 
 void Script_FreeTable()
 {
-    for (CScript* s : g_scripts) DeleteScript(s);
-    g_scripts.clear();
+    for (CScript* s : script_table::g_scripts) DeleteScript(s);
+    script_table::g_scripts.clear();
     g_scriptNames.clear();
     for (CCode* code : g_globalCode) delete code;
     g_globalCode.clear();
@@ -182,7 +179,7 @@ void Script_FreeTable()
 
 void Script_Init()
 {
-    if (g_scripts.empty()) return;
+    if (script_table::g_scripts.empty()) return;
     g_OutputConsole->Output("Script_Init called with Script_Main_number %d\n", Script_Count());
     Script_FreeTable();
 }
@@ -194,12 +191,12 @@ bool Script_Load(uint8_t* payload, uint32_t length, uint8_t* base)
     ChunkCursor in(payload, length);
     const uint32_t count = in.U32();
     if (!in.Has(count, 4)) return false;
-    g_scripts.reserve(count);
+    script_table::g_scripts.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t record = in.U32();
         if (g_scriptNames.size() != i) Code_RaiseError("Script_Main_names mismatch");
         if (record == 0) {
-            g_scripts.push_back(nullptr);
+            script_table::g_scripts.push_back(nullptr);
             g_scriptNames.emplace_back("Missing Func");
             continue;
         }
@@ -217,7 +214,7 @@ bool Script_Load(uint8_t* payload, uint32_t length, uint8_t* base)
 bool Script_Prepare()
 {
     Function_CreatePrototype();
-    for (CScript* script : g_scripts) {
+    for (CScript* script : script_table::g_scripts) {
         if (!script || PrepareScript(script)) continue;
         std::string text = std::string("COMPILATION ERROR in Script: ") + (script->name ? script->name : "") + "\n" +
                            Code_PendingErrorText();

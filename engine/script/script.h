@@ -1,6 +1,7 @@
 // Script assets: the script table and its lookups by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,9 +29,17 @@ inline constexpr uint32_t SCRIPT_FLAG_CONSTRUCTOR = 0x80000000u;
 // The script table: appends a script (its name enters the name map) and
 // answers its index.
 int32_t Script_Add(CScript* script);
-int32_t Script_Count();
+namespace script_table {
+// The table's storage: read through Script_Count and Script_Get, which the
+// interpreter's calls inline; changed only by script.cpp.
+extern std::vector<CScript*> g_scripts;
+} // namespace script_table
+inline int32_t Script_Count() { return int32_t(script_table::g_scripts.size()); }
 // The script at an index, or null.
-CScript* Script_Get(int32_t index);
+inline CScript* Script_Get(int32_t index)
+{
+    return uint32_t(index) < script_table::g_scripts.size() ? script_table::g_scripts[std::size_t(index)] : nullptr;
+}
 // The script whose compiled function is `function`, or null.
 CScript* Script_FindByFunction(ScriptFunction function);
 // Empties the table, the name list and the name map, deleting the scripts the

@@ -34,8 +34,6 @@ namespace {
 
 constexpr int32_t kFrameSize = int32_t(sizeof(VMFrame));
 
-int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop() - static_cast<const uint8_t*>(p)); }
-
 // Takes the current buffer's handler list and offset map.
 [[gnu::always_inline]] inline void TakeHandlers(VMExec* vm)
 {
@@ -44,6 +42,17 @@ int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop()
     vm->offsetMap = vm->buffer->offsetMap;
     vm->decoded = vm->buffer->decoded;
 }
+
+// What the fast loop keeps in registers of the code it runs, handed back by
+// the frame switches it makes so that it need not read the executor again.
+struct LoopCode {
+    const uint8_t* bytes;
+    int32_t length;
+    VMHandler* handlers;
+    const VMDecoded* decoded;
+    int32_t pc;
+    int32_t index;
+};
 
 [[gnu::always_inline]] inline void EnterCode(VMExec* vm, CCode* code)
 {
@@ -65,29 +74,49 @@ int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop()
     vm->locals = passed ? passed : code->locals > 0 ? Locals_Create(code->locals) : nullptr;
 }
 
-// Writes the caller's state into a frame below the n arguments at args and
-// switches the executor to code. Answers the frame: the callee pushes below it.
-[[gnu::always_inline]] inline uint8_t* PushFrame(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
-                                                 DVObjectBase* locals)
+// A field read on its own. Frame switches read executor and frame fields
+// that were written field by field a few instructions before: a read that
+// the compiler widened over two such writes would wait for both to reach the
+// cache instead of taking the value from the pending write.
+template <typename T> [[gnu::always_inline]] inline T LoadApart(const T& field)
+{
+    T v = field;
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+r"(v));
+#endif
+    return v;
+}
+
+// Writes the caller's state into a frame below the arguments at args (the
+// try record starts null) and makes it the executor's frame.
+[[gnu::always_inline]] inline VMFrame* WriteFrame(VMExec* vm, uint8_t* args)
 {
     auto* frame = reinterpret_cast<VMFrame*>(args - kFrameSize);
+    uint8_t* const top = vm->StackTop();
     frame->marker = VM_FRAME_MARKER;
     frame->programCounter = vm->programCounter;
     frame->argumentCount = g_VMArgumentCount;
-    frame->previousFrame = vm->frame ? FromTop(vm, vm->frame) : -1;
+    frame->previousFrame = vm->frame ? int32_t(top - reinterpret_cast<uint8_t*>(vm->frame)) : -1;
     frame->localsBorrowed = vm->localsBorrowed;
-    frame->callerArguments = FromTop(vm, g_VMArguments);
-    frame->self = vm->self;
-    frame->other = vm->other;
-    frame->code = vm->code;
-    frame->buffer = vm->buffer;
-    frame->lineData = vm->lineData;
-    frame->source = vm->source;
-    frame->name = vm->name;
+    frame->callerArguments = int32_t(top - reinterpret_cast<uint8_t*>(g_VMArguments));
+    frame->self = LoadApart(vm->self);
+    frame->other = LoadApart(vm->other);
+    frame->code = LoadApart(vm->code);
+    frame->buffer = LoadApart(vm->buffer);
+    frame->lineData = LoadApart(vm->lineData);
+    frame->source = LoadApart(vm->source);
+    frame->name = LoadApart(vm->name);
     frame->tryRecord = nullptr;
-    frame->locals = vm->locals;
-
+    frame->locals = LoadApart(vm->locals);
     vm->frame = frame;
+    return frame;
+}
+
+// The callee's n arguments at args and its locals become current; the call
+// depth counts the new frame.
+[[gnu::always_inline]] inline void TakeArguments(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
+                                                 DVObjectBase* locals)
+{
     vm->arguments = reinterpret_cast<RValue*>(args);
     vm->argumentCount = n;
     g_VMArguments = vm->arguments;
@@ -100,7 +129,96 @@ int32_t FromTop(const VMExec* vm, const void* p) { return int32_t(vm->StackTop()
         TakeLocals(vm, locals, code);
     }
     ++vm->callDepth;
+}
+
+// Writes the caller's state into a frame below the n arguments at args and
+// switches the executor to code. Answers the frame: the callee pushes below it.
+[[gnu::always_inline]] inline uint8_t* PushFrame(VMExec* vm, CCode* code, uint8_t* args, int32_t n,
+                                                 DVObjectBase* locals)
+{
+    VMFrame* frame = WriteFrame(vm, args);
+    TakeArguments(vm, code, args, n, locals);
     EnterCode(vm, code);
+    return reinterpret_cast<uint8_t*>(frame);
+}
+
+// The last resolution of each script index (by its low bits): the script,
+// its code object and its bytecode buffer. An entry only says where to look:
+// it counts while the table, the script and the code object still hold those
+// very pointers, so its reads need not wait for one another.
+struct ResolvedCall {
+    const CScript* script;
+    CCode* code;
+    VMBuffer* buffer;
+};
+constexpr int32_t kResolvedCalls = 256;
+thread_local ResolvedCall t_resolvedCalls[kResolvedCalls];
+
+// The code object and bytecode buffer of the script at index, or false
+// when the script or its bytecode is missing.
+[[gnu::always_inline]] inline bool ResolveCall(int32_t index, CCode*& code, VMBuffer*& buffer)
+{
+    ResolvedCall& r = t_resolvedCalls[index & (kResolvedCalls - 1)];
+    const CScript* live = Script_Get(index);
+    if (live && live == r.script && r.script->code == r.code && r.code->bytecode == r.buffer) [[likely]] {
+        code = r.code;
+        buffer = r.buffer;
+        return true;
+    }
+    code = live ? live->code : nullptr;
+    buffer = code ? code->bytecode : nullptr;
+    if (!buffer) return false;
+    r = ResolvedCall{live, code, buffer};
+    return true;
+}
+
+// call.i of a bytecode script as the fast loop makes it: the call's tests
+// (the script exists and has bytecode, no constructor, no padding, no
+// tracing, the arguments on the stack) plus a built handler list and an
+// entry on an instruction. Anything else is left to the handler, which also
+// reports what is wrong. pc, index and current are the loop's. Answers the
+// callee's frame, or null when nothing was done.
+[[gnu::always_inline]] inline uint8_t* CallInLoop(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t pc,
+                                                  int32_t index, int32_t current, VMExec* vm, LoopCode& into)
+{
+    const int32_t argc = int32_t(word & 0xFFFFu);
+    const int32_t id = VM_ReadI32(operand);
+    if (!FunctionId_IsScript(id) || sp + 16 * argc > reinterpret_cast<const uint8_t*>(vm->frame) ||
+        sp - vm->stackBase < VM_STACK_MARGIN || g_RunnerOptions.trace)
+        return nullptr;
+    CCode* code;
+    VMBuffer* buffer;
+    if (!ResolveCall(id - FUNCTION_ID_SCRIPT_BASE, code, buffer) || !buffer->handlers || code->IsConstructor() ||
+        argc < code->arguments)
+        return nullptr;
+    const int32_t entry = code->entryOffset;
+    if (uint32_t(entry) >= uint32_t(buffer->length) || (entry & 3) != 0 || buffer->offsetMap[entry >> 2] < 0)
+        return nullptr;
+
+    vm->programCounter = pc;
+    vm->handlerIndex = index;
+    vm->currentInstruction = current;
+    VMFrame* frame = WriteFrame(vm, sp);
+    TakeArguments(vm, code, sp, argc, nullptr);
+    vm->code = code;
+    vm->buffer = buffer;
+    vm->codeBytes = buffer->code;
+    vm->codeLength = buffer->length;
+    vm->lineData = code->lineData;
+    vm->source = code->source;
+    vm->name = code->name;
+    VMHandler* const handlers = buffer->handlers;
+    int32_t* const offsetMap = buffer->offsetMap;
+    const VMDecoded* const decoded = buffer->decoded;
+    const uint8_t* const bytes = buffer->code;
+    const int32_t length = buffer->length;
+    const int32_t entryIndex = offsetMap[entry >> 2];
+    vm->handlers = handlers;
+    vm->offsetMap = offsetMap;
+    vm->decoded = decoded;
+    vm->programCounter = entry;
+    vm->handlerIndex = entryIndex;
+    into = LoopCode{bytes, length, handlers, decoded, entry, entryIndex};
     return reinterpret_cast<uint8_t*>(frame);
 }
 
@@ -124,7 +242,7 @@ void FreeTryRecords(VMFrame* frame)
 // Leaves the innermost frame: the caller's state back, the callee's locals,
 // try records and arguments released. Answers the caller's stack above the
 // callee's arguments.
-[[gnu::always_inline]] inline uint8_t* PopFrame(VMExec* vm)
+[[gnu::always_inline]] inline uint8_t* PopFrame(VMExec* vm, LoopCode* into = nullptr)
 {
     VMFrame* frame = vm->frame;
     if (!frame || frame->marker != VM_FRAME_MARKER) StackCorrupt(vm);
@@ -132,21 +250,33 @@ void FreeTryRecords(VMFrame* frame)
     const int32_t calleeCount = vm->argumentCount;
     RValue* calleeArgs = vm->arguments;
     if (!vm->localsBorrowed) VM_ReleaseLocals(vm->locals);
-    vm->locals = frame->locals;
+    vm->locals = LoadApart(frame->locals);
     vm->localsBorrowed = frame->localsBorrowed;
-    vm->self = frame->self;
-    vm->other = frame->other;
-    vm->code = frame->code;
-    vm->buffer = frame->buffer;
-    vm->lineData = frame->lineData;
-    vm->source = frame->source;
-    vm->name = frame->name;
-    vm->codeBytes = vm->buffer->code;
-    vm->codeLength = vm->buffer->length;
+    vm->self = LoadApart(frame->self);
+    vm->other = LoadApart(frame->other);
+    vm->code = LoadApart(frame->code);
+    VMBuffer* const buffer = LoadApart(frame->buffer);
+    vm->buffer = buffer;
+    vm->lineData = LoadApart(frame->lineData);
+    vm->source = LoadApart(frame->source);
+    vm->name = LoadApart(frame->name);
+    const uint8_t* const bytes = buffer->code;
+    const int32_t length = buffer->length;
+    vm->codeBytes = bytes;
+    vm->codeLength = length;
     vm->frame = frame->previousFrame < 0 ? nullptr : reinterpret_cast<VMFrame*>(vm->StackTop() - frame->previousFrame);
-    TakeHandlers(vm);
-    vm->programCounter = frame->programCounter;
-    vm->handlerIndex = vm->offsetMap[vm->programCounter / 4];
+    if (!buffer->handlers) buffer->BuildHandlerTable();
+    VMHandler* const handlers = buffer->handlers;
+    int32_t* const offsetMap = buffer->offsetMap;
+    const VMDecoded* const decoded = buffer->decoded;
+    vm->handlers = handlers;
+    vm->offsetMap = offsetMap;
+    vm->decoded = decoded;
+    const int32_t pc = frame->programCounter;
+    const int32_t index = offsetMap[uint32_t(pc) >> 2];
+    vm->programCounter = pc;
+    vm->handlerIndex = index;
+    if (into) *into = LoopCode{bytes, length, handlers, decoded, pc, index};
     FreeTryRecords(frame);
     for (int32_t i = 0; i < calleeCount; ++i) {
         RValue_FreeIfOwned(&calleeArgs[i]);
@@ -162,13 +292,13 @@ void FreeTryRecords(VMFrame* frame)
 
 // ret below the top level: the size bytes on top go to the slot of the
 // callee's deepest argument, which becomes the caller's top.
-[[gnu::always_inline]] inline uint8_t* ReturnValue(uint8_t* sp, VMExec* vm, int32_t size)
+[[gnu::always_inline]] inline uint8_t* ReturnValue(uint8_t* sp, VMExec* vm, int32_t size, LoopCode* into = nullptr)
 {
     uint8_t saved[16];
     std::memcpy(saved, sp, size_t(size));
     const int32_t count = vm->argumentCount;
     uint8_t* frame = reinterpret_cast<uint8_t*>(vm->frame);
-    PopFrame(vm);
+    PopFrame(vm, into);
     uint8_t* slot = frame + kFrameSize + 16 * count - 16;
     std::memcpy(slot, saved, size_t(size));
     return slot;
@@ -726,12 +856,12 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     for (;;) {
         try {
             for (;;) {
-                const uint8_t* const code = vm->codeBytes;
-                const int32_t codeLength = vm->codeLength;
-                VMHandler* const handlers = vm->handlers;
-                const VMDecoded* const decoded = vm->decoded;
-                VMFusedPlan* const plans = vm->buffer->plans;
-                const int32_t* const planOf = vm->buffer->planOf;
+                const uint8_t* code = vm->codeBytes;
+                int32_t codeLength = vm->codeLength;
+                VMHandler* handlers = vm->handlers;
+                const VMDecoded* decoded = vm->decoded;
+                VMFusedPlan* plans = vm->buffer->plans;
+                const int32_t* planOf = vm->buffer->planOf;
                 if (!codeKept) epoch.code = ++s_planEpoch; // a handler may have run
                 codeKept = false;
                 epoch.slots = ++s_planEpoch;
@@ -744,6 +874,35 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                     vm->currentInstruction = current;
                 };
                 const uint8_t* low = vm->stackBase + VM_STACK_MARGIN; // grow below this
+                // After an unwinding resumed here: the executor's state, as a restart reads it.
+                auto reload = [&] {
+                    code = vm->codeBytes;
+                    codeLength = vm->codeLength;
+                    handlers = vm->handlers;
+                    decoded = vm->decoded;
+                    pc = vm->programCounter;
+                    index = vm->handlerIndex;
+                    current = vm->currentInstruction;
+                    low = vm->stackBase + VM_STACK_MARGIN;
+                    plans = vm->buffer->plans;
+                    planOf = vm->buffer->planOf;
+                    epoch.code = ++s_planEpoch; // handlers ran before the throw
+                    epoch.slots = ++s_planEpoch;
+                };
+                // The same after a switch that handed the new code's state back
+                // (the stack did not move; current is set by the next step).
+                LoopCode switched;
+                auto takeSwitched = [&] {
+                    code = switched.bytes;
+                    codeLength = switched.length;
+                    handlers = switched.handlers;
+                    decoded = switched.decoded;
+                    pc = switched.pc;
+                    index = switched.index;
+                    plans = vm->buffer->plans; // no handler ran: the code epoch holds
+                    planOf = vm->buffer->planOf;
+                    epoch.slots = ++s_planEpoch; // other locals, self and other
+                };
                 bool truncated = false;
                 uint32_t word = 0;
                 const uint8_t* operand = nullptr;
@@ -778,7 +937,9 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                                                                   &&fusedConstantPush,
                                                                   &&fusedMemberConstant,
                                                                   &&fusedMemberVariable,
-                                                                  &&fusedStepLoop};
+                                                                  &&fusedStepLoop,
+                                                                  &&callScript,
+                                                                  &&returnValue};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
 #else
 #define KELVRIN_VM_GO(f)                                                                                               \
@@ -806,6 +967,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
     case VM_FORM_FUSED_MEMBER_VARIABLE: goto fusedMemberVariable;                                                      \
     case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
+    case VM_FORM_CALL_SCRIPT: goto callScript;                                                                         \
+    case VM_FORM_RETURN_VALUE: goto returnValue;                                                                       \
     default: goto general;                                                                                             \
     }
 #endif
@@ -935,6 +1098,43 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 goto next;
             single:
                 KELVRIN_VM_GO(entry->single);
+
+                // Frame switches: the same tests and work as through the handler
+                // list, then the loop goes on in the new code without a restart.
+                // Each ends with its own copy of the usual step to the next
+                // instruction, so that each has its own indirect jump to predict.
+#define KELVRIN_VM_NEXT_USUAL()                                                                                        \
+    if (pc >= codeLength || sp < low) goto next;                                                                       \
+    current = pc;                                                                                                      \
+    std::memcpy(&word, code + pc, 4);                                                                                  \
+    entry = decoded + index;                                                                                           \
+    if (entry->word != word || entry->form == VM_FORM_HANDLER) goto next;                                              \
+    operand = code + pc + 4;                                                                                           \
+    pc += entry->length;                                                                                               \
+    ++index;                                                                                                           \
+    KELVRIN_VM_GO(entry->form)
+            callScript:
+                done = CallInLoop(word, sp, operand, pc, index, current, vm, switched);
+                if (!done) goto listed;
+                sp = done;
+                if (g_VMUnwind.unwinding) [[unlikely]]
+                    goto unwound;
+                takeSwitched();
+                KELVRIN_VM_NEXT_USUAL();
+            returnValue:
+                if (vm->callDepth <= 0 || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame)) goto listed;
+                store();
+                sp = ReturnValue(sp, vm, 16, &switched);
+                if (g_VMUnwind.unwinding) [[unlikely]]
+                    goto unwound;
+                takeSwitched();
+                KELVRIN_VM_NEXT_USUAL();
+#undef KELVRIN_VM_NEXT_USUAL
+            unwound:
+                if (g_VMUnwind.target != vm) return sp;
+                sp = ResumeAfterUnwind(vm, false);
+                reload();
+                goto next;
 
             formDone:
                 if (done) {

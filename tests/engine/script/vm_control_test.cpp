@@ -135,6 +135,46 @@ TEST_F(VMControl, ScriptCallsByIdAndByFirstArgument)
     EXPECT_EQ(Error(badType), "DoCall :: Execution Engine type error");
 }
 
+TEST_F(VMControl, ScriptCallsFollowTheScriptsCurrentCode)
+{
+    // Scripts 0 and 256 share a slot of the interpreter's last resolutions.
+    auto returning = [](int16_t v) {
+        Asm a;
+        PushValue(a, v).Ret();
+        return a;
+    };
+    const int32_t first = AddScript(returning(10));
+    for (int32_t i = 1; i < 256; ++i) AddScript(returning(0));
+    const int32_t last = AddScript(returning(20));
+    ASSERT_EQ(last - first, 256);
+    codes.push_back(std::make_unique<AssembledCode>(returning(30), "other"));
+    codes.push_back(std::make_unique<AssembledCode>(returning(40), "another"));
+    CCode* other = codes[codes.size() - 2]->code;
+    CCode* another = codes.back()->code;
+    for (const auto& c : codes) c->code->bytecode->BuildHandlerTable();
+
+    // first + last + first + last, each call made twice over.
+    Asm a;
+    a.Call(first, 0).Call(last, 0).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+    a.Call(first, 0).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Call(last, 0).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+    a.Ret();
+    EXPECT_EQ(Run(a).real, 60);
+
+    CScript* script = scripts.front();
+    CCode* own = script->code;
+    script->code = other; // a new code object
+    EXPECT_EQ(Run(a).real, 2 * 30 + 2 * 20);
+    std::swap(other->bytecode, another->bytecode); // a new buffer in the same code object
+    EXPECT_EQ(Run(a).real, 2 * 40 + 2 * 20);
+    std::swap(other->bytecode, another->bytecode);
+    other->flags |= CODE_FLAG_CONSTRUCTOR; // now refused
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Run(a); }),
+              "calling a constructor directly - constructors should only be called using new");
+    other->flags &= ~CODE_FLAG_CONSTRUCTOR;
+    script->code = own;
+    EXPECT_EQ(Run(a).real, 60);
+}
+
 // sum(n) = n < 1 ? 0 : n + sum(n - 1), declaring `declared` arguments and
 // called with one; at the bottom it reads an unset global instead when asked.
 Asm SumScript(int32_t id, int32_t bottomUnset = -1)
