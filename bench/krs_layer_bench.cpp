@@ -17,10 +17,12 @@
 
 namespace bench_krs {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(hp, speed)
 KRS_BUILTINS(abs)
-} // namespace
+} // namespace KRS_FILE
+// The hand-written loop below reads the same records.
+using namespace KRS_FILE;
 
 // total = 0; for (i = 0; i < count; i++) total += hp * 2 + abs(speed - i); return total;
 KRS_FUNCTION(bench_loop, count)

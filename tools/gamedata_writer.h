@@ -60,6 +60,14 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// `count` u32 placeholders; answers where the first one lies.
+inline uint32_t Placeholders(ChunkWriter& c, size_t count)
+{
+    const uint32_t at = c.Size();
+    for (size_t i = 0; i < count; ++i) c.U32(0);
+    return at;
+}
+
 class GameDataWriter {
 public:
     // Appends a chunk; the reference stays valid for the writer's life.

@@ -16,14 +16,6 @@ void WriteActionList(ChunkWriter& c, int32_t codeIndex)
     c.I32(codeIndex);
 }
 
-// `count` u32 placeholders; answers where the first one lies.
-uint32_t Placeholders(ChunkWriter& c, size_t count)
-{
-    const uint32_t at = c.Size();
-    for (size_t i = 0; i < count; ++i) c.U32(0);
-    return at;
-}
-
 void WriteEventTable(ChunkWriter& c, const std::vector<ObjectEventDesc>& events)
 {
     c.U32(kEventTypeCount);

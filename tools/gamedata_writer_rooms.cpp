@@ -11,13 +11,6 @@ RoomWord RoomWord::F(float f)
 
 namespace {
 
-uint32_t Placeholders(ChunkWriter& c, size_t count)
-{
-    const uint32_t at = c.Size();
-    for (size_t i = 0; i < count; ++i) c.U32(0);
-    return at;
-}
-
 void WriteViews(ChunkWriter& c, uint32_t listRef, const std::vector<RoomViewDesc>& views)
 {
     c.RefAt(listRef, c.Here());

@@ -11,13 +11,6 @@ void PadToWord(ChunkWriter& c)
     while (c.Size() % 4 != 0) c.U8(0);
 }
 
-uint32_t Placeholders(ChunkWriter& c, size_t count)
-{
-    const uint32_t at = c.Size();
-    for (size_t i = 0; i < count; ++i) c.U32(0);
-    return at;
-}
-
 void AppendBytes(png_structp png, png_bytep data, png_size_t length)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));

@@ -7,7 +7,11 @@
 // arguments), copies the declared parameters from the argument array (missing
 // ones read undefined) and registers the function for the link. A body returns
 // a krs::Value (script functions) or nothing (global scripts and events).
-// Invariant: every native here has the exact shape the runtime calls it with.
+// A body is a member of the file's own namespace, KRS_FILE: the names a file
+// declares for itself (KRS_VARS, KRS_BUILTINS, KRS_ASSETS, its helpers) live
+// there, so files compiled in one translation unit never see each other's.
+// Invariants: every native here has the exact shape the runtime calls it with;
+// KRS_FILE names a namespace no other file of the program uses.
 #pragma once
 
 #include <cstring>
@@ -19,6 +23,12 @@
 #include "krs/frame.h"
 #include "krs/registry.h"
 #include "krs/value.h"
+
+// The build names each game file's namespace; a lone file (a benchmark, say)
+// gets this one.
+#ifndef KRS_FILE
+#define KRS_FILE krs_file
+#endif
 
 namespace krs {
 
@@ -82,7 +92,9 @@ constexpr int32_t EventTypeOf(const char* name)
     Constructor_SetPrototype(AsObject(krs_self), Script_GetStaticObject(krs_Id_##Fn.id));
 
 #define KRS_SCRIPT_DEFINITION(Fn, shape, ...)                                                                          \
+    namespace KRS_FILE {                                                                                               \
     static ::krs::Value krs_Body_##Fn(::krs::Frame& krs_frame KRS_FOR_EACH(KRS_PARAM, __VA_ARGS__));                   \
+    }                                                                                                                  \
     static VariableRef krs_Id_##Fn{#Fn, -1};                                                                           \
     static ::krs::Name krs_Name_##Fn{#Fn};                                                                             \
     RValue* krs_Script_##Fn(CInstance* krs_self, CInstance* krs_other, RValue* krs_result, int32_t krs_argc,           \
@@ -90,42 +102,46 @@ constexpr int32_t EventTypeOf(const char* name)
     {                                                                                                                  \
         ::krs::Frame krs_frame("krs_Script_" #Fn, krs_self, krs_other, krs_argc, krs_argv, &krs_Id_##Fn);              \
         KRS_PROLOGUE_##shape(Fn) return ::krs::Return(                                                                 \
-            krs_result, krs_Body_##Fn(krs_frame KRS_CAT(KRS_ARGS_, KRS_COUNT(__VA_ARGS__))));                          \
+            krs_result, KRS_FILE::krs_Body_##Fn(krs_frame KRS_CAT(KRS_ARGS_, KRS_COUNT(__VA_ARGS__))));                \
     }                                                                                                                  \
     static const ::krs::FunctionRegistration krs_Registration_##Fn{                                                    \
         {"krs_Script_" #Fn, reinterpret_cast<void*>(krs_Script_##Fn), &krs_Id_##Fn, ::krs::Shape::shape}};             \
-    static ::krs::Value krs_Body_##Fn(::krs::Frame& krs_frame KRS_FOR_EACH(KRS_PARAM, __VA_ARGS__))
+    ::krs::Value KRS_FILE::krs_Body_##Fn(::krs::Frame& krs_frame KRS_FOR_EACH(KRS_PARAM, __VA_ARGS__))
 
 #define KRS_FUNCTION(Fn, ...) KRS_SCRIPT_DEFINITION(Fn, Script __VA_OPT__(, ) __VA_ARGS__)
 #define KRS_CONSTRUCTOR(Fn, ...) KRS_SCRIPT_DEFINITION(Fn, Constructor __VA_OPT__(, ) __VA_ARGS__)
 
 #define KRS_GLOBAL_SCRIPT(File)                                                                                        \
+    namespace KRS_FILE {                                                                                               \
     static void krs_GlobalBody_##File(::krs::Frame& krs_frame);                                                        \
+    }                                                                                                                  \
     RValue* krs_GlobalScript_##File(CInstance* krs_self, CInstance* krs_other, RValue* krs_result, int32_t krs_argc,   \
                                     RValue** krs_argv)                                                                 \
     {                                                                                                                  \
         ::krs::Frame krs_frame("krs_GlobalScript_" #File, krs_self, krs_other, krs_argc, krs_argv);                    \
-        krs_GlobalBody_##File(krs_frame);                                                                              \
+        KRS_FILE::krs_GlobalBody_##File(krs_frame);                                                                    \
         return krs_result;                                                                                             \
     }                                                                                                                  \
     static const ::krs::FunctionRegistration krs_Registration_GlobalScript_##File{                                     \
         {"krs_GlobalScript_" #File, reinterpret_cast<void*>(krs_GlobalScript_##File), nullptr,                         \
          ::krs::Shape::GlobalScript}};                                                                                 \
-    static void krs_GlobalBody_##File(::krs::Frame& krs_frame)
+    void KRS_FILE::krs_GlobalBody_##File(::krs::Frame& krs_frame)
 
-#define KRS_EVENT(Object, Event, Subtype)                                                                              \
-    static void krs_EventBody_##Object##_##Event##_##Subtype(::krs::Frame& krs_frame);                                 \
-    void krs_Object_##Object##_##Event##_##Subtype(CInstance* krs_self, CInstance* krs_other)                          \
-    {                                                                                                                  \
-        ::krs::Frame krs_frame("krs_Object_" #Object "_" #Event "_" #Subtype, krs_self, krs_other);                    \
-        krs_EventBody_##Object##_##Event##_##Subtype(krs_frame);                                                       \
+#define KRS_EVENT(Object, EventName, Subtype)                                                                          \
+    namespace KRS_FILE {                                                                                               \
+    static void krs_EventBody_##Object##_##EventName##_##Subtype(::krs::Frame& krs_frame);                             \
     }                                                                                                                  \
-    static_assert(::krs::EventTypeOf(#Event) >= 0, "unknown event name");                                              \
-    static const ::krs::FunctionRegistration krs_Registration_##Object##_##Event##_##Subtype{                          \
-        {"krs_Object_" #Object "_" #Event "_" #Subtype,                                                                \
-         reinterpret_cast<void*>(krs_Object_##Object##_##Event##_##Subtype), nullptr, ::krs::Shape::Event, #Object,    \
-         ::krs::EventTypeOf(#Event), Subtype}};                                                                        \
-    static void krs_EventBody_##Object##_##Event##_##Subtype(::krs::Frame& krs_frame)
+    void krs_Object_##Object##_##EventName##_##Subtype(CInstance* krs_self, CInstance* krs_other)                      \
+    {                                                                                                                  \
+        ::krs::Frame krs_frame("krs_Object_" #Object "_" #EventName "_" #Subtype, krs_self, krs_other);                \
+        KRS_FILE::krs_EventBody_##Object##_##EventName##_##Subtype(krs_frame);                                         \
+    }                                                                                                                  \
+    static_assert(::krs::EventTypeOf(#EventName) >= 0, "unknown event name");                                          \
+    static const ::krs::FunctionRegistration krs_Registration_##Object##_##EventName##_##Subtype{                      \
+        {"krs_Object_" #Object "_" #EventName "_" #Subtype,                                                            \
+         reinterpret_cast<void*>(krs_Object_##Object##_##EventName##_##Subtype), nullptr, ::krs::Shape::Event,         \
+         #Object, ::krs::EventTypeOf(#EventName), Subtype}};                                                           \
+    void KRS_FILE::krs_EventBody_##Object##_##EventName##_##Subtype(::krs::Frame& krs_frame)
 
 // An object of the game's data, with or without a parent object.
 #define KRS_OBJECT(Name) static const ::krs::ObjectRegistration krs_ObjectRecord_##Name{#Name, nullptr};

@@ -9,7 +9,7 @@
 namespace game {
 using namespace krs;
 KRS_SCRIPTS(divurari_flush_everything)
-namespace {
+namespace KRS_FILE {
 KRS_VARS(__divurari_font_remaps)
 KRS_BUILTINS(asset_get_type, show_error, variable_struct_get, variable_struct_set, variable_struct_exists, is_string)
 
@@ -21,7 +21,7 @@ void RequireFont(const Value& fontName)
         show_error(KRS_TEXT("Font \"") + fontName + KRS_TEXT("\" not recognised"), true);
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(divurari_font_set_remap, fontName, remapName)
 {

@@ -6,10 +6,10 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(v, a, b, c)
 KRS_BUILTINS(method)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_lp_tools_bind1, value, f)
 {

@@ -6,11 +6,11 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_debug_format, cmn_loc_debug_last_format, cmn_loc_debug_last_seq, cmn_loc_debug_last_had_args,
          cmn_loc_debug_temp_args, cmn_loc_group_format_buf)
 KRS_BUILTINS(array_length, buffer_create, buffer_seek, buffer_write, buffer_read, string, json_stringify)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_debug_start)
 {

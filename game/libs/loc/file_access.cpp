@@ -5,11 +5,11 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(superClass, marker, index, name, __class__, cmn_loc_std_type_markerValue)
 KRS_BUILTINS(file_exists, directory_exists, buffer_load, buffer_get_size, buffer_peek, buffer_seek, buffer_read,
              buffer_delete)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_std_filesys_exists, path)
 {

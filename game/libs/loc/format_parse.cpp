@@ -8,7 +8,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_format_parse_reader)
 KRS_BUILTINS(buffer_create, buffer_seek, buffer_tell, buffer_read, array_push)
 
@@ -20,7 +20,7 @@ void PushLiteral(Value& out, const Value& buffer, const Value& from, const Value
     if (to > from) array_push(out, cmn_loc_reader_substring(buffer, from, to));
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_format_parse, text)
 {

@@ -9,7 +9,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(name, group_list, group_map, owned_maps, plural_rules, owns_map, map, format_cache, func, destroy, print,
          set_plural_rules, add_group, get_group, set, get)
 KRS_VARS(get_ext, cmn_loc_current, cmn_loc_lang___print_buf)
@@ -29,10 +29,10 @@ Value ResolveGroup(const Value& lang, const Value& groupName)
     return group;
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 namespace loc {
-Value GroupOf(const Value& lang, const Value& groupName) { return ResolveGroup(lang, groupName); }
+Value GroupOf(const Value& lang, const Value& groupName) { return KRS_FILE::ResolveGroup(lang, groupName); }
 } // namespace loc
 
 // ---- cmn_loc_lang --------------------------------------------------------------------

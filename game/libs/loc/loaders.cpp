@@ -8,7 +8,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(group_list, group_map, owned_maps, map, add_group, cmn_loc_on_warn, cmn_loc_ini_buffer,
          cmn_loc_csv_context_column, cmn_loc_csv_group_in_context, cmn_loc_csv_group_suffix)
 KRS_BUILTINS(json_decode, json_parse, ds_map_destroy, ds_map_size, ds_map_exists, ds_map_is_map, ds_map_find_value,
@@ -47,7 +47,7 @@ Value DecodeObject(const Value& text)
     return decoded;
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_load_json_file, path)
 {

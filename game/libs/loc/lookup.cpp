@@ -9,7 +9,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(name, map, format_cache, group_map, cmn_loc_current, cmn_loc_group_format_buf, cmn_loc_debug_mode)
 KRS_BUILTINS(ds_map_find_value, ds_map_set, buffer_create, buffer_seek, buffer_write, buffer_read, array_length, string,
              is_array)
@@ -115,7 +115,7 @@ Value ExtCount(const Value& values, const Value& count)
     return is_array(values) ? array_length(values) : Value(0);
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_group_get, key, defaultText)
 {

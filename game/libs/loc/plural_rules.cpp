@@ -12,7 +12,7 @@
 namespace game {
 using namespace krs;
 using namespace rules;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_plural_reader, cmn_loc_plural_parse_error, cmn_loc_plural_parse_label, cmn_loc_plural_fallback_map,
          cmn_loc_lp_builder_error_text, cmn_loc_current, cmn_loc_on_warn, plural_rules, a, b, c)
 KRS_BUILTINS(buffer_create, ds_map_create, ds_map_set, ds_map_find_value, file_text_open_from_string, file_text_eof,
@@ -27,7 +27,7 @@ constexpr int kExpressionItem = 0, kRangeItem = 1, kSetItem = 2;
 constexpr int kPluralBlock = 1, kSelectBlock = 2;
 
 bool OpensRange(const Value& c) { return c == kOpenParen || c == kOpenBracket; }
-} // namespace
+} // namespace KRS_FILE
 
 // ---- Rule sets ---------------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_ord_is_space_lut, cmn_loc_ord_is_ident_start_lut, cmn_loc_ord_is_ident_lut)
 KRS_BUILTINS(buffer_seek, buffer_tell, buffer_write, buffer_read, buffer_peek, buffer_poke, real)
 
@@ -35,7 +35,7 @@ Value ScanNumber(const Value& reader, const Value& end, bool decimal, Value& sta
     return pos;
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_reader_init, reader, text)
 {
@@ -128,13 +128,15 @@ KRS_FUNCTION(cmn_loc_reader_read_op, reader, end)
     return code;
 }
 
+namespace KRS_FILE {
 // "in" after "!" or "not" (spaces allowed between): 81, else undefined.
-static Value NegatedIn(const Value& reader, const Value& end)
+Value NegatedIn(const Value& reader, const Value& end)
 {
     cmn_loc_reader_skip_spaces(reader, end);
     if (cmn_loc_reader_read_ident(reader, end) == KRS_TEXT("in")) return 81;
     return undefined;
 }
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_reader_read_op_1, reader, end)
 {

@@ -12,14 +12,14 @@
 namespace game {
 using namespace krs;
 using namespace rules;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_lp_builder_error_text, cmn_loc_ord_is_ident_start_lut, v)
 KRS_BUILTINS(chr, string, real)
 
 constexpr int kHash = 35, kOpenParen = 40, kCloseParen = 41, kMinus = 45, kBang = 33;
 
 bool IsDigit(const Value& c) { return c >= 48 && c <= 57; }
-} // namespace
+} // namespace KRS_FILE
 
 // ---- Nodes ------------------------------------------------------------------------
 

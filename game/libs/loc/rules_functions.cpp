@@ -11,7 +11,7 @@
 namespace game {
 using namespace krs;
 using namespace rules;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_lp_api_map, mt_cmn_loc_lp_api, arg_count, compiler, v, a, b)
 KRS_BUILTINS(ds_map_create, ds_map_set, ds_map_find_value, array_push, array_length, real, string)
 // The static member naming a struct's class record.
@@ -31,7 +31,7 @@ Value CallCompiler(const Value& record, const Value& args)
     Method_CallValue(AsSelf(record.raw.obj), frame->other, &result.raw, 1, &compile.raw, argv);
     return result;
 }
-} // namespace
+} // namespace KRS_FILE
 
 // ---- Call nodes ---------------------------------------------------------------------
 

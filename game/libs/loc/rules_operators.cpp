@@ -15,7 +15,7 @@
 namespace game {
 using namespace krs;
 using namespace rules;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(a, b)
 KRS_BUILTINS(ds_list_create, ds_list_add, ds_list_size, ds_list_find_value, ds_list_set, ds_list_delete,
              ds_list_destroy)
@@ -27,7 +27,7 @@ Value Left(const Value& n) { return Call(self[var::a], n); }
 Value Right(const Value& n) { return Call(self[var::b], n); }
 bool IsMembership(const Value& code) { return code == kIn || code == kNotIn; }
 int64_t LevelOf(const Value& code) { return code.Int64() >> 4; }
-} // namespace
+} // namespace KRS_FILE
 
 // ---- Operator nodes: a and b are the left and right operand nodes -------------------
 

@@ -12,7 +12,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_std_type_markerValue, mt_cmn_loc_std_class, mt_cmn_loc_lp_api, cmn_loc_lang___print_buf,
          cmn_loc_current, cmn_loc_on_warn, cmn_loc_ord_is_space_lut, cmn_loc_ord_is_ident_start_lut,
          cmn_loc_ord_is_ident_lut, cmn_loc_format_parse_reader, cmn_loc_group_format_buf, cmn_loc_plural_fallback_map,
@@ -115,7 +115,7 @@ void RegisterByName(const char* name, bool constructor)
     Variable_SetGlobal(Variable_FindSlotByName(nullptr, name), ARRAY_INDEX_NONE, &method.raw);
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_ord_is_space_init)
 {

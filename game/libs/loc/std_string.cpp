@@ -8,7 +8,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(cmn_loc_csv_context_column, cmn_loc_csv_group_suffix, cmn_loc_csv_group_in_context)
 KRS_BUILTINS(string_pos, string_pos_ext, string_last_pos, string_last_pos_ext, string_length, string_copy,
              string_delete, string_ord_at, array_create)
@@ -24,7 +24,7 @@ Value TrimmedEnd(const Value& s)
     return i;
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(cmn_loc_std_string_pos_ext, str, sub, start)
 {

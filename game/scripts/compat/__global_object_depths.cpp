@@ -4,10 +4,10 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(__objectDepths, __objectNames, __objectID2Depth)
 KRS_BUILTINS(array_length_1d, asset_get_index)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(__global_object_depths)
 {

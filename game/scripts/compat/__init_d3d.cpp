@@ -4,12 +4,12 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(__d3d, __d3dDepth, __d3dCamera, __d3dPrimKind, __d3dPrimTex, __d3dPrimBuffer, __d3dPrimVF,
          __d3dDeprecatedMessage)
 KRS_BUILTINS(camera_create, vertex_create_buffer, vertex_format_begin, vertex_format_add_position_3d,
              vertex_format_add_normal, vertex_format_add_colour, vertex_format_add_texcoord, vertex_format_end)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(__init_d3d)
 {

@@ -4,9 +4,9 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(layer_force_draw_depth, draw_set_colour)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(__init_global)
 {

@@ -3,9 +3,9 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(gpu_set_blendenable)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(draw_enable_alphablend, enable)
 {

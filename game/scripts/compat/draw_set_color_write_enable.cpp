@@ -3,9 +3,9 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(gpu_set_colorwriteenable)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(draw_set_color_write_enable, red, green, blue, alpha)
 {

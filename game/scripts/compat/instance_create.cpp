@@ -3,9 +3,9 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(instance_create_depth)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(instance_create, x, y, obj)
 {

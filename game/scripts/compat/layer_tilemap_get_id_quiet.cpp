@@ -4,9 +4,9 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(layer_exists, layer_tilemap_get_id)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(layer_tilemap_get_id_quiet, layer)
 {

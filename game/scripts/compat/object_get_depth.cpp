@@ -4,10 +4,10 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(__objectID2Depth)
 KRS_BUILTINS(array_length_1d)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(object_get_depth, obj)
 {

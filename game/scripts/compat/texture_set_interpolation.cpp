@@ -3,9 +3,9 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(gpu_set_texfilter)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(texture_set_interpolation, linear)
 {

@@ -17,7 +17,7 @@
 namespace game {
 using namespace krs;
 KRS_SCRIPTS(locApplyLanguage, locRefreshTemplates)
-namespace {
+namespace KRS_FILE {
 KRS_VARS(languages, languageIndex, locFont, locFontTiny, locFontBig, cmn_loc_current, code, name, font, fontTiny,
          fontBig, destroy, get_ext, divurari_super_glyph_copy_all, divurari_font_set_remap, divurari_flush_everything)
 KRS_VARS(characterTemplates, arenaTemplates, quests, boneshop_templates, perkDefinitions, weaponTemplates,
@@ -182,7 +182,7 @@ const char* AliasResult(const char* text)
     return "en";
 }
 
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(locInit)
 {

@@ -6,13 +6,13 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(characterTemplates, CharacterFind)
 KRS_BUILTINS(string_char_at, json_parse, real, string, show_debug_message, array_length)
 
 // The one metadata version there is.
 constexpr int64_t kVersion = 1;
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(DecodeLeaderboardCharacterTemplate, metadata)
 {

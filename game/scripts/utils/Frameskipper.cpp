@@ -5,10 +5,10 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(_skipped, delta_time)
 KRS_BUILTINS(draw_enable_drawevent)
-} // namespace
+} // namespace KRS_FILE
 
 // The per-frame callback (an anonymous function of the file, bound to the global object).
 KRS_FUNCTION(Frameskipper_callback)

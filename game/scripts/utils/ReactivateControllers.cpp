@@ -4,13 +4,13 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(instance_activate_object)
 KRS_ASSETS(__InputUpdateController, Main, TransitionManager, SequencePlaceholder, UnityAnalyticsController,
            AnalyticsAsyncObserver, Horrifi, DeactivationManager, EnemyWrapManager, __ZuziriController, __oSparkleStore,
            ZodControllerObject)
 KRS_ASSETS(DurizControllerObject)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(ReactivateControllers)
 {

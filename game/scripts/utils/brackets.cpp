@@ -3,9 +3,9 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_BUILTINS(sprite_get_name)
-} // namespace
+} // namespace KRS_FILE
 
 KRS_FUNCTION(brackets, sprite)
 {

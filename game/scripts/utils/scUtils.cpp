@@ -8,7 +8,7 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(randomIndex, lastLuckyIcon, playerx, playery, infomode, attachedTo, x, y, id, layer, depth, object_index,
          sprite_index, image_xscale)
 KRS_VARS(image_yscale, bbox_left, bbox_right, bbox_top, bbox_bottom, pos_x, pos_y, pos_angle, pos_xscale, pos_yscale,
@@ -34,7 +34,7 @@ KRS_ASSETS(LuckyIcon, Crab, TransitionManager, Upgrade, RunFinished, Timevoid, S
 constexpr double kGameVersion = 2026093002;
 // The colour of the skeleton key, which fits every lock.
 constexpr double kSkeletonKeyColour = 12903148;
-} // namespace
+} // namespace KRS_FILE
 
 // ---- Weighted picks and luck -------------------------------------------------------
 
@@ -212,8 +212,9 @@ KRS_FUNCTION(GetOrginalParent, object)
     return parent;
 }
 
+namespace KRS_FILE {
 // Whole seconds, minutes and hours of a duration in steps (60 a second).
-static void SplitSteps(const Value& steps, Value& h, Value& m, Value& s)
+void SplitSteps(const Value& steps, Value& h, Value& m, Value& s)
 {
     s = round_conventional(steps / 60);
     m = 0;
@@ -229,7 +230,8 @@ static void SplitSteps(const Value& steps, Value& h, Value& m, Value& s)
 }
 
 // Two digits at least, as the clock texts show them.
-static Value TwoDigits(const Value& n) { return n < 10 ? KRS_TEXT("0") + string(n) : string(n); }
+Value TwoDigits(const Value& n) { return n < 10 ? KRS_TEXT("0") + string(n) : string(n); }
+} // namespace KRS_FILE
 
 KRS_FUNCTION(ms, steps)
 {
@@ -451,8 +453,10 @@ KRS_FUNCTION(TimeStopped)
 
 // ---- Keys, doors and warps ------------------------------------------------------
 
+namespace KRS_FILE {
 // The keys the player holds: the run's ScoreKeeper's array, changed in place.
-static Value HeldKeys() { return Of(Value(ScoreKeeper))[var::keys]; }
+Value HeldKeys() { return Of(Value(ScoreKeeper))[var::keys]; }
+} // namespace KRS_FILE
 
 KRS_FUNCTION(PlayerHasKeyFor, color)
 {

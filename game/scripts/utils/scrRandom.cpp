@@ -6,10 +6,10 @@
 
 namespace game {
 using namespace krs;
-namespace {
+namespace KRS_FILE {
 KRS_VARS(randomNumbers, randomIndex)
 KRS_BUILTINS(random_set_seed, random, array_push, array_length, frac, lerp, floor, round)
-} // namespace
+} // namespace KRS_FILE
 
 // Reseeds the engine's generator and draws the stream from it; the generator
 // stays advanced by the 1000 draws.
