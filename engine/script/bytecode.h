@@ -264,14 +264,18 @@ struct VMFusedPlan {
     int32_t branchIndex = -1;         // and its instruction index
     int32_t nextPlan = -1;            // the plan of the instruction after the sequence, or -1
     int32_t branchPlan = -1;          // the plan of the branch target, or -1
-    uint8_t form = 0;                 // the fused form
-    uint8_t run = 0;                  // how the fast loop runs it: the form with its operator
-    uint8_t op = 0;                   // the operator's single form
-    uint8_t comparison = 0;           // compare forms: the comparison kind
-    bool branchTrue = false;          // compare forms: bt (else bf)
-    bool pushVariable = false;        // a push.v source clears the lookup flags
-    bool readsArguments = false;      // a source is an argument
-    bool mainThread = false;          // member forms: the run is on the main thread (or none is tagged)
+    // Compare forms heading a counted loop (the test falls through to one
+    // to-local form, then a step loop back to the test): those two plans.
+    int32_t loopBody = -1;
+    int32_t loopStep = -1;
+    uint8_t form = 0;            // the fused form
+    uint8_t run = 0;             // how the fast loop runs it: the form with its operator
+    uint8_t op = 0;              // the operator's single form
+    uint8_t comparison = 0;      // compare forms: the comparison kind
+    bool branchTrue = false;     // compare forms: bt (else bf)
+    bool pushVariable = false;   // a push.v source clears the lookup flags
+    bool readsArguments = false; // a source is an argument
+    bool mainThread = false;     // member forms: the run is on the main thread (or none is tagged)
     uint8_t epochKind = 1; // 0: the plan names no local, self or other and holds for a code epoch; 1: a slot epoch
 };
 
