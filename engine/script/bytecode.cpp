@@ -438,6 +438,10 @@ void VMBuffer::BuildHandlerTable()
         VMFusedPlan& test = plans[q];
         if (test.form != VM_FORM_FUSED_COMPARE_BRANCH || test.nextPlan < 0) continue;
         const VMFusedPlan& body = plans[test.nextPlan];
+        if (body.form == VM_FORM_FUSED_STEP_LOOP && body.branchPlan == q) { // no body
+            test.loopStep = test.nextPlan;
+            continue;
+        }
         if ((body.form != VM_FORM_FUSED_VARIABLE_TO_LOCAL && body.form != VM_FORM_FUSED_CONSTANT_TO_LOCAL) ||
             body.nextPlan < 0)
             continue;

@@ -265,7 +265,8 @@ struct VMFusedPlan {
     int32_t nextPlan = -1;            // the plan of the instruction after the sequence, or -1
     int32_t branchPlan = -1;          // the plan of the branch target, or -1
     // Compare forms heading a counted loop (the test falls through to one
-    // to-local form, then a step loop back to the test): those two plans.
+    // to-local form, or none, then a step loop back to the test): those plans
+    // (loopBody -1 when the test falls through to the step itself).
     int32_t loopBody = -1;
     int32_t loopStep = -1;
     uint8_t form = 0;            // the fused form

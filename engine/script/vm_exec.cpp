@@ -841,35 +841,44 @@ constexpr LoopIterationsRun kLoopIterations[4][4] = {KELVRIN_LOOP_STEPS(VM_FORM_
                                PlanEpochs epoch)
 {
     VMFusedPlan& test = plans[q];
-    VMFusedPlan& body = plans[test.loopBody];
+    VMFusedPlan* body = test.loopBody >= 0 ? &plans[test.loopBody] : nullptr;
     VMFusedPlan& step = plans[test.loopStep];
-    if (!PlanHolds(test, code, s.pc, vm, epoch) || !PlanHolds(body, code, test.after, vm, epoch) ||
-        !PlanHolds(step, code, body.after, vm, epoch) || test.readsArguments || body.readsArguments ||
-        step.readsArguments)
+    if (!PlanHolds(test, code, s.pc, vm, epoch) || (body && !PlanHolds(*body, code, test.after, vm, epoch)) ||
+        !PlanHolds(step, code, body ? body->after : test.after, vm, epoch) || test.readsArguments ||
+        (body && body->readsArguments) || step.readsArguments)
         return false;
     RValue* variable = step.target;
-    RValue* local = body.target;
-    if (test.source[0] != variable || step.source[0] != variable || local == variable || variable->kind != VALUE_REAL ||
-        local->kind != VALUE_REAL || step.op < VM_FORM_ADD || step.op > VM_FORM_DIV || body.op < VM_FORM_ADD ||
-        body.op > VM_FORM_DIV)
+    if (test.source[0] != variable || step.source[0] != variable || variable->kind != VALUE_REAL ||
+        step.op < VM_FORM_ADD || step.op > VM_FORM_DIV)
         return false;
-    LoopOperand xFrom, yFrom = kLoopFixed;
-    double x, y = body.constant;
-    if (!LoopOperandOf(body.source[0], variable, local, &xFrom, &x)) return false;
-    if (body.form == VM_FORM_FUSED_VARIABLE_TO_LOCAL && !LoopOperandOf(body.source[1], variable, local, &yFrom, &y))
-        return false;
+    // Without a body the iterations carry a dummy total that is never stored.
+    RValue* local = nullptr;
+    uint8_t bodyOp = VM_FORM_ADD;
+    LoopOperand xFrom = kLoopLocal, yFrom = kLoopFixed;
+    double x = 0, y = 0;
+    if (body) {
+        local = body->target;
+        bodyOp = body->op;
+        y = body->constant;
+        if (local == variable || local->kind != VALUE_REAL || bodyOp < VM_FORM_ADD || bodyOp > VM_FORM_DIV ||
+            !LoopOperandOf(body->source[0], variable, local, &xFrom, &x))
+            return false;
+        if (body->form == VM_FORM_FUSED_VARIABLE_TO_LOCAL &&
+            !LoopOperandOf(body->source[1], variable, local, &yFrom, &y))
+            return false;
+    }
     // Each iteration takes two branches (the test's and the step's); run only
     // as many as end before the branch on which the drain falls due.
     const uint32_t untilDrain = VM_BRANCHES_PER_DRAIN - (s.branches & (VM_BRANCHES_PER_DRAIN - 1));
     const int64_t limit = int64_t((untilDrain - 1) / 2);
     if (limit <= 0) return false;
-    double i = variable->real, t = local->real;
-    const int64_t ran = kLoopIterations[body.op - VM_FORM_ADD][step.op - VM_FORM_ADD](
+    double i = variable->real, t = local ? local->real : 0;
+    const int64_t ran = kLoopIterations[bodyOp - VM_FORM_ADD][step.op - VM_FORM_ADD](
         i, t, limit, test.comparison, test.branchTrue, test.constant, xFrom, yFrom, x, y, step.constant);
     if (ran == 0) return false;
-    if (test.pushVariable || body.pushVariable || step.pushVariable) g_VariableNotFound = false;
+    if (test.pushVariable || (body && body->pushVariable) || step.pushVariable) g_VariableNotFound = false;
     g_ArrayIndexError.raised = false;
-    RValue_InitReal(local, t);
+    if (local) RValue_InitReal(local, t);
     RValue_InitReal(variable, i);
     s.branches += uint32_t(2 * ran);
     s.current = step.last;

@@ -120,8 +120,8 @@ protected:
     }
 
     // x = start; n = 1; t = 7; until (x cmp limit takes exitBranch) { body into n; x = x step k }; answers n.
-    // The body is n = n + x, n = t - x, n = x * x or n = n + 3.
-    enum LoopBody { kTotalPlusCounter, kFixedMinusCounter, kCounterSquared, kTotalPlusThree };
+    // The body is n = n + x, n = t - x, n = x * x, n = n + 3, or none (the step then reads x by push.v).
+    enum LoopBody { kTotalPlusCounter, kFixedMinusCounter, kCounterSquared, kTotalPlusThree, kNoBody };
     struct CountedLoop {
         int16_t start;
         int32_t limit;
@@ -147,8 +147,12 @@ protected:
         case kFixedMinusCounter: PopLocal(a.PushLocal(t).PushLocal(x).Emit(OP_SUB, BT_VARIABLE, BT_VARIABLE), n); break;
         case kCounterSquared: PopLocal(a.PushLocal(x).PushLocal(x).Emit(OP_MUL, BT_VARIABLE, BT_VARIABLE), n); break;
         case kTotalPlusThree: LocalOpConstant(a, n, OP_ADD, 3, n); break;
+        case kNoBody: break;
         }
-        LocalOpConstant(a, x, c.stepOp, c.step, x);
+        if (c.body == kNoBody)
+            PopLocal(a.PushVar(kLocal, Asm::VarRef(x)).PushImmediate(c.step).Emit(c.stepOp, BT_INT, BT_VARIABLE), x);
+        else
+            LocalOpConstant(a, x, c.stepOp, c.step, x);
         a.Branch(OP_BRANCH, loop);
         a.Bind(done).PushLocal(n).Ret();
         return std::make_unique<AssembledCode>(a, "counted", 4);
@@ -517,6 +521,9 @@ TEST_F(VMFused, WholeCountedLoopsLeaveWhatTheSingleStepsLeave)
         {1024, 1, CMP_GREATER_EQUAL, OP_BRANCH_FALSE, OP_DIV, 2, kCounterSquared},
         {0, 3000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kCounterSquared}, // a drain inside
         {0, 3000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kTotalPlusCounter, true},
+        {0, 31, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 4, kNoBody},
+        {0, 3000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kNoBody, true},
+        {3, 3, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kNoBody},
     };
     for (const CountedLoop& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.start << " to " << c.limit << " cmp " << c.comparison << " op "
@@ -537,42 +544,45 @@ TEST_F(VMFused, DrainsInsideAWholeLoopSeeTheSingleStepsState)
 {
     // 5,000 iterations of n = n + x: the drains fall inside runs of whole
     // iterations, on the loop's b or (one leading branch) on its test, and must
-    // see the same branch count and locals as in the debug loop. Then the first
+    // see the same branch count and locals as in the debug loop (also for a loop
+    // without a body). Then the first
     // drain turns the total or the counter into an int64 mid-way: the rest of
     // the loop must follow the single steps from there.
     auto saved = g_VMMessageDrain;
     g_VMMessageDrain = RecordLoopDrain;
     g_loopCounterSlot = x;
     g_loopTotalSlot = n;
-    for (const int32_t replaced : {-1, n, x}) {
-        for (const bool leading : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "replaced " << replaced << " leading " << leading);
-            g_loopReplacedSlot = replaced;
-            const auto code =
-                BuildCountedLoop({0, 5000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kTotalPlusCounter, leading});
-            std::vector<LoopDrainSeen> seen[2];
-            LoopOutcome outcome[2];
-            for (const bool debug : {false, true}) {
-                g_loopDrains.clear();
-                outcome[debug] = RunCountedLoop(*code, debug);
-                seen[debug] = g_loopDrains;
-            }
-            ExpectSameOutcome(outcome[0], outcome[1]);
-            // An int64 counter of 2^40 ends the loop at its next test.
-            const size_t drains = replaced == x ? 1 : 2;
-            ASSERT_EQ(seen[0].size(), drains);
-            ASSERT_EQ(seen[1].size(), drains);
-            for (size_t k = 0; k < drains; ++k) {
-                EXPECT_EQ(seen[0][k].branches, 4096u * (k + 1));
-                EXPECT_EQ(seen[0][k].branches, seen[1][k].branches);
-                EXPECT_TRUE(SameValue(seen[0][k].counter, seen[1][k].counter)) << k;
-                EXPECT_TRUE(SameValue(seen[0][k].total, seen[1][k].total)) << k;
-            }
-            if (replaced < 0) {
-                // Branch 4,096 is the b of iteration 2,048 (x = 2,048 then), or with the leading bt the test
-                // of x = 2,047.
-                EXPECT_EQ(seen[0][0].counter.real, leading ? 2047.0 : 2048.0);
-                EXPECT_EQ(outcome[0].total.real, 1.0 + 4999.0 * 5000.0 / 2);
+    for (const LoopBody body : {kTotalPlusCounter, kNoBody}) {
+        for (const int32_t replaced : {-1, n, x}) {
+            for (const bool leading : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "body " << body << " replaced " << replaced << " leading " << leading);
+                g_loopReplacedSlot = replaced;
+                const auto code = BuildCountedLoop({0, 5000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, body, leading});
+                std::vector<LoopDrainSeen> seen[2];
+                LoopOutcome outcome[2];
+                for (const bool debug : {false, true}) {
+                    g_loopDrains.clear();
+                    outcome[debug] = RunCountedLoop(*code, debug);
+                    seen[debug] = g_loopDrains;
+                }
+                ExpectSameOutcome(outcome[0], outcome[1]);
+                // An int64 counter of 2^40 ends the loop at its next test.
+                const size_t drains = replaced == x ? 1 : 2;
+                ASSERT_EQ(seen[0].size(), drains);
+                ASSERT_EQ(seen[1].size(), drains);
+                for (size_t k = 0; k < drains; ++k) {
+                    EXPECT_EQ(seen[0][k].branches, 4096u * (k + 1));
+                    EXPECT_EQ(seen[0][k].branches, seen[1][k].branches);
+                    EXPECT_TRUE(SameValue(seen[0][k].counter, seen[1][k].counter)) << k;
+                    EXPECT_TRUE(SameValue(seen[0][k].total, seen[1][k].total)) << k;
+                }
+                if (replaced < 0) {
+                    // Branch 4,096 is the b of iteration 2,048 (x = 2,048 then), or with the leading bt the test
+                    // of x = 2,047.
+                    EXPECT_EQ(seen[0][0].counter.real, leading ? 2047.0 : 2048.0);
+                    EXPECT_EQ(outcome[0].total.real, body == kNoBody ? 1.0 : 1.0 + 4999.0 * 5000.0 / 2);
+                }
             }
         }
     }
