@@ -447,7 +447,6 @@ void VMBuffer::BuildHandlerTable()
             continue;
         const VMFusedPlan& step = plans[body.nextPlan];
         if (step.form != VM_FORM_FUSED_STEP_LOOP || step.branchPlan != q) continue;
-        test.loopBody = test.nextPlan;
         test.loopStep = body.nextPlan;
     }
 }

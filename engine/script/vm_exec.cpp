@@ -836,12 +836,12 @@ constexpr LoopIterationsRun kLoopIterations[4][4] = {KELVRIN_LOOP_STEPS(VM_FORM_
 
 // Runs whole iterations of the counted loop headed by plan q (the test, at
 // s.pc) when every test the plans would make holds for all of them. Answers
-// whether any ran; s then stands at the test again. Nothing changes otherwise.
-[[gnu::noinline]] bool RunLoop(PlanState& s, int32_t q, VMExec* vm, const uint8_t* code, VMFusedPlan* plans,
-                               PlanEpochs epoch)
+// whether any ran; out then stands at the test again. Nothing changes otherwise.
+[[gnu::noinline]] bool RunLoop(PlanState s, PlanState* out, int32_t q, VMExec* vm, const uint8_t* code,
+                               VMFusedPlan* plans, PlanEpochs epoch)
 {
     VMFusedPlan& test = plans[q];
-    VMFusedPlan* body = test.loopBody >= 0 ? &plans[test.loopBody] : nullptr;
+    VMFusedPlan* body = test.loopStep != test.nextPlan ? &plans[test.nextPlan] : nullptr;
     VMFusedPlan& step = plans[test.loopStep];
     if (!PlanHolds(test, code, s.pc, vm, epoch) || (body && !PlanHolds(*body, code, test.after, vm, epoch)) ||
         !PlanHolds(step, code, body ? body->after : test.after, vm, epoch) || test.readsArguments ||
@@ -884,6 +884,7 @@ constexpr LoopIterationsRun kLoopIterations[4][4] = {KELVRIN_LOOP_STEPS(VM_FORM_
     s.current = step.last;
     s.pc = step.branch;
     s.index = step.branchIndex;
+    *out = s;
     return true;
 }
 
@@ -899,7 +900,11 @@ constexpr LoopIterationsRun kLoopIterations[4][4] = {KELVRIN_LOOP_STEPS(VM_FORM_
     int32_t ran = 0;
     for (int32_t q = first; q >= 0; ++ran) {
         VMFusedPlan& p = plans[q];
-        if (p.loopStep >= 0) RunLoop(at, q, vm, code, plans, epoch);
+        // (The loop's state goes through a copy so that at stays in registers.)
+        if (p.loopStep >= 0) [[unlikely]] {
+            PlanState looped;
+            if (RunLoop(at, &looped, q, vm, code, plans, epoch)) at = looped;
+        }
         if (!PlanHolds(p, code, at.pc, vm, epoch)) break;
         const int32_t next = RunPlan(p, at, low);
         if (next == -2) break;
