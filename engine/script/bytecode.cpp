@@ -434,6 +434,21 @@ void VMBuffer::BuildHandlerTable()
         p.nextPlan = planOf[i + p.count];
         p.branchPlan = p.branch >= 0 ? planOf[p.branchIndex] : -1;
     }
+    for (int32_t q = 0; q < planCount; ++q) {
+        VMFusedPlan& test = plans[q];
+        if (test.form != VM_FORM_FUSED_COMPARE_BRANCH || test.nextPlan < 0) continue;
+        const VMFusedPlan& body = plans[test.nextPlan];
+        if (body.form == VM_FORM_FUSED_STEP_LOOP && body.branchPlan == q) { // no body
+            test.loopStep = test.nextPlan;
+            continue;
+        }
+        if ((body.form != VM_FORM_FUSED_VARIABLE_TO_LOCAL && body.form != VM_FORM_FUSED_CONSTANT_TO_LOCAL) ||
+            body.nextPlan < 0)
+            continue;
+        const VMFusedPlan& step = plans[body.nextPlan];
+        if (step.form != VM_FORM_FUSED_STEP_LOOP || step.branchPlan != q) continue;
+        test.loopStep = body.nextPlan;
+    }
 }
 
 void VMBuffer::ReleaseHandlerTable()

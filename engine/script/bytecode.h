@@ -256,22 +256,26 @@ struct VMFusedPlan {
     int16_t instance[2] = {0, 0};     // instance codes of sources read by push.v (0: push.l)
     int32_t argument[2] = {-1, -1};   // sources that are arguments: their number (read afresh on every run)
     int32_t objectSlot[2] = {-1, -1}; // member forms: the locals holding the objects
-    double constant = 0;              // the int constant as a real
-    int32_t last = 0;                 // offset of the sequence's last instruction
-    int32_t after = 0;                // offset after it
-    int32_t count = 0;                // instructions in the sequence
-    int32_t branch = -1;              // compare forms: branch target, when taken; step loop: the loop head
-    int32_t branchIndex = -1;         // and its instruction index
-    int32_t nextPlan = -1;            // the plan of the instruction after the sequence, or -1
-    int32_t branchPlan = -1;          // the plan of the branch target, or -1
-    uint8_t form = 0;                 // the fused form
-    uint8_t run = 0;                  // how the fast loop runs it: the form with its operator
-    uint8_t op = 0;                   // the operator's single form
-    uint8_t comparison = 0;           // compare forms: the comparison kind
-    bool branchTrue = false;          // compare forms: bt (else bf)
-    bool pushVariable = false;        // a push.v source clears the lookup flags
-    bool readsArguments = false;      // a source is an argument
-    bool mainThread = false;          // member forms: the run is on the main thread (or none is tagged)
+    // Compare forms heading a counted loop (the test falls through to one
+    // to-local form or none, then a step loop back to the test): the step's
+    // plan. The body, if any, is nextPlan. (Kept in the gap before constant.)
+    int32_t loopStep = -1;
+    double constant = 0;         // the int constant as a real
+    int32_t last = 0;            // offset of the sequence's last instruction
+    int32_t after = 0;           // offset after it
+    int32_t count = 0;           // instructions in the sequence
+    int32_t branch = -1;         // compare forms: branch target, when taken; step loop: the loop head
+    int32_t branchIndex = -1;    // and its instruction index
+    int32_t nextPlan = -1;       // the plan of the instruction after the sequence, or -1
+    int32_t branchPlan = -1;     // the plan of the branch target, or -1
+    uint8_t form = 0;            // the fused form
+    uint8_t run = 0;             // how the fast loop runs it: the form with its operator
+    uint8_t op = 0;              // the operator's single form
+    uint8_t comparison = 0;      // compare forms: the comparison kind
+    bool branchTrue = false;     // compare forms: bt (else bf)
+    bool pushVariable = false;   // a push.v source clears the lookup flags
+    bool readsArguments = false; // a source is an argument
+    bool mainThread = false;     // member forms: the run is on the main thread (or none is tagged)
     uint8_t epochKind = 1; // 0: the plan names no local, self or other and holds for a code epoch; 1: a slot epoch
 };
 

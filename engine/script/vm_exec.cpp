@@ -776,6 +776,118 @@ template <int First, int Width>
     return RunPlan(p, s, low);
 }
 
+// ---- Counted loops ----
+// A loop test whose fall-through is one to-local form and a step loop back to
+// the test runs whole iterations here with the loop variable and the body's
+// local kept in registers. Nothing can look at them in between: no handler
+// runs, no frame switches and no branch drain falls due (the run stops
+// before the branch that would take it), so the values and kinds, the lookup
+// flags, the branch counter and the position written back afterwards are
+// those the single steps leave after the same iterations. The run also
+// stops before the iteration whose test leaves the loop; the plans take it.
+
+// Where a body operand comes from: the loop variable, the body's local, or
+// a value no step of the loop writes.
+enum LoopOperand : uint8_t { kLoopVariable, kLoopLocal, kLoopFixed };
+
+[[gnu::always_inline]] inline double LoopOperandValue(LoopOperand from, double i, double t, double fixed)
+{
+    return from == kLoopVariable ? i : from == kLoopLocal ? t : fixed;
+}
+
+// Runs at most limit iterations from (i, t); answers how many ran.
+template <uint8_t BodyOp, uint8_t StepOp>
+int64_t RunLoopIterations(double& iRef, double& tRef, int64_t limit, uint32_t comparison, bool exitWhen, double bound,
+                          LoopOperand xFrom, LoopOperand yFrom, double x, double y, double step)
+{
+    double i = iRef, t = tRef;
+    int64_t ran = 0;
+    for (; ran < limit; ++ran) {
+        if (VM_DifferenceHolds(comparison, i - bound) == exitWhen) break;
+        t = PlanOperate<BodyOp>(LoopOperandValue(xFrom, i, t, x), LoopOperandValue(yFrom, i, t, y));
+        i = PlanOperate<StepOp>(i, step);
+    }
+    iRef = i;
+    tRef = t;
+    return ran;
+}
+
+using LoopIterationsRun = int64_t (*)(double&, double&, int64_t, uint32_t, bool, double, LoopOperand, LoopOperand,
+                                      double, double, double);
+
+#define KELVRIN_LOOP_STEPS(body)                                                                                       \
+    {                                                                                                                  \
+        RunLoopIterations<body, VM_FORM_ADD>, RunLoopIterations<body, VM_FORM_SUB>,                                    \
+            RunLoopIterations<body, VM_FORM_MUL>, RunLoopIterations<body, VM_FORM_DIV>                                 \
+    }
+constexpr LoopIterationsRun kLoopIterations[4][4] = {KELVRIN_LOOP_STEPS(VM_FORM_ADD), KELVRIN_LOOP_STEPS(VM_FORM_SUB),
+                                                     KELVRIN_LOOP_STEPS(VM_FORM_MUL), KELVRIN_LOOP_STEPS(VM_FORM_DIV)};
+#undef KELVRIN_LOOP_STEPS
+
+// Where a body source reads from, or false when it is not a real.
+[[gnu::always_inline]] inline bool LoopOperandOf(const RValue* v, const RValue* variable, const RValue* local,
+                                                 LoopOperand* from, double* fixed)
+{
+    if (v->kind != VALUE_REAL) return false;
+    *from = v == variable ? kLoopVariable : v == local ? kLoopLocal : kLoopFixed;
+    *fixed = v->real;
+    return true;
+}
+
+// Runs whole iterations of the counted loop headed by plan q (the test, at
+// s.pc) when every test the plans would make holds for all of them. Answers
+// whether any ran; out then stands at the test again. Nothing changes otherwise.
+[[gnu::noinline]] bool RunLoop(PlanState s, PlanState* out, int32_t q, VMExec* vm, const uint8_t* code,
+                               VMFusedPlan* plans, PlanEpochs epoch)
+{
+    VMFusedPlan& test = plans[q];
+    VMFusedPlan* body = test.loopStep != test.nextPlan ? &plans[test.nextPlan] : nullptr;
+    VMFusedPlan& step = plans[test.loopStep];
+    if (!PlanHolds(test, code, s.pc, vm, epoch) || (body && !PlanHolds(*body, code, test.after, vm, epoch)) ||
+        !PlanHolds(step, code, body ? body->after : test.after, vm, epoch) || test.readsArguments ||
+        (body && body->readsArguments) || step.readsArguments)
+        return false;
+    RValue* variable = step.target;
+    if (test.source[0] != variable || step.source[0] != variable || variable->kind != VALUE_REAL ||
+        step.op < VM_FORM_ADD || step.op > VM_FORM_DIV)
+        return false;
+    // Without a body the iterations carry a dummy total that is never stored.
+    RValue* local = nullptr;
+    uint8_t bodyOp = VM_FORM_ADD;
+    LoopOperand xFrom = kLoopLocal, yFrom = kLoopFixed;
+    double x = 0, y = 0;
+    if (body) {
+        local = body->target;
+        bodyOp = body->op;
+        y = body->constant;
+        if (local == variable || local->kind != VALUE_REAL || bodyOp < VM_FORM_ADD || bodyOp > VM_FORM_DIV ||
+            !LoopOperandOf(body->source[0], variable, local, &xFrom, &x))
+            return false;
+        if (body->form == VM_FORM_FUSED_VARIABLE_TO_LOCAL &&
+            !LoopOperandOf(body->source[1], variable, local, &yFrom, &y))
+            return false;
+    }
+    // Each iteration takes two branches (the test's and the step's); run only
+    // as many as end before the branch on which the drain falls due.
+    const uint32_t untilDrain = VM_BRANCHES_PER_DRAIN - (s.branches & (VM_BRANCHES_PER_DRAIN - 1));
+    const int64_t limit = int64_t((untilDrain - 1) / 2);
+    if (limit <= 0) return false;
+    double i = variable->real, t = local ? local->real : 0;
+    const int64_t ran = kLoopIterations[bodyOp - VM_FORM_ADD][step.op - VM_FORM_ADD](
+        i, t, limit, test.comparison, test.branchTrue, test.constant, xFrom, yFrom, x, y, step.constant);
+    if (ran == 0) return false;
+    if (test.pushVariable || (body && body->pushVariable) || step.pushVariable) g_VariableNotFound = false;
+    g_ArrayIndexError.raised = false;
+    if (local) RValue_InitReal(local, t);
+    RValue_InitReal(variable, i);
+    s.branches += uint32_t(2 * ran);
+    s.current = step.last;
+    s.pc = step.branch;
+    s.index = step.branchIndex;
+    *out = s;
+    return true;
+}
+
 // Runs the fused forms that follow one another from plan first (the form at
 // s.pc, index s.index) for as long as each one's plan and tests hold.
 // Answers how many ran; 0 means the first declined and nothing changed.
@@ -788,6 +900,11 @@ template <int First, int Width>
     int32_t ran = 0;
     for (int32_t q = first; q >= 0; ++ran) {
         VMFusedPlan& p = plans[q];
+        // (The loop's state goes through a copy so that at stays in registers.)
+        if (p.loopStep >= 0) [[unlikely]] {
+            PlanState looped;
+            if (RunLoop(at, &looped, q, vm, code, plans, epoch)) at = looped;
+        }
         if (!PlanHolds(p, code, at.pc, vm, epoch)) break;
         const int32_t next = RunPlan(p, at, low);
         if (next == -2) break;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,35 @@ using namespace vm_test;
 
 constexpr int16_t kLocal = INSTANCE_LOCAL;
 int g_drainsSeen = 0;
+
+// What a drain saw of a running loop: the branch count and two locals.
+struct LoopDrainSeen {
+    uint32_t branches;
+    RValue counter;
+    RValue total;
+};
+std::vector<LoopDrainSeen> g_loopDrains;
+int32_t g_loopCounterSlot = -1, g_loopTotalSlot = -1;
+int32_t g_loopReplacedSlot = -1; // at the first drain this local becomes an int64 (-1: none)
+
+void RecordLoopDrain()
+{
+    DVObjectBase* locals = g_VMCurrent->locals;
+    LoopDrainSeen seen{g_VMBranchCount, {}, {}};
+    RValue_InitUnset(&seen.counter);
+    RValue_InitUnset(&seen.total);
+    locals->GetVariable(g_loopCounterSlot, ARRAY_INDEX_NONE, &seen.counter, false, false);
+    locals->GetVariable(g_loopTotalSlot, ARRAY_INDEX_NONE, &seen.total, false, false);
+    if (g_loopDrains.empty() && g_loopReplacedSlot >= 0) {
+        RValue big;
+        RValue_InitInt64(&big, int64_t(1) << 40);
+        locals->SetVariable(g_loopReplacedSlot, ARRAY_INDEX_NONE, &big);
+    }
+    g_loopDrains.push_back(seen);
+}
+
+// The same value and kind, byte for byte.
+bool SameValue(const RValue& a, const RValue& b) { return a.Kind() == b.Kind() && std::memcmp(&a, &b, 16) == 0; }
 
 struct DebugLoop {
     DebugLoop() { Debug_SetConnected(true); }
@@ -87,6 +117,83 @@ protected:
         a.PushLocal(from).PushVar(INSTANCE_STACKTOP, Asm::VarRef(field)).PushImmediate(k);
         a.Emit(op, BT_INT, BT_VARIABLE);
         return a.PushLocal(to).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, Asm::VarRef(field));
+    }
+
+    // x = start; n = 1; t = 7; until (x cmp limit takes exitBranch) { body into n; x = x step k }; answers n.
+    // The body is n = n + x, n = t - x, n = x * x, n = n + 3, or none (the step then reads x by push.v).
+    enum LoopBody { kTotalPlusCounter, kFixedMinusCounter, kCounterSquared, kTotalPlusThree, kNoBody };
+    struct CountedLoop {
+        int16_t start;
+        int32_t limit;
+        uint32_t comparison;
+        uint32_t exitBranch;
+        uint32_t stepOp;
+        int16_t step;
+        LoopBody body;
+        bool leadingBranch = false; // one taken bt before the loop shifts where drains fall
+    };
+    std::unique_ptr<AssembledCode> BuildCountedLoop(const CountedLoop& c)
+    {
+        Asm a;
+        const auto loop = a.NewLabel(), done = a.NewLabel();
+        PopLocal(PushValue(a, c.start), x);
+        PopLocal(PushValue(a, 1), n);
+        PopLocal(PushValue(a, 7), t);
+        if (c.leadingBranch) a.PushImmediate(1).Branch(OP_BRANCH_TRUE, loop);
+        a.Bind(loop).PushLocal(x).PushInt(c.limit).Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(c.comparison << 8));
+        a.Branch(c.exitBranch, done);
+        switch (c.body) {
+        case kTotalPlusCounter: AddLocals(a, n, x, n); break;
+        case kFixedMinusCounter: PopLocal(a.PushLocal(t).PushLocal(x).Emit(OP_SUB, BT_VARIABLE, BT_VARIABLE), n); break;
+        case kCounterSquared: PopLocal(a.PushLocal(x).PushLocal(x).Emit(OP_MUL, BT_VARIABLE, BT_VARIABLE), n); break;
+        case kTotalPlusThree: LocalOpConstant(a, n, OP_ADD, 3, n); break;
+        case kNoBody: break;
+        }
+        if (c.body == kNoBody)
+            PopLocal(a.PushVar(kLocal, Asm::VarRef(x)).PushImmediate(c.step).Emit(c.stepOp, BT_INT, BT_VARIABLE), x);
+        else
+            LocalOpConstant(a, x, c.stepOp, c.step, x);
+        a.Branch(OP_BRANCH, loop);
+        a.Bind(done).PushLocal(n).Ret();
+        return std::make_unique<AssembledCode>(a, "counted", 4);
+    }
+    // What a run leaves: the locals x, n and t, the branch count and the lookup flag.
+    struct LoopOutcome {
+        RValue result, counter, total, fixed;
+        uint32_t branches;
+        bool notFound;
+    };
+    LoopOutcome RunCountedLoop(const AssembledCode& code, bool debug)
+    {
+        RValue locals = TestValue_NewStruct();
+        g_VMBranchCount = 0;
+        g_VariableNotFound = true;
+        LoopOutcome out{};
+        RValue_InitUnset(&out.result);
+        if (debug) {
+            DebugLoop loop;
+            VM_Exec(code.code, nullptr, nullptr, &out.result, locals.obj, 0, nullptr);
+        } else {
+            VM_Exec(code.code, nullptr, nullptr, &out.result, locals.obj, 0, nullptr);
+        }
+        out.branches = g_VMBranchCount;
+        out.notFound = g_VariableNotFound;
+        RValue* into[] = {&out.counter, &out.total, &out.fixed};
+        const int32_t slots[] = {x, n, t};
+        for (int k = 0; k < 3; ++k) {
+            RValue_InitUnset(into[k]);
+            EXPECT_TRUE(locals.obj->GetVariable(slots[k], ARRAY_INDEX_NONE, into[k], false, false));
+        }
+        return out;
+    }
+    static void ExpectSameOutcome(const LoopOutcome& fast, const LoopOutcome& debug)
+    {
+        EXPECT_TRUE(SameValue(fast.result, debug.result)) << fast.result.real << " vs " << debug.result.real;
+        EXPECT_TRUE(SameValue(fast.counter, debug.counter)) << fast.counter.real << " vs " << debug.counter.real;
+        EXPECT_TRUE(SameValue(fast.total, debug.total)) << fast.total.real << " vs " << debug.total.real;
+        EXPECT_TRUE(SameValue(fast.fixed, debug.fixed));
+        EXPECT_EQ(fast.branches, debug.branches);
+        EXPECT_EQ(fast.notFound, debug.notFound);
     }
 
     int32_t x = 0, n = 0, s = 0, t = 0, fieldA = 0, fieldB = 0;
@@ -396,6 +503,90 @@ TEST_F(VMFused, FusedLoopTestsCountTowardsTheMessageDrain)
         EXPECT_EQ(g_VMBranchCount, 10001u + uint32_t(leading));
         EXPECT_EQ(g_drainsSeen, 2); // at branches 4,096 and 8,192
     }
+    g_VMMessageDrain = saved;
+}
+
+TEST_F(VMFused, WholeCountedLoopsLeaveWhatTheSingleStepsLeave)
+{
+    // Limits reached exactly, loops that never run, counting down, by mul and
+    // div, and bodies reading the counter, the total and a local no step writes.
+    const CountedLoop cases[] = {
+        {0, 10, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kTotalPlusCounter},
+        {5, 5, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kTotalPlusCounter},   // no iteration
+        {6, 5, CMP_GREATER, OP_BRANCH_TRUE, OP_ADD, 1, kTotalPlusCounter}, // no iteration, bt
+        {0, 9, CMP_NOT_EQUAL, OP_BRANCH_FALSE, OP_ADD, 3, kCounterSquared},
+        {0, 9, CMP_EQUAL, OP_BRANCH_TRUE, OP_ADD, 3, kTotalPlusThree},
+        {100, 0, CMP_GREATER, OP_BRANCH_FALSE, OP_SUB, 7, kFixedMinusCounter},
+        {1, 1000, CMP_LESS_EQUAL, OP_BRANCH_FALSE, OP_MUL, 2, kTotalPlusThree},
+        {1024, 1, CMP_GREATER_EQUAL, OP_BRANCH_FALSE, OP_DIV, 2, kCounterSquared},
+        {0, 3000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kCounterSquared}, // a drain inside
+        {0, 3000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kTotalPlusCounter, true},
+        {0, 31, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 4, kNoBody},
+        {0, 3000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kNoBody, true},
+        {3, 3, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, kNoBody},
+    };
+    for (const CountedLoop& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.start << " to " << c.limit << " cmp " << c.comparison << " op "
+                                        << c.stepOp << " body " << c.body << " leading " << c.leadingBranch);
+        const auto code = BuildCountedLoop(c);
+        const LoopOutcome fast = RunCountedLoop(*code, false);
+        const LoopOutcome debug = RunCountedLoop(*code, true);
+        ExpectSameOutcome(fast, debug);
+    }
+    // The first case by hand: 1 + 0 + ... + 9, x stops at the limit.
+    const LoopOutcome sum = RunCountedLoop(*BuildCountedLoop(cases[0]), false);
+    EXPECT_EQ(sum.total.real, 46.0);
+    EXPECT_EQ(sum.counter.real, 10.0);
+    EXPECT_EQ(sum.branches, 21u);
+}
+
+TEST_F(VMFused, DrainsInsideAWholeLoopSeeTheSingleStepsState)
+{
+    // 5,000 iterations of n = n + x: the drains fall inside runs of whole
+    // iterations, on the loop's b or (one leading branch) on its test, and must
+    // see the same branch count and locals as in the debug loop (also for a loop
+    // without a body). Then the first
+    // drain turns the total or the counter into an int64 mid-way: the rest of
+    // the loop must follow the single steps from there.
+    auto saved = g_VMMessageDrain;
+    g_VMMessageDrain = RecordLoopDrain;
+    g_loopCounterSlot = x;
+    g_loopTotalSlot = n;
+    for (const LoopBody body : {kTotalPlusCounter, kNoBody}) {
+        for (const int32_t replaced : {-1, n, x}) {
+            for (const bool leading : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "body " << body << " replaced " << replaced << " leading " << leading);
+                g_loopReplacedSlot = replaced;
+                const auto code = BuildCountedLoop({0, 5000, CMP_LESS, OP_BRANCH_FALSE, OP_ADD, 1, body, leading});
+                std::vector<LoopDrainSeen> seen[2];
+                LoopOutcome outcome[2];
+                for (const bool debug : {false, true}) {
+                    g_loopDrains.clear();
+                    outcome[debug] = RunCountedLoop(*code, debug);
+                    seen[debug] = g_loopDrains;
+                }
+                ExpectSameOutcome(outcome[0], outcome[1]);
+                // An int64 counter of 2^40 ends the loop at its next test.
+                const size_t drains = replaced == x ? 1 : 2;
+                ASSERT_EQ(seen[0].size(), drains);
+                ASSERT_EQ(seen[1].size(), drains);
+                for (size_t k = 0; k < drains; ++k) {
+                    EXPECT_EQ(seen[0][k].branches, 4096u * (k + 1));
+                    EXPECT_EQ(seen[0][k].branches, seen[1][k].branches);
+                    EXPECT_TRUE(SameValue(seen[0][k].counter, seen[1][k].counter)) << k;
+                    EXPECT_TRUE(SameValue(seen[0][k].total, seen[1][k].total)) << k;
+                }
+                if (replaced < 0) {
+                    // Branch 4,096 is the b of iteration 2,048 (x = 2,048 then), or with the leading bt the test
+                    // of x = 2,047.
+                    EXPECT_EQ(seen[0][0].counter.real, leading ? 2047.0 : 2048.0);
+                    EXPECT_EQ(outcome[0].total.real, body == kNoBody ? 1.0 : 1.0 + 4999.0 * 5000.0 / 2);
+                }
+            }
+        }
+    }
+    g_loopReplacedSlot = -1;
     g_VMMessageDrain = saved;
 }
 
