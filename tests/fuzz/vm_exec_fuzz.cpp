@@ -21,6 +21,8 @@
 #include "script/calls.h"
 #include "script/code.h"
 #include "script/errors.h"
+#include "script/gc.h"
+#include "script/method.h"
 #include "script/object.h"
 #include "script/script.h"
 #include "script/value.h"
@@ -257,18 +259,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::snprintf(name, sizeof name, "fuzz_%d", i);
             Variable_FindSlotByName(nullptr, name);
         }
-        GlobalObject_Create(8);
+        g_structSlot = Variable_FindSlotByName(nullptr, "fuzz_struct");
+        // As start-up makes it: old, remembered, the root of every collection.
+        GC_SetLoadingGameData(true);
+        DVObjectBase* global = GlobalObject_Create(8);
+        GC_CreateRootContainer(global);
+        GC_RememberGlobalObject(global);
+        GC_SetLoadingGameData(false);
         return true;
     }();
     (void)ready;
-    // Held by a global variable, so the collector keeps it.
-    static RValue shared = [] {
-        RValue v;
-        RValue_InitNewStruct(&v);
-        g_structSlot = Variable_FindSlotByName(nullptr, "fuzz_struct");
-        g_GlobalObject->AddValue(g_structSlot, &v);
-        return v;
-    }();
+    // The struct lives in a global variable, which a program may overwrite.
+    RValue* held = g_GlobalObject->FindOwnSlot(g_structSlot);
+    if (!held || held->kind != VALUE_OBJECT) {
+        RValue fresh;
+        RValue_InitNewStruct(&fresh);
+        held = g_GlobalObject->AddValue(g_structSlot, &fresh);
+    }
     Input in{data, size};
 
     RunScripts run;
@@ -291,9 +298,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Assemble(in, a, callees, 64);
     AssembledCode code(a.Bytes(), "fuzz", 4, int32_t(in.Byte() % 3));
     if (in.Byte() == 0xFF) code.code->entryOffset = in.Int();
-    RValue argument = shared;
+    RValue argument = *held;
     try {
         VM_Exec(code.code, nullptr, nullptr, nullptr, nullptr, 1, &argument);
     } catch (DVKRSException&) {}
+    // What the run left unreachable (thrown errors, structs, locals) goes now,
+    // so memory stays flat however long the fuzzing runs.
+    GC_CollectAll();
     return 0;
 }
