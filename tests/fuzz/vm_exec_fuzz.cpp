@@ -2,7 +2,8 @@
 // well-shaped for the value stack (16-byte values only), while slot ids,
 // instance codes, string indices, counts, the entry offset and the tail of the
 // code are taken from the input as they come. Errors must be script errors.
-// Argument 0 is one struct, shared by every run (and held by a global).
+// Argument 0 is one struct, held by a global variable (made again when a
+// program overwrote it); a full collection ends every run.
 // The input first defines up to three scripts, added to the script table for
 // the run and removed after it (with their code). The main program calls any
 // of them; a script calls only the scripts after it, and itself only under a
