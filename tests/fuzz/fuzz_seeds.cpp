@@ -170,17 +170,36 @@ void LoaderSeeds()
 
 void InterpreterSeeds()
 {
+    // Each input opens with its script count; these define none.
     const std::vector<std::vector<uint8_t>> programs = {
-        {4, 0, 7, 0, 5, 0, 3, 10, 0},                                  // push, pop into a variable, return
-        {0, 1, 2, 1, 0, 6, 1, 2, 7, 0, 10, 0},                         // push a variable, dup, pop, exit
-        {2, 2, 3, 9, 3, 5, 4, 1, 0x10, 0, 8, 0},                       // global, immediate, string
-        {11, 0, 0x12, 0x34, 0x56, 0x78},                               // a bare operand word
-        {4, 0, 5, 0, 12, 0, 3, 0, 2, 13, 0, 10, 0, 0, 1, 10, 0},       // 5 * 3 < 10 decides a skip
-        {14, 0, 3, 20, 0, 1, 14, 0, 3, 25, 1, 0, 10, 0},               // two counted loops on a local
-        {15, 0, 1, 1, 2, 2, 5, 0, 1, 3, 0, 0, 10, 0},                  // s.m = s.m + 3 on the struct argument
-        {14, 0, 3, 20, 0, 1, 15, 0, 1, 1, 2, 4, 7, 0, 0, 3, 2, 10, 0}, // s.n = s.m * a counted local
+        {0, 4, 0, 7, 0, 5, 0, 3, 10, 0},                                  // push, pop into a variable, return
+        {0, 0, 1, 2, 1, 0, 6, 1, 2, 7, 0, 10, 0},                         // push a variable, dup, pop, exit
+        {0, 2, 2, 3, 9, 3, 5, 4, 1, 0x10, 0, 8, 0},                       // global, immediate, string
+        {0, 11, 0, 0x12, 0x34, 0x56, 0x78},                               // a bare operand word
+        {0, 4, 0, 5, 0, 12, 0, 3, 0, 2, 13, 0, 10, 0, 0, 1, 10, 0},       // 5 * 3 < 10 decides a skip
+        {0, 14, 0, 3, 20, 0, 1, 14, 0, 3, 25, 1, 0, 10, 0},               // two counted loops on a local
+        {0, 15, 0, 1, 1, 2, 2, 5, 0, 1, 3, 0, 0, 10, 0},                  // s.m = s.m + 3 on the struct argument
+        {0, 14, 0, 3, 20, 0, 1, 15, 0, 1, 1, 2, 4, 7, 0, 0, 3, 2, 10, 0}, // s.n = s.m * a counted local
     };
     for (size_t i = 0; i < programs.size(); ++i) Write("vm_exec", "program-" + std::to_string(i), programs[i]);
+    // Scripts: a count, then per script its declared arguments, its step count and its steps.
+    const std::vector<std::vector<uint8_t>> calls = {
+        // f(n) runs a loop on a local, then f(n - 1) when 0 < n < 4, and returns n; main returns f(3)
+        {1, 1, 4, 14, 0, 3, 20, 0, 1, 17, 0, 0, 0, 0, 2, 19, 0, 0, 10, 0, 17, 0, 0, 0, 3, 10, 0, 0, 0},
+        // a() = b(9, 7); b(x, y, z) sets a member of the struct through a local, calls c(), exits without a
+        // value; c() runs a loop and returns 42. Main calls a(), b(a's result) (padded) and c(b's result).
+        {3, 0,  4, 4,  0, 7,  0, 4, 0,  9,  0, 16, 0,  0,  2, 10, 0,  3,  3, 15, 0, 1, 1,
+         2, 3,  6, 0,  1, 5,  0, 0, 16, 0,  0, 0,  18, 0,  0, 3,  14, 0,  4, 10, 1, 0, 4,
+         0, 42, 0, 10, 0, 16, 0, 0, 0,  16, 0, 1,  1,  16, 0, 2,  1,  10, 0, 0,  0},
+        // g(n, x): two calls g(n - 1, constant) into locals, returns x; main returns g(3, 11)
+        {1, 2,  4, 17, 0,  0, 1, 0, 0,  1, 0,  2, 17, 0, 0, 1,  0, 0, 5, 0,
+         3, 19, 0, 1,  10, 0, 4, 0, 11, 0, 17, 0, 0,  1, 3, 10, 0, 0, 0},
+        // h(n): a loop, then a member of the struct times that loop's local, then h(n - 1), then exit; main calls
+        // h(3), drops the result, then h(the struct argument), whose guard compares a struct with a number
+        {1, 1, 4, 14, 0, 5,  8, 0, 0, 15, 0, 1, 1,  3, 4, 7,  0, 0, 5, 2,  17, 0, 0,
+         0, 0, 6, 18, 0, 17, 0, 0, 0, 3,  7, 0, 19, 0, 0, 16, 0, 0, 1, 10, 0,  0, 0},
+    };
+    for (size_t i = 0; i < calls.size(); ++i) Write("vm_exec", "calls-" + std::to_string(i), calls[i]);
 }
 
 // ---- INI texts ----------------------------------------------------------------
