@@ -73,7 +73,8 @@ TestOwned ResourceCall(const char* name, const std::vector<TestOwned>& args)
     return TestCallBuiltin(Resource_RegisterBuiltins, name, args);
 }
 
-int32_t BuiltinId(const char* name)
+// The id of a recording builtin, registered again after another suite emptied the registry.
+int32_t RecordingBuiltinId(const char* name)
 {
     TestBuiltins_Native(RegisterTestBuiltins, name);
     return Function_FindBuiltin(name);
@@ -145,9 +146,9 @@ protected:
 
 TEST_F(Assets, NamesResolveInKindOrder)
 {
-    const int32_t builtin = BuiltinId("resource_test_record");
+    const int32_t builtin = RecordingBuiltinId("resource_test_record");
     ASSERT_GE(builtin, 0);
-    BuiltinId("@@resource_test@@");
+    RecordingBuiltinId("@@resource_test@@");
     const struct {
         const char* name;
         std::string found;
@@ -223,7 +224,7 @@ TEST_F(Assets, IdsListEveryExistingAssetOfTheKind)
 
 TEST_F(Assets, NamesOfAssetsAndKinds)
 {
-    const int32_t builtin = BuiltinId("resource_test_record");
+    const int32_t builtin = RecordingBuiltinId("resource_test_record");
     const struct {
         int32_t index, kind;
         const char* name; // null: none
@@ -298,7 +299,7 @@ TEST(AssetArguments, TextureArgumentsAreIndicesOrPageEntries)
 
 TEST_F(Assets, ScriptNames)
 {
-    const int32_t builtin = BuiltinId("resource_test_record");
+    const int32_t builtin = RecordingBuiltinId("resource_test_record");
     const struct {
         TestOwned function;
         const char* name;
@@ -328,7 +329,7 @@ TEST_F(Assets, ScriptNames)
 
 TEST_F(Assets, ScriptExecutePassesTheArgumentsAfterTheFunction)
 {
-    const int32_t builtin = BuiltinId("resource_test_record");
+    const int32_t builtin = RecordingBuiltinId("resource_test_record");
     g_NewDepth = 0;
 
     EXPECT_EQ(TestText(ResourceCall("script_execute", {TestNum(builtin)}).v), "7");
