@@ -148,7 +148,8 @@ void Assemble(Input& in, BytecodeAssembler& a, Callees& callees, int maxSteps)
             }
             break;
         case 14: { // for (local = 0; local < n; local += step) {body}, the step read by push.l or push.v; the
-                   // body empty or total = local op local (total set to 0 first; any local may be either operand)
+            // body empty or total = local op local (total set to 0 first, never the counter; any local may be either
+            // operand)
             const int32_t slot = Slot(in);
             const int16_t n = int16_t(in.Byte() % 32);
             const int16_t step = int16_t(1 + in.Byte() % 4);
@@ -158,6 +159,7 @@ void Assemble(Input& in, BytecodeAssembler& a, Callees& callees, int maxSteps)
             uint32_t op = OP_ADD;
             if (shape & 2) {
                 total = Slot(in);
+                if (total == slot) total = slot ^ 1; // a body that wrote the counter could loop for ever
                 x = Slot(in);
                 y = Slot(in);
                 op = kOperators[in.Byte() % 4];
