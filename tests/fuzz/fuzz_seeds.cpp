@@ -200,6 +200,23 @@ void InterpreterSeeds()
          0, 0, 6, 18, 0, 17, 0, 0, 0, 3,  7, 0, 19, 0, 0, 16, 0, 0, 1, 10, 0,  0, 0},
     };
     for (size_t i = 0; i < calls.size(); ++i) Write("vm_exec", "calls-" + std::to_string(i), calls[i]);
+    // Counted loops that run as whole iterations from their second on. A loop step: 14, its instance, the
+    // counter's slot, the limit, the step (1 + b % 4), its shape (bit 0: the step reads by push.l, bit 1: a body),
+    // then for a body the total's slot, the two operands' slots and the operator.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } loops[] = {
+        // for (i = 0; i < 31; i += 3) {}, the step read by push.v; returns i
+        {"loop-bare", {0, 14, 0, 0, 31, 2, 0, 1, 0, 0, 10, 0, 0, 0}},
+        // for (i = 0; i < 31; ++i) t = t + i; k = 7; for (j = 0; j < 20; j += 2) u = j - k; returns t
+        {"loop-body", {0,  14, 0, 0,  31, 0, 3, 1, 1, 0, 0, 4, 0, 7,  0, 5, 4, 2,
+                       14, 0,  3, 20, 1,  2, 4, 3, 2, 1, 1, 0, 1, 10, 0, 0, 0}},
+        // f(n) { for (i = 0; i < 25; ++i) t = t + i; if (0 < n < 4) r = f(n - 1); return t } and main returns f(3)
+        {"loop-call",
+         {1, 1, 4, 14, 0, 0, 25, 0, 3, 1, 1, 0, 0, 17, 0, 0, 0, 0, 5, 1, 0, 1, 10, 0, 17, 0, 0, 0, 3, 10, 0, 0, 0}},
+    };
+    for (const auto& loop : loops) Write("vm_exec", loop.name, loop.bytes);
 }
 
 // ---- INI texts ----------------------------------------------------------------

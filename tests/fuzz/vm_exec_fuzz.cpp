@@ -147,16 +147,34 @@ void Assemble(Input& in, BytecodeAssembler& a, Callees& callees, int maxSteps)
                 --depth;
             }
             break;
-        case 14: { // for (local = 0; local < n; local += step) {}, the step read by push.l or push.v
+        case 14: { // for (local = 0; local < n; local += step) {body}, the step read by push.l or push.v; the
+            // body empty or total = local op local (total set to 0 first, never the counter; any local may be either
+            // operand)
             const int32_t slot = Slot(in);
             const int16_t n = int16_t(in.Byte() % 32);
             const int16_t step = int16_t(1 + in.Byte() % 4);
+            const uint8_t shape = in.Byte();
             const BytecodeAssembler::Label loop = a.NewLabel(), done = a.NewLabel();
+            int32_t total = 0, x = 0, y = 0;
+            uint32_t op = OP_ADD;
+            if (shape & 2) {
+                total = Slot(in);
+                if (total == slot) total = slot ^ 1; // a body that wrote the counter could loop for ever
+                x = Slot(in);
+                y = Slot(in);
+                op = kOperators[in.Byte() % 4];
+                a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE);
+                a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, BytecodeAssembler::VarRef(total));
+            }
             a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE);
             a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, BytecodeAssembler::VarRef(slot));
             a.Bind(loop).PushLocal(slot).PushInt(n).Emit(OP_SET, BT_INT, BT_VARIABLE, kLess);
             a.Branch(OP_BRANCH_FALSE, done);
-            if (in.Byte() & 1)
+            if (shape & 2) {
+                a.PushLocal(x).PushLocal(y).Emit(op, BT_VARIABLE, BT_VARIABLE);
+                a.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_LOCAL, BytecodeAssembler::VarRef(total));
+            }
+            if (shape & 1)
                 a.PushLocal(slot);
             else
                 a.PushVar(INSTANCE_LOCAL, BytecodeAssembler::VarRef(slot));
