@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "demo_game.h"
+#include "fresh_runner.h"
 #include "graphics/image_decoders.h"
 #include "host/command_line.h"
 #include "host/console.h"
@@ -45,23 +46,13 @@ protected:
         if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) GTEST_SKIP() << "EGL cannot start here: " << why;
         box.Enter(box.root);
         ImageDecoders_Install(); // as the process's start does
-        GameData_Free();
-        GameHeader_Reset();
-        g_RunnerOptions = RunnerOptions{};
-        g_Runner.mainThreadId = Process_CurrentThreadId();
-        Runner_InitGameState();
-        g_PendingRoomSwitch = -1;
-        Function_FreeTable();
-        Function_ClearNames();
+        Runner_ResetAsNewProcess();
         // As in a new process: no surface of other tests, and the application
         // surface takes the demo's window size.
         GR_Surface_Reset();
         AppSurface_Reset();
         const std::vector<uint8_t> bytes = BuildDemoGame();
-        const std::string path = box.bundle + "/data.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        Runner_SetGameDataPath(path);
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/data.win", bytes));
         Gpu_AllowGL(true);
         started = true;
     }

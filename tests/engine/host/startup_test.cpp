@@ -7,6 +7,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "fresh_runner.h"
 #include "gamedata_writer_vari.h"
 #include "host/command_line.h"
 #include "host/console.h"
@@ -71,16 +72,7 @@ protected:
     void SetUp() override
     {
         box.Enter(box.root);
-        GameData_Free();
-        GameHeader_Reset();
-        g_RunnerOptions = RunnerOptions{};
-        g_Runner.mainThreadId = Process_CurrentThreadId();
-        Runner_InitGameState();
-        g_PendingRoomSwitch = -1;
-        // Start-up registers the builtins into an empty registry, as in a new
-        // process, whatever other tests registered.
-        Function_FreeTable();
-        Function_ClearNames();
+        Runner_ResetAsNewProcess();
     }
     void TearDown() override
     {
@@ -89,13 +81,7 @@ protected:
         g_Runner.running = false;
     }
 
-    std::string Write(const std::vector<uint8_t>& bytes)
-    {
-        const std::string path = box.bundle + "/game.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
-    }
+    std::string Write(const std::vector<uint8_t>& bytes) { return WriteGameFile(box.bundle + "/game.win", bytes); }
 
     TempSandbox box{"game", ""};
     ScopedFakeClock fake{1};

@@ -73,6 +73,38 @@ void LeaveATargetSet(CInstance*, CInstance*)
     GR_Surface_SetTarget(0, surface, -1);
 }
 
+// A white size x size sprite on a page of its own: the only sprite of the
+// table while it lives.
+struct OnlySprite {
+    explicit OnlySprite(int16_t size)
+        : pixels(size_t(size) * size_t(size) * 4, 0xFF),
+          page(GR_Texture_CreateFromRaw(size, size, pixels.data(), uint32_t(pixels.size()), kTexRGBA8, 0)),
+          entry{0, 0, size, size, 0, 0, size, size, size, size, int16_t(page)}
+    {
+        sprite.frameCount = 1;
+        sprite.width = sprite.height = size;
+        sprite.frames = {&entry};
+        g_SpriteItems = items;
+        g_SpriteCount = 1;
+    }
+    ~OnlySprite()
+    {
+        g_SpriteItems = savedItems;
+        g_SpriteCount = savedCount;
+        if (page >= 0) GR_Texture_Unload(page);
+    }
+    OnlySprite(const OnlySprite&) = delete;
+    OnlySprite& operator=(const OnlySprite&) = delete;
+
+    std::vector<uint8_t> pixels;
+    int32_t page;
+    TexturePageEntry entry;
+    CSprite sprite;
+    CSprite* items[1] = {&sprite};
+    CSprite** savedItems = g_SpriteItems;
+    int32_t savedCount = g_SpriteCount;
+};
+
 class RoomDraw : public InstanceWorld {
 protected:
     void SetUp() override
@@ -360,22 +392,11 @@ TEST_F(RoomDraw, ABackgroundWithoutASpriteFillsTheWholeTargetInItsColour)
 
 TEST_F(RoomDraw, AnInstanceWithoutADrawEventDrawsItsSprite)
 {
-    // A 16 x 16 sprite with its origin in the middle, on a page of its own.
-    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-    const int32_t page = GR_Texture_CreateFromRaw(16, 16, pixels.data(), uint32_t(pixels.size()), kTexRGBA8, 0);
-    ASSERT_GE(page, 0);
-    TexturePageEntry entry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)};
-    CSprite sprite;
-    sprite.frameCount = 1;
-    sprite.width = sprite.height = 16;
-    sprite.xOrigin = sprite.yOrigin = 8;
-    sprite.boundingRadius = 12;
-    sprite.frames = {&entry};
-    CSprite* items[1] = {&sprite};
-    CSprite** savedItems = g_SpriteItems;
-    const int32_t savedCount = g_SpriteCount;
-    g_SpriteItems = items;
-    g_SpriteCount = 1;
+    // A 16 x 16 sprite with its origin in the middle.
+    OnlySprite only(16);
+    ASSERT_GE(only.page, 0);
+    only.sprite.xOrigin = only.sprite.yOrigin = 8;
+    only.sprite.boundingRadius = 12;
     Object(0);
     CObjectDef* withDraw = Object(1);
     On(withDraw, EVENT_DRAW, EVENT_DRAW_NORMAL, Nothing);
@@ -396,9 +417,6 @@ TEST_F(RoomDraw, AnInstanceWithoutADrawEventDrawsItsSprite)
     (void)noSprite;
     GR_SetDefaultView(0, 0, 640, 480, 0); // the sprites cull against this view
     Layer_DrawLayers(room, LAYER_MASK_VIEW);
-    g_SpriteItems = savedItems;
-    g_SpriteCount = savedCount;
-    GR_Texture_Unload(page);
     // One quad each for the two instances with a sprite and no Draw event:
     // the newest (at the head of the layer) first.
     std::vector<BatchVertex24> quads;
@@ -429,19 +447,8 @@ TEST_F(RoomDraw, AnInstanceWithoutADrawEventDrawsItsSprite)
 
 TEST_F(RoomDraw, TilesDrawTheirPartOfTheSpriteWhereTheyMeetTheDrawRectangle)
 {
-    const std::vector<uint8_t> pixels(32 * 32 * 4, 0xFF);
-    const int32_t page = GR_Texture_CreateFromRaw(32, 32, pixels.data(), uint32_t(pixels.size()), kTexRGBA8, 0);
-    ASSERT_GE(page, 0);
-    TexturePageEntry entry{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, int16_t(page)};
-    CSprite sprite;
-    sprite.frameCount = 1;
-    sprite.width = sprite.height = 32;
-    sprite.frames = {&entry};
-    CSprite* items[1] = {&sprite};
-    CSprite** savedItems = g_SpriteItems;
-    const int32_t savedCount = g_SpriteCount;
-    g_SpriteItems = items;
-    g_SpriteCount = 1;
+    OnlySprite only(32);
+    ASSERT_GE(only.page, 0);
     layer->xoffset = 5;
     auto tile = [&](float x, float y, uint8_t visible) {
         auto* e = static_cast<CLayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
@@ -460,9 +467,6 @@ TEST_F(RoomDraw, TilesDrawTheirPartOfTheSpriteWhereTheyMeetTheDrawRectangle)
     Room_SetDrawRectangle(DrawRect{0, 0, 640, 480});
     GR_SetDefaultView(0, 0, 640, 480, 0);
     Layer_DrawLayers(room, LAYER_MASK_VIEW);
-    g_SpriteItems = savedItems;
-    g_SpriteCount = savedCount;
-    GR_Texture_Unload(page);
     std::vector<BatchVertex24> quads;
     for (const Batch& b : g_batches) {
         if (b.format != kFormatTextured) continue;
