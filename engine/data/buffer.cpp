@@ -6,6 +6,7 @@
 #include "script/conversions.h"
 #include "script/memory.h"
 #include "script/string.h"
+#include "script/value_text.h"
 
 namespace {
 
@@ -234,6 +235,14 @@ void IBuffer::WriteBytes(const uint8_t* bytes, int32_t n)
     NoteWritten();
 }
 
+std::string Buffer_ElementText(const RValue* value, int32_t dataType)
+{
+    std::string text = RValue_ToText(value);
+    text.resize(std::strlen(text.c_str()));
+    if (dataType == BUFFER_STRING) text.push_back('\0');
+    return text;
+}
+
 int32_t IBuffer::Write(int32_t dataType, RValue* value)
 {
     if (!AlignCursor() && type != BUFFER_GROW) return BUFFER_NO_ROOM;
@@ -242,11 +251,11 @@ int32_t IBuffer::Write(int32_t dataType, RValue* value)
     uint8_t temp[8];
     const uint8_t* bytes = temp;
     int32_t n = Buffer_SizeOf(dataType);
+    std::string text;
     if (dataType == BUFFER_STRING || dataType == BUFFER_TEXT) {
-        const char* text = RValue_StringText(value);
-        if (!text) return BUFFER_INVALID;
-        bytes = reinterpret_cast<const uint8_t*>(text);
-        n = int32_t(std::strlen(text)) + (dataType == BUFFER_STRING ? 1 : 0);
+        text = Buffer_ElementText(value, dataType);
+        bytes = reinterpret_cast<const uint8_t*>(text.data());
+        n = int32_t(text.size());
     } else {
         EncodeElement(dataType, value, temp);
     }
@@ -399,11 +408,11 @@ void IBuffer::Poke(int32_t offset, int32_t dataType, RValue* value)
     uint8_t temp[8];
     const uint8_t* bytes = temp;
     int32_t n = Buffer_SizeOf(dataType);
+    std::string text;
     if (dataType == BUFFER_STRING || dataType == BUFFER_TEXT) {
-        const char* text = RValue_StringText(value);
-        if (!text) return;
-        bytes = reinterpret_cast<const uint8_t*>(text);
-        n = int32_t(std::strlen(text)) + (dataType == BUFFER_STRING ? 1 : 0);
+        text = Buffer_ElementText(value, dataType);
+        bytes = reinterpret_cast<const uint8_t*>(text.data());
+        n = int32_t(text.size());
     } else {
         EncodeElement(dataType, value, temp);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "script/value.h"
 
@@ -40,6 +41,9 @@ inline constexpr int32_t BUFFER_TYPE_NOT_ALLOWED = -4;
 
 // Element size of a data type; 0 for strings and unknown codes.
 int32_t Buffer_SizeOf(int32_t dataType);
+// The bytes a string element (type 11 or 13) writes: a string's text, any other value's text
+// form; type 11 adds the zero byte.
+std::string Buffer_ElementText(const RValue* value, int32_t dataType);
 
 class IBuffer {
 public:

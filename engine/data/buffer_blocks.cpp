@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -98,9 +99,7 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t dataType, RValue* valu
     int64_t n = Buffer_SizeOf(dataType);
     std::string text;
     if (dataType == BUFFER_STRING || dataType == BUFFER_TEXT) {
-        const char* t = RValue_StringText(value);
-        if (!t) return;
-        text.assign(t, std::strlen(t) + (dataType == BUFFER_STRING ? 1 : 0));
+        text = Buffer_ElementText(value, dataType);
         element = reinterpret_cast<const uint8_t*>(text.data());
         n = int64_t(text.size());
     } else if (dataType == BUFFER_U16 || dataType == BUFFER_U32) {
@@ -305,29 +304,51 @@ uint8_t* IBuffer::Decompress(int32_t* outSize)
         g_MainConsole->Output("inflateInit failed with error:%d\n", rc);
         return nullptr;
     }
-    const size_t step = usedSize * 2 > 8192 ? size_t(usedSize) * 2 : 8192;
-    std::string out(step, '\0');
+    // Inflates straight into the result, doubling it; output beyond the largest buffer, or a
+    // block that cannot be had, gives null before any more is inflated.
+    constexpr size_t kLimit = 2147483647u;
+    size_t capacity = usedSize * 2 > 8192 ? size_t(usedSize) * 2 : 8192;
+    if (capacity > kLimit) capacity = kLimit;
+    auto* block = static_cast<uint8_t*>(std::malloc(capacity));
     stream.next_in = data;
     stream.avail_in = uInt(usedSize);
     size_t produced = 0;
-    for (;;) {
-        if (produced == out.size()) out.resize(out.size() + step);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        stream.avail_out = uInt(out.size() - produced);
+    while (block != nullptr) {
+        if (produced == capacity) {
+            if (capacity == kLimit) {
+                g_MainConsole->Output("inflate failed: the data is larger than a buffer can hold\n");
+                break;
+            }
+            const size_t grown = capacity > kLimit / 2 ? kLimit : capacity * 2;
+            auto* larger = static_cast<uint8_t*>(std::realloc(block, grown));
+            if (larger == nullptr) {
+                g_MainConsole->Output("inflate failed: out of memory\n");
+                break;
+            }
+            block = larger;
+            capacity = grown;
+        }
+        stream.next_out = block + produced;
+        stream.avail_out = uInt(capacity - produced);
         rc = inflate(&stream, Z_NO_FLUSH);
-        produced = out.size() - stream.avail_out;
-        if (rc == Z_STREAM_END) break;
+        produced = capacity - stream.avail_out;
+        if (rc == Z_STREAM_END) {
+            inflateEnd(&stream);
+            auto* result =
+                static_cast<uint8_t*>(MemoryManager::Alloc(produced ? produced : 1, __FILE__, __LINE__, false));
+            if (result != nullptr) {
+                std::memcpy(result, block, produced);
+                *outSize = int32_t(produced);
+            }
+            std::free(block);
+            return result;
+        }
         if (rc != Z_OK) {
             g_MainConsole->Output("inflate failed with error:%d %s\n", rc, stream.msg ? stream.msg : "");
-            inflateEnd(&stream);
-            return nullptr;
+            break;
         }
     }
     inflateEnd(&stream);
-    if (produced > 2147483647u) return nullptr;
-    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(produced ? produced : 1, __FILE__, __LINE__, false));
-    if (!block) return nullptr;
-    std::memcpy(block, out.data(), produced);
-    *outSize = int32_t(produced);
-    return block;
+    std::free(block);
+    return nullptr;
 }

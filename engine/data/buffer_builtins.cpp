@@ -25,7 +25,9 @@ int32_t IndexArg(Args args, int index) { return int32_t(Arg_GetRefOfType(args, i
 // The live buffer named by the argument, or null after the report.
 IBuffer* BufferArg(Args args, int index, const char* report = "Illegal Buffer Index %d")
 {
-    const int32_t slot = IndexArg(args, index);
+    // Outside the table: the reference reader's report; a free slot inside it: the buffer's.
+    const int32_t slot = Arg_GetRefIndex(args, index, REFTYPE_BUFFER, Buffer_Capacity());
+    if (slot < 0 || slot >= Buffer_Capacity()) return nullptr;
     IBuffer* b = Buffer_Get(slot);
     if (!b) Code_RaiseError(report, slot);
     return b;

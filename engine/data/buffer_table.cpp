@@ -1,6 +1,7 @@
 #include "data/buffer_table.h"
 
-#include <vector>
+#include <atomic>
+#include <bit>
 
 #include "platform/threads.h"
 #include "script/errors.h"
@@ -9,11 +10,19 @@
 namespace {
 
 constexpr int32_t kFirstCapacity = 32;
+// Slots live in segments that never move: segment 0 holds slots 0-31, segment k (k >= 1) the
+// 32 << (k - 1) slots from 32 << (k - 1) on. Growing adds a segment, so a reader on another
+// thread (a zip or save job looking up its buffer) never meets storage that was moved or
+// freed under it.
+constexpr int kSegments = 27;
+std::atomic<std::atomic<IBuffer*>*> g_segments[kSegments];
+std::atomic<int32_t> g_capacity{0};
 
-std::vector<IBuffer*>& Slots()
+std::atomic<IBuffer*>& SlotAt(int32_t index)
 {
-    static std::vector<IBuffer*> slots;
-    return slots;
+    const int segment = std::bit_width(uint32_t(index) >> 5);
+    const int32_t base = segment == 0 ? 0 : kFirstCapacity << (segment - 1);
+    return g_segments[segment].load(std::memory_order_acquire)[index - base];
 }
 
 // Marks a slot taken while its buffer is being made.
@@ -21,7 +30,21 @@ IBuffer* Placeholder() { return reinterpret_cast<IBuffer*>(uintptr_t(1)); }
 
 bool Live(IBuffer* b) { return b != nullptr && b != Placeholder(); }
 
-void Store(int32_t index, IBuffer* buffer) { Slots()[size_t(index)] = buffer; }
+void Store(int32_t index, IBuffer* buffer) { SlotAt(index).store(buffer, std::memory_order_release); }
+
+// Doubles the table (under "Buffer_Alloc"); false when it cannot grow any more.
+bool Grow()
+{
+    const int32_t capacity = g_capacity.load(std::memory_order_relaxed);
+    const int segment = capacity == 0 ? 0 : std::bit_width(uint32_t(capacity) >> 5);
+    if (segment >= kSegments) return false;
+    const int32_t count = segment == 0 ? kFirstCapacity : kFirstCapacity << (segment - 1);
+    auto* slots = new std::atomic<IBuffer*>[size_t(count)];
+    for (int32_t i = 0; i < count; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+    g_segments[segment].store(slots, std::memory_order_release);
+    g_capacity.store(capacity + count, std::memory_order_release);
+    return true;
+}
 
 } // namespace
 
@@ -34,23 +57,23 @@ Mutex& Buffer_AllocLock()
 int32_t Buffer_AllocSlot()
 {
     MutexLock hold(Buffer_AllocLock());
-    auto& slots = Slots();
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (!slots[i]) {
-            slots[i] = Placeholder();
-            return int32_t(i);
+    const int32_t capacity = g_capacity.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < capacity; ++i) {
+        if (SlotAt(i).load(std::memory_order_relaxed) == nullptr) {
+            Store(i, Placeholder());
+            return i;
         }
     }
-    const size_t first = slots.size();
-    slots.resize(first == 0 ? kFirstCapacity : first * 2, nullptr);
-    slots[first] = Placeholder();
-    return int32_t(first);
+    if (!Grow()) return -1;
+    Store(capacity, Placeholder());
+    return capacity;
 }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
 {
     if (type < BUFFER_FIXED || type > BUFFER_VBUFFER) return -1;
     const int32_t index = Buffer_AllocSlot();
+    if (index < 0) return -1;
     IBuffer* buffer = type == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(size, type, alignment))
                                           : new Buffer_Standard(size, type, alignment);
     Store(index, buffer);
@@ -77,11 +100,12 @@ void Buffer_Adopt(int32_t index, IBuffer* buffer) { Store(index, buffer); }
 
 IBuffer* Buffer_Get(int32_t index)
 {
-    auto& slots = Slots();
-    if (index < 0 || size_t(index) >= slots.size()) return nullptr;
-    IBuffer* b = slots[size_t(index)];
+    if (index < 0 || index >= g_capacity.load(std::memory_order_acquire)) return nullptr;
+    IBuffer* b = SlotAt(index).load(std::memory_order_acquire);
     return Live(b) ? b : nullptr;
 }
+
+int32_t Buffer_Capacity() { return g_capacity.load(std::memory_order_acquire); }
 
 void Buffer_Free(int32_t index)
 {
@@ -94,9 +118,10 @@ void Buffer_Free(int32_t index)
 
 void Buffer_DeleteAll()
 {
-    for (IBuffer*& b : Slots()) {
+    const int32_t capacity = g_capacity.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < capacity; ++i) {
+        IBuffer* b = SlotAt(i).exchange(nullptr, std::memory_order_acq_rel);
         if (Live(b)) delete b;
-        b = nullptr;
     }
 }
 
@@ -122,15 +147,15 @@ int32_t Buffer_WriteBlock(int32_t index, const void* bytes, int32_t count)
 
 int32_t Buffer_CountLive(int32_t* highest, int32_t* capacity)
 {
-    auto& slots = Slots();
+    const int32_t slots = g_capacity.load(std::memory_order_acquire);
     int32_t count = 0, top = -1;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (Live(slots[i])) {
+    for (int32_t i = 0; i < slots; ++i) {
+        if (Live(SlotAt(i).load(std::memory_order_acquire))) {
             ++count;
-            top = int32_t(i);
+            top = i;
         }
     }
     if (highest) *highest = top;
-    if (capacity) *capacity = int32_t(slots.size());
+    if (capacity) *capacity = slots;
     return count;
 }

@@ -23,6 +23,8 @@ int32_t Buffer_CreateFromMemory(void* block, int32_t size, bool owns, int32_t ty
 void Buffer_Adopt(int32_t index, IBuffer* buffer);
 // Null outside the table, for a free slot and for a slot being filled.
 IBuffer* Buffer_Get(int32_t index);
+// The number of slots in the table, free ones included.
+int32_t Buffer_Capacity();
 // Deletes regardless of the in-use count (engine-owned buffers).
 void Buffer_Free(int32_t index);
 // Deletes every buffer, without lock or in-use checks.

@@ -153,6 +153,11 @@ int32_t CSV_LoadToGrid(const char* name)
     int32_t length = 0;
     uint8_t* block = LoadSave_ReadFile(name, &length);
     if (block == nullptr) return -1;
+    // Freed also when the grid's creation raises (a size whose cells cannot be had).
+    struct FreeBlock {
+        uint8_t* block;
+        ~FreeBlock() { LoadSave_FreeBlock(block); }
+    } release{block};
 
     char* text = reinterpret_cast<char*>(block);
     if (length > 2 && block[0] == 0xEF && block[1] == 0xBB && block[2] == 0xBF) {
@@ -170,11 +175,7 @@ int32_t CSV_LoadToGrid(const char* name)
     RValue_Free(&handle);
     DS_Table* grids = DS_GetTable(DS_TYPE_GRID);
     auto* grid = static_cast<CDS_Grid*>(grids != nullptr ? grids->At(index) : nullptr);
-    if (grid == nullptr) {
-        LoadSave_FreeBlock(block);
-        return -1;
-    }
+    if (grid == nullptr) return -1;
     for (int32_t row = 0; row < int32_t(starts.size()); ++row) FillRow(grid, row, starts[size_t(row)]);
-    LoadSave_FreeBlock(block);
     return index;
 }

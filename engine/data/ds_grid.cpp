@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "data/ds_element.h"
@@ -157,7 +158,7 @@ CDS_Grid::CDS_Grid(int32_t w, int32_t h) { SetSize(w, h); }
 
 CDS_Grid::~CDS_Grid() { Release(); }
 
-void CDS_Grid::SetSize(int32_t w, int32_t h)
+bool CDS_Grid::SetSize(int32_t w, int32_t h)
 {
     if (cells != nullptr) {
         const int64_t n = int64_t(width) * height;
@@ -167,10 +168,15 @@ void CDS_Grid::SetSize(int32_t w, int32_t h)
     }
     width = w;
     height = h;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return true;
     const int64_t n = int64_t(w) * h;
-    cells = new RValue[size_t(n)];
+    if (n <= 0x7FFFFFFF) cells = new (std::nothrow) RValue[size_t(n)];
+    if (cells == nullptr) {
+        width = height = 0;
+        return false;
+    }
     for (int64_t i = 0; i < n; ++i) RValue_InitReal(&cells[i], 0.0);
+    return true;
 }
 
 void CDS_Grid::Release()
@@ -249,19 +255,25 @@ void CDS_Grid::Clear(const RValue* value)
     for (int64_t i = 0; i < n; ++i) DS_StoreValue(&cells[i], value, proxy);
 }
 
-void CDS_Grid::Resize(int32_t w, int32_t h)
+bool CDS_Grid::Resize(int32_t w, int32_t h)
 {
     RValue* old = cells;
     const int32_t oldWidth = width, oldHeight = height;
     cells = nullptr;
-    SetSize(w, h);
-    if (old == nullptr) return;
+    if (!SetSize(w, h)) {
+        cells = old;
+        width = oldWidth;
+        height = oldHeight;
+        return false;
+    }
+    if (old == nullptr) return true;
     const int32_t keepW = std::min(oldWidth, width), keepH = std::min(oldHeight, height);
     for (int32_t y = 0; y < keepH; ++y)
         for (int32_t x = 0; x < keepW; ++x) std::swap(cells[x + y * width], old[x + y * oldWidth]);
     const int64_t n = int64_t(oldWidth) * oldHeight;
     for (int64_t i = 0; i < n; ++i) RValue_Free(&old[i]);
     delete[] old;
+    return true;
 }
 
 void CDS_Grid::Assign(const CDS_Grid* source)

@@ -29,7 +29,9 @@ public:
     RValue* Cell(int32_t x, int32_t y) const { return &cells[x + y * width]; }
 
     // Every cell released; a size not positive frees the cells but keeps the numbers given.
-    void SetSize(int32_t w, int32_t h);
+    // False, leaving an empty grid, when the cells cannot be had (more than 2^31 - 1, or
+    // out of memory).
+    bool SetSize(int32_t w, int32_t h);
     void Release();
     // Stores a copy of the value in the cell (inside the grid only).
     void Store(int32_t x, int32_t y, const RValue* value);
@@ -39,7 +41,8 @@ public:
     void GridRegionOp(int32_t op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos,
                       int32_t ypos);
     void Clear(const RValue* value);
-    void Resize(int32_t w, int32_t h);
+    // False, leaving the grid as it was, when the new cells cannot be had.
+    bool Resize(int32_t w, int32_t h);
     // A grid assigned to itself stays as it is.
     void Assign(const CDS_Grid* source);
     // The text form, column by column: a new[] text the caller deletes; a text that fails

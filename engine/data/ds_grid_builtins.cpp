@@ -297,9 +297,16 @@ void DS_GridCreate(RValue* result, int32_t width, int32_t height)
         Code_RaiseError("ds_grid_create :: invalid ds_grid size (%d, %d)", width, height);
         return;
     }
+    // A size whose cells cannot be had is refused like a negative one.
+    auto* grid = new CDS_Grid(0, 0);
+    if (!grid->SetSize(width, height)) {
+        delete grid;
+        Code_RaiseError("ds_grid_create :: invalid ds_grid size (%d, %d)", width, height);
+        return;
+    }
     DS_Table* t = Grids();
     const int32_t index = DS_AllocSlot(t);
-    t->slots[index] = new CDS_Grid(width, height);
+    t->slots[index] = grid;
     RValue_Free(result);
     RValue_InitRef(result, REFTYPE_DS_GRID, uint32_t(index));
 }

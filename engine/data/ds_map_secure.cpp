@@ -24,6 +24,7 @@
 #include "data/ds_handles.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"
+#include "host/console.h"
 #include "script/args.h"
 #include "script/function_registry.h"
 #include "script/string.h"
@@ -60,16 +61,16 @@ bool FillRandom(uint8_t* bytes, size_t n)
     return true;
 }
 
-// Writes a new key under a temporary name beside path and links it into place; a key
-// someone else linked first wins.
-void MakeKeyFile(const char* path)
+// Writes a key (a new random one when `given` is null) under a temporary name beside path
+// and links it into place; a key someone else linked first wins.
+void MakeKeyFile(const char* path, const uint8_t* given = nullptr)
 {
-    File_CreateDirectoriesFor(path);
     std::string temporary = std::string(path) + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return;
     uint8_t key[SECURE_MAP_KEY_BYTES];
-    const bool written = fchmod(fd, 0600) == 0 && FillRandom(key, sizeof key) &&
+    if (given != nullptr) std::memcpy(key, given, sizeof key);
+    const bool written = fchmod(fd, 0600) == 0 && (given != nullptr || FillRandom(key, sizeof key)) &&
                          write(fd, key, sizeof key) == ssize_t(sizeof key) && fsync(fd) == 0;
     std::memset(key, 0, sizeof key);
     close(fd);
@@ -118,11 +119,13 @@ void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int32_t, Args arg
     const char* name = Arg_GetString(args, 1);
     char* data = nullptr;
     int length = 0;
-    // A failed write, or no key to sign with, is not reported.
-    if (SecureMap_Encode(map, &data, &length)) LoadSave_WriteSaveFile(name, data, length);
+    // A failed write keeps the old file and answers -1; no key to sign with writes nothing.
+    bool written = true;
+    if (SecureMap_Encode(map, &data, &length)) written = LoadSave_WriteSaveFile(name, data, length);
     std::free(data);
+    if (!written) g_MainConsole->Output("ERROR: ds_map_secure_save could not write %s\n", name ? name : "");
     RValue_Free(&result);
-    RValue_InitReal(&result, 0.0);
+    RValue_InitReal(&result, written ? 0.0 : -1.0);
 }
 
 void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, Args args)
@@ -171,15 +174,38 @@ void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, Ar
 
 } // namespace
 
+std::string SecureMap_KeyPath()
+{
+    // Beside the save area, never inside it: "<data home>/.<project>.install/secure_map.key".
+    std::string save = GetSavePrePend();
+    if (save.size() < 2 || save.back() != '/') return std::string();
+    save.pop_back();
+    const size_t cut = save.rfind('/');
+    if (cut == std::string::npos) return std::string();
+    return save.substr(0, cut + 1) + "." + save.substr(cut + 1) + ".install/" + SECURE_MAP_KEY_FILE;
+}
+
 bool SecureMap_InstallKey(uint8_t key[SECURE_MAP_KEY_BYTES])
 {
-    char path[2048];
-    if (LoadSave_ResolveWritePath(path, sizeof path, SECURE_MAP_KEY_FILE) != 0) return false;
-    if (ReadKeyFile(path, key)) return true;
+    char saved[2048];
+    if (LoadSave_ResolveWritePath(saved, sizeof saved, SECURE_MAP_KEY_FILE) != 0) return false;
+    std::string path = SecureMap_KeyPath();
+    // Without a save area there is no folder beside it: the key stays where names resolve.
+    if (path.empty()) path = saved;
+    if (ReadKeyFile(path.c_str(), key)) return true;
     struct stat st {};
-    if (lstat(path, &st) == 0) return false; // there, but not a key: never replaced
-    MakeKeyFile(path);
-    return ReadKeyFile(path, key);
+    if (lstat(path.c_str(), &st) == 0) return false; // there, but not a key: never replaced
+    const std::string folder = path.substr(0, path.rfind('/'));
+    File_CreateDirectoriesFor(folder.c_str());
+    mkdir(folder.c_str(), 0700);
+    // A key an older build kept in the save area moves out of it, so its files still load.
+    uint8_t old[SECURE_MAP_KEY_BYTES];
+    const bool moving = path != saved && ReadKeyFile(saved, old);
+    MakeKeyFile(path.c_str(), moving ? old : nullptr);
+    std::memset(old, 0, sizeof old);
+    const bool ok = ReadKeyFile(path.c_str(), key);
+    if (ok && moving) unlink(saved);
+    return ok;
 }
 
 bool SecureMap_BuildTag(const char* json, size_t length, char tag[SECURE_MAP_TAG_LENGTH + 1])

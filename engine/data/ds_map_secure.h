@@ -1,8 +1,8 @@
 // Secure map data: a ds_map as its JSON text, base64-encoded behind an 80-character tag,
 // in a file of the save area or in a buffer.
 //
-// The tag is keyed by a random key made once per install and kept in the save area
-// ("secure_map.key", mode 0600): the five words of HMAC-SHA1(key, JSON text with its zero
+// The tag is keyed by a random key made once per install and kept beside the save area, out
+// of the scripts' reach ("secure_map.key", mode 0600, in the folder SecureMap_KeyPath names): the five words of HMAC-SHA1(key, JSON text with its zero
 // byte) interleaved with those of HMAC-SHA1(key, install label), each as "%08x". Data
 // written by another install, or whose text or tag was changed, loads as no map (-1).
 // Without a key nothing is written and nothing loads.
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CInstance;
 struct RValue;
@@ -18,8 +19,12 @@ inline constexpr int SECURE_MAP_TAG_LENGTH = 80;
 inline constexpr int SECURE_MAP_KEY_BYTES = 32;
 inline constexpr const char* SECURE_MAP_KEY_FILE = "secure_map.key";
 
-// The install's key, read from the save area or made there on first use; false when it
-// can be neither read nor made (then no secure data is written or read).
+// The key file's path: "<data home>/.<project>.install/secure_map.key", or empty without a
+// save area (then the key lives in the folder names resolve to).
+std::string SecureMap_KeyPath();
+// The install's key, read or made on first use (a key an older build kept in the save area is
+// moved out of it); false when it can be neither read nor made (then no secure data is
+// written or read).
 bool SecureMap_InstallKey(uint8_t key[SECURE_MAP_KEY_BYTES]);
 // The tag of a JSON text (length counts its zero byte) into tag (80 characters and a zero byte).
 bool SecureMap_BuildTag(const char* json, size_t length, char tag[SECURE_MAP_TAG_LENGTH + 1]);

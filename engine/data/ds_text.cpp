@@ -1,8 +1,8 @@
 // The text form of lists, maps, grids, queues, stacks and priority queues.
 //
 // Reading never trusts a number from the text: every field is read only when its bytes are
-// all there, and a count is accepted only when the bytes left can hold that many records of
-// the smallest size, so nothing is allocated or read beyond what the text can back. Values
+// all there. Records a count asks for past the end of the text are the number 0, and a count
+// may reach only a bounded number of such records beyond what the text can back. Values
 // are read into a batch first; the structure is emptied and refilled only once the whole
 // record was read. A pointer never comes back from a text as a live pointer.
 #include "data/ds_text.h"
@@ -218,18 +218,30 @@ public:
     ValueBatch(const ValueBatch&) = delete;
     ValueBatch& operator=(const ValueBatch&) = delete;
 
-    // n more records; false when the text cannot hold them or one fails.
+    // n more records. Records past the end of the text are the number 0; a count of more
+    // than kZeroFillLimit records beyond what the text can hold is refused (false), as is a
+    // record that fails inside the text.
     bool Read(CStream* s, int64_t n, int level)
     {
-        if (!CountFits(s, n, level == 0 ? kLegacyRecordBytes : kRecordBytes)) return false;
-        m_values.reserve(m_values.size() + size_t(n));
-        for (int64_t i = 0; i < n; ++i) {
+        const int64_t each = level == 0 ? kLegacyRecordBytes : kRecordBytes;
+        if (n < 0 || n - Left(s) / each > kZeroFillLimit) return false;
+        for (int64_t i = 0; i < n && Left(s) > 0; ++i) {
             m_values.emplace_back();
             if (!DS_ReadValue(&m_values.back(), s, level)) return false;
         }
         return true;
     }
-    const RValue* At(size_t i) const { return &m_values[i]; }
+    // The number 0 past the records read.
+    const RValue* At(size_t i) const
+    {
+        static const RValue zero = [] {
+            RValue v;
+            RValue_InitReal(&v, 0.0);
+            return v;
+        }();
+        return i < m_values.size() ? &m_values[i] : &zero;
+    }
+    static constexpr int64_t kZeroFillLimit = 1 << 20;
 
 private:
     std::vector<RValue> m_values;
@@ -538,10 +550,11 @@ bool CDS_Grid::ReadText(const char* text, bool legacy)
 
 bool CDS_Map::ReadText(const char* text)
 {
-    if (text == nullptr || text[0] == '\0' || text[1] == '\0') return false;
+    // The map is emptied whatever the text holds.
     DsMutexLock hold;
+    Clear();
+    if (text == nullptr || text[0] == '\0' || text[1] == '\0') return false;
     if (text[1] == ':') {
-        Clear();
         ReadColonText(this, text);
         return true;
     }
@@ -551,7 +564,6 @@ bool CDS_Map::ReadText(const char* text)
     if (!r.Open(text, DS_TEXT_MAP, false) || !TakeInt32(&r.stream, &n) ||
         !batch.Read(&r.stream, int64_t(n) * 2, r.level))
         return false;
-    Clear();
     for (int32_t i = 0; i < n; ++i) Add(batch.At(2 * size_t(i)), batch.At(2 * size_t(i) + 1));
     return true;
 }

@@ -381,6 +381,15 @@ void File_CloseAllBinary()
     }
 }
 
+void File_CloseAllText()
+{
+    for (TextSlot& s : g_text) {
+        if (s.file != nullptr && !LoadSaveFile_Close(s.file) && s.state == TEXT_WRITING)
+            g_MainConsole->Output("ERROR: could not write text file %s\n", s.path.c_str());
+        s = TextSlot{};
+    }
+}
+
 void File_DropAllText()
 {
     for (TextSlot& s : g_text) {

@@ -11,8 +11,10 @@ struct LoadSaveFile;
 inline constexpr int32_t kFileSlots = 32;
 
 // At shut-down: every binary file still open is closed (and written back when it was opened
-// for writing) and every slot emptied. Text files still open are not written.
+// for writing) and every slot emptied.
 void File_CloseAllBinary();
+// At shut-down: every text file still open is closed, one open for writing written back.
+void File_CloseAllText();
 // Drops every text slot without writing (tests; a new life of the runtime).
 void File_DropAllText();
 // The record behind an open text or binary handle, or null (tests).

@@ -112,15 +112,12 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
         g_MainConsole->Output("Unable to open source file %s\n", source.c_str());
         return;
     }
-    std::FILE* out = File_OpenUTF8(destinationPath.c_str(), "wb");
-    if (out == nullptr) {
-        g_MainConsole->Output("Unable to open destination file %s\n", destination.c_str());
-        LoadSave_FreeBlock(block);
+    const bool written = File_WriteReplacing(destinationPath.c_str(), block, length > 0 ? size_t(length) : 0);
+    LoadSave_FreeBlock(block);
+    if (!written) {
+        g_MainConsole->Output("Unable to write destination file %s\n", destination.c_str());
         return;
     }
-    if (length > 0) std::fwrite(block, 1, size_t(length), out);
-    std::fclose(out);
-    LoadSave_FreeBlock(block);
     File_SetNumber(result, 0);
 }
 

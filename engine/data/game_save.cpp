@@ -28,8 +28,9 @@ void WriteAll(IBuffer* buffer)
     for (int32_t i = 0; i < g_SectionCount; ++i) g_Sections[i].write(buffer);
 }
 
-// Every section read through without changes, the last one ending at the used size.
-bool CheckAll(IBuffer* buffer, const char** failedSection)
+// Every section read through without changes. A file's save ends exactly at its end; a
+// script's buffer may hold bytes of an older, longer save after the save's own end.
+bool CheckAll(IBuffer* buffer, const char** failedSection, bool exactEnd)
 {
     for (int32_t i = 0; i < g_SectionCount; ++i) {
         if (!g_Sections[i].check(buffer)) {
@@ -37,7 +38,7 @@ bool CheckAll(IBuffer* buffer, const char** failedSection)
             return false;
         }
     }
-    if (buffer->cursor != buffer->usedSize) {
+    if (exactEnd ? buffer->cursor != buffer->usedSize : buffer->cursor > buffer->usedSize) {
         *failedSection = "end";
         return false;
     }
@@ -56,20 +57,7 @@ bool StartsWithMagic(IBuffer* buffer)
 // Writes the bytes beside the target and renames them over it.
 bool WriteReplacing(const char* name, const uint8_t* data, int32_t size)
 {
-    char path[2048];
-    if (LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return false;
-    File_CreateDirectoriesFor(path);
-    const std::string temporary = std::string(path) + ".tmp";
-    std::FILE* file = File_OpenUTF8(temporary.c_str(), "wb");
-    if (!file) return false;
-    const bool written =
-        (size == 0 || std::fwrite(data, 1, size_t(size), file) == size_t(size)) && std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return LoadSave_WriteSaveFile(name, data, size);
 }
 
 void FreeLoaderBuffer()
@@ -161,7 +149,7 @@ bool Game_ApplyQueuedLoad()
     bool applied = false;
     if (buffer && StartsWithMagic(buffer)) {
         const char* failed = nullptr;
-        if (!CheckAll(buffer, &failed)) {
+        if (!CheckAll(buffer, &failed, fromFile)) {
             g_MainConsole->Output("ERROR: Game load refused, the save is damaged (%s); nothing was changed\n", failed);
         } else {
             buffer->Seek(0, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/sandbox.h"
+#include "host/console.h"
 #include "script/memory.h"
 
 namespace {
@@ -253,8 +254,11 @@ char* IniFile::Serialise()
         }
     }
     if (m_dirty && m_hasName) {
-        LoadSave_WriteSaveFile(Name(), text.data(), int(text.size()));
-        m_dirty = false;
+        // A failed write keeps the old file and the changes (a later write tries again).
+        if (LoadSave_WriteSaveFile(Name(), text.data(), int(text.size())))
+            m_dirty = false;
+        else
+            g_MainConsole->Output("ERROR: could not write ini file %s\n", Name());
     }
     char* out = new char[text.size() + 1];
     std::memcpy(out, text.c_str(), text.size() + 1);

@@ -148,8 +148,9 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     JsonOwnedTree wrapper{json_object_new_object()};
     const char* text = RValue_StringText(&args[0]);
-    if (text != nullptr && *text != '\0') {
-        json_object* tree = json_tokener_parse(text);
+    if (text != nullptr) {
+        // The empty text does not parse: it is kept as the "default" string.
+        json_object* tree = *text != '\0' ? json_tokener_parse(text) : nullptr;
         if (json_object_get_type(tree) == json_type_object) {
             json_object_put(wrapper.tree);
             wrapper.tree = tree;

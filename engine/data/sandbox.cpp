@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -464,13 +465,60 @@ bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, voi
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int length)
 {
     char path[2048];
-    if (LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return false;
+    if (name == nullptr || LoadSave_ResolveWritePath(path, sizeof path, name) != 0) return false;
     File_CreateDirectoriesFor(path);
-    std::FILE* file = File_OpenUTF8(path, "wb");
-    if (file == nullptr) return false;
-    if (length > 0) std::fwrite(data, 1, size_t(length), file);
-    std::fclose(file);
-    return true;
+    return File_WriteReplacing(path, data, length > 0 ? size_t(length) : 0);
+}
+
+bool File_WriteReplacing(const char* path, const void* data, size_t length)
+{
+    static std::atomic<uint32_t> s_serial{0};
+    std::string last;
+    const int parent = OpenParentConfined(path, &last);
+    if (parent < 0) return false;
+    // A hidden name beside the target; long names are cut so the temporary still fits.
+    const std::string stem = "." + last.substr(0, 160) + "." + std::to_string(getpid()) + ".";
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temporary = stem + std::to_string(s_serial.fetch_add(1)) + ".tmp";
+        fd = openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        close(parent);
+        return false;
+    }
+    // A link at the name is never replaced (it may have been planted to lead out of the folder).
+    struct stat old;
+    const bool exists = fstatat(parent, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+    bool ok = !exists || S_ISREG(old.st_mode);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t done = 0; ok && done < length;) {
+        const ssize_t n = write(fd, bytes + done, length - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && renameat(parent, temporary.c_str(), parent, last.c_str()) == 0;
+    if (ok) {
+        // The rename itself reaches the disk with the folder.
+        const int folder = openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            fsync(folder);
+            close(folder);
+        }
+    } else {
+        unlinkat(parent, temporary.c_str(), 0);
+    }
+    close(parent);
+    return ok;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name)

@@ -47,7 +47,12 @@ void LoadSave_FreeBlock(void* block);
 using LoadSaveReadCallback = void (*)(uint8_t* block, int size, void* user);
 bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user);
 
+// Writes the file of the save area whole, as File_WriteReplacing; whether it was written.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int length);
+// Replaces the file at `path` with the bytes: they go to a temporary file in the same folder,
+// are synced and renamed over the old file. On any failure the old file stays as it was, the
+// temporary is removed and the answer is false.
+bool File_WriteReplacing(const char* path, const void* data, size_t length);
 bool LoadSave_DeleteSaveFile(const char* name);
 
 // Opens a path with a C mode ("rb", "wb", "a+" ...). A path inside one of the sandbox's

@@ -9,6 +9,7 @@
 #include "audio/audio_engine.h"
 #include "data/buffer_async.h"
 #include "data/buffer_builtins.h"
+#include "data/buffer_table.h"
 #include "data/checksum.h"
 #include "data/ds_element.h"
 #include "data/game_save.h"
@@ -398,7 +399,7 @@ void Shutdown()
     Fonts_Free();
     DefaultFont_Free();
     File_CloseAllBinary();
-    File_DropAllText();
+    File_CloseAllText();
     GameData_Free();
     HighScore_SaveAtShutdown();
     FlexPanel_FreeConfig();
@@ -406,6 +407,7 @@ void Shutdown()
     Audio_Quit();
     Graphics_Release();
     Window_Destroy(Window_Main());
+    Buffer_DeleteAll();
     TempFolder_Delete();
     DS_DestroyAll();
     Runtime_FreeGlobalState();

@@ -109,12 +109,8 @@ bool HighScore_Save()
     char path[2048];
     if (LoadSave_ResolveWritePath(path, sizeof path, kHighScoreFile) != 0) return false;
     File_CreateDirectoriesFor(path);
-    std::FILE* file = File_OpenUTF8(path, "wb");
-    if (!file) return false;
     const std::vector<uint8_t> bytes = HighScore_Serialise();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return false;
+    if (!File_WriteReplacing(path, bytes.data(), bytes.size())) return false;
     t.changed = false;
     return true;
 }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "data/buffer_builtins.h"
@@ -140,6 +146,111 @@ TEST_F(BufferBuiltins, CompressAndDecompressMakeNewBuffers)
     EXPECT_EQ(u->type, BUFFER_GROW);
     EXPECT_EQ(u->data[5], 2);
     EXPECT_EQ(RefPayload_Index(Call("buffer_decompress", {N(b)}).bits), -1);
+}
+
+TEST_F(BufferBuiltins, DecompressBeyondTheMemoryThereIsAnswersNoBuffer)
+{
+    // 128 MB of zeros packs into some 128 KB; the child may map only 32 MB more than it has.
+    const int32_t b = Create(128 << 20, BUFFER_FIXED, 1);
+    Buffer_Get(b)->usedSize = Buffer_Get(b)->size;
+    RValue packed = Call("buffer_compress", {N(b), N(0), N(-1)});
+    ASSERT_GE(RefPayload_Index(packed.bits), 0);
+    Call("buffer_delete", {N(b)});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(32) << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        int code = 3;
+        try {
+            RValue unpacked = Call("buffer_decompress", {packed});
+            code = RefPayload_Index(unpacked.bits) == -1 ? 0 : 1;
+        } catch (...) {
+            code = 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the decompress ended the process with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a buffer came back, 2: an error was raised";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BufferBuiltins, StringTypesWriteTheTextFormOfOtherValues)
+{
+    struct Case {
+        double value;
+        int32_t type;
+        const char* bytes;
+        int32_t length;
+    } cases[] = {{42, BUFFER_STRING, "42", 3},
+                 {42, BUFFER_TEXT, "42", 2},
+                 {1.5, BUFFER_STRING, "1.50", 5},
+                 {-7, BUFFER_TEXT, "-7", 2}};
+    for (const Case& c : cases) {
+        const int32_t b = Create(16, BUFFER_GROW);
+        EXPECT_EQ(Call("buffer_write", {N(b), N(c.type), N(c.value)}).real, 0) << c.bytes;
+        EXPECT_EQ(Call("buffer_tell", {N(b)}).real, c.length) << c.bytes;
+        IBuffer* buffer = Buffer_Get(b);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(std::memcmp(buffer->data, c.bytes, size_t(c.length)), 0) << c.bytes;
+
+        const int32_t p = Create(8, BUFFER_FIXED);
+        Call("buffer_poke", {N(p), N(1), N(c.type), N(c.value)});
+        EXPECT_EQ(std::memcmp(Buffer_Get(p)->data + 1, c.bytes, size_t(c.length)), 0) << "poke " << c.bytes;
+
+        const int32_t f = Create(8, BUFFER_FIXED);
+        Call("buffer_fill", {N(f), N(0), N(c.type), N(c.value), N(c.length)});
+        EXPECT_EQ(std::memcmp(Buffer_Get(f)->data, c.bytes, size_t(c.length)), 0) << "fill " << c.bytes;
+        Call("buffer_delete", {N(b)});
+        Call("buffer_delete", {N(p)});
+        Call("buffer_delete", {N(f)});
+    }
+}
+
+TEST_F(BufferBuiltins, IndexesOutsideTheTableAndFreeSlotsAreReportedApart)
+{
+    const int32_t b = Create(4);
+    Create(4);
+    Call("buffer_delete", {N(b)});
+    EXPECT_NE(Raised("buffer_write", {N(b), N(BUFFER_U8), N(1)}).find("Illegal Buffer Index " + std::to_string(b)),
+              std::string::npos);
+    const int32_t capacity = Buffer_Capacity();
+    const std::string outside = Raised("buffer_write", {N(capacity + 5), N(BUFFER_U8), N(1)});
+    const std::string expected = "invalid reference to (buffer) - requested " + std::to_string(capacity + 5) +
+                                 " max is " + std::to_string(capacity);
+    EXPECT_NE(outside.find(expected), std::string::npos) << outside;
+    EXPECT_EQ(outside.find("Illegal Buffer Index"), std::string::npos) << outside;
+    EXPECT_NE(Raised("buffer_tell", {N(-3)}).find("requested -3 max is"), std::string::npos);
+}
+
+TEST_F(BufferBuiltins, LookupsOnAnotherThreadSurviveTheTableGrowing)
+{
+    const int32_t first = Create(8);
+    IBuffer* expected = Buffer_Get(first);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            if (Buffer_Get(first) != expected) wrong.fetch_add(1);
+        }
+    });
+    // Enough buffers to double the table several times while the reader looks.
+    for (int i = 0; i < 3000; ++i) Create(1);
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(Buffer_Capacity(), 3001);
 }
 
 } // namespace

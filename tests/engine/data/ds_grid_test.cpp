@@ -60,6 +60,21 @@ TEST_F(DsGrid, CreateSizesAndRefusesNegatives)
               std::string::npos);
 }
 
+TEST_F(DsGrid, SizesWhoseCellsCannotBeHadAreRefused)
+{
+    // 10^10 cells: refused with the size error, no grid made, the process goes on.
+    EXPECT_NE(ScriptTest_RaisedBy([&] {
+                  NewGrid(100000, 100000);
+              }).find("ds_grid_create :: invalid ds_grid size (100000, 100000)"),
+              std::string::npos);
+    EXPECT_EQ(DS_GetTable(DS_TYPE_GRID)->At(0), nullptr);
+    RValue g = NewGrid(2, 1);
+    Put(g, 1, 0, Num(4));
+    Call("ds_grid_resize", {g, Num(100000), Num(100000)});
+    EXPECT_EQ(Grid(g)->width, 2) << "a resize that cannot be had keeps the grid";
+    EXPECT_EQ(At(g, 1, 0), 4.0);
+}
+
 TEST_F(DsGrid, GetAndSetGuardTheirCells)
 {
     RValue g = NewGrid(2, 2);

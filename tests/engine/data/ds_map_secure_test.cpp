@@ -15,6 +15,7 @@
 #include "data/ds_list_map_builtins.h"
 #include "data/ds_map_secure.h"
 #include "data/json_ds.h"
+#include "data/sandbox.h"
 #include "engine/data/ds_fixture.h"
 #include "script/string.h"
 #include "support/builtin_call.h"
@@ -131,13 +132,41 @@ TEST_F(SecureMaps, KeyIsMadeOnceWithOwnerOnlyMode)
     ASSERT_TRUE(SecureMap_InstallKey(second));
     EXPECT_EQ(std::memcmp(first, second, sizeof first), 0);
     struct stat st {};
-    ASSERT_EQ(stat(SavePath(SECURE_MAP_KEY_FILE).c_str(), &st), 0);
+    const std::string keyPath = SecureMap_KeyPath();
+    EXPECT_EQ(keyPath, box.dataHome + "/.proj.install/" + SECURE_MAP_KEY_FILE) << "beside the save area, not in it";
+    ASSERT_EQ(stat(keyPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, SECURE_MAP_KEY_BYTES);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(box.dataHome + "/proj"),
+    EXPECT_FALSE(std::filesystem::exists(SavePath(SECURE_MAP_KEY_FILE)));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(box.dataHome + "/.proj.install"),
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left beside the key";
+}
+
+TEST_F(SecureMaps, ScriptsCannotReachTheKeyAndAnOlderSaveAreaKeyMovesOut)
+{
+    // A key an older build left in the save area: files signed with it still load, and the
+    // key leaves the save area on first use.
+    const std::string oldKey(SECURE_MAP_KEY_BYTES, 'k');
+    WriteFile(SECURE_MAP_KEY_FILE, oldKey);
+    const int32_t map = IndexOf(Call("json_decode", {Str("{\"gold\":10.0}")}));
+    EXPECT_EQ(Call("ds_map_secure_save", {MapRef(map), Str("save.dat")}).real, 0.0);
+    EXPECT_FALSE(std::filesystem::exists(SavePath(SECURE_MAP_KEY_FILE)));
+    std::ifstream in(SecureMap_KeyPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), oldKey);
+
+    // What a script can do through the file builtins' names (the save area, ".." folded
+    // inside it) reaches neither the key nor its folder.
+    for (const char* name :
+         {"secure_map.key", "../.proj.install/secure_map.key", "../../data/.proj.install/secure_map.key"}) {
+        char resolved[2048];
+        LoadSave_ResolveWritePath(resolved, sizeof resolved, name);
+        EXPECT_NE(std::string(resolved), SecureMap_KeyPath()) << name;
+    }
+    // A key file a script writes into the save area is not the install's key.
+    WriteFile(SECURE_MAP_KEY_FILE, std::string(SECURE_MAP_KEY_BYTES, 'x'));
+    EXPECT_GE(IndexOf(Call("ds_map_secure_load", {Str("save.dat")})), 0);
 }
 
 // Each case changes the saved file or the install; the load gives -1 and builds nothing.
@@ -165,7 +194,7 @@ TEST_F(SecureMaps, RefusedFilesLoadAsMinusOne)
     };
     for (const Case& c : cases) {
         WriteFile("save.dat", c.bytes);
-        if (c.newInstall) std::filesystem::remove(SavePath(SECURE_MAP_KEY_FILE));
+        if (c.newInstall) std::filesystem::remove(SecureMap_KeyPath());
         int32_t last = -1, length = 0;
         DS_CountMaps(&last, &length);
         EXPECT_EQ(IndexOf(Call("ds_map_secure_load", {Str("save.dat")})), -1) << c.name;
@@ -178,11 +207,13 @@ TEST_F(SecureMaps, RefusedFilesLoadAsMinusOne)
 
 TEST_F(SecureMaps, ABrokenKeyFileIsNeverReplaced)
 {
-    WriteFile(SECURE_MAP_KEY_FILE, "short");
+    std::filesystem::create_directories(box.dataHome + "/.proj.install");
+    std::ofstream(SecureMap_KeyPath(), std::ios::binary) << "short";
     const int32_t map = NewMap();
     EXPECT_EQ(Call("ds_map_secure_save", {MapRef(map), Str("x.dat")}).real, 0.0);
     EXPECT_FALSE(std::filesystem::exists(SavePath("x.dat"))) << "nothing is written without a key";
-    EXPECT_EQ(ReadFile(SECURE_MAP_KEY_FILE), "short");
+    std::ifstream in(SecureMap_KeyPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "short");
 }
 
 TEST_F(SecureMaps, BufferFormRoundTripsFromItsStart)

@@ -255,9 +255,9 @@ TEST_F(DsText, RefusedTextsLeaveTheStructureAsItWas)
         {"other kind's version", DS_TYPE_LIST, I32(403) + I32(0)},
         {"version 300", DS_TYPE_LIST, I32(300) + I32(0)},
         {"no count", DS_TYPE_LIST, I32(303)},
-        {"count past the bytes", DS_TYPE_LIST, I32(303) + I32(5) + one},
         {"negative count", DS_TYPE_LIST, I32(303) + I32(-1)},
         {"huge count", DS_TYPE_STACK, I32(103) + I32(0x7FFFFFFF) + one},
+        {"a count of millions past the bytes", DS_TYPE_LIST, I32(303) + I32(3000000) + one},
         {"cut number", DS_TYPE_LIST, I32(303) + I32(1) + I32(0) + "000000"},
         {"string past the end", DS_TYPE_LIST, I32(303) + I32(1) + I32(1) + I32(50) + "6162"},
         {"negative string length", DS_TYPE_LIST, I32(303) + I32(1) + I32(1) + I32(-4)},
@@ -267,14 +267,7 @@ TEST_F(DsText, RefusedTextsLeaveTheStructureAsItWas)
         {"head after tail", DS_TYPE_QUEUE, I32(203) + I32(0) + I32(1) + I32(1) + one},
         {"tail past capacity", DS_TYPE_QUEUE, I32(203) + I32(2) + I32(0) + I32(1) + one},
         {"negative head", DS_TYPE_QUEUE, I32(203) + I32(0) + I32(-1) + I32(0)},
-        {"capacity past the bytes", DS_TYPE_QUEUE, I32(203) + I32(0) + I32(0) + I32(64) + one},
-        {"cells past the bytes", DS_TYPE_GRID, I32(603) + I32(2) + I32(2) + one + one + one},
         {"huge grid", DS_TYPE_GRID, I32(603) + I32(0x40000000) + I32(0x40000000) + one},
-        {"priorities without values", DS_TYPE_PRIORITY, I32(503) + I32(1) + one},
-        {"map pair cut", DS_TYPE_MAP, I32(403) + I32(1) + one},
-        {"map not hex", DS_TYPE_MAP, "FF"},
-        {"map version 400", DS_TYPE_MAP, I32(400) + I32(0)},
-        {"map of one character", DS_TYPE_MAP, "0"},
     };
     const RValue kept = Num(42);
     for (const Case& c : cases) {
@@ -482,6 +475,30 @@ TEST_F(DsTextBuiltins, LegacyArgumentsByKind)
     RValue max = Call("ds_priority_find_max", {p});
     EXPECT_EQ(Text(&max), "y");
     RValue_Free(&max);
+}
+
+TEST_F(DsTextBuiltins, CountsPastTheDataReadAsZerosAndBadMapTextsEmptyTheMap)
+{
+    const std::string one = NumRec(1);
+    RValue list = Call("ds_list_create", {});
+    Call("ds_list_read", {list, TestValue_String((I32(303) + I32(3) + one).c_str())});
+    EXPECT_EQ(Call("ds_list_size", {list}).real, 3.0);
+    const double items[] = {Call("ds_list_find_value", {list, Num(0)}).real,
+                            Call("ds_list_find_value", {list, Num(1)}).real,
+                            Call("ds_list_find_value", {list, Num(2)}).real};
+    EXPECT_EQ(items[0], 1.0);
+    EXPECT_EQ(items[1], 0.0);
+    EXPECT_EQ(items[2], 0.0);
+
+    for (const std::string& bad : {std::string("FF"), I32(400) + I32(0), std::string("0")}) {
+        RValue map = Call("ds_map_create", {});
+        Call("ds_map_add", {map, TestValue_String("k"), Num(1)});
+        Call("ds_map_read", {map, TestValue_String(bad.c_str())});
+        EXPECT_EQ(Call("ds_map_size", {map}).real, 0.0) << bad;
+    }
+    RValue map = Call("ds_map_create", {});
+    Call("ds_map_read", {map, TestValue_String((I32(403) + I32(2) + one).c_str())});
+    EXPECT_EQ(Call("ds_map_size", {map}).real, 2.0) << "1 -> 0 and 0 -> 0";
 }
 
 } // namespace

@@ -294,6 +294,19 @@ TEST_F(LoadCsv, ByteOrderMarkAndTwoRowsGiveATwoByTwoGridOfStrings)
               (Rows{{"a", "b"}, {"1", "2"}}));
 }
 
+TEST_F(LoadCsv, ATextOfTenBillionCellsIsRefusedWithTheSizeError)
+{
+    // 100000 columns in the first row, 100000 rows.
+    std::string text = std::string(99999, ',') + "\n";
+    for (int row = 1; row < 100000; ++row) text += "x\n";
+    Put(Bundle("huge.csv"), text);
+    const std::string raised = ScriptTest_RaisedBy([&] {
+        RValue r = Call("load_csv", {S("huge.csv")});
+        EXPECT_EQ(RefPayload_Index(r.bits), -1);
+    });
+    EXPECT_NE(raised.find("invalid ds_grid size (100000, "), std::string::npos) << raised;
+}
+
 TEST_F(LoadCsv, QuotesLineEndsAndRaggedRows)
 {
     const struct {

@@ -282,6 +282,7 @@ TEST_F(Json, DecodeWrapsWhatIsNotAnObjectUnderDefault)
     } cases[] = {
         {TestValue_String("not json {"), "{\"default\":\"not json {\"}"},
         {TestValue_String("null"), "{\"default\":\"null\"}"},
+        {TestValue_String(""), "{\"default\":\"\"}"},
         {Num(7), "{\"default\":7.0}"},
         {TestValue_String("[2]"), "{\"default\":[2.0]}"},
         {TestValue_String("{\"x\":\"@@infinity$$\"}"), "{\"x\":\"@@infinity$$\"}"},

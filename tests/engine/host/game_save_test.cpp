@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/buffer_table.h"
+#include "host/game_builtins.h"
 #include "host/game_end.h"
 #include "host/game_save_sections.h"
 #include "host/room_switch.h"
@@ -17,6 +18,7 @@
 #include "rooms/room.h"
 #include "script/object_table.h"
 #include "script/variable_names.h"
+#include "support/builtin_call.h"
 #include "support/capture_stdout.h"
 #include "support/script_runtime.h"
 #include "support/temp_sandbox.h"
@@ -149,6 +151,34 @@ TEST_F(GameSaveTest, AFileSaveRoundTripsAndReplacesTheOldFileWhole)
     EXPECT_EQ(Instance_FindById(100002)->x, 30.0f);
     int32_t highest = 0;
     EXPECT_EQ(Buffer_CountLive(&highest, nullptr), 0); // the loader's buffer is freed
+}
+
+TEST_F(GameSaveTest, AShorterSaveIntoAReusedBufferLoads)
+{
+    // A long save first (a room caption of 200 bytes), then a short one over it from offset 0:
+    // the buffer's used size stays that of the long save.
+    g_LiveRooms.rooms[1]->caption = std::string(200, 'c');
+    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
+    auto call = [&](const char* name) {
+        RValue r = TestBuiltins_Call(Game_AddFunctions, name, {TestValue_Real(b)});
+        const double d = r.real;
+        RValue_Free(&r);
+        return d;
+    };
+    ASSERT_EQ(call("game_save_buffer"), 1);
+    const int32_t longUsed = Buffer_Get(b)->usedSize;
+    g_LiveRooms.rooms[1]->caption = "short";
+    g_GameState.score = 9;
+    Buffer_Get(b)->Seek(0, 0);
+    ASSERT_EQ(call("game_save_buffer"), 1);
+    ASSERT_EQ(Buffer_Get(b)->usedSize, longUsed);
+
+    g_GameState.score = 0;
+    call("game_load_buffer");
+    CapturedStdOut out;
+    ASSERT_TRUE(Game_ApplyQueuedLoad()) << out.Text();
+    EXPECT_EQ(g_GameState.score, 9);
+    EXPECT_EQ(g_LiveRooms.At(1)->caption, "short");
 }
 
 TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)

@@ -16,6 +16,9 @@
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "host/startup.h"
+#include "data/buffer_table.h"
+#include "data/sandbox.h"
+#include "support/builtin_call.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "render/display.h"
@@ -164,6 +167,34 @@ TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
     EXPECT_EQ(g_GlobalObject, nullptr);
     EXPECT_EQ(g_ObjectTable, nullptr);
     EXPECT_FALSE(GCThread_IsRunning());
+}
+
+TEST_F(StartUp, ShutDownWritesOpenTextFilesAndDeletesEveryBuffer)
+{
+    Runner_SetGameDataPath(Write(Game(30)));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+    auto call = [](const char* name, std::vector<RValue> args) {
+        RValue r = TestBuiltins_CallTakingStrings(
+            +[] {}, name, std::move(args));
+        const double d = r.Kind() == VALUE_REF ? double(RefPayload_Index(r.bits)) : r.real;
+        RValue_Free(&r);
+        return d;
+    };
+    const double file = call("file_text_open_write", {TestValue_String("left_open.txt")});
+    ASSERT_GE(file, 1);
+    call("file_text_write_string", {TestValue_Real(file), TestValue_String("kept at exit")});
+    call("buffer_create", {TestValue_Real(64), TestValue_Real(1), TestValue_Real(1)});
+    ASSERT_EQ(Buffer_CountLive(nullptr, nullptr), 1);
+    char path[2048];
+    ASSERT_EQ(LoadSave_ResolveWritePath(path, sizeof path, "left_open.txt"), 0);
+
+    Runner_EndGame();
+    Runner_Shutdown();
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept at exit");
+    EXPECT_EQ(Buffer_CountLive(nullptr, nullptr), 0);
 }
 
 // Each pass is a life of the runtime in the same process, as after a relaunch.
