@@ -39,9 +39,12 @@ bool Grow()
     const int segment = capacity == 0 ? 0 : std::bit_width(uint32_t(capacity) >> 5);
     if (segment >= kSegments) return false;
     const int32_t count = segment == 0 ? kFirstCapacity : kFirstCapacity << (segment - 1);
-    auto* slots = new std::atomic<IBuffer*>[size_t(count)];
-    for (int32_t i = 0; i < count; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
-    g_segments[segment].store(slots, std::memory_order_release);
+    // A segment kept from before Buffer_DeleteAll is empty already and is used again.
+    if (g_segments[segment].load(std::memory_order_acquire) == nullptr) {
+        auto* slots = new std::atomic<IBuffer*>[size_t(count)];
+        for (int32_t i = 0; i < count; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+        g_segments[segment].store(slots, std::memory_order_release);
+    }
     g_capacity.store(capacity + count, std::memory_order_release);
     return true;
 }
@@ -123,6 +126,8 @@ void Buffer_DeleteAll()
         IBuffer* b = SlotAt(i).exchange(nullptr, std::memory_order_acq_rel);
         if (Live(b)) delete b;
     }
+    // The table starts again at capacity 0; its segments stay for the next growth.
+    g_capacity.store(0, std::memory_order_release);
 }
 
 int32_t Buffer_Write(int32_t index, int32_t dataType, RValue* value)

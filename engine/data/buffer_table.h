@@ -27,7 +27,7 @@ IBuffer* Buffer_Get(int32_t index);
 int32_t Buffer_Capacity();
 // Deletes regardless of the in-use count (engine-owned buffers).
 void Buffer_Free(int32_t index);
-// Deletes every buffer, without lock or in-use checks.
+// Deletes every buffer, without lock or in-use checks; the capacity goes back to 0.
 void Buffer_DeleteAll();
 // Raises "Illegal Buffer Index %d" for a bad index and gives -1.
 int32_t Buffer_Write(int32_t index, int32_t dataType, RValue* value);

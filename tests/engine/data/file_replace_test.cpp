@@ -181,6 +181,8 @@ TEST_F(FileReplace, WriteBeyondFileSizeLimitFailsAndKeepsOldFile)
             const std::string payload(size_t(kPayload), 'z');
             const int32_t buffer =
                 int32_t(ReplaceCall("buffer_create", {ReplaceNum(kPayload), ReplaceNum(0), ReplaceNum(1)}));
+            ReplaceCall("buffer_fill",
+                        {ReplaceNum(buffer), ReplaceNum(0), ReplaceNum(1), ReplaceNum('z'), ReplaceNum(kPayload)});
             failures |= ReplaceCall("buffer_save", {ReplaceNum(buffer), ReplaceText("state.bin")}) == -1 ? 1 : 0;
             const double text = ReplaceCall("file_text_open_write", {ReplaceText("notes.txt")});
             ReplaceCall("file_text_write_string", {ReplaceNum(text), ReplaceText(payload)});
@@ -209,7 +211,7 @@ TEST_F(FileReplace, WriteBeyondFileSizeLimitFailsAndKeepsOldFile)
 TEST_F(FileReplace, KilledAtRandomInstantsLeavesOldOrNewFiles)
 {
     std::mt19937 random(20261217);
-    std::uniform_int_distribution<int> delayMicros(0, 30000);
+    std::uniform_int_distribution<int> delayMicros(0, 12000);
     constexpr int kKills = 200;
     int advanced = 0, leftovers = 0, lastVersion = 0;
     for (int kill = 0; kill < kKills; ++kill) {

@@ -32,6 +32,7 @@
 #include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
+#include "support/script_runtime.h"
 #include "support/temp_sandbox.h"
 
 namespace {
