@@ -214,6 +214,8 @@ bool ApplyRooms(IBuffer* b, bool)
     in.S32();
     if (!in.Ok()) return false;
     Instance_NextId = lastId;
+    // Instances that travel between rooms (UI layers) leave the current room before it goes.
+    if (g_CurrentRoom) Run_CollectCarriedInstances(false);
     if (g_LiveRooms.rooms.size() < size_t(slots)) g_LiveRooms.SetLength(size_t(slots));
     // The current room may sit in no slot of its own.
     if (g_CurrentRoom && g_LiveRooms.At(g_CurrentRoomIndex) != g_CurrentRoom) DropRoom(g_CurrentRoom);

@@ -181,6 +181,25 @@ TEST_F(GameSaveTest, AShorterSaveIntoAReusedBufferLoads)
     EXPECT_EQ(g_LiveRooms.At(1)->caption, "short");
 }
 
+TEST_F(GameSaveTest, InstancesThatTravelBetweenRoomsSurviveALoad)
+{
+    CInstance* ui = Spawn(g_LiveRooms.rooms[0], 100009, 5, 5);
+    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
+    RValue saved = TestBuiltins_Call(Game_AddFunctions, "game_save_buffer", {TestValue_Real(b)});
+    ASSERT_EQ(saved.real, 1.0);
+    ui->x = 77;
+    RValue queued = TestBuiltins_Call(Game_AddFunctions, "game_load_buffer", {TestValue_Real(b)});
+    RValue_Free(&queued);
+    ASSERT_TRUE(Game_ApplyQueuedLoad());
+    CInstance* back = Instance_FindById(100009);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->x, 77.0f) << "the carried instance keeps its running state";
+    int copies = 0;
+    for (CInstance* i = g_CurrentRoom->active.first; i; i = i->roomNext) copies += i->id == 100009 ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+}
+
 TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
 {
     g_GameState.score = 5;
