@@ -3,8 +3,11 @@
 #include <zip.h>
 
 #include <strings.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -77,28 +80,68 @@ zip_t* OpenFromMemory(const void* data, size_t size)
     return archive;
 }
 
-// The whole entry; false when it cannot be read (an oversized entry included).
-bool ReadEntry(zip_t* archive, zip_uint64_t index, std::vector<uint8_t>* out)
+// Bytes free for an unprivileged writer where `path` (or its nearest existing parent) lies;
+// the largest value when that cannot be told.
+uint64_t FreeBytesAt(std::string path)
 {
+    struct statvfs info;
+    while (true) {
+        if (!path.empty() && statvfs(path.c_str(), &info) == 0) return uint64_t(info.f_bavail) * info.f_frsize;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/") return UINT64_MAX;
+        path.resize(slash == 0 ? 1 : slash);
+    }
+}
+
+// The most bytes an entry can unpack to from `packed` bytes: a stored entry holds
+// its bytes as they are, deflate gives at most 1032 bytes a byte (plus its last block).
+uint64_t MostUnpacked(const zip_stat_t& info, uint64_t archiveBytes)
+{
+    const uint64_t packed = (info.valid & ZIP_STAT_COMP_SIZE) != 0 ? info.comp_size : archiveBytes;
+    if (packed > archiveBytes) return 0;
+    if ((info.valid & ZIP_STAT_COMP_METHOD) == 0) return UINT64_MAX;
+    if (info.comp_method == ZIP_CM_STORE) return packed;
+    if (info.comp_method == ZIP_CM_DEFLATE) return packed * 1032 + 258;
+    return UINT64_MAX;
+}
+
+// The whole entry, read in chunks so that nothing is held beyond what the archive gave;
+// false when it cannot be read. A declared size the archive cannot hold, or one larger than
+// the free space where it would be written, refuses the entry before anything is read.
+bool ReadEntry(zip_t* archive, zip_uint64_t index, uint64_t archiveBytes, const std::string& target,
+               std::vector<uint8_t>* out)
+{
+    constexpr size_t kChunk = 64 * 1024;
     zip_stat_t info;
     zip_stat_init(&info);
     if (zip_stat_index(archive, index, 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0) return false;
-    if (info.size > 0x7FFFFFFF) return false;
-    out->assign(size_t(info.size), 0);
+    out->clear();
     if (info.size == 0) return true;
+    if (info.size > 0x7FFFFFFF || info.size > MostUnpacked(info, archiveBytes)) {
+        g_MainConsole->Output("UNZIP: zip entry %s claims %llu bytes, more than the archive holds; it is skipped\n",
+                              target.c_str(), static_cast<unsigned long long>(info.size));
+        return false;
+    }
+    const uint64_t free = FreeBytesAt(target.substr(0, target.find_last_of('/')));
+    if (info.size > free) {
+        g_MainConsole->Output("UNZIP: zip entry %s needs %llu bytes but only %llu are free; it is skipped\n",
+                              target.c_str(), static_cast<unsigned long long>(info.size),
+                              static_cast<unsigned long long>(free));
+        return false;
+    }
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (!file) return false;
-    zip_uint64_t got = 0;
+    size_t got = 0;
     while (got < info.size) {
-        const zip_int64_t n = zip_fread(file, out->data() + got, info.size - got);
+        const size_t ask = size_t(std::min<zip_uint64_t>(kChunk, info.size - got));
+        out->resize(got + ask);
+        const zip_int64_t n = zip_fread(file, out->data() + got, ask);
         if (n <= 0) break;
-        got += zip_uint64_t(n);
+        got += size_t(n);
     }
     zip_fclose(file);
-    if (got < info.size) {
-        g_MainConsole->Output("read underflow detected\n");
-        out->resize(size_t(got));
-    }
+    out->resize(got);
+    if (got < info.size) g_MainConsole->Output("read underflow detected\n");
     return true;
 }
 
@@ -117,7 +160,8 @@ bool IsLink(zip_t* archive, zip_uint64_t index)
 
 // Walks the archive: each entry that is safe to extract and not empty is read
 // and handed to take(target, bytes). Answers the entry count.
-template <typename Take> int32_t ExtractEntries(zip_t* archive, const std::string& folder, Take take)
+template <typename Take>
+int32_t ExtractEntries(zip_t* archive, uint64_t archiveBytes, const std::string& folder, Take take)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -130,7 +174,7 @@ template <typename Take> int32_t ExtractEntries(zip_t* archive, const std::strin
             continue;
         }
         std::vector<uint8_t> bytes;
-        if (!ReadEntry(archive, zip_uint64_t(i), &bytes) || bytes.empty()) continue;
+        if (!ReadEntry(archive, zip_uint64_t(i), archiveBytes, target, &bytes) || bytes.empty()) continue;
         take(target, bytes);
     }
     return int32_t(count);
@@ -333,14 +377,15 @@ void ExtractJob(void* argument)
         FinishUnzip(job);
         return;
     }
-    ExtractEntries(archive, job->folder, [&](const std::string& target, const std::vector<uint8_t>& bytes) {
-        const int32_t index = BufferHolding(bytes);
-        if (index < 0)
-            g_MainConsole->Output("Couldn't allocate buffer for file %s in zip %s\n", target.c_str(),
-                                  job->zipPath.c_str());
-        else
-            job->extracted.push_back({target, index});
-    });
+    ExtractEntries(archive, uint64_t(size), job->folder,
+                   [&](const std::string& target, const std::vector<uint8_t>& bytes) {
+                       const int32_t index = BufferHolding(bytes);
+                       if (index < 0)
+                           g_MainConsole->Output("Couldn't allocate buffer for file %s in zip %s\n", target.c_str(),
+                                                 job->zipPath.c_str());
+                       else
+                           job->extracted.push_back({target, index});
+                   });
     zip_close(archive);
     Buffer_ReleaseInUse(job->buffer);
     FreeBuffer(&job->buffer);
@@ -467,8 +512,8 @@ int32_t Zip_Unzip(const char* zipName, const char* targetFolder)
         return 0;
     }
     const std::string folder = ResolveFolder(targetFolder);
-    const int32_t count =
-        ExtractEntries(archive, folder, [](const std::string& target, const std::vector<uint8_t>& bytes) {
+    const int32_t count = ExtractEntries(
+        archive, uint64_t(size), folder, [](const std::string& target, const std::vector<uint8_t>& bytes) {
             if (!LoadSave_WriteSaveFile(target.c_str(), bytes.data(), int(bytes.size())))
                 g_MainConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
         });

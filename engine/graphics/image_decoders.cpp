@@ -24,7 +24,19 @@
 namespace {
 
 // The largest image decoded: a 16384 x 16384 page.
-constexpr size_t kMaxPixels = size_t(16384) * 16384;
+constexpr int64_t kMaxSide = 16384;
+// The most pixels one byte of encoded data can stand for: a QOI long run gives
+// 8224 pixels for two bytes; a GIF code of at least 3 bits gives at most 4096.
+constexpr size_t kQoiMostPixelsPerByte = 4112;
+constexpr size_t kGifMostPixelsPerByte = 4096 * 8 / 3 + 1;
+
+// Whether width x height lies within the decodable size and could come from
+// `bytes` of data at `perByte` pixels a byte at best.
+bool SizeFits(int64_t width, int64_t height, size_t bytes, size_t perByte)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+    return size_t(width) * size_t(height) <= bytes * perByte;
+}
 
 uint32_t ImageLoadU32(const uint8_t* p)
 {
@@ -36,7 +48,7 @@ constexpr uint32_t kQoiPlain = 0x716F6966, kQoiBzip2 = 0x716F7A32;
 
 uint8_t* AllocPixels(int64_t width, int64_t height)
 {
-    if (width <= 0 || height <= 0 || size_t(width) * size_t(height) > kMaxPixels) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
     return static_cast<uint8_t*>(std::calloc(size_t(width) * size_t(height), 4));
 }
 
@@ -138,15 +150,6 @@ GifFileType* OpenGif(const uint8_t* data, int32_t size, GifSource* src)
     *src = GifSource{data, size_t(size), 0};
     int error = 0;
     return DGifOpen(src, ReadGifBytes, &error);
-}
-
-int TransparentIndex(const SavedImage& frame)
-{
-    for (int i = 0; i < frame.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& b = frame.ExtensionBlocks[i];
-        if (b.Function == GRAPHICS_EXT_FUNC_CODE && b.ByteCount == 4 && (b.Bytes[0] & 1) != 0) return b.Bytes[3];
-    }
-    return -1;
 }
 
 // Transparent pixels take the truncated average colour of their opaque
@@ -460,6 +463,11 @@ uint8_t* QOI_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* 
         unsigned int length = ImageLoadU32(data + 8);
         const size_t most = size_t(ImageLoadU16(data + 4)) * ImageLoadU16(data + 6) * 5 + 12;
         if (length < 12 || length > most) return nullptr;
+        if (!SizeFits(ImageLoadU16(data + 4), ImageLoadU16(data + 6), length - 12, kQoiMostPixelsPerByte)) {
+            Render_Log("QOI_Decode :: the stream is too short for %d x %d\n", ImageLoadU16(data + 4),
+                       ImageLoadU16(data + 6));
+            return nullptr;
+        }
         unpacked = static_cast<char*>(std::malloc(length));
         if (unpacked == nullptr) return nullptr;
         const char* packed = reinterpret_cast<const char*>(data + 12);
@@ -476,7 +484,13 @@ uint8_t* QOI_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* 
     uint8_t* pixels = nullptr;
     // The unpacked image carries the outer header's size.
     const bool sameSize = w == ImageLoadU16(data + 4) && h == ImageLoadU16(data + 6);
-    if (ImageLoadU32(image) == kQoiPlain && sameSize && w > 0 && h > 0) pixels = AllocPixels(w, h);
+    // A stream too short to reach every pixel of its size is refused before the block is made.
+    if (ImageLoadU32(image) == kQoiPlain && sameSize) {
+        if (SizeFits(w, h, imageSize - 12, kQoiMostPixelsPerByte))
+            pixels = AllocPixels(w, h);
+        else
+            Render_Log("QOI_Decode :: the stream is too short for %d x %d\n", w, h);
+    }
     if (pixels != nullptr) {
         DecodeQoiStream(image + 12, imageSize - 12, pixels, size_t(w) * size_t(h));
         *width = w;
@@ -503,21 +517,56 @@ uint8_t* ReadGIF(const uint8_t* data, int32_t size, int32_t* width, int32_t* hei
     GifSource src;
     GifFileType* gif = OpenGif(data, size, &src);
     uint8_t* pixels = nullptr;
+    GifPixelType* raster = nullptr;
     int error = 0;
-    if (gif != nullptr && DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-        const SavedImage& frame = gif->SavedImages[0];
-        const ColorMapObject* map = gif->SColorMap != nullptr ? gif->SColorMap : frame.ImageDesc.ColorMap;
+    // The first frame's records are read one by one, so that no block is made for a size
+    // the data cannot fill: neither the screen nor the frame may claim more pixels than
+    // the data could code for, nor a side beyond the decodable size.
+    int transparent = -1;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    bool found = false;
+    while (gif != nullptr && SizeFits(gif->SWidth, gif->SHeight, size_t(size), kGifMostPixelsPerByte) &&
+           DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            found = DGifGetImageDesc(gif) == GIF_OK;
+            break;
+        }
+        if (record != EXTENSION_RECORD_TYPE) break;
+        int code = 0;
+        GifByteType* ext = nullptr;
+        if (DGifGetExtension(gif, &code, &ext) != GIF_OK) break;
+        // The graphics control block: length 4, flags (bit 0: transparency), delay, index.
+        if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] == 4)
+            transparent = (ext[1] & 1) != 0 ? ext[4] : -1;
+        while (ext != nullptr)
+            if (DGifGetExtensionNext(gif, &ext) != GIF_OK) break;
+        if (ext != nullptr) break;
+    }
+    if (found) {
+        const GifImageDesc d = gif->Image;
+        const ColorMapObject* map = gif->SColorMap != nullptr ? gif->SColorMap : d.ColorMap;
         const int32_t w = gif->SWidth, h = gif->SHeight;
-        if (map != nullptr && frame.RasterBits != nullptr) pixels = AllocPixels(w, h);
+        if (map != nullptr && SizeFits(d.Width, d.Height, size_t(size), kGifMostPixelsPerByte))
+            raster = static_cast<GifPixelType*>(std::malloc(size_t(d.Width) * size_t(d.Height)));
+        bool read = raster != nullptr;
+        if (read && d.Interlace) {
+            // Rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+            const int32_t starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4 && read; ++pass)
+                for (int32_t y = starts[pass]; y < d.Height && read; y += steps[pass])
+                    read = DGifGetLine(gif, raster + size_t(y) * size_t(d.Width), d.Width) == GIF_OK;
+        } else {
+            for (int32_t y = 0; y < d.Height && read; ++y)
+                read = DGifGetLine(gif, raster + size_t(y) * size_t(d.Width), d.Width) == GIF_OK;
+        }
+        if (read) pixels = AllocPixels(w, h);
         if (pixels != nullptr) {
-            const int transparent = TransparentIndex(frame);
-            const GifImageDesc& d = frame.ImageDesc;
             // The frame's rectangle within the screen; the rest stays clear.
             for (int32_t y = 0; y < d.Height; ++y)
                 for (int32_t x = 0; x < d.Width; ++x) {
                     const int32_t sx = d.Left + x, sy = d.Top + y;
                     if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                    const int i = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+                    const int i = raster[size_t(y) * size_t(d.Width) + size_t(x)];
                     uint8_t* p = pixels + (size_t(sy) * size_t(w) + size_t(sx)) * 4;
                     if (i < map->ColorCount) {
                         p[0] = map->Colors[i].Red, p[1] = map->Colors[i].Green, p[2] = map->Colors[i].Blue;
@@ -529,6 +578,7 @@ uint8_t* ReadGIF(const uint8_t* data, int32_t size, int32_t* width, int32_t* hei
             *height = h;
         }
     }
+    std::free(raster);
     if (gif != nullptr) DGifCloseFile(gif, &error);
     if (pixels == nullptr) Render_Log("ReadGIF :: a GIF error occured\n");
     return pixels;

@@ -17,6 +17,7 @@ constexpr uint32_t kHeaderBytes = 0x3C;     // name through the legacy frame-cou
 constexpr uint32_t kPageEntryBytes = 22;    // a texture-page entry
 constexpr int32_t kExtendedLayout = -1;     // the word at 0x38 of an entry with a version
 constexpr int32_t kVectorFrameListFrom = 8; // first data version of the first vector layout with frames
+constexpr int32_t kLargestPage = 16384;     // the longest side of a texture page
 
 // Reads one entry's words in order, refusing the chunk on the first that lies
 // outside the file.
@@ -125,6 +126,11 @@ bool CSprite::LoadFromChunk(const uint8_t* entry, uint8_t* base)
         return false;
     }
     width = I32At(entry + 0x04), height = I32At(entry + 0x08);
+    // A frame is drawn from one texture page: no side can be longer than the largest page.
+    if (width < 0 || height < 0 || width > kLargestPage || height > kLargestPage) {
+        in.Refuse("size %d x %d lies outside a texture page", width, height);
+        return false;
+    }
     bboxLeft = float(I32At(entry + 0x0C)), bboxRight = float(I32At(entry + 0x10));
     bboxBottom = float(I32At(entry + 0x14)), bboxTop = float(I32At(entry + 0x18));
     transparent = LoadU32(entry + 0x1C) != 0;
@@ -169,13 +175,15 @@ bool CSprite::LoadFromChunk(const uint8_t* entry, uint8_t* base)
         int32_t masks = 0;
         if (!in.Int("mask count", &masks)) return false;
         if (masks >= 1) {
-            const int32_t rows = int32_t(bboxBottom - bboxTop + 1), columns = int32_t(bboxRight - bboxLeft + 1);
+            // From the stored words: their difference may not fit a float or an int32.
+            const int64_t rows = int64_t(I32At(entry + 0x14)) - I32At(entry + 0x18) + 1;
+            const int64_t columns = int64_t(I32At(entry + 0x10)) - I32At(entry + 0x0C) + 1;
             if (rows <= 0 || columns <= 0) {
                 in.Refuse("bounding box (%d, %d, %d, %d) gives its %d masks no size", int32_t(bboxLeft),
                           int32_t(bboxTop), int32_t(bboxRight), int32_t(bboxBottom), masks);
                 return false;
             }
-            const uint64_t bytes = uint64_t(rows) * ((uint32_t(columns) + 7) / 8);
+            const uint64_t bytes = uint64_t(rows) * ((uint64_t(columns) + 7) / 8);
             if (!GameData_InFile(in.At(), uint64_t(masks) * bytes)) {
                 in.Refuse("%d masks of %llu bytes at %u run past the end of the file", masks,
                           static_cast<unsigned long long>(bytes), in.At());

@@ -213,14 +213,15 @@ void CSprite::Clear()
 
 void CSprite::ComputeBoundingRadius()
 {
-    const float cornersX[4] = {0.0f, float(width), 0.0f, float(width)};
-    const float cornersY[4] = {0.0f, 0.0f, float(height), float(height)};
-    int32_t radius = 0;
+    // In double and clamped: an origin far off the frame gives a radius past int32.
+    const double cornersX[4] = {0.0, double(width), 0.0, double(width)};
+    const double cornersY[4] = {0.0, 0.0, double(height), double(height)};
+    double radius = 0.0;
     for (int k = 0; k < 4; ++k) {
-        const float dx = cornersX[k] - float(xOrigin), dy = cornersY[k] - float(yOrigin);
-        radius = std::max(radius, int32_t(std::ceil(std::sqrt(dx * dx + dy * dy))));
+        const double dx = cornersX[k] - double(xOrigin), dy = cornersY[k] - double(yOrigin);
+        radius = std::max(radius, std::ceil(std::sqrt(dx * dx + dy * dy)));
     }
-    boundingRadius = radius;
+    boundingRadius = int32_t(std::min(radius, double(INT32_MAX)));
 }
 
 intptr_t CSprite::GetTexturePageEntry(int32_t frame) const

@@ -35,6 +35,8 @@ public:
     const std::string& Next() { return m_tokens[m_next++]; }
     // An option's value; one missing at the end of the line is empty.
     std::string Value() { return More() ? Next() : std::string(); }
+    // A file name that may be left out: the next token unless it is the next option.
+    std::string OptionalFile() { return More() && m_tokens[m_next].rfind('-', 0) != 0 ? Next() : std::string(); }
 
 private:
     const std::vector<std::string>& m_tokens;
@@ -131,7 +133,8 @@ void ApplyOptions(TokenCursor& cursor)
         } else if (option == "-output") {
             Console_SetLogFile(ConsoleLogFile::Output, cursor.Value().c_str());
         } else if (option == "-debugoutput") {
-            Console_SetLogFile(ConsoleLogFile::DebugOutput, cursor.Value().c_str());
+            const std::string file = cursor.OptionalFile();
+            Console_SetLogFile(ConsoleLogFile::DebugOutput, file.empty() ? nullptr : file.c_str());
             Console_SetTraceEnabled(true);
         } else if (option == "-headless") {
             o.headless = true;

@@ -5,6 +5,8 @@
 // than the bytes left could hold is refused before any variable is read.
 #include "instances/instance_save.h"
 
+#include <cmath>
+
 #include "data/buffer.h"
 #include "data/game_save.h"
 #include "instances/object_def.h"
@@ -129,12 +131,21 @@ bool Instance_CheckState(IBuffer* buffer)
     in.U32();
     const int32_t objectIndex = in.S32();
     if (!in.Ok() || Object_FindByIndex(objectIndex) == nullptr) return false;
-    in.S32();                    // sprite
-    in.Skip(BUFFER_F32, 6);      // image
-    in.U32();                    // blend
-    in.S32();                    // mask
-    in.Skip(BUFFER_F32, 1 + 13); // depth, motion
-    in.Skip(BUFFER_F32, 4);      // bounding box
+    // Values the apply builds from must be usable: the box needs finite position, scale and
+    // angle, the layer build a depth that is a whole int32 after truncation.
+    in.S32(); // sprite
+    float image[6] = {};
+    for (float& f : image) f = in.F32();
+    in.U32(); // blend
+    in.S32(); // mask
+    const float depth = in.F32();
+    const float x = in.F32(), y = in.F32();
+    in.Skip(BUFFER_F32, 11); // the rest of the motion
+    in.Skip(BUFFER_F32, 4);  // bounding box
+    if (!in.Ok()) return false;
+    for (float f : {x, y, image[2], image[3], image[4]})
+        if (!std::isfinite(f)) return false;
+    if (!(depth >= -2147483648.0f && depth < 2147483648.0f)) return false;
     in.Skip(BUFFER_S32, 2 + INSTANCE_ALARM_COUNT);
     if (in.S32() != 0) {
         in.S32();

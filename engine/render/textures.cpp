@@ -116,6 +116,13 @@ void DecodeSource(const GRTexture* t, Decoded* d)
     if (Texture_IsRawImage(data, length)) {
         d->width = int32_t(ReadU32(data + 4));
         d->height = int32_t(ReadU32(data + 8));
+        // Raw pixels are used in place: the data must hold every one of them.
+        const size_t need = size_t(std::max(d->width, 0)) * size_t(std::max(d->height, 0)) *
+                            Texture_BytesPerPixel(ReadU32(data + 12) == 1 ? kTexRGBA4 : kTexRGBA8);
+        if (d->width <= 0 || d->height <= 0 || need > length - 16) {
+            Render_Log("Texture data of %u bytes is too short for a %d x %d image\n", length - 16, d->width, d->height);
+            return;
+        }
         d->pixels = data + 16;
         return;
     }
@@ -389,6 +396,22 @@ bool Graphics::CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixel
 
 // ---- Device set-up ----
 
+namespace {
+
+bool RefuseOversized(const GRTexture* t, int32_t width, int32_t height)
+{
+    if (width <= kSetupLimit && height <= kSetupLimit) return false;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
+                  "maximum allowable dimension (%d)\n",
+                  t->width, t->height, kSetupLimit);
+    Render_ShowMessageBox(text);
+    return true;
+}
+
+} // namespace
+
 void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t givenWidth, int32_t givenHeight)
 {
     GpuDevice* device = GR_D3D_Device();
@@ -404,19 +427,13 @@ void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t g
         decoded.width = givenWidth;
         decoded.height = givenHeight;
     } else {
+        // The size from the image's header is checked before anything is decoded.
+        if (RefuseOversized(t, t->width, t->height)) return;
         DecodeSource(t, &decoded);
         if (decoded.pixels == nullptr) return;
     }
     const int32_t width = decoded.width, height = decoded.height;
-    if (width > kSetupLimit || height > kSetupLimit) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
-                      "maximum allowable dimension (%d)\n",
-                      t->width, t->height, kSetupLimit);
-        Render_ShowMessageBox(text);
-        return;
-    }
+    if (RefuseOversized(t, width, height)) return;
     if (width <= 0 || height <= 0) return;
     const bool isDepth = (t->flags & kTexIsDepth) != 0;
     const bool isTarget = decoded.pixels == nullptr && !isDepth;

@@ -1,14 +1,28 @@
 // fuzz-seeds: writes the seed corpus of every fuzz target, one folder per target, from the
 // engine's own writers, so that no binary input is kept in the tree.
 //   fuzz-seeds <output folder>
+#include <bzlib.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bytecode_assembler.h"
+#include "data/buffer_table.h"
+#include "demo_game.h"
+#include "fuzz_game_world.h"
+#include "gamedata_writer_sprites.h"
+#include "platform/threads.h"
 #include "data/buffer.h"
 #include "data/ds_grid.h"
 #include "data/ds_list.h"
@@ -393,6 +407,273 @@ void ImageSeeds()
                                0xFE, 9,   8,   7,   0x95, 0xDF, 0x88, 0xE0, 0x00, 0x01, 0x12, 0x43});
 }
 
+// ---- Texture pages -----------------------------------------------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A raw page: "RAW ", width, height, 1 for 16-bit texels, then the texels.
+Bytes RawPage(uint32_t w, uint32_t h, bool sixteen, size_t texelBytes)
+{
+    Bytes page = Join({{'R', 'A', 'W', ' '}, Le32(w), Le32(h), Le32(sixteen ? 1 : 0)});
+    for (size_t i = 0; i < texelBytes; ++i) page.push_back(uint8_t(i * 29));
+    return page;
+}
+
+// A GIF of a 1 x 1 frame of colour 0 on a screen of the given size.
+Bytes SmallGif(uint16_t w, uint16_t h)
+{
+    return {'G',        'I',
+            'F',        '8',
+            '9',        'a',
+            uint8_t(w), uint8_t(w >> 8),
+            uint8_t(h), uint8_t(h >> 8),
+            0x80,       0,
+            0,          1,
+            2,          3,
+            4,          5,
+            6,          0x2C,
+            0,          0,
+            0,          0,
+            1,          0,
+            1,          0,
+            0,          2,
+            2,          0x44,
+            0x01,       0,
+            0x3B};
+}
+
+Bytes QoiPage(uint16_t w, uint16_t h, const Bytes& stream)
+{
+    Bytes out = {'f', 'i', 'o', 'q', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 0, 0, 0};
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+Bytes Bzip2Qoi(const Bytes& plain)
+{
+    Bytes packed(plain.size() * 2 + 600);
+    unsigned int size = unsigned(packed.size());
+    BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(packed.data()), &size,
+                             reinterpret_cast<char*>(const_cast<uint8_t*>(plain.data())), unsigned(plain.size()), 9, 0,
+                             0);
+    packed.resize(size);
+    return Join({{'2', 'z', 'o', 'q', plain[4], plain[5], plain[6], plain[7]}, Le32(uint32_t(plain.size())), packed});
+}
+
+// A DDS header of a 4 x 4 DXT5 image and its one block.
+Bytes DdsPage()
+{
+    Bytes page(128, 0);
+    std::memcpy(page.data(), "DDS ", 4);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(&page[at], &v, 4); };
+    put(4, 124), put(12, 4), put(16, 4), put(28, 1), put(76, 32), put(80, 4);
+    std::memcpy(&page[84], "DXT5", 4);
+    for (int i = 0; i < 16; ++i) page.push_back(uint8_t(i * 17));
+    return page;
+}
+
+Bytes PngPage()
+{
+    Bytes px(4 * 3 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 13);
+    return EncodePNG(4, 3, px);
+}
+
+void TexturePageSeeds()
+{
+    const Bytes qoi = QoiPage(4, 2, {0xFE, 9, 8, 7, 0x95, 0xDF, 0x88, 0xE0, 0x00, 0x01, 0x12, 0x43});
+    const struct {
+        const char* name;
+        uint8_t pick; // mip mode (pick % 3), 4: texture scale 2, 8: scalable page
+        Bytes page;
+    } seeds[] = {
+        {"raw-32", 1, RawPage(3, 2, false, 24)},
+        {"raw-16", 0, RawPage(2, 2, true, 8)},
+        {"png-mips", 13, PngPage()},
+        {"qoi", 2, qoi},
+        {"qoi-bzip2-scaled", 12, Bzip2Qoi(qoi)},
+        {"gif", 1, SmallGif(2, 1)},
+        {"dds-dxt5", 0, DdsPage()},
+        // Sizes their data cannot fill.
+        {"raw-4096-without-texels", 0, RawPage(4096, 4096, false, 0)},
+        {"qoi-11138x11776-one-run", 0, QoiPage(11138, 11776, {0x7F, 0xFF})},
+        {"gif-screen-11138x11776", 0, SmallGif(11138, 11776)},
+        {"gif-46593-wide", 0, SmallGif(46593, 2)},
+    };
+    for (const auto& s : seeds) {
+        Bytes input{s.pick};
+        input.insert(input.end(), s.page.begin(), s.page.end());
+        Write("texture_page", s.name, input);
+    }
+}
+
+// ---- Asset chunks: game files with pictures and rooms ------------------------------
+
+// One sprite with two frames on one page of the given image.
+Bytes PictureFile(const Bytes& image)
+{
+    GameDataWriter w;
+    WriteHeader(w, HeaderDesc{});
+    WriteOptions(w, OptionsDesc{});
+    TexturePageDesc a;
+    a.sourceWidth = a.targetWidth = a.boundingWidth = 2;
+    a.sourceHeight = a.targetHeight = a.boundingHeight = 2;
+    TexturePageDesc b = a;
+    b.sourceX = 2;
+    const std::vector<FilePlace> pages = WriteTexturePages(w, {a, b});
+    TextureDesc page;
+    page.image = image;
+    TextureDesc external;
+    external.width = 16, external.height = 8;
+    WriteTextures(w, {page, external});
+    SpriteDesc s;
+    s.name = "spr_seed";
+    s.width = 4, s.height = 2;
+    s.bboxRight = 3, s.bboxBottom = 1;
+    s.xOrigin = 1, s.yOrigin = 1;
+    s.frames = {pages[0], pages[1]};
+    s.masks = {Bytes(2, 0xF0)};
+    WriteSprites(w, {s});
+    return w.Build();
+}
+
+void AssetChunkSeeds()
+{
+    Write("asset_chunks", "demo-game", BuildDemoGame());
+    Write("asset_chunks", "rooms-with-layers", RoomsFile());
+    Write("asset_chunks", "png-page", PictureFile(PngPage()));
+    Write("asset_chunks", "raw-page", PictureFile(RawPage(4, 2, false, 32)));
+    Write("asset_chunks", "qoi-page", PictureFile(QoiPage(4, 2, {0xFE, 1, 2, 3, 0x47})));
+    Write("asset_chunks", "raw-page-without-texels", PictureFile(RawPage(4096, 4096, false, 0)));
+}
+
+// ---- Saved games ---------------------------------------------------------------------
+
+void GameLoadSeeds()
+{
+    FuzzWorld_Build();
+    const int32_t index = Buffer_Create(0, BUFFER_GROW, 1);
+    Game_SaveToBuffer(index);
+    const IBuffer* b = Buffer_Get(index);
+    const Bytes good(b->data, b->data + b->usedSize);
+    Buffer_DeleteAll();
+    FuzzWorld_Release();
+    Write("game_load", "two-rooms", good);
+    // The first instance's x (the first float 10 of the save), then its depth before it.
+    const float ten = 10.0f;
+    const auto at = std::search(good.begin(), good.end(), reinterpret_cast<const uint8_t*>(&ten),
+                                reinterpret_cast<const uint8_t*>(&ten) + 4);
+    if (at == good.end()) return;
+    const size_t x = size_t(at - good.begin());
+    auto withFloat = [&](size_t where, float f) {
+        Bytes bytes = good;
+        std::memcpy(&bytes[where], &f, 4);
+        return bytes;
+    };
+    Write("game_load", "x-not-a-number", withFloat(x, std::nanf("")));
+    Write("game_load", "depth-not-a-number", withFloat(x - 4, std::nanf("")));
+    Write("game_load", "depth-past-int32", withFloat(x - 4, 1e30f));
+}
+
+// ---- Zip archives ----------------------------------------------------------------------
+
+// An archive written by libzip: (name, bytes, stored) entries; a name ending in '/' is a folder.
+Bytes ZipArchive(const std::vector<std::tuple<std::string, std::string, bool>>& entries)
+{
+    char path[] = "/tmp/kelvrin-zip-seed-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    int error = 0;
+    zip_t* archive = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) return {};
+    for (const auto& [name, bytes, stored] : entries) {
+        if (name.back() == '/') {
+            zip_dir_add(archive, name.c_str(), 0);
+            continue;
+        }
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
+        if (index >= 0 && stored) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    zip_close(archive);
+    std::ifstream in(path, std::ios::binary);
+    Bytes out((std::istreambuf_iterator<char>(in)), {});
+    unlink(path);
+    return out;
+}
+
+void ZipSeeds()
+{
+    const std::string text(300, 'z');
+    Write("zip_archive", "mixed",
+          ZipArchive({{"a.txt", "alpha", true},
+                      {"sub/", "", false},
+                      {"sub/b.txt", text, false},
+                      {"../escape.txt", "no", true},
+                      {"sub\\..\\..\\c.txt", "no", false}}));
+    // A stored entry whose size fields claim 0x7FFFFF00 bytes (local header at 22, directory record at 24).
+    Bytes big = ZipArchive({{"big.bin", "0123456789", true}, {"small.txt", "0123456789", true}});
+    if (big.size() > 30) {
+        const Bytes claimed = Le32(0x7FFFFF00);
+        std::copy(claimed.begin(), claimed.end(), big.begin() + 22);
+        const uint8_t signature[4] = {'P', 'K', 1, 2};
+        const auto directory = std::search(big.begin(), big.end(), signature, signature + 4);
+        if (directory != big.end()) std::copy(claimed.begin(), claimed.end(), directory + 24);
+        Write("zip_archive", "entry-claiming-2gb", big);
+    }
+}
+
+// ---- Input playback records ---------------------------------------------------------------
+
+// One frame's record: last char, the keyboard string's 1025 units, last and held key, the
+// three key tables, last and held button per device, the three mouse tables, wheel up and
+// down per device, then the mouse position.
+Bytes InputRecord(uint32_t character, const char* typed, uint32_t key, uint32_t button, int32_t x, int32_t y)
+{
+    Bytes r = Le32(character);
+    for (int i = 0; i < 1025; ++i) {
+        const Bytes unit = Le32(typed != nullptr && i < int(std::strlen(typed)) ? uint8_t(typed[i]) : 0);
+        r.insert(r.end(), unit.begin(), unit.end());
+    }
+    for (uint32_t v : {key, key}) {
+        const Bytes word = Le32(v);
+        r.insert(r.end(), word.begin(), word.end());
+    }
+    for (int table = 0; table < 3; ++table)
+        for (int k = 0; k < 256; ++k) r.push_back(k == int(key & 0xFF) && table != 1 ? 1 : 0);
+    for (int half = 0; half < 2; ++half)
+        for (int device = 0; device < 10; ++device) {
+            const Bytes word = Le32(device == 0 ? button : 0);
+            r.insert(r.end(), word.begin(), word.end());
+        }
+    for (int table = 0; table < 3; ++table)
+        for (int k = 0; k < 50; ++k) r.push_back(k == 0 && button != 0 && table != 1 ? 1 : 0);
+    for (int k = 0; k < 20; ++k) r.push_back(k == 0 ? 1 : 0);
+    for (int32_t v : {x, y}) {
+        const Bytes word = Le32(uint32_t(v));
+        r.insert(r.end(), word.begin(), word.end());
+    }
+    return r;
+}
+
+void PlaybackSeeds()
+{
+    const Bytes first = InputRecord('a', "hi", 65, 1, 100, 50), second = InputRecord(0, nullptr, 0, 0, 101, 52);
+    Write("input_playback", "two-frames", Join({first, second}));
+    Write("input_playback", "frame-and-a-half", Join({first, Bytes(second.begin(), second.begin() + 2000)}));
+    Write("input_playback", "keys-and-buttons-past-their-tables",
+          InputRecord(0x10FFFF, "\xFF\xFE", 0x7FFFFFFF, 0xFFFFFFFF, -1, INT32_MAX));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -411,5 +692,11 @@ int main(int argc, char** argv)
     BufferSeeds();
     DsTextSeeds();
     ImageSeeds();
+    Thread_TagAsMain();
+    TexturePageSeeds();
+    AssetChunkSeeds();
+    GameLoadSeeds();
+    ZipSeeds();
+    PlaybackSeeds();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +121,44 @@ TEST_F(ZipArchives, UnzipSkipsClimbingAbsoluteAndLinkedEntriesAndExtractsTheRest
     EXPECT_NE(text.find("UNZIP: Suspicious zip entry file will be ignored: " + save + "/out/link\n"),
               std::string::npos);
     EXPECT_EQ(Call("zip_unzip", {S("missing.zip"), S("out")}).real, 0);
+}
+
+TEST_F(ZipArchives, AnEntryClaimingMoreThanTheArchiveHoldsIsSkippedBeforeItIsRead)
+{
+    fs::create_directories(save);
+    {
+        int error = 0;
+        zip_t* archive = zip_open((save + "/big.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(archive, nullptr);
+        for (const char* name : {"big.bin", "small.txt"}) {
+            zip_source_t* source = zip_source_buffer(archive, "0123456789", 10, 0);
+            const zip_int64_t index = zip_file_add(archive, name, source, 0);
+            ASSERT_GE(index, 0);
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    // The first entry's size, in its local header (offset 22) and its directory record (offset 24).
+    std::string bytes = Read(save + "/big.zip");
+    const uint32_t claimed = 0x7FFFFF00;
+    std::memcpy(&bytes[22], &claimed, 4);
+    const size_t directory = bytes.find("PK\x01\x02");
+    ASSERT_NE(directory, std::string::npos);
+    std::memcpy(&bytes[directory + 24], &claimed, 4);
+    std::ofstream(save + "/big.zip", std::ios::binary | std::ios::trunc) << bytes;
+
+    CapturedStdOut out;
+    EXPECT_EQ(Call("zip_unzip", {S("big.zip"), S("out")}).real, 2);
+    EXPECT_FALSE(fs::exists(save + "/out/big.bin"));
+    EXPECT_EQ(Read(save + "/out/small.txt"), "0123456789");
+    EXPECT_NE(out.Text().find("UNZIP: zip entry " + save + "/out/big.bin claims 2147483392 bytes"), std::string::npos)
+        << out.Text();
+
+    // The same in the background: the neighbour is written, the event reports success.
+    EXPECT_GE(Call("zip_unzip_async", {S("big.zip"), S("again")}).real, 0);
+    AwaitEvents(1);
+    EXPECT_FALSE(fs::exists(save + "/again/big.bin"));
+    EXPECT_EQ(Read(save + "/again/small.txt"), "0123456789");
 }
 
 TEST_F(ZipArchives, GuardAcceptsOnlyTargetsBelowTheFolder)

@@ -69,8 +69,10 @@ int WriteGifBytes(GifFileType* gif, const GifByteType* data, int count)
     return count;
 }
 
-// A one-frame GIF over a 4-colour palette; transparent < 0 writes no control block.
-ImageDecodersBytes MakeGif(int32_t w, int32_t h, const ImageDecodersBytes& indices, int transparent)
+// A one-frame GIF over a 4-colour palette; transparent < 0 writes no control block. An
+// interlaced frame's rows go in the four passes' order.
+ImageDecodersBytes MakeGif(int32_t w, int32_t h, const ImageDecodersBytes& indices, int transparent,
+                           bool interlaced = false)
 {
     ImageDecodersBytes out;
     int error = 0;
@@ -82,8 +84,12 @@ ImageDecodersBytes MakeGif(int32_t w, int32_t h, const ImageDecodersBytes& indic
         const GifByteType control[4] = {1, 0, 0, GifByteType(transparent)};
         EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), GIF_OK);
     }
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr), GIF_OK);
-    for (int32_t y = 0; y < h; ++y)
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr), GIF_OK);
+    std::vector<int32_t> rows;
+    const int32_t starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int32_t y = interlaced ? starts[pass] : 0; y < h; y += interlaced ? steps[pass] : 1) rows.push_back(y);
+    for (int32_t y : rows)
         EXPECT_EQ(EGifPutLine(gif, const_cast<GifPixelType*>(indices.data() + size_t(y) * size_t(w)), w), GIF_OK);
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -302,6 +308,11 @@ TEST_F(ImageDecodersTest, JpegAndGifDecodeToTheirPixels)
     const ImageDecodersBytes opaque = MakeGif(2, 1, {2, 3}, -1);
     EXPECT_EQ(Take(ReadGIF(opaque.data(), int32_t(opaque.size()), &w, &h, true), &w, &h),
               (ImageDecodersBytes{0, 255, 0, 255, 0, 0, 255, 255}));
+    // An interlaced frame comes out in row order.
+    const ImageDecodersBytes interlaced = MakeGif(1, 6, {0, 1, 2, 3, 2, 1}, -1, true);
+    EXPECT_EQ(Take(ReadGIF(interlaced.data(), int32_t(interlaced.size()), &w, &h, false), &w, &h),
+              (ImageDecodersBytes{10, 20, 30,  255, 255, 0,   0, 255, 0,   255, 0, 255,
+                                  0,  0,  255, 255, 0,   255, 0, 255, 255, 0,   0, 255}));
 }
 
 TEST_F(ImageDecodersTest, TheTextureScaleHalvesWhileBothSidesAreAtLeastTwo)

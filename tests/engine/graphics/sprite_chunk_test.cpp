@@ -85,7 +85,7 @@ protected:
         orphan.texture = 5; // no such page
         const std::vector<FilePlace> pages = WriteTexturePages(w, {a, b, orphan});
         TextureDesc page0;
-        page0.image = EncodePNG(4, 2, PagePixels());
+        page0.image = pageImage.empty() ? EncodePNG(4, 2, PagePixels()) : pageImage;
         TextureDesc page1;
         page1.width = 32, page1.height = 16, page1.groupPage = 3;
         WriteTextures(w, {page0, page1});
@@ -115,6 +115,7 @@ protected:
 
     Bytes file;
     Layout layout;
+    Bytes pageImage; // page 0's encoded image in place of the PNG when set
 };
 
 FilePlace Page(uint32_t k) { return {kPageMarker, k}; }
@@ -339,6 +340,16 @@ TEST_F(SpriteChunk, DamagedSpriteEntriesRefuseTheChunkNamingTheSprite)
         {"box without size for its masks",
          [](Bytes& f, const Layout& l) { StoreU32(&f[l.sprites[0] + 0x10], 0); }, // right 0 < left 2
          "sprite 0 (spr_a): bounding box (2, 1, 0, 4) gives its 2 masks no size"},
+        {"width past any page", [](Bytes& f, const Layout& l) { StoreU32(&f[l.sprites[0] + 0x04], 0x7FFFFFFF); },
+         "sprite 0 (spr_a): size 2147483647 x 6 lies outside a texture page"},
+        {"negative height", [](Bytes& f, const Layout& l) { StoreU32(&f[l.sprites[0] + 0x08], 0xFFFFFFFF); },
+         "sprite 0 (spr_a): size 12 x -1 lies outside a texture page"},
+        {"box spanning every int",
+         [](Bytes& f, const Layout& l) {
+             StoreU32(&f[l.sprites[0] + 0x0C], 0x80000000); // left
+             StoreU32(&f[l.sprites[0] + 0x10], 0x7FFFFFFF); // right
+         },
+         "sprite 0 (spr_a): 2 masks of 2147483648 bytes"},
         {"nine-slice block outside the file",
          [](Bytes& f, const Layout& l) { StoreU32(&f[l.sprites[0] + 0x50], 0xFFFFFF00); },
          "sprite 0 (spr_a): nine-slice block"},
@@ -367,6 +378,60 @@ TEST_F(SpriteChunk, DamagedSpriteEntriesRefuseTheChunkNamingTheSprite)
         EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
         EXPECT_EQ(Sprite_Count(), 0); // no half-read table
         EXPECT_EQ(Sprite_Find("spr_ok"), -1);
+        GameData_Free();
+    }
+}
+
+TEST_F(SpriteChunk, AnOriginFarOffTheFrameGivesTheLargestRadius)
+{
+    SpriteDesc far = SpriteA();
+    far.xOrigin = INT32_MAX, far.yOrigin = INT32_MIN;
+    ASSERT_TRUE(Load({far})) << Log();
+    EXPECT_EQ(Sprite_Data(0)->boundingRadius, INT32_MAX);
+    SpriteDesc near = SpriteA(); // 12 x 6 with origin (3, 2): the far corner is (9, 4) away
+    GameData_Free();
+    ASSERT_TRUE(Load({near})) << Log();
+    EXPECT_EQ(Sprite_Data(0)->boundingRadius, 10);
+}
+
+// A GIF of a 1 x 1 frame (colour 0) on a screen of the given size.
+Bytes TinyGifOnScreen(uint16_t w, uint16_t h)
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0x80, 0, 0};
+    gif.insert(gif.end(), {1, 2, 3, 4, 5, 6});                // two colours
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0}); // the frame: at (0, 0), 1 x 1
+    gif.insert(gif.end(), {2, 2, 0x44, 0x01, 0, 0x3B});       // codes clear, 0, end; the trailer
+    return gif;
+}
+
+TEST_F(SpriteChunk, APageWhoseSizeItsDataCannotFillIsRefusedBeforeItIsDecoded)
+{
+    Bytes raw = {'R', 'A', 'W', ' ', 0, 0x10, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0};       // 4096 x 4096, no pixels
+    Bytes qoi = {'f', 'i', 'o', 'q', 0x82, 0x2B, 0x00, 0x2E, 0, 0, 0, 0, 0x7F, 0xFF}; // 11138 x 11776, one run
+    const struct {
+        const char* what;
+        Bytes image;
+        const char* message; // on the console or in a message box
+    } cases[] = {
+        {"raw page of 4096 x 4096 with 16 bytes", raw, "too short for a 4096 x 4096 image"},
+        {"qoi page of 11138 x 11776 in one run", qoi, "too short for 11138 x 11776"},
+        {"gif screen of 11138 x 11776", TinyGifOnScreen(11138, 11776), "ReadGIF :: a GIF error occured"},
+        {"gif screen 46593 wide", TinyGifOnScreen(46593, 2), "size 46593 x 2 in SetupD3DTexture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pageImage = c.image;
+        RenderCapture::Console().clear();
+        RenderCapture::Boxes().clear();
+        ASSERT_TRUE(Load({SpriteA()})) << Log();
+        TextureTableEntry* e = GR_Texture_GetEntry(g_GameData.textureIds[0]);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->texture, nullptr);
+        GR_Texture_Ensure(e->texture, true, 0);
+        EXPECT_EQ(e->texture->flags & kTexResident, 0u);
+        std::string shown = RenderCapture::Console();
+        for (const std::string& box : RenderCapture::Boxes()) shown += box;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
         GameData_Free();
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -199,6 +202,35 @@ TEST_F(CommandLineTest, LogOptionsChooseTheConsolesFiles)
     CapturedStdOut out;
     g_TraceConsole->Output("traced");
     EXPECT_EQ(out.Text(), "traced");
+}
+
+TEST_F(CommandLineTest, DebugOutputTakesNoFollowingOptionAsItsFile)
+{
+    const std::string folder = ::testing::TempDir() + "debugoutput-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string log = folder + "/d.log";
+    const struct {
+        std::string arguments;
+        std::string game; // the game-data path the line leaves
+        bool logged;      // whether the main console writes d.log
+    } cases[] = {
+        {"-debugoutput -game " + folder + "/data.win -headless", folder + "/data.win", false},
+        {"-debugoutput " + log + " -game x.win", "x.win", true},
+        {"-game y.win -debugoutput", "y.win", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(log);
+        Runner_SetGameDataPath("");
+        Parse("run.exe " + c.arguments);
+        EXPECT_EQ(Runner_GameDataPath(), c.game);
+        CapturedStdOut out;
+        g_MainConsole->Output("main line\n");
+        EXPECT_EQ(std::filesystem::exists(log), c.logged);
+        EXPECT_FALSE(std::filesystem::exists("-game"));
+    }
+    Console_SetLogFile(ConsoleLogFile::DebugOutput, nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(CommandLineTest, ParametersKeepEveryTokenInOrder)

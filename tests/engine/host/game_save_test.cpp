@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -211,6 +213,14 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
         std::memcpy(bytes.data() + at, &n, 4);
         return bytes;
     };
+    auto withF32 = [&](size_t at, float f) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at, &f, 4);
+        return bytes;
+    };
+    const float ten = 10.0f; // the first instance's x: no float before it holds 10
+    const size_t firstX = good.find(std::string(reinterpret_cast<const char*>(&ten), 4));
+    ASSERT_NE(firstX, std::string::npos);
     const struct {
         const char* what;
         std::string bytes;
@@ -220,6 +230,12 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
         {"bytes left over", good + "junk"},
         {"room index past the rooms", withS32(8, 99)},
         {"unknown pending code", withS32(12, -5)},
+        // The first instance's x, and its depth and angle before it.
+        {"x not a number", withF32(firstX, std::nanf(""))},
+        {"y infinite", withF32(firstX + 4, INFINITY)},
+        {"depth not a number", withF32(firstX - 4, std::nanf(""))},
+        {"depth past int32", withF32(firstX - 4, 1e30f)},
+        {"angle infinite", withF32(firstX - 20, -INFINITY)},
     };
     CRoom* room = g_CurrentRoom;
     for (const auto& c : cases) {
@@ -239,6 +255,12 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
     ExpectUntouched(room, first);
     int32_t highest = 0;
     EXPECT_EQ(Buffer_CountLive(&highest, nullptr), 0);
+    // The patched place is the first instance's x: a finite value there loads.
+    PutSaveFile("bad.sav", withF32(firstX, 12.5f));
+    Game_QueueLoad("bad.sav");
+    ASSERT_TRUE(Game_ApplyQueuedLoad());
+    ASSERT_NE(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Instance_FindById(100001)->x, 12.5f);
 }
 
 TEST_F(GameSaveTest, OnlyOneLoadIsQueuedAndMissingSourcesWarn)
