@@ -7,6 +7,8 @@
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 
+#include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,11 @@
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/physics.h"
+#include "render/vertex_batch.h"
 #include "rooms/room.h"
+#include "script/array.h"
+#include "script/conversions.h"
+#include "script/object.h"
 #include "script/builtin_variables.h"
 #include "script/variable_access.h"
 #include "support/builtin_call.h"
@@ -201,6 +207,135 @@ TEST_F(PhysicsRoom, InstancesOnPathsMoveAndReachTheEndInAWorld)
     for (const auto& [id, event] : g_PhysicsRoomEvents)
         ends += id == kLiftId && event == (EVENT_OTHER << 16 | EVENT_OTHER_END_OF_PATH) ? 1 : 0;
     EXPECT_EQ(ends, 1);
+}
+
+// physics_raycast over the bodies made from the data: a vertical ray at x 102
+// meets the ball (centre (104, 24), radius 4) near y 20.5 and the floor at y 200.
+TEST_F(PhysicsRoom, RayCastsReturnArraysOfHitStructs)
+{
+    const auto cast = [](std::vector<RValue> args) {
+        return TestBuiltins_Call(
+            +[] {}, "physics_raycast", std::move(args), Instance_FindById(kBallId));
+    };
+    const auto member = [](RValue& hit, const char* name) {
+        const RValue* v = DVObjectBase_FindMemberByName(hit.obj, name);
+        return v != nullptr ? RValue_ToReal(v) : -12345.0;
+    };
+    const auto targets = [] {
+        RValue a;
+        RValue_InitUndefined(&a);
+        *Array_SlotForWrite(&a, 0) = TestValue_Real(kFloorId);
+        *Array_SlotForWrite(&a, 1) = TestValue_Real(kBallId);
+        return a;
+    };
+    const std::vector<RValue> ray = {TestValue_Real(102), TestValue_Real(0), TestValue_Real(102), TestValue_Real(300)};
+
+    std::vector<RValue> args = ray;
+    args.push_back(targets());
+    RValue nearest = cast(args);
+    ASSERT_TRUE(RValue_HoldsArray(&nearest));
+    ASSERT_EQ(nearest.arr->length, 1);
+    EXPECT_EQ(member(nearest.arr->elements[0], "instance"), kBallId);
+    EXPECT_NEAR(member(nearest.arr->elements[0], "hitpointY"), 24 - std::sqrt(12.0), 0.01);
+    EXPECT_NEAR(member(nearest.arr->elements[0], "hitpointX"), 102, 1e-9);
+    EXPECT_NEAR(member(nearest.arr->elements[0], "normalY"), -std::sqrt(12.0) / 4, 0.001);
+    RValue_FreeIfOwned(&nearest);
+
+    args.push_back(TestValue_Bool(true));
+    RValue all = cast(args);
+    ASSERT_TRUE(RValue_HoldsArray(&all));
+    ASSERT_EQ(all.arr->length, 2);
+    EXPECT_EQ(member(all.arr->elements[0], "instance"), kFloorId); // in the order the targets name them
+    EXPECT_NEAR(member(all.arr->elements[0], "fraction"), 200.0 / 300.0, 1e-5);
+    EXPECT_EQ(member(all.arr->elements[1], "instance"), kBallId);
+    RValue_FreeIfOwned(&all);
+    RValue_FreeIfOwned(&args[4]);
+
+    // A miss, and a hit beyond the max fraction, leave the result undefined.
+    args = ray;
+    args.push_back(TestValue_Real(kLiftId));
+    RValue miss = cast(args);
+    EXPECT_EQ(miss.Kind(), VALUE_UNDEFINED);
+    args = ray;
+    args.insert(args.end(), {TestValue_Real(kFloorId), TestValue_Bool(false), TestValue_Real(0.5)});
+    RValue far = cast(args);
+    EXPECT_EQ(far.Kind(), VALUE_UNDEFINED);
+}
+
+// Body builtins called with a struct as self report and do nothing.
+TEST_F(PhysicsRoom, BodyBuiltinsFromAStructReportTheMissingBody)
+{
+    RValue s = TestValue_NewStruct();
+    CInstance* self = AsSelf(s.obj);
+    const struct {
+        const char* name;
+        std::vector<RValue> args;
+    } cases[] = {
+        {"physics_apply_force", {TestValue_Real(0), TestValue_Real(0), TestValue_Real(1), TestValue_Real(1)}},
+        {"physics_apply_torque", {TestValue_Real(1)}},
+        {"physics_get_density", {TestValue_Real(0)}},
+        {"physics_set_friction", {TestValue_Real(0), TestValue_Real(1)}},
+        {"physics_mass_properties", {TestValue_Real(1), TestValue_Real(0), TestValue_Real(0), TestValue_Real(1)}},
+        {"physics_draw_debug", {}},
+        {"physics_test_overlap", {TestValue_Real(0), TestValue_Real(0), TestValue_Real(0), TestValue_Real(-1)}},
+    };
+    for (const auto& c : cases) {
+        const std::string raised = ScriptTest_RaisedBy([&] {
+            RValue r = TestBuiltins_Call(
+                +[] {}, c.name, c.args, self);
+            RValue_FreeIfOwned(&r);
+        });
+        EXPECT_EQ(raised, "The instance does not have an associated physics representation") << c.name;
+    }
+    RValue_FreeIfOwned(&s);
+}
+
+std::vector<BatchVertex24> g_PhysicsRoomQuads;
+void RecordPhysicsRoomBatch(int32_t kind, GRTexture*, uint32_t formatId, const uint8_t* vertices, int32_t count)
+{
+    if (kind != kPrimitiveTriangleList || formatId != kFormatTextured) return;
+    const auto* v = reinterpret_cast<const BatchVertex24*>(vertices);
+    g_PhysicsRoomQuads.insert(g_PhysicsRoomQuads.end(), v, v + count);
+}
+
+// Particles drawn with the 8 x 8 sprite: one quad each, at the particle,
+// in its own colour, or scaled in the given colour with the ext form.
+TEST_F(PhysicsRoom, ParticlesAreDrawnAsSpriteQuads)
+{
+    const auto call = [](const char* name, std::vector<RValue> args) {
+        RValue r = TestBuiltins_Call(
+            +[] {}, name, std::move(args));
+        RValue_FreeIfOwned(&r);
+    };
+    // Red (colour 255) at (50, 60) in category 2; blue at (10, 10) in category 3.
+    call("physics_particle_create", {TestValue_Real(0), TestValue_Real(50), TestValue_Real(60), TestValue_Real(0),
+                                     TestValue_Real(0), TestValue_Real(255), TestValue_Real(1), TestValue_Real(2)});
+    call("physics_particle_create",
+         {TestValue_Real(0), TestValue_Real(10), TestValue_Real(10), TestValue_Real(0), TestValue_Real(0),
+          TestValue_Real(0xFF0000), TestValue_Real(1), TestValue_Real(3)});
+    g_PhysicsRoomQuads.clear();
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(RecordPhysicsRoomBatch);
+    call("physics_particle_draw", {TestValue_Real(1), TestValue_Real(2), TestValue_Real(0), TestValue_Real(0)});
+    VertexBuilder_Flush();
+    ASSERT_EQ(g_PhysicsRoomQuads.size(), 6u);
+    const float expected[6][2] = {{50, 60}, {58, 60}, {58, 68}, {58, 68}, {50, 68}, {50, 60}};
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_FLOAT_EQ(g_PhysicsRoomQuads[k].x, expected[k][0]) << k;
+        EXPECT_FLOAT_EQ(g_PhysicsRoomQuads[k].y, expected[k][1]) << k;
+        EXPECT_EQ(g_PhysicsRoomQuads[k].colour, 0xFF0000FFu) << k;
+    }
+
+    g_PhysicsRoomQuads.clear();
+    call("physics_particle_draw_ext",
+         {TestValue_Real(1), TestValue_Real(0), TestValue_Real(0), TestValue_Real(0), TestValue_Real(2),
+          TestValue_Real(0.5), TestValue_Real(0), TestValue_Real(0x00FF00), TestValue_Real(1)});
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    ASSERT_EQ(g_PhysicsRoomQuads.size(), 12u); // both categories
+    EXPECT_FLOAT_EQ(g_PhysicsRoomQuads[1].x - g_PhysicsRoomQuads[0].x, 16);
+    EXPECT_FLOAT_EQ(g_PhysicsRoomQuads[2].y - g_PhysicsRoomQuads[1].y, 4);
+    EXPECT_EQ(g_PhysicsRoomQuads[0].colour & 0xFFFFFFu, 0x00FF00u);
 }
 
 } // namespace
