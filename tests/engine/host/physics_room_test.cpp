@@ -338,4 +338,36 @@ TEST_F(PhysicsRoom, ParticlesAreDrawnAsSpriteQuads)
     EXPECT_EQ(g_PhysicsRoomQuads[0].colour & 0xFFFFFFu, 0x00FF00u);
 }
 
+// A script-made fixture bound to the lift adds a second fixture (id 1) to the
+// body the lift got from its object, 20 pixels to its right; a ray finds it there.
+TEST_F(PhysicsRoom, BindingAFixtureAddsToTheBodyFromTheObject)
+{
+    CInstance* lift = Instance_FindById(kLiftId);
+    ASSERT_NE(lift, nullptr);
+    const auto call = [&](const char* name, std::vector<RValue> args) {
+        RValue r = TestBuiltins_Call(
+            +[] {}, name, std::move(args), lift);
+        const double v = r.Kind() == VALUE_REAL ? r.real : -12345.0;
+        RValue_FreeIfOwned(&r);
+        return v;
+    };
+    const double fixture = call("physics_fixture_create", {});
+    call("physics_fixture_set_box_shape", {TestValue_Real(fixture), TestValue_Real(2), TestValue_Real(2)});
+    EXPECT_EQ(call("physics_fixture_bind_ext",
+                   {TestValue_Real(fixture), TestValue_Real(-1), TestValue_Real(20), TestValue_Real(0)}),
+              1.0);
+    int32_t fixtures = 0;
+    for (const b2Fixture* f = lift->physicsObject->body->GetFixtureList(); f != nullptr; f = f->GetNext()) ++fixtures;
+    EXPECT_EQ(fixtures, 2);
+    RValue hit = TestBuiltins_Call(
+        +[] {}, "physics_raycast",
+        {TestValue_Real(221), TestValue_Real(0), TestValue_Real(221), TestValue_Real(300), TestValue_Real(kLiftId)},
+        lift);
+    ASSERT_TRUE(RValue_HoldsArray(&hit));
+    const RValue* y = DVObjectBase_FindMemberByName(hit.arr->elements[0].obj, "hitpointY");
+    ASSERT_NE(y, nullptr);
+    EXPECT_NEAR(RValue_ToReal(y), 98, 0.01); // the box of half size 2 about (220, 100)
+    RValue_FreeIfOwned(&hit);
+}
+
 } // namespace
