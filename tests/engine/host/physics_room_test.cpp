@@ -193,6 +193,7 @@ TEST_F(PhysicsRoom, InstancesOnPathsMoveAndReachTheEndInAWorld)
 {
     CInstance* lift = Instance_FindById(kLiftId);
     ASSERT_NE(lift, nullptr);
+    ASSERT_NE(lift->physicsObject, nullptr);
     // path_start(path, speed, end action stop, absolute false)
     RValue r = TestBuiltins_Call(
         +[] {}, "path_start", {TestValue_Real(0), TestValue_Real(6), TestValue_Real(0), TestValue_Real(0)}, lift);
