@@ -261,11 +261,14 @@ void Room_Start(int32_t index, bool gameStart)
         RoomSwitchNote(RunStage::RoomStartRevisit);
         for (CInstance* i = room->active.first; i != nullptr; i = i->roomNext) {
             if (i->object != nullptr) i->object->AddInstance(i);
+            i->RebuildPhysicsBody(room);
             Instance_Register(i);
             i->instanceFlags &= ~INSTANCE_NOT_PLACED;
         }
-        for (CInstance* i = room->deactivated.first; i != nullptr; i = i->roomNext)
+        for (CInstance* i = room->deactivated.first; i != nullptr; i = i->roomNext) {
+            i->RebuildPhysicsBody(room);
             i->instanceFlags &= ~INSTANCE_NOT_PLACED;
+        }
     } else {
         RoomSwitchNote(RunStage::RoomStartNew);
         room = new CRoom();
@@ -376,6 +379,7 @@ void Run_PlaceCarriedInstances()
         RoomInstanceListState& list =
             (instance->instanceFlags & INSTANCE_DEACTIVATED) != 0 ? room->deactivated : room->active;
         RoomInstanceList_Append(&list, instance);
+        instance->RebuildPhysicsBody(room);
         Instance_Register(instance);
         // Instances on UI layers keep their layer: it came along on the pending list.
         const uint32_t off = (instance->instanceFlags & INSTANCE_UI_LAYER) != 0

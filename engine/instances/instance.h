@@ -180,6 +180,11 @@ public:
     void SetObjectIndex(int32_t index, bool addToObjectLists);
     // Change of object whose list update waits for the pending-instance work.
     void ChangeObjectDeferred(int32_t index);
+    // The body of an object that uses physics, made in the room's world from the
+    // object's physics settings; nothing without a world or a valid sprite.
+    void CreatePhysicsBody(CRoom* room);
+    // Drops the body the instance has, then makes the object's body again.
+    void RebuildPhysicsBody(CRoom* room);
     // That list update.
     void ApplyObjectChange();
     // Makes this instance a copy of the source (its id and whole flags word included).

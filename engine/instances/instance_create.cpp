@@ -96,6 +96,7 @@ void Destroyer(int32_t instanceId)
 CInstance* Room_CreateInstance(CRoom* room, float x, float y, int32_t depth, int32_t objectIndex)
 {
     CInstance* i = MakeInRoom(room, x, y, objectIndex);
+    i->CreatePhysicsBody(room);
     i->depth = float(depth);
     Layer_AddInstanceByDepth(room, i);
     i->RefreshCollision();
@@ -105,6 +106,7 @@ CInstance* Room_CreateInstance(CRoom* room, float x, float y, int32_t depth, int
 CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int32_t objectIndex)
 {
     CInstance* i = MakeInRoom(room, x, y, objectIndex);
+    i->CreatePhysicsBody(room);
     Layer_AddInstance(room, layer, i, 0);
     i->RefreshCollision();
     return i;

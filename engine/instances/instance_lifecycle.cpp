@@ -4,6 +4,7 @@
 // after each stage.
 #include <algorithm>
 
+#include "host/room_switch.h"
 #include "instances/instance.h"
 #include "instances/physics.h"
 #include "instances/world.h"
@@ -93,6 +94,7 @@ void CInstance::ChangeObjectDeferred(int32_t index)
         delete physicsObject;
         physicsObject = nullptr;
     }
+    if (d->usesPhysics) CreatePhysicsBody(g_CurrentRoom);
     instanceFlags |= INSTANCE_BBOX_DIRTY;
     MarkMoved();
 }

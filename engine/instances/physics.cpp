@@ -290,9 +290,22 @@ void CPhysicsWorld::SetGravity(float x, float y)
 void CPhysicsWorld::Update(int32_t gameSpeed, bool pathsActive)
 {
     if (gameSpeed <= 0) return;
-    // Paths are advanced by the motion stage of the instance world; bodies of
-    // instances on paths follow them only once path following exists.
-    (void)pathsActive;
+    // Paths advance here, paused or not: the motion stage does not run in a
+    // room with a world. A body that is not dynamic follows its instance.
+    if (pathsActive && g_CurrentRoom != nullptr) {
+        CInstance* last = g_CurrentRoom->active.last;
+        for (CInstance* i = g_CurrentRoom->active.first; i != nullptr; i = i->roomNext) {
+            if (i->pathTimeline != nullptr && i->IsLive()) {
+                if (i->AdvancePath()) Perform_Event(i, i, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
+                CPhysicsObject* o = i->physicsObject;
+                if (o != nullptr && o->body != nullptr && o->body->GetType() != b2_dynamicBody) {
+                    o->body->SetTransform(b2Vec2(i->x * pixelsToMetres, i->y * pixelsToMetres), o->body->GetAngle());
+                    o->body->SetAwake(true);
+                }
+            }
+            if (i == last) break;
+        }
+    }
     if (paused != 0) return;
 
     for (b2Body* b = world->GetBodyList(); b != nullptr;) {

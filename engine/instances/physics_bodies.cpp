@@ -14,14 +14,17 @@
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_edge_shape.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 
+#include "graphics/sprites.h"
 #include "host/console.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
 #include "instances/object_lists.h"
 #include "instances/physics.h"
+#include "rooms/room.h"
 #include "script/errors.h"
 
 namespace {
@@ -374,4 +377,88 @@ bool CPhysicsWorld::TestOverlap(CInstance* self, CInstance* other, float x, floa
         for (const b2Fixture* fb = b->GetFixtureList(); fb != nullptr; fb = fb->GetNext())
             if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, placed, b->GetTransform())) return true;
     return false;
+}
+
+// ---- Bodies of objects that use physics ------------------------------------------
+
+void CInstance::CreatePhysicsBody(CRoom* room)
+{
+    const CObjectDef* d = object;
+    if (d == nullptr || !d->usesPhysics || !Sprite_IsValid(spriteIndex) || room == nullptr ||
+        room->physicsWorld == nullptr)
+        return;
+    if (d->physicsPoints.empty()) {
+        g_MainConsole->Output("Physics data with no vertices found, ignoring\n");
+        return;
+    }
+    CPhysicsWorld* w = room->physicsWorld;
+    const float s = w->pixelsToMetres;
+    const char* name = ObjectName(this);
+    float offsetX = 0, offsetY = 0;
+    CPhysicsFixture* f = CPhysicsFixture::Create();
+    const int32_t fixtureId = f->id;
+    const std::vector<PhysicsPoint>& p = d->physicsPoints;
+    if (d->shapeKind == 0) {
+        if (p.size() < 2) {
+            CPhysicsFixture::Delete(fixtureId);
+            Code_RaiseError("Corrupt shape data for %s\n", name);
+            return;
+        }
+        if (std::fabs(imageXScale - imageYScale) >= 0.0001f) {
+            CPhysicsFixture::Delete(fixtureId);
+            Code_RaiseError("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                            name);
+            return;
+        }
+        f->SetCircle(s * p[1].x * imageXScale);
+        offsetX = -p[0].x * imageXScale;
+        offsetY = -p[0].y * imageXScale;
+    } else if (d->shapeKind == 1 || d->shapeKind == 2) {
+        // A mirrored shape is walked backwards so that it keeps its winding.
+        f->SetPolygon();
+        const bool mirrored = imageXScale * imageYScale < 0.0f;
+        for (size_t k = 0; k < p.size(); ++k) {
+            const PhysicsPoint& q = p[mirrored ? p.size() - 1 - k : k];
+            f->points.push_back(s * q.x * imageXScale);
+            f->points.push_back(s * q.y * imageYScale);
+        }
+    }
+    f->linearDamping = d->linearDamping;
+    f->angularDamping = d->angularDamping;
+    f->sensor = d->sensor;
+    f->groupIndex = int16_t(d->collisionGroup);
+    f->density = d->density;
+    f->restitution = d->restitution;
+    f->friction = d->friction;
+    f->awake = d->awake ? 1 : 0;
+    if (d->kinematic) f->kinematic = 1;
+    w->CreateBody(f, this, offsetX, offsetY, true);
+    CPhysicsFixture::Delete(fixtureId);
+}
+
+void CInstance::RebuildPhysicsBody(CRoom* room)
+{
+    if (CPhysicsObject* o = physicsObject) {
+        // Only a body of this room's world is destroyed: the world of a room
+        // left behind may be gone with its bodies.
+        CPhysicsWorld* w = room != nullptr ? room->physicsWorld : nullptr;
+        bool inWorld = false;
+        for (b2Body* b = w != nullptr ? w->world->GetBodyList() : nullptr; b != nullptr && !inWorld; b = b->GetNext())
+            inWorld = b == o->body;
+        if (inWorld) {
+            for (b2Fixture* fx = o->body->GetFixtureList(); fx != nullptr; fx = fx->GetNext())
+                w->contacts.ForgetFixture(fx);
+            for (b2JointEdge* e = o->body->GetJointList(); e != nullptr;) {
+                b2JointEdge* next = e->next;
+                if (PhysicsJoint* record = PhysicsJoint_FindByJoint(e->joint)) w->DeleteJoint(record->id);
+                e = next;
+            }
+            w->world->DestroyBody(o->body);
+        }
+        o->body = nullptr;
+        CPhysicsObject::DestroyBody(o);
+        delete o;
+        physicsObject = nullptr;
+    }
+    if (object != nullptr && object->usesPhysics) CreatePhysicsBody(room);
 }

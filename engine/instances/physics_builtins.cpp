@@ -81,9 +81,11 @@ CPhysicsFixture* FixtureOr(Args args)
     return f;
 }
 
+// Self's body link; a struct as self has none.
 CPhysicsObject* BodyOr(CInstance* self)
 {
-    CPhysicsObject* o = self != nullptr ? self->physicsObject : nullptr;
+    CInstance* inst = AsInstance(AsObject(self));
+    CPhysicsObject* o = inst != nullptr ? inst->physicsObject : nullptr;
     if (o == nullptr || o->body == nullptr) {
         Code_RaiseError("%s", kNoBody);
         return nullptr;
@@ -168,7 +170,12 @@ PHYSICS_NATIVE(F_DrawDebug)
 {
     (void)result, (void)other, (void)argc, (void)args;
     CPhysicsWorld* w = WorldOr(kNoWorld);
-    if (w != nullptr && self != nullptr && self->physicsObject != nullptr && self->physicsObject->body != nullptr)
+    if (w == nullptr) return;
+    if (AsInstance(AsObject(self)) == nullptr) {
+        Code_RaiseError("%s", kNoBody);
+        return;
+    }
+    if (self->physicsObject != nullptr && self->physicsObject->body != nullptr)
         self->physicsObject->DrawDebug(1.0f / w->pixelsToMetres);
 }
 
@@ -736,11 +743,24 @@ PHYSICS_NATIVE(F_ParticleSetCategoryFlags)
         p->SetCategoryFlags(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1));
 }
 
-// Sprite drawing of particles waits for the sprite batch; the checks run.
 PHYSICS_NATIVE(F_ParticleDraw)
 {
-    (void)result, (void)self, (void)other, (void)argc, (void)args;
-    ParticlesOr("physics_particles_draw()");
+    (void)result, (void)self, (void)other, (void)argc;
+    CPhysicsParticles* p = ParticlesOr("physics_particles_draw()");
+    if (p == nullptr) return;
+    p->Draw(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), nullptr);
+}
+
+PHYSICS_NATIVE(F_ParticleDrawExt)
+{
+    (void)result, (void)self, (void)other, (void)argc;
+    CPhysicsParticles* p = ParticlesOr("physics_particles_draw()");
+    if (p == nullptr) return;
+    CPhysicsParticles::DrawExt ext;
+    ext.xScale = Arg_GetFloat(args, 4), ext.yScale = Arg_GetFloat(args, 5);
+    ext.angle = Arg_GetFloat(args, 6) * PHYSICS_PI / 180.0f;
+    ext.colour = Arg_GetUInt32(args, 7), ext.alpha = Arg_GetFloat(args, 8);
+    p->Draw(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), &ext);
 }
 
 PHYSICS_NATIVE(F_ParticleCount)
@@ -995,7 +1015,9 @@ void AddRayHit(RValue& result, double x1, double y1, double x2, double y2, float
         set("fraction", fraction, false);
         set("instance", instanceId, true);
     }
-    const int32_t at = result.Kind() == VALUE_ARRAY && result.arr != nullptr ? result.arr->length : 0;
+    const int32_t at = RValue_HoldsArray(&result) ? result.arr->length : 0;
+    // The first hit turns the result into an array.
+    if (!RValue_HoldsArray(&result)) Array_SlotForWrite(&result, 0);
     Array_SetElementAt(&result, &hit, nullptr, at);
     RValue_FreeIfOwned(&hit);
 }
@@ -1054,7 +1076,7 @@ PHYSICS_NATIVE(F_TestOverlap)
 {
     (void)argc;
     Result_SetNumber(result, 0);
-    if (self == nullptr || self->physicsObject == nullptr) {
+    if (AsInstance(AsObject(self)) == nullptr || self->physicsObject == nullptr) {
         Code_RaiseError("%s", kNoBody);
         return;
     }
@@ -1137,7 +1159,7 @@ void Physics_AddFunctions()
     Function_Add("physics_particle_set_flags", F_ParticleSetFlags, 2, false);
     Function_Add("physics_particle_set_category_flags", F_ParticleSetCategoryFlags, 2, false);
     Function_Add("physics_particle_draw", F_ParticleDraw, 4, false);
-    Function_Add("physics_particle_draw_ext", F_ParticleDraw, 9, false);
+    Function_Add("physics_particle_draw_ext", F_ParticleDrawExt, 9, false);
     Function_Add("physics_particle_count", F_ParticleCount, 0, false);
     Function_Add("physics_particle_get_data", F_ParticleGetData, 2, false);
     Function_Add("physics_particle_get_data_particle", F_ParticleGetDataParticle, 2, false);

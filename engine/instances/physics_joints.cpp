@@ -86,8 +86,8 @@ PhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint)
 
 CInstance* Physics_FindInstance(int32_t target, CInstance* self, CInstance* other)
 {
-    if (target == -1) return self;
-    if (target == -2) return other;
+    if (target == -1) return AsInstance(AsObject(self));
+    if (target == -2) return AsInstance(AsObject(other));
     if (target >= INSTANCE_ID_FIRST) return Instance_FindById(target);
     const CObjectDef* def = Object_FindByIndex(target);
     if (def == nullptr || def->ownFirst == nullptr) return nullptr;

@@ -9,7 +9,13 @@
 #include <box2d/b2_world.h>
 #include <box2d/b2_world_callbacks.h>
 
+#include "graphics/graphics_assets.h"
+#include "graphics/sprites.h"
+#include "graphics/texture_table.h"
 #include "instances/physics.h"
+#include "render/display.h"
+#include "render/draw_builtins.h"
+#include "render/vertex_batch.h"
 
 namespace {
 
@@ -363,4 +369,84 @@ void CPhysicsParticles::Step(float dt)
 bool CPhysicsParticles::Drawn(const PhysicsParticle& p, uint32_t typeMask, int32_t category)
 {
     return (p.flags == 0 || (p.flags & typeMask) != 0) && (category == 0 || category == p.category);
+}
+
+void CPhysicsParticles::Draw(uint32_t typeMask, int32_t category, int32_t spriteIndex, int32_t image,
+                             const DrawExt* ext) const
+{
+    const CSprite* sprite = Sprite_Data(spriteIndex);
+    if (sprite == nullptr || sprite->frames.empty()) return;
+    const int32_t frames = int32_t(sprite->frames.size());
+    int32_t frame = image % frames;
+    if (frame < 0) frame += frames;
+    TexturePageEntry* entry = sprite->frames[size_t(frame)];
+    const TextureTableEntry* page = entry != nullptr ? GR_Texture_Get(entry->texture) : nullptr;
+    if (page == nullptr) return;
+    if (entry->targetWidth == 0) entry->targetWidth = 1;
+    if (entry->targetHeight == 0) entry->targetHeight = 1;
+
+    int64_t drawn = 0;
+    for (const PhysicsParticle& p : particles) drawn += Drawn(p, typeMask, category) ? 1 : 0;
+    if (drawn == 0) return;
+
+    // Corner offsets from the particle: top-left, top-right, bottom-right, bottom-left.
+    const float sx = ext != nullptr ? ext->xScale : 1.0f, sy = ext != nullptr ? ext->yScale : 1.0f;
+    const float left = (float(entry->targetX) - float(sprite->xOrigin)) * sx;
+    const float top = (float(entry->targetY) - float(sprite->yOrigin)) * sy;
+    const float right = left + float(entry->targetWidth) * sx, bottom = top + float(entry->targetHeight) * sy;
+    float cx[4] = {left, right, right, left}, cy[4] = {top, top, bottom, bottom};
+    if (ext != nullptr && std::fabs(ext->angle) >= 0.001f) {
+        const float c = std::cos(ext->angle), s = std::sin(ext->angle);
+        for (int k = 0; k < 4; ++k) {
+            const float ox = cx[k], oy = cy[k];
+            cx[k] = ox * c + oy * s;
+            cy[k] = -ox * s + oy * c;
+        }
+    }
+    const float u0 = float(entry->sourceX) * page->texelWidth, v0 = float(entry->sourceY) * page->texelHeight;
+    const float u1 = float(entry->sourceX + entry->sourceWidth) * page->texelWidth;
+    const float v1 = float(entry->sourceY + entry->sourceHeight) * page->texelHeight;
+    const float cu[4] = {u0, u1, u1, u0}, cv[4] = {v0, v0, v1, v1};
+    uint32_t extColours[4] = {};
+    if (ext != nullptr) {
+        const uint32_t* shared = Draw_QuadColours(ext->colour, ext->alpha);
+        std::copy(shared, shared + 4, extColours);
+    }
+    // The corner ids in the low bits of red and blue: (red bit, blue bit) per corner.
+    static constexpr uint32_t kCornerBits[4] = {0x0u, 0x1u, 0x10000u, 0x10001u};
+    const bool cornerIds = Draw_GetCornerId();
+    const float scale = world->pixelsToMetres;
+    const float z = GR_DrawDepth;
+
+    const int32_t limit = VertexBuilder_GetMaxVertices();
+    const int32_t perBatch = std::max(6, limit - limit % 6);
+    size_t next = 0;
+    while (drawn > 0) {
+        const int32_t quads = int32_t(std::min<int64_t>(drawn, perBatch / 6));
+        auto* v = static_cast<BatchVertex24*>(
+            VertexBuilder_Begin(kPrimitiveTriangleList, page->texture, kFormatTextured, quads * 6));
+        if (v == nullptr) return;
+        for (int32_t q = 0; q < quads; ++next) {
+            const PhysicsParticle& p = particles[next];
+            if (!Drawn(p, typeMask, category)) continue;
+            const float px = p.position.x / scale, py = p.position.y / scale;
+            uint32_t colours[4];
+            for (int k = 0; k < 4; ++k) {
+                if (ext != nullptr) {
+                    colours[k] = extColours[k];
+                    continue;
+                }
+                const uint32_t own = uint32_t(p.colour[3]) << 24 | uint32_t(p.colour[2]) << 16 |
+                                     uint32_t(p.colour[1]) << 8 | uint32_t(p.colour[0]);
+                colours[k] = cornerIds ? (own & ~0x10001u) | kCornerBits[k] : own;
+            }
+            BatchVertex24 corner[4];
+            for (int k = 0; k < 4; ++k) corner[k] = {cu[k], cv[k], colours[k], px + cx[k], py + cy[k], z};
+            BatchVertex24* out = v + 6 * q;
+            out[0] = corner[0], out[1] = corner[1], out[2] = corner[2];
+            out[3] = corner[2], out[4] = corner[3], out[5] = corner[0];
+            ++q;
+        }
+        drawn -= quads;
+    }
 }

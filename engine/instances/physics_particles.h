@@ -84,6 +84,15 @@ public:
     void Step(float dt);
     // Whether a draw call with this type mask and category draws the particle.
     static bool Drawn(const PhysicsParticle& p, uint32_t typeMask, int32_t category);
+    // The particles the filter passes as quads of the sprite's frame (unscaled,
+    // each in its own colour), or with ext: scaled, turned (radians) and in the
+    // given colour and alpha.
+    struct DrawExt {
+        float xScale = 1, yScale = 1, angle = 0;
+        uint32_t colour = 0xFFFFFF;
+        float alpha = 1;
+    };
+    void Draw(uint32_t typeMask, int32_t category, int32_t sprite, int32_t image, const DrawExt* ext) const;
 
     int32_t Count() const { return int32_t(particles.size()); }
     float ParticleMass() const;

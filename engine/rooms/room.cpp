@@ -5,6 +5,7 @@
 #include "host/chunk_reader.h"
 #include "host/console.h"
 #include "host/game_end.h"
+#include "host/game_header.h"
 #include "host/startup.h"
 #include "instances/camera.h"
 #include "instances/collision_tree.h"
@@ -181,6 +182,12 @@ void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool createInst
     physicsEnabled = definition->physicsEnabled;
     gravityX = definition->gravityX, gravityY = definition->gravityY;
     pixelsToMetres = definition->pixelsToMetres;
+    delete physicsWorld;
+    physicsWorld = nullptr;
+    if (physicsEnabled) {
+        physicsWorld = new CPhysicsWorld(pixelsToMetres, int32_t(g_GameHeader.gameSpeed));
+        physicsWorld->SetGravity(float(gravityX), float(gravityY));
+    }
     for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
         const RoomDefinition::View& from = definition->views[v];
         CView& to = views[v];
@@ -213,6 +220,7 @@ void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool createInst
             instance->imageBlend = p.colour & 0xFFFFFFu;
             instance->imageAlpha = float(p.colour >> 24) / 255.0f;
             instance->imageAngle = p.angle;
+            instance->CreatePhysicsBody(this);
             // Onto the layer whose element names it (none: placed by depth at room start).
             Layer_AddInstance(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, p.id)), instance, 0);
             RoomInstanceList_Append(&active, instance);
