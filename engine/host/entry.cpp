@@ -71,6 +71,9 @@ void RunnerLifecycle::ReleaseGameState() { Runner_ReleaseGameState(); }
 
 int Runner_Main(int argc, char** argv)
 {
+    // Ctrl+C and SIGTERM are a close request from the first instant: never the default action,
+    // which would end the process mid-step and lose its buffered output.
+    Window_InstallCloseSignals();
     // Arguments arrive as UTF-8 bytes already; they are joined into the one
     // line the parser reads.
     const std::string line = CommandLine_Join(argc, argv);
@@ -188,38 +191,42 @@ void Runner_RaisePriorities()
 {
     ProcessControl& control = Process_GetControl();
     tagIConsole* log = g_MainConsole;
+    // Refusals are the rule for a user without the right to raise priorities, and the
+    // multimedia scheduler never exists here: they are said only on the trace console
+    // ("-debugoutput"), not on every start.
+    tagIConsole* refusals = g_TraceConsole;
     uint32_t error = 0;
 
     log->Output("Attempting to use high process priority settings\n");
     if (control.SetPriorityClass(PriorityClass::High, &error)) {
         log->Output("Set process priority to HIGH_PRIORITY_CLASS\n");
     } else {
-        log->Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), "
-                    "trying ABOVE_NORMAL_PRIORITY_CLASS\n",
-                    error);
+        refusals->Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), "
+                         "trying ABOVE_NORMAL_PRIORITY_CLASS\n",
+                         error);
         if (control.SetPriorityClass(PriorityClass::AboveNormal, &error))
             log->Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
         else
-            log->Output("!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n",
-                        error);
+            refusals->Output(
+                "!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n", error);
     }
 
     if (control.SetMainThreadHighest(&error))
         log->Output("Set main thread priority to HIGHEST\n");
     else
-        log->Output("!!! Couldn't set thread priority to HIGHEST (error: 0x%08x)\n", error);
+        refusals->Output("!!! Couldn't set thread priority to HIGHEST (error: 0x%08x)\n", error);
 
-    if (!control.DisableTimerThrottling()) log->Output("!!! Couldn't set process power settings\n");
+    if (!control.DisableTimerThrottling()) refusals->Output("!!! Couldn't set process power settings\n");
 
     if (control.RegisterGamesTask(&error)) {
         log->Output("Registered with MMCSS 'Games' task\n");
         if (control.SetGamesTaskCritical(&error))
             log->Output("Set MMCSS thread priority to CRITICAL\n");
         else
-            log->Output("!!! Couldn't set MMCSS thread priority to CRITICAL (error: 0x%08x)\n", error);
+            refusals->Output("!!! Couldn't set MMCSS thread priority to CRITICAL (error: 0x%08x)\n", error);
     } else {
-        log->Output("Couldn't set main thread characteristics with AvSetMmThreadCharacteristicsA() - error: 0x%08x\n",
-                    error);
+        refusals->Output(
+            "Couldn't set main thread characteristics with AvSetMmThreadCharacteristicsA() - error: 0x%08x\n", error);
     }
 }
 

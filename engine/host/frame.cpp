@@ -15,6 +15,7 @@
 #include "host/input.h"
 #include "host/startup.h"
 #include "host/virtual_keys.h"
+#include "host/window.h"
 #include "instances/world.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
@@ -213,6 +214,8 @@ int RunFrame()
     } else if (s.displayResetCountdown == 1) {
         GR_Reset();
         s.displayResetCountdown = 0;
+        // The size the game asked for is applied: the user's resizes count again.
+        Window_State().sizeRequestPending = false;
     }
 
     GR_StartFrame();

@@ -93,7 +93,6 @@ void Run_UpdateInput()
     Note(RunStage::UpdateInput);
     DebugTiming_Begin(0xFF00FF00, "IO&Dravin");
     IO_Update();
-    Gamepad_PollAll();
     PauseEvent_Update();
     DebugTiming_End();
 }

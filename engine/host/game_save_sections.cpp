@@ -14,6 +14,7 @@
 #include "host/game_end.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
+#include "host/virtual_keys.h"
 #include "instances/instance.h"
 #include "instances/instance_ids.h"
 #include "instances/world.h"
@@ -246,23 +247,34 @@ bool ApplyRooms(IBuffer* b, bool)
     return ok;
 }
 
-// ---- virtual keys: none exist yet, so the record holds none ------------------------
+// ---- virtual keys: the input's own block --------------------------------------------
 
 void WriteVirtualKeys(IBuffer* b)
 {
-    GameSave_PutS32(b, kGameSaveMagic);
+    if (VirtualKeys_Save(b)) return;
+    // No table yet (input not started): a block of no keys.
+    GameSave_PutS32(b, kVirtualKeyBlockTag);
     GameSave_PutS32(b, 0);
+}
+
+bool CheckVirtualKeys(IBuffer* b)
+{
+    GameSaveReader in(b);
+    in.S32In(kVirtualKeyBlockTag, kVirtualKeyBlockTag);
+    const int32_t count = in.S32In(0, kVirtualKeyCount);
+    for (int32_t i = 0; in.Ok() && i < count; ++i) {
+        in.Skip(BUFFER_S16, 2);
+        in.Skip(BUFFER_S32, 10);
+    }
+    return in.Ok();
 }
 
 bool ReadVirtualKeys(IBuffer* b, bool)
 {
-    GameSaveReader in(b);
-    in.S32In(kGameSaveMagic, kGameSaveMagic);
-    in.S32In(0, 0);
-    return in.Ok();
+    if (VirtualKeys_Load(b)) return true;
+    // Checked whole before anything is applied: only a missing table ends here, and the block is passed over.
+    return CheckVirtualKeys(b);
 }
-
-bool CheckVirtualKeys(IBuffer* b) { return ReadVirtualKeys(b, false); }
 
 const GameSaveSection kSections[] = {
     {"header", WriteHeader, CheckHeader, ApplyHeader},

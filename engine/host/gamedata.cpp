@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "data/ini_file.h"
 #include "data/sandbox.h"
@@ -463,8 +464,13 @@ bool RunnerLoadGame(int* exitCode)
             Variable_InitWorkingDirectory();
             LoadSave_SetWorkingFolder(g.workingFolder.c_str());
         }
-        char resolved[2048];
-        if (LoadSave_FileExists(gamePath.c_str())) {
+        char resolved[2048] = "";
+        std::error_code error;
+        const bool missing = gamePath[0] == '/' && !std::filesystem::exists(gamePath, error);
+        if (missing) {
+            // Said as it is: the file sandbox would only refuse a name it cannot place.
+            GameData_Log(LoaderConsole::Output, "The game file %s does not exist\n", gamePath.c_str());
+        } else if (LoadSave_FileExists(gamePath.c_str())) {
             LoadSave_ResolveReadPath(resolved, sizeof resolved, gamePath.c_str());
             g.readFromSaveArea = false;
         } else {
@@ -513,7 +519,7 @@ bool RunnerLoadGame(int* exitCode)
             g.data[g.size] = 0;
             g.ownsData = true;
         }
-    } else if (g.data == nullptr) {
+    } else if (g.data == nullptr && !path.empty()) {
         int size = 0;
         g.data = g.readFromSaveArea ? LoadSave_ReadSaveFile(gamePath.c_str(), &size)
                                     : LoadSave_ReadBundleFile(gamePath.c_str(), &size);

@@ -13,6 +13,7 @@
 #include "debug/input_recorder.h"
 #include "host/command_line.h"
 #include "host/game_header.h"
+#include "host/gamepad_backends.h"
 #include "host/virtual_keys.h"
 #include "host/window.h"
 #include "platform/window.h"
@@ -458,6 +459,7 @@ void IO_Update()
     }
     LatchMessages();
     UpdateMouseDelta();
+    Gamepad_PollAll(); // a played-back frame reads no device at all
     VirtualKeys_Update();
     if (InputRecorder* recorder = InputRecorder_Get()) {
         if (recorder->recording)

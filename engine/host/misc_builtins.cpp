@@ -20,6 +20,7 @@
 #include "host/game_header.h"
 #include "host/gif_builtins.h"
 #include "host/url_clipboard_builtins.h"
+#include "host/window.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "render/display.h"
@@ -283,6 +284,7 @@ const DebugCommand kDebugCommands[] = {
      [](DVObjectBase*, bool) {
          DebugEvent_Switches().activationDebug = true;
          Render_SetDebugActivation(true);
+         Window_SetActivationLogging(true);
      }},
     {"ResourceCounts", 14, nullptr},
     {"DumpInstances", 10, [](DVObjectBase*, bool) { DumpInstances(); }},
@@ -399,6 +401,80 @@ void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     RValue_InitReal(&result, Arg_GetInt32(args, 0) == 0 ? speed : 1000000.0 / speed);
 }
 
+// ---- native extensions -------------------------------------------------------
+// No extension package or native library is loaded yet: the builtins check their
+// arguments and answer as for a game that has none, so data files naming them load.
+
+void ReportLiveWallpaper(const char* name)
+{
+    if (g_RunnerOptions.wallpaper)
+        Error_Report(("Error :: " + std::string(name) + " invalid in a Live Wallpaper\n").c_str(), false, true);
+}
+
+void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_InitReal(&result, -1);
+    ReportLiveWallpaper("external_define");
+    const int32_t count = argc > 4 ? Arg_GetInt32(args, 4) : -1;
+    if (argc <= 4 || argc != count + 5) {
+        Code_RaiseError("Wrong number of arguments to external_define()");
+        return;
+    }
+    if (count > 16) {
+        Code_RaiseError("DLL functions can have at most 16 arguments");
+        return;
+    }
+    for (int32_t i = 0; count > 4 && i < count; ++i) {
+        if (Arg_GetInt32(args, 5 + i) != 0) {
+            Code_RaiseError("DLL functions with more than 4 arguments cannot have string arguments");
+            return;
+        }
+    }
+    Code_RaiseError("Error defining an external function.");
+}
+
+void F_ExternalCall(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ReportLiveWallpaper("external_call");
+    RValue_InitReal(&result, -1); // no id was ever defined
+}
+
+void F_ExternalFree(RValue&, CInstance*, CInstance*, int32_t, RValue*) { ReportLiveWallpaper("external_free"); }
+
+bool ExtensionArgs(int32_t argc, int32_t wanted, const char* name)
+{
+    if (argc == wanted) return true;
+    Code_RaiseError(
+        (std::string(name) + "() - requires " + (wanted == 1 ? "one argument" : "two arguments") + " to be passed in")
+            .c_str());
+    return false;
+}
+
+void F_ExtensionExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
+{
+    if (ExtensionArgs(argc, 1, "extension_exists")) RValue_InitReal(&result, 0);
+}
+void F_ExtensionGetVersion(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+{
+    ExtensionArgs(argc, 1, "extension_get_version");
+}
+void F_ExtensionGetOptions(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+{
+    ExtensionArgs(argc, 1, "extension_get_options");
+}
+void F_ExtensionGetOptionCount(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
+{
+    if (ExtensionArgs(argc, 1, "extension_get_option_count")) RValue_InitReal(&result, 0);
+}
+void F_ExtensionGetOptionNames(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+{
+    ExtensionArgs(argc, 1, "extension_get_option_names");
+}
+void F_ExtensionGetOptionValue(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+{
+    ExtensionArgs(argc, 2, "extension_get_option_value");
+}
+
 // ---- the table ---------------------------------------------------------------
 
 struct MiscEntry {
@@ -414,9 +490,9 @@ const MiscEntry kEventBuiltins[] = {
 
 // Left out of Steam builds.
 const MiscEntry kExternalBuiltins[] = {
-    {"external_define", nullptr, -1},
-    {"external_call", nullptr, -1},
-    {"external_free", nullptr, 1},
+    {"external_define", F_ExternalDefine, -1},
+    {"external_call", F_ExternalCall, -1},
+    {"external_free", F_ExternalFree, 1},
 };
 
 const MiscEntry kWindowAndDebugBuiltins[] = {
@@ -455,10 +531,14 @@ const MiscEntry kStaticAndCollectorBuiltins[] = {
 
 // After the date run.
 const MiscEntry kSpeedAndExtensionBuiltins[] = {
-    {"game_set_speed", F_GameSetSpeed, 2},      {"game_get_speed", F_GameGetSpeed, 2},
-    {"extension_exists", nullptr, 1},           {"extension_get_version", nullptr, 1},
-    {"extension_get_options", nullptr, 1},      {"extension_get_option_count", nullptr, 1},
-    {"extension_get_option_names", nullptr, 1}, {"extension_get_option_value", nullptr, 2},
+    {"game_set_speed", F_GameSetSpeed, 2},
+    {"game_get_speed", F_GameGetSpeed, 2},
+    {"extension_exists", F_ExtensionExists, 1},
+    {"extension_get_version", F_ExtensionGetVersion, 1},
+    {"extension_get_options", F_ExtensionGetOptions, 1},
+    {"extension_get_option_count", F_ExtensionGetOptionCount, 1},
+    {"extension_get_option_names", F_ExtensionGetOptionNames, 1},
+    {"extension_get_option_value", F_ExtensionGetOptionValue, 2},
 };
 
 template <size_t N> void AddEntries(const MiscEntry (&entries)[N])

@@ -264,7 +264,11 @@ void InstallRoomDrawHost()
         Window_State().requestedWidth = width;
         Window_State().requestedHeight = height;
     };
-    host.setWindowClientSize = Window_SetSize;
+    // The room's size, fitted to the screen as the window was at its creation.
+    host.setWindowClientSize = [](int32_t width, int32_t height) {
+        Window_FitToScreen(&width, &height);
+        Window_SetSize(width, height);
+    };
     host.publishSurface = [](bool inUse, int32_t width, int32_t height, float portScaleX, float portScaleY) {
         SurfaceLayout& l = Mouse_SurfaceLayout();
         l.surfaceInUse = inUse;
@@ -272,8 +276,27 @@ void InstallRoomDrawHost()
         l.surfaceHeight = height;
         l.portScaleX = portScaleX;
         l.portScaleY = portScaleY;
+        // The surface is letterboxed into the window as the frame draws it; the mouse maps through the same box.
+        l.keepAspect = GR_KeepAspectFlag();
     };
     Room_SetDrawHost(host);
+}
+
+// A close asked for during start-up ends the run at the next step boundary, as it ends a running
+// game: once the window's handler is in, through the message queue (the game-end line, then the
+// quit); before that, here.
+bool CloseEndsStartUp()
+{
+    if (g_Runner.quitReceived) return true;
+    if (!Window_CloseRequested()) return false;
+    if (Window_Main() != nullptr) {
+        ProcessMessages();
+    } else if (Window_TakeCloseRequest()) {
+        g_OutputConsole->Output("###game_end###254\n");
+        g_Runner.running = false;
+        g_Runner.quitReceived = true;
+    }
+    return g_Runner.quitReceived;
 }
 
 void StartUp()
@@ -314,6 +337,7 @@ void StartUp()
         g_ExitCode = exitCode;
         return;
     }
+    if (CloseEndsStartUp()) return;
     g_RunStartSeconds = int64_t(std::time(nullptr));
 
     Trace("Get Resolution\n");
@@ -323,9 +347,15 @@ void StartUp()
     if (!g_RunnerOptions.headless) Dialog_SetBackend(&Dialog_Desktop());
     Window_CreateMain(int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight));
     Window_InstallHandler();
+    if (CloseEndsStartUp()) return;
     Trace("Init Graphics\n");
     ConnectRenderer();
-    if (!GameData_InitGraphics()) {
+    bool graphics = false;
+    {
+        CloseSignalsBlocked blocked; // the GL driver's threads never take Ctrl+C
+        graphics = GameData_InitGraphics();
+    }
+    if (!graphics) {
         g_MainConsole->Output("Failed to initialise graphics: no GPU device could be created\n");
         g_ExitCode = 1;
     } else {
@@ -335,6 +365,7 @@ void StartUp()
         GameData_RegisterPrepareStep(PrepareStep::Audio, PrepareAudioAndInput);
         Trace("Process Messages\n");
         ProcessMessages();
+        if (CloseEndsStartUp()) return;
         Trace("Splash!\n");
         if (!g_RunnerOptions.headless && Splash_IsAvailable()) ShowSplash();
         Trace("Start Frame\n");
@@ -350,14 +381,18 @@ void StartUp()
         std::srand(unsigned(std::time(nullptr)));
         CRC32_InitTable();
 
-        if (!LoadGameData()) {
+        const bool loaded = LoadGameData();
+        if (CloseEndsStartUp()) return;
+        if (!loaded) {
             g_MainConsole->Output("Failed to load the game\n");
             return;
         }
         g_OutputConsole->Output("Variable_Global_Init()\n");
         Variable_Global_Init();
         g_OutputConsole->Output("PrepareGame()\n");
-        if (PrepareGame()) {
+        const bool prepared = PrepareGame();
+        if (CloseEndsStartUp()) return;
+        if (prepared) {
             g_OutputConsole->Output("Run_Start\n");
             Run_Start();
             Audio_PostSystemStatusEvent();
@@ -417,6 +452,9 @@ void Shutdown()
 
 void InitKRSFunctions()
 {
+    // The save prefix is built (and logged) before the group labels, not inside them by the
+    // first table that asks for it.
+    GetSavePrePend();
     Variable_BuiltIn_Init();
     for (const BuiltinGroup& group : kBuiltinGroups) {
         g_TraceConsole->Output("%s", group.label);
@@ -442,6 +480,8 @@ void Runner_StartUp()
 
 void Run_Start()
 {
+    // A close taken before the game started ends the run: it is not undone here.
+    if (g_Runner.quitReceived) return;
     if (!g_Runner.running) {
         g_Runner.running = true;
         Game_Start(false);

@@ -24,6 +24,8 @@
 namespace {
 
 MainWindowState g_window;
+// A window manager sends a close for the window and then a quit: the game ends once.
+bool g_closeTaken = false;
 
 void LogActivation(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogActivation(const char* format, ...)
@@ -39,6 +41,8 @@ void LogActivation(const char* format, ...)
 
 void EndGameFromClose()
 {
+    if (g_closeTaken) return;
+    g_closeTaken = true;
     g_OutputConsole->Output("###game_end###254\n");
     PostMessage(nullptr, WM_QUIT, 0, 0);
 }
@@ -259,10 +263,16 @@ void OnSize(uint64_t wParam, int64_t lParam)
 
 MainWindowState& Window_State() { return g_window; }
 
+void Window_FitToScreen(int32_t* width, int32_t* height)
+{
+    FitToScreen(Window_Backend(), (g_GameHeader.windowFlags & kWindowBorderless) != 0, width, height);
+}
+
 bool Window_CreateMain(int32_t width, int32_t height)
 {
     WindowBackend* backend = &Window_Backend();
     g_window = MainWindowState{};
+    g_closeTaken = false;
     bool startFullscreen = false;
     ChooseStyles(&startFullscreen);
     FitToScreen(*backend, (g_GameHeader.windowFlags & kWindowBorderless) != 0, &width, &height);

@@ -39,6 +39,8 @@ MainWindowState& Window_State();
 
 // Creates the main window for a requested client size, fitted to the screen.
 bool Window_CreateMain(int32_t width, int32_t height);
+// A client size fitted to the screen as the window was at its creation (room left for the frame).
+void Window_FitToScreen(int32_t* width, int32_t* height);
 // Destroys the main window (no-op for a null handle).
 void Window_Destroy(HWND window);
 // The class's window procedure.

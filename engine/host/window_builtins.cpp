@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "host/command_line.h"
+#include "host/dialogs.h"
 #include "host/frame.h"
 #include "host/game_header.h"
 #include "host/input.h"
@@ -385,6 +386,7 @@ WB(F_SetCaption)
 {
     const char* text = argc > 0 ? Arg_GetString(args, 0) : nullptr;
     Window_SetCaption(text ? text : "");
+    Dialog_SetCaption(text ? text : ""); // message boxes take the window's title
 }
 WB(F_GetColour) { Number(result, Window_GetColour()); }
 WB(F_SetColour) { Window_SetColour(uint32_t(Arg_GetInt32(args, 0))); }

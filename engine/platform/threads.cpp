@@ -2,6 +2,7 @@
 #include "platform/threads.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -161,6 +162,7 @@ bool Thread::Start(const char* name, Function fn, void* arg)
     m_fn = fn;
     m_arg = arg;
     m_finished.store(false, std::memory_order_relaxed);
+    CloseSignalsBlocked blocked; // only the main thread takes Ctrl+C
     if (pthread_create(&m_thread, nullptr, &Thread::Trampoline, this) != 0) return false;
     m_started = true;
     if (name) {
@@ -186,4 +188,33 @@ void* Thread::Trampoline(void* self)
     thread->m_fn(thread->m_arg);
     thread->m_finished.store(true, std::memory_order_release);
     return nullptr;
+}
+
+namespace {
+
+sigset_t CloseSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+} // namespace
+
+CloseSignalsBlocked::CloseSignalsBlocked()
+{
+    static_assert(sizeof(sigset_t) <= sizeof(m_saved));
+    const sigset_t set = CloseSignals();
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    std::memcpy(m_saved, &old, sizeof old);
+}
+
+CloseSignalsBlocked::~CloseSignalsBlocked()
+{
+    sigset_t old;
+    std::memcpy(&old, m_saved, sizeof old);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

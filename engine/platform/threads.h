@@ -127,3 +127,17 @@ constexpr uint32_t NextPowerOfTwo(uint32_t n)
     n |= n >> 16;
     return n + 1;
 }
+
+// While alive, the calling thread does not take SIGINT and SIGTERM; threads started in its
+// scope (the engine's, the GL driver's, SDL's) inherit that, so the close signals only ever
+// interrupt the main thread, never a driver thread in the middle of its work.
+class CloseSignalsBlocked {
+public:
+    CloseSignalsBlocked();
+    ~CloseSignalsBlocked();
+    CloseSignalsBlocked(const CloseSignalsBlocked&) = delete;
+    CloseSignalsBlocked& operator=(const CloseSignalsBlocked&) = delete;
+
+private:
+    unsigned char m_saved[128]; // the thread's previous signal mask
+};

@@ -3,9 +3,17 @@
 // only between windows, never while one exists.
 #include "platform/window.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 
 namespace {
+
+// The one close request of the process, shared by every backend and the signal handlers.
+std::atomic<int> g_closeAsked{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnCloseSignal(int) { g_closeAsked.store(1, std::memory_order_relaxed); }
 
 WindowBackend* g_windowBackend = nullptr;
 bool g_desktopAllowed = false;
@@ -65,9 +73,23 @@ int32_t Window_Height()
 
 bool Window_IsActive() { return Window_Backend().IsActive(); }
 void Window_PumpEvents() { Window_Backend().PumpEvents(); }
-void Window_RequestClose() { Window_Backend().RequestClose(); }
+void Window_RequestClose() { g_closeAsked.store(1, std::memory_order_relaxed); }
 
-bool Window_CloseRequested() { return Window_Backend().CloseRequested(); }
+bool Window_CloseRequested() { return g_closeAsked.load(std::memory_order_relaxed) != 0; }
+
+bool Window_TakeCloseRequest() { return g_closeAsked.exchange(0, std::memory_order_relaxed) != 0; }
+
+void Window_InstallCloseSignals()
+{
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true)) return;
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 void Window_ShowFirstFrame()
 {

@@ -151,7 +151,7 @@ public:
 
 // The headless backend: the window is a record, the screen one display of
 // 1920 x 1080 at the origin unless set, and input comes from a script queue that PumpEvents hands on in order.
-// SIGINT and SIGTERM stand for the close button while the window exists.
+// SIGINT and SIGTERM stand for the close button.
 class HeadlessWindowBackend final : public WindowBackend {
 public:
     const char* Name() const override { return "headless"; }
@@ -272,8 +272,14 @@ void Window_PumpEvents();
 // Asks for the main window to close (any thread, signal-safe).
 void Window_RequestClose();
 // Whether a close was asked for and not yet posted; work that runs outside the message loop
-// (loading the game) polls it so that it can stop early.
+// (start-up, loading the game) polls it so that it can stop early. A request made before any
+// window exists is kept for the first one.
 bool Window_CloseRequested();
+// Takes the pending close request: true when there was one (the backends post it as WM_CLOSE).
+bool Window_TakeCloseRequest();
+// Installs the SIGINT and SIGTERM handlers once for the life of the process. They do nothing
+// but note a close request (an atomic store), so they are safe on any thread at any instant.
+void Window_InstallCloseSignals();
 
 // The first presented frame shows a window that was created hidden.
 void Window_ShowFirstFrame();

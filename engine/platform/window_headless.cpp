@@ -5,18 +5,13 @@
 // Configuration: the screen is one display of 1920 x 1080 at the origin unless a
 // test sets the displays; resizes stay inside the size limits; input comes
 // from the script queue (Script* calls), handed to the message queue in order by
-// PumpEvents; SIGINT and SIGTERM stand for the close button while a window exists.
+// PumpEvents; SIGINT and SIGTERM stand for the close button.
 // Dependencies: none beyond the C++ library and POSIX signals.
 #include <algorithm>
-#include <csignal>
 
 #include "platform/window.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_closeRequested = 0;
-
-extern "C" void OnInterrupt(int) { g_closeRequested = 1; }
 
 bool ValidKey(int32_t vk) { return vk >= 0 && vk < 256; }
 
@@ -58,17 +53,13 @@ bool HeadlessWindowBackend::Create(const WindowCreateInfo& info)
     m_minimised = false;
     m_minWidth = m_minHeight = m_maxWidth = m_maxHeight = 0;
     m_created = true;
-    g_closeRequested = 0;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    Window_InstallCloseSignals();
     return true;
 }
 
 void HeadlessWindowBackend::Destroy()
 {
     if (!m_created) return;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     m_created = false;
     m_visible = false;
     m_captured = false;
@@ -90,15 +81,12 @@ void HeadlessWindowBackend::PumpEvents()
         m_script.pop_front();
         PostMessage(msg.hwnd == nullptr ? Handle() : msg.hwnd, msg.message, msg.wParam, msg.lParam);
     }
-    if (g_closeRequested != 0) {
-        g_closeRequested = 0;
-        PostMessage(Handle(), WM_CLOSE, 0, 0);
-    }
+    if (Window_TakeCloseRequest()) PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
-void HeadlessWindowBackend::RequestClose() { g_closeRequested = 1; }
+void HeadlessWindowBackend::RequestClose() { Window_RequestClose(); }
 
-bool HeadlessWindowBackend::CloseRequested() const { return g_closeRequested != 0 && m_created; }
+bool HeadlessWindowBackend::CloseRequested() const { return Window_CloseRequested(); }
 
 void HeadlessWindowBackend::ScreenSize(int32_t* width, int32_t* height)
 {
@@ -262,5 +250,6 @@ void HeadlessWindowBackend::SetDisplays(const std::vector<DisplayRect>& displays
 void HeadlessWindowBackend::Reset()
 {
     Destroy();
+    Window_TakeCloseRequest();
     *this = HeadlessWindowBackend();
 }

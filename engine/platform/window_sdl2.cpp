@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "platform/threads.h"
 #include "platform/window.h"
 
 namespace {
@@ -132,7 +133,6 @@ public:
         m_style = info.style;
         m_fullscreen = info.fullscreen;
         m_maximumSet = false;
-        SDL_AtomicSet(&m_closeRequested, 0);
         return true;
     }
 
@@ -157,14 +157,11 @@ public:
         if (m_window == nullptr) return;
         SDL_Event event;
         while (SDL_PollEvent(&event)) Translate(event);
-        if (SDL_AtomicGet(&m_closeRequested) != 0) {
-            SDL_AtomicSet(&m_closeRequested, 0);
-            PostMessage(m_window, WM_CLOSE, 0, 0);
-        }
+        if (Window_TakeCloseRequest()) PostMessage(m_window, WM_CLOSE, 0, 0);
     }
 
-    void RequestClose() override { SDL_AtomicSet(&m_closeRequested, 1); }
-    bool CloseRequested() const override { return SDL_AtomicGet(const_cast<SDL_atomic_t*>(&m_closeRequested)) != 0; }
+    void RequestClose() override { Window_RequestClose(); }
+    bool CloseRequested() const override { return Window_CloseRequested(); }
 
     void ScreenSize(int32_t* width, int32_t* height) override
     {
@@ -421,7 +418,11 @@ private:
     static bool StartVideo()
     {
         if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+        // The process's own handlers take Ctrl+C: SDL's would queue an event from inside a signal.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        Window_InstallCloseSignals();
+        // SDL's own threads never take the close signals.
+        CloseSignalsBlocked blocked;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL2 video unavailable: %s\n", SDL_GetError());
             return false;
@@ -556,7 +557,6 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_glContext = nullptr;
     bool m_openGL = false;
-    SDL_atomic_t m_closeRequested{};
     uint32_t m_style = kStyleWindowedFixed;
     bool m_fullscreen = false;
     bool m_maximumSet = false;

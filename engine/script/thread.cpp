@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/threads.h"
+
 int Thread_HardwareConcurrency() { return static_cast<int>(std::thread::hardware_concurrency()); }
 
 void Thread_Sleep(int milliseconds)
@@ -46,7 +48,11 @@ bool CThread::Start(Entry entry, void* argument, const char* name, int priorityK
         pthread_cond_init(&m_wake->condition, &ca);
         pthread_condattr_destroy(&ca);
     }
-    const int err = pthread_create(&m_handle, nullptr, &CThread::StartRoutine, this);
+    int err = 0;
+    {
+        CloseSignalsBlocked blocked; // only the main thread takes Ctrl+C
+        err = pthread_create(&m_handle, nullptr, &CThread::StartRoutine, this);
+    }
     if (err != 0) {
         m_lastError = err;
         m_running.store(false, std::memory_order_release);

@@ -60,6 +60,9 @@ TEST(MarrowKeep, AMissingGameFileIsReportedWithExitCodeOne)
     EXPECT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
     const std::string full = (std::filesystem::current_path() / "some/file.win").string();
     EXPECT_NE(run.out.find("Unable to find game!!: " + full), std::string::npos) << run.out;
+    // Said to be missing, not refused by the file sandbox.
+    EXPECT_NE(run.out.find("The game file " + full + " does not exist\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("not allowing file operation"), std::string::npos) << run.out;
 }
 
 // The build puts the game's data file beside the executable: a copy elsewhere has no game at all.

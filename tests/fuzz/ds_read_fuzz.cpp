@@ -3,6 +3,7 @@
 // leave the structure as it was; a text that reads must write a text that reads back to
 // itself (a map: to as many entries).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "data/ds_queue.h"
+#include "host/console.h"
 #include "platform/threads.h"
 #include "script/gc.h"
 #include "script/value.h"
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = [] {
         Thread_TagAsMain();
         Variable_ResetNames(0, 64);
+        Console_SetStdOut(std::fopen("/dev/null", "w")); // the readers' notes on refused values, one per input
         return true;
     }();
     (void)ready;

@@ -9,6 +9,7 @@
 #include "data/sandbox.h"
 #include "host/dialogs.h"
 #include "host/interaction_builtins.h"
+#include "host/window_builtins.h"
 #include "net/network.h"
 #include "platform/dialog.h"
 #include "script/string.h"
@@ -111,6 +112,18 @@ TEST_F(Dialogs, TheDialogBuiltinsOpenTheTableInOrder)
         EXPECT_EQ(g_BuiltinTable[i].argumentCount, counts[i]) << names[i];
     }
     EXPECT_EQ(Function_FindBuiltin("keyboard_get_numlock"), 21);
+}
+
+// The window's caption set by script is the title of the message boxes that follow.
+TEST_F(Dialogs, WindowSetCaptionRetitlesTheMessageBox)
+{
+    TestBuiltins_Native(Interaction_AddFunctions, "show_message"); // registering sets the caption
+    RValue caption = TestValue_String("Marrow Keep");
+    TestBuiltins_Call(WindowOps_AddFunctions, "window_set_caption", {caption});
+    RValue_Free(&caption);
+    DialogsCall("show_message", {TestValue_Real(1)});
+    ASSERT_EQ(Dialog_Headless().shown.size(), 1u);
+    EXPECT_EQ(Dialog_Headless().shown[0].title, "Marrow Keep");
 }
 
 TEST_F(Dialogs, ModalMessageAndQuestionShowTheTextFormUnderTheCaption)

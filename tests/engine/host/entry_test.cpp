@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,10 +271,18 @@ TEST_F(EntryTest, RefusedPrioritiesAreLoggedAndStartUpGoesOn)
         control.powerWorks = c.power;
         control.mmcssWorks = c.mmcss;
         life.calls.clear();
-        Run("mk");
+        Run("mk -debugoutput");
+        Console_SetTraceEnabled(false);
         EXPECT_EQ(control.calls, c.calls);
         for (const char* line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line;
         EXPECT_NE(std::find(life.calls.begin(), life.calls.end(), "start-up"), life.calls.end());
+        // Without the trace console a start says nothing of what was refused.
+        Run("mk");
+        for (const char* line : c.lines) {
+            if (std::strstr(line, "Couldn't") != nullptr) {
+                EXPECT_EQ(log.find(line), std::string::npos) << line;
+            }
+        }
     }
 }
 

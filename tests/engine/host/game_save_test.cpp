@@ -14,7 +14,9 @@
 #include "host/game_end.h"
 #include "host/game_save_sections.h"
 #include "host/room_switch.h"
+#include "host/platform_builtins.h"
 #include "host/startup.h"
+#include "host/virtual_keys.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
 #include "rooms/room.h"
@@ -137,6 +139,39 @@ TEST_F(GameSaveTest, ABufferSaveComesBackWithRoomsAndInstancesAtTheNextFrame)
     EXPECT_EQ(g_LiveRooms.At(1)->active.count, 1);
     EXPECT_EQ(g_LiveRooms.At(1)->active.first->x, 50.0f);
     EXPECT_NE(Buffer_Get(b), nullptr); // the game's own buffer stays
+}
+
+// The virtual-key record, the last of a saved game: its tag, its count and 44 bytes per key.
+std::string SavedKeyRecord(int32_t buffer)
+{
+    const IBuffer* b = Buffer_Get(buffer);
+    const size_t record = 8 + size_t(kVirtualKeyCount) * 44;
+    if (b == nullptr || size_t(b->cursor) < record) return std::string();
+    return std::string(reinterpret_cast<const char*>(b->data) + b->cursor - record, record);
+}
+
+// A virtual key the game added is in its saved game and comes back with the load.
+TEST_F(GameSaveTest, VirtualKeysTravelWithTheSave)
+{
+    VirtualKeys_Init();
+    RValue rect[] = {{}, {}, {}, {}, {}};
+    for (int i = 0; i < 5; ++i) RValue_InitReal(&rect[i], i == 4 ? 'A' : 10 * (i + 1));
+    RValue key =
+        TestBuiltins_Call(Platform_AddFunctions, "virtual_key_add", {rect[0], rect[1], rect[2], rect[3], rect[4]});
+    const int32_t withKey = Buffer_Create(0, BUFFER_GROW, 1);
+    ASSERT_TRUE(Game_SaveToBuffer(withKey));
+    const std::string saved = SavedKeyRecord(withKey);
+    TestBuiltins_Call(Platform_AddFunctions, "virtual_key_delete", {key});
+    const int32_t without = Buffer_Create(0, BUFFER_GROW, 1);
+    ASSERT_TRUE(Game_SaveToBuffer(without));
+    EXPECT_NE(saved, SavedKeyRecord(without)); // the key is in the record
+
+    ASSERT_TRUE(Game_QueueLoadFromBuffer(withKey));
+    ASSERT_TRUE(Game_ApplyQueuedLoad());
+    const int32_t again = Buffer_Create(0, BUFFER_GROW, 1);
+    ASSERT_TRUE(Game_SaveToBuffer(again));
+    EXPECT_EQ(SavedKeyRecord(again), saved); // the key came back
+    VirtualKeys_Free();
 }
 
 TEST_F(GameSaveTest, AFileSaveRoundTripsAndReplacesTheOldFileWhole)

@@ -345,7 +345,8 @@ TEST_F(LoaderTest, ACloseAskedForWhileLoadingStopsTheLoad)
     EXPECT_TRUE(g_GameData.interrupted);
     EXPECT_TRUE(Logged("Loading interrupted"));
     EXPECT_TRUE(g_soundCalls.empty());
-    EXPECT_EQ(g_ExitCode, 0); // ended as any close ends, not as a refused file
+    EXPECT_EQ(g_ExitCode, 0);               // ended as any close ends, not as a refused file
+    EXPECT_TRUE(Window_TakeCloseRequest()); // still there for the run to end on
     Window_Destroy(Window_Main());
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
 #include "engine/host/gamepad_test_support.h"
+#include "host/frame_body.h"
+#include "host/input.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/string.h"
@@ -227,6 +230,36 @@ TEST_F(Gamepads, StandardPadConnectsReportsAndDisconnectsThroughTheBuiltins)
     EXPECT_EQ(CallText("gamepad_get_description", {Real(0)}), "");
     ASSERT_EQ(g_Notices.size(), 2u);
     EXPECT_EQ(g_Notices[1].first, "gamepad lost");
+}
+
+// A played-back frame reads no device: the frame's input stage polls the pads only when live.
+TEST_F(Gamepads, PlaybackFramesDoNotPollThePads)
+{
+    const std::string file = ::testing::TempDir() + "gamepad_playback.rec";
+    std::fclose(std::fopen(file.c_str(), "wb")); // an empty recording: every frame plays nothing
+    for (const bool playback : {true, false}) {
+        SCOPED_TRACE(playback ? "playback" : "live");
+        g_RunnerOptions.playback = playback;
+        g_RunnerOptions.playbackFile = file;
+        IO_Init();
+        Start();
+        Pads().ConnectStandard(0, StandardPadState{});
+        Gamepad_OnDeviceChange();
+        Gamepad_PollAll();
+        Gamepad_PollAll();
+        ASSERT_EQ(CallReal("gamepad_is_connected", {Real(0)}), 1);
+        StandardPadState pressed;
+        pressed.buttons = kPadA;
+        Pads().SetStandardState(0, pressed);
+        Run_UpdateInput();
+        EXPECT_EQ(CallReal("gamepad_button_check", {Real(0), Real(kA)}), playback ? 0 : 1);
+        Pads().DisconnectStandard(0);
+        IO_Shutdown();
+        Gamepad_Shutdown();
+    }
+    g_RunnerOptions.playback = false;
+    g_RunnerOptions.playbackFile.clear();
+    std::remove(file.c_str());
 }
 
 bool NeverActive() { return false; }

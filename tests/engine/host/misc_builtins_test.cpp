@@ -13,6 +13,7 @@
 #include "debug/debug_overlay.h"
 #include "host/console.h"
 #include "host/frame.h"
+#include "host/window.h"
 #include "instances/instance.h"
 #include "script/array.h"
 #include "script/error_box.h"
@@ -64,15 +65,6 @@ const std::set<std::string> kNotBuilt = {
     "event_inherited",
     "event_perform_async",
     "event_perform_object",
-    "external_define",
-    "external_call",
-    "external_free",
-    "extension_exists",
-    "extension_get_version",
-    "extension_get_options",
-    "extension_get_option_count",
-    "extension_get_option_names",
-    "extension_get_option_value",
 };
 
 struct MiscEntry {
@@ -252,6 +244,45 @@ TEST_F(MiscTable, DebugEventMatchesCommandsByTheirLeadingCharacters)
     CapturedStdOut out;
     MiscCall("debug_event", {TestValue_String("DumpMe"), TestValue_Bool(true)});
     EXPECT_EQ(out.Text(), "");
+}
+
+// With no extension loaded the names are there, check their arguments and answer as for none.
+TEST_F(MiscTable, ExternalAndExtensionBuiltinsAnswerAsForAGameWithoutExtensions)
+{
+    const struct {
+        const char* name;
+        std::vector<RValue> args;
+        const char* raised;
+    } rows[] = {
+        {"external_define",
+         {TestValue_Real(0), TestValue_Real(0), TestValue_Real(0), TestValue_Real(0), TestValue_Real(2),
+          TestValue_Real(0)},
+         "Wrong number of arguments to external_define()"},
+        {"external_define",
+         {TestValue_Real(0), TestValue_Real(0), TestValue_Real(0), TestValue_Real(0), TestValue_Real(0)},
+         "Error defining an external function."},
+        {"extension_get_option_value",
+         {TestValue_Real(0)},
+         "extension_get_option_value() - requires two arguments to be passed in"},
+        {"extension_exists", {}, "extension_exists() - requires one argument to be passed in"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ScriptTest_RaisedBy([&] { MiscCall(row.name, row.args); }), row.raised) << row.name;
+    EXPECT_EQ(MiscCall("external_call", {TestValue_Real(-1)}).real, -1.0);
+    EXPECT_EQ(MiscCall("extension_exists", {TestValue_Real(1)}).real, 0.0);
+    EXPECT_EQ(MiscCall("extension_get_option_count", {TestValue_Real(1)}).real, 0.0);
+}
+
+// The switch reaches the window: its activation messages are logged from then on.
+TEST_F(MiscTable, DebugActivationTurnsOnTheWindowsActivationLog)
+{
+    Window_SetActivationLogging(false);
+    RValue result = MiscCall("debug_event", {TestValue_String("DebugActivation")});
+    CapturedStdOut out;
+    Window_HandleThreadMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    Window_SetActivationLogging(false);
+    EXPECT_NE(out.Text().find("WM_ACTIVATE called with wParam 1 being ignored\n"), std::string::npos) << out.Text();
+    RValue_FreeIfOwned(&result);
 }
 
 TEST_F(MiscTable, GameSpeed)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "gamedata_writer.h"
 #include "fresh_runner.h"
 #include "gamedata_writer_vari.h"
+#include "gamedata_writer_rooms.h"
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/entry.h"
@@ -19,6 +21,7 @@
 #include "data/buffer_table.h"
 #include "data/sandbox.h"
 #include "support/builtin_call.h"
+#include "host/window.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "render/display.h"
@@ -29,6 +32,7 @@
 #include "script/method.h"
 #include "script/object.h"
 #include "script/object_table.h"
+#include "script/array.h"
 #include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
@@ -116,6 +120,9 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
         ASSERT_NE(found, std::string::npos) << step;
         at = found;
     }
+    // No other line lands inside the builtin group labels.
+    const size_t groups = text.find("Game..Math..");
+    EXPECT_EQ(text.find('\n', groups), text.find("Fini\n", groups) + 4) << text.substr(groups, 400);
 
     int frames = 0;
     while (g_Runner.running && frames < 100) {
@@ -133,6 +140,136 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
     Runner_Shutdown();
     EXPECT_EQ(Window_Main(), nullptr);
     EXPECT_EQ(g_BuiltinCount, 0);
+}
+
+// Ctrl+C before the first step: the run ends at the next step boundary, as a close ends a running
+// game, and the game is never started.
+TEST_F(StartUp, ACloseBeforeTheFirstStepEndsTheRunUnstarted)
+{
+    Runner_SetGameDataPath(Write(Game(30)));
+    CapturedStdOut out;
+    Window_InstallCloseSignals(); // as the entry does first thing
+    std::raise(SIGINT);
+    Runner_StartUp();
+    EXPECT_FALSE(g_Runner.running);
+    EXPECT_TRUE(g_Runner.quitReceived);
+    EXPECT_FALSE(Window_CloseRequested()); // taken, not left for the next run
+    const std::string text = out.Text();
+    size_t ends = 0;
+    for (size_t at = text.find("###game_end###254\n"); at != std::string::npos;
+         at = text.find("###game_end###254\n", at + 1))
+        ++ends;
+    EXPECT_EQ(ends, 1u) << text;
+    EXPECT_EQ(text.find("Entering main loop"), std::string::npos) << text;
+    EXPECT_EQ(g_CurrentRoom, nullptr);
+    Runner_EndGame();
+    Runner_StopInput();
+    Runner_Shutdown();
+    g_Runner.quitReceived = false;
+}
+
+// The first room's size is fitted to the screen as the window's first size was: a 1280 x 720 screen
+// leaves room for the frame under the default room's 720 rows.
+TEST_F(StartUp, TheWindowFittedToTheFirstRoomStaysOnTheScreen)
+{
+    Window_Headless().SetScreenSize(1280, 720);
+    Runner_SetGameDataPath(Write(Game(30)));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+    ASSERT_NE(g_CurrentRoom, nullptr);
+    ASSERT_GT(g_CurrentRoom->height, 720 - 31); // taller than the screen leaves room for
+    Run_DoFrame();
+    EXPECT_LE(Window_Width(), 1280);
+    EXPECT_LE(Window_Height(), 720 - Window_Headless().FrameAllowance(kStyleWindowedFixed));
+    g_Runner.running = false;
+    Runner_EndGame();
+    Runner_StopInput();
+    Runner_Shutdown();
+    Window_Headless().SetScreenSize(1920, 1080);
+}
+
+RValue StartUpCall(const char* name, std::vector<RValue> args)
+{
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, int32_t(args.size()), args.data());
+    return result;
+}
+
+// A keep-aspect game whose 640 x 480 room is shown in a 1280 x 720 window: the frame is letterboxed
+// and the application's position (what the mouse maps through) is that box.
+TEST_F(StartUp, TheKeepAspectLetterboxIsTheApplicationsPosition)
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.windowWidth = 640;
+    header.windowHeight = 480;
+    header.windowFlags |= kWindowKeepAspect;
+    header.roomOrder = {0};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    RoomDesc room;
+    room.name = "room0";
+    WriteRooms(w, {room});
+    Runner_SetGameDataPath(Write(w.Build()));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+    Run_DoFrame();
+    RValue size[] = {{}, {}};
+    RValue_InitReal(&size[0], 1280);
+    RValue_InitReal(&size[1], 720);
+    StartUpCall("window_set_size", {size[0], size[1]});
+    Run_DoFrame();
+    Run_DoFrame();
+    RValue position = StartUpCall("application_get_position", {});
+    ASSERT_EQ(position.Kind(), VALUE_ARRAY);
+    std::vector<double> box;
+    for (int32_t i = 0; i < position.arr->length; ++i) box.push_back(position.arr->elements[i].real);
+    RValue_Free(&position);
+    EXPECT_EQ(box, (std::vector<double>{160, 0, 1120, 720}));
+    g_Runner.running = false;
+    Runner_EndGame();
+    Runner_StopInput();
+    Runner_Shutdown();
+}
+
+// After the game sized the window once, the user's resizes of a resizable window count again.
+TEST_F(StartUp, AUserResizeCountsAgainOnceTheGamesSizeIsApplied)
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.windowWidth = 320;
+    header.windowHeight = 200;
+    header.windowFlags |= kWindowResizable;
+    header.roomOrder = {0};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    Runner_SetGameDataPath(Write(w.Build()));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+    RValue size[] = {{}, {}};
+    RValue_InitReal(&size[0], 400);
+    RValue_InitReal(&size[1], 300);
+    RValue ignored;
+    RValue_InitUndefined(&ignored);
+    const int32_t id = Function_FindBuiltin("window_set_size");
+    ASSERT_GE(id, 0);
+    g_BuiltinTable[id].function(ignored, nullptr, nullptr, 2, size);
+    Run_DoFrame();
+    Run_DoFrame();
+    Window_Headless().ScriptMessage(WM_SIZE, SIZE_RESTORED, MakeLParam(500, 350));
+    ProcessMessages();
+    EXPECT_EQ(Window_State().requestedWidth, 500);
+    EXPECT_EQ(Window_State().requestedHeight, 350);
+    g_Runner.running = false;
+    Runner_EndGame();
+    Runner_StopInput();
+    Runner_Shutdown();
 }
 
 TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
