@@ -21,8 +21,6 @@ IBuffer* Placeholder() { return reinterpret_cast<IBuffer*>(uintptr_t(1)); }
 
 bool Live(IBuffer* b) { return b != nullptr && b != Placeholder(); }
 
-void Store(int32_t index, IBuffer* buffer) { Slots()[size_t(index)] = buffer; }
-
 } // namespace
 
 Mutex& Buffer_AllocLock()
@@ -30,6 +28,16 @@ Mutex& Buffer_AllocLock()
     static Mutex lock("Buffer_Alloc");
     return lock;
 }
+
+// Slot reads and writes hold the table lock too: worker threads look buffers
+// up while another thread may grow the table.
+namespace {
+void Store(int32_t index, IBuffer* buffer)
+{
+    MutexLock hold(Buffer_AllocLock());
+    Slots()[size_t(index)] = buffer;
+}
+} // namespace
 
 int32_t Buffer_AllocSlot()
 {
@@ -77,6 +85,7 @@ void Buffer_Adopt(int32_t index, IBuffer* buffer) { Store(index, buffer); }
 
 IBuffer* Buffer_Get(int32_t index)
 {
+    MutexLock hold(Buffer_AllocLock());
     auto& slots = Slots();
     if (index < 0 || size_t(index) >= slots.size()) return nullptr;
     IBuffer* b = slots[size_t(index)];
