@@ -30,6 +30,7 @@
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_draw.h"
+#include "script/error_box.h"
 #include "script/gc.h"
 #include "sequences/sequences.h"
 
@@ -99,6 +100,7 @@ void Run_UpdateInput()
 
 void Run_FrameBody()
 {
+    Error_ShowPendingFromThreads();
     if (g_frameHook != nullptr) {
         Note(RunStage::FrameHook);
         g_frameHook(g_frameHookArgument);

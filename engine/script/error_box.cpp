@@ -150,11 +150,49 @@ void Error_BuildText(TErrStreamConsole& out, const char* message)
     }
 }
 
+namespace {
+// Errors shown off the main thread wait here for the main thread, which alone
+// owns the box, error_last and the end of the game. The first one is kept.
+Mutex& ThreadErrorMutex()
+{
+    static Mutex mutex("ErrorShowMutex");
+    return mutex;
+}
+std::string s_threadErrorText;
+bool s_threadErrorPending = false;
+bool s_threadErrorAbort = false;
+} // namespace
+
+void Error_ShowPendingFromThreads()
+{
+    if (!Thread_IsMain()) return;
+    std::string text;
+    bool abort;
+    {
+        MutexLock lock(ThreadErrorMutex());
+        if (!s_threadErrorPending) return;
+        text.swap(s_threadErrorText);
+        abort = s_threadErrorAbort;
+        s_threadErrorPending = false;
+    }
+    Error_ShowText(text.c_str(), abort);
+}
+
 void Error_ShowText(const char* text, bool abort)
 {
+    if (!text) text = "";
+    if (Thread_HasMain() && !Thread_IsMain()) {
+        MutexLock lock(ThreadErrorMutex());
+        if (!s_threadErrorPending) {
+            s_threadErrorText = text;
+            s_threadErrorAbort = abort;
+            s_threadErrorPending = true;
+        }
+        return;
+    }
+    Error_ShowPendingFromThreads();
     ErrorShowState& show = g_ErrorShow;
     if (show.gameEnding) return;
-    if (!text) text = "";
     abort = abort || g_GameOptions.Flag(kOptErrorsEndGame);
 
     // Before a modal box the window would be prepared; nothing to do on this platform.

@@ -51,7 +51,11 @@ void Error_BuildText(TErrStreamConsole& out, const char* message);
 
 // The show path: box (unless headless or "-noerrors"), input cleared, error_last,
 // the console line and error_occurred; with abort the game ends.
+// Off the main thread the text waits for the main thread, which shows it at its
+// next frame or error (the first one waiting is kept).
 void Error_ShowText(const char* text, bool abort);
+// On the main thread: shows the error another thread left waiting, if any.
+void Error_ShowPendingFromThreads();
 
 // The box layout of a text: a rule line, tabs as 7 spaces, "\r\n" line ends.
 std::string ErrorBox_FormatText(const char* text);

@@ -226,6 +226,11 @@ bool Error_CanThrow() { return g_VariableNames.nameMap.entries != nullptr && Thr
 void Error_Report(const char* text, bool abort, bool noThrow)
 {
     if (!text) text = "";
+    // Where the error happened is main-thread state: another thread reports its text alone.
+    if (Thread_HasMain() && !Thread_IsMain()) {
+        Error_ShowText(text, abort);
+        return;
+    }
     TErrStreamConsole longText;
     Error_BuildText(longText, text);
 

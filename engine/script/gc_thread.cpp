@@ -28,16 +28,18 @@ CThread* s_thread = nullptr;
 std::atomic<bool> s_threadRunning{false};
 
 // Ends the thread's sleep between passes early when it is asked to stop.
+// Both events are never destroyed: a process that exits without stopping the
+// thread must not pull them from under it.
 Event& StopWake()
 {
-    static Event event(false, false);
-    return event;
+    static Event* event = new Event(false, false);
+    return *event;
 }
 // Set after each working pass, for a main thread waiting until done >= posted.
 Event& PassDone()
 {
-    static Event event(false, false);
-    return event;
+    static Event* event = new Event(false, false);
+    return *event;
 }
 
 template <typename T> void GrowArray(T*& items, int32_t count, int32_t& capacity)

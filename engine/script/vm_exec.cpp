@@ -1299,8 +1299,10 @@ void DropFrames(VMExec* vm, uint8_t* sp)
 
 void VM_Error(VMExec* vm, const char* format, ...)
 {
-    g_ErrorRecorded = true;
-    if (g_ErrorProbe) {
+    // The probe and its flag belong to the main thread.
+    const bool onMain = Thread_IsMain() || !Thread_HasMain();
+    if (onMain) g_ErrorRecorded = true;
+    if (onMain && g_ErrorProbe) {
         if (vm) {
             VM_Stop(vm);
             vm->callDepth = 0;
@@ -1313,7 +1315,12 @@ void VM_Error(VMExec* vm, const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     Error_Report(text, true, false);
-    std::exit(-1);
+    // Reported (off the main thread or before the variable tables exist): the game is
+    // asked to end and this run stops after the current instruction.
+    if (vm) {
+        VM_Stop(vm);
+        vm->callDepth = 0;
+    }
 }
 
 // The rarer ends of VM_Jump: the code's end, or a bad target.

@@ -118,6 +118,8 @@ bool VM_HasActiveTryBlock();
 
 // The interpreter's error entry: a script exception on the main thread once
 // the variable tables exist; with the error probe on it only stops the run.
+// Otherwise the error is shown (off the main thread, by the main thread at its
+// next frame), the game asked to end, and the run stops.
 void VM_Error(VMExec* vm, const char* format, ...) KELVRIN_PRINTF(2, 3);
 
 // Moves the program counter (a byte offset into the current code) and the

@@ -62,9 +62,13 @@ protected:
     }
 
     // A packed table with one free range at its top, then the pattern: every
-    // third struct kept on a fresh list.
+    // third struct kept on a fresh list. The range must hold the whole run:
+    // once it runs dry the table hands out the holes that earlier tests left
+    // among the old generations (from its hint, round the table), and a run
+    // begun near the table's end would not start from the layout of the other.
     std::vector<DVObjectBase*> StartRun(const char* list)
     {
+        for (int i = 0; i <= kMade; ++i) CompactionNewStruct();
         GC_Step(3);
         GC_Step(3);
         DVObjectBase* keeper = CompactionNewStruct();

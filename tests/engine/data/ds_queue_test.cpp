@@ -120,7 +120,7 @@ TEST_F(DsQueues, PriorityTiesKeepTheLowestIndex)
     EXPECT_EQ(Text(min), "c");
     RValue_Free(&min);
     EXPECT_EQ(Priority(p)->values[2].Kind(), VALUE_REAL);
-    for (RValue* v : {&a, &b, &c}) RValue_Free(v);
+    // a, b and c were released by the calls that took them: the queue holds the last references.
 }
 
 TEST_F(DsQueues, PriorityFindChangeAndDeleteByValue)

@@ -371,11 +371,16 @@ TEST_F(TimeSources, MethodCallbackAndArgumentsLiveAsLongAsTheSource)
             GC_Step(-1);
         }
     };
-    auto freed = [](const DVObjectBase* o) { return o->tableIndex < 0; };
     RValue method;
     Method_Create(&method, RecordMethod, nullptr);
     DVObjectBase* function = method.obj;
     DVObjectBase* object = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    // Looked for in the table: a freed method is deleted, so it is never read afterwards.
+    auto freed = [](const DVObjectBase* o) {
+        for (int32_t slot = 0; slot < g_GCObjectTable.Size(); ++slot)
+            if (g_GCObjectTable.IsOccupied(slot) && g_GCObjectTable.At(slot) == o) return false;
+        return true;
+    };
     RValue value;
     RValue_InitObject(&value, object);
     RValue args;

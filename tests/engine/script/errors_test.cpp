@@ -176,9 +176,14 @@ TEST_F(ScriptErrors, OtherThreadsShowInsteadOfThrowing)
         }
     });
     worker.join();
-    std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(threw);
-    EXPECT_NE(out.find("ERROR!!! :: ERROR in action number 1"), std::string::npos) << out;
+    // The worker touches nothing of the main thread's: the main thread shows the text at its next frame.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(g_ErrorShow.gameEnding);
+    testing::internal::CaptureStdout();
+    Error_ShowPendingFromThreads();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ERROR!!! :: from a job\n"), std::string::npos) << out;
     EXPECT_TRUE(g_ErrorShow.gameEnding);
     EXPECT_EQ(g_PendingRoomSwitch, -400);
     g_PendingRoomSwitch = -1;
