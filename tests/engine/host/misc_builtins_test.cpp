@@ -61,9 +61,6 @@ const char* const kMiscTable =
 // Names whose natives belong to parts of the engine not built yet: they keep
 // their places in the table but are not registered.
 const std::set<std::string> kNotBuilt = {
-    "event_inherited",
-    "event_perform_async",
-    "event_perform_object",
     "external_define",
     "external_call",
     "external_free",
