@@ -34,7 +34,9 @@ public:
         QueueRoomInstances(g_CurrentRoom);
         for (const CRoom* room : g_LiveRooms.rooms)
             if (room != g_CurrentRoom) QueueRoomInstances(room);
-        for (CInstance* carried : g_Carried.instances) GC_QueueObject(carried, true);
+        // Only the first `count` entries are carried; the rest are stale.
+        for (int32_t k = 0; k < g_Carried.count && size_t(k) < g_Carried.instances.size(); ++k)
+            GC_QueueObject(g_Carried.instances[size_t(k)], true);
         for (CInstance* created : PendingInstanceLists.created) GC_QueueObject(created, true);
         return true;
     }

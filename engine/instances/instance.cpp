@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/collector_roots.h"
 #include "instances/instance_ids.h"
 #include "script/gc.h"
 #include "script/object_table.h"
@@ -21,6 +22,9 @@ int64_t g_DispatchStamp = 0;
 // instance kind that shares the "[[Instance]]" prototype.
 void JoinCollector(CInstance* instance)
 {
+    // The engine's roots keep every instance it holds alive from the first one on.
+    static const bool rooted = (Runner_InstallCollectorRoots(), true);
+    (void)rooted;
     GC_RegisterObject(instance);
     instance->kind = OBJECT_KIND_INSTANCE;
     DVObjectBase* shared = Instance_SharedPrototype();
