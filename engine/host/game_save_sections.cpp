@@ -15,6 +15,7 @@
 #include "host/room_switch.h"
 #include "host/startup.h"
 #include "host/virtual_keys.h"
+#include "instances/camera.h"
 #include "instances/instance.h"
 #include "instances/instance_ids.h"
 #include "instances/world.h"
@@ -151,19 +152,33 @@ bool ApplyGlobals(IBuffer* b, bool fromFile)
     return read;
 }
 
-// ---- cameras: no camera records exist yet, so every slot is empty ------------------
+// ---- cameras: the camera manager's table, slot by slot -----------------------------
 
-void WriteCameras(IBuffer* b) { GameSave_PutS32(b, 0); }
+void WriteCameras(IBuffer* b) { g_CameraManager.Save(b); }
 
-bool ReadCameras(IBuffer* b, bool)
+// A camera's record after its id: six matrices and nine numbers, then the
+// target, three scripts, orthographic and dirty.
+constexpr int32_t kCameraFloats = 6 * 16 + 9;
+constexpr int32_t kCameraTailWords = 6;
+
+bool CheckCameras(IBuffer* b)
 {
     GameSaveReader in(b);
     const int32_t slots = in.Count(4);
-    for (int32_t k = 0; k < slots && in.Ok(); ++k) in.S32In(0, 0);
+    for (int32_t k = 0; k < slots && in.Ok(); ++k) {
+        if (in.S32In(0, 1) == 0) continue;
+        in.S32In(-1, slots - 1); // the id names the slot it goes back to
+        for (int32_t f = 0; f < kCameraFloats && in.Ok(); ++f) in.F32();
+        for (int32_t w = 0; w < kCameraTailWords && in.Ok(); ++w) in.S32();
+    }
     return in.Ok();
 }
 
-bool CheckCameras(IBuffer* b) { return ReadCameras(b, false); }
+bool ApplyCameras(IBuffer* b, bool)
+{
+    g_CameraManager.Load(b);
+    return true;
+}
 
 // ---- rooms ------------------------------------------------------------------------
 
@@ -172,7 +187,7 @@ void WriteRooms(IBuffer* b)
     const int32_t slots = int32_t(g_LiveRooms.rooms.size());
     GameSave_PutS32(b, slots);
     GameSave_PutS32(b, Instance_NextId);
-    GameSave_PutS32(b, Instance_HighestId);
+    GameSave_PutS32(b, Instance_NextId); // the format keeps a second counter: the same one
     for (int32_t k = 0; k < slots; ++k) {
         CRoom* room = g_LiveRooms.At(k);
         GameSave_PutS32(b, room ? 1 : 0);
@@ -243,6 +258,7 @@ bool ApplyRooms(IBuffer* b, bool)
         for (CInstance* i = g_CurrentRoom->active.first; i; i = i->roomNext)
             if (Instance_FindById(i->id) != i) Instance_Register(i);
         Collision_RebuildTrees(true);
+        g_CameraManager.RebindViewCameras(); // the views name the restored cameras
     }
     return ok;
 }
@@ -279,7 +295,7 @@ bool ReadVirtualKeys(IBuffer* b, bool)
 const GameSaveSection kSections[] = {
     {"header", WriteHeader, CheckHeader, ApplyHeader},
     {"global variables", Variable_Global_Serialise, Variable_Global_Check, ApplyGlobals},
-    {"cameras", WriteCameras, CheckCameras, ReadCameras},
+    {"cameras", WriteCameras, CheckCameras, ApplyCameras},
     {"rooms", WriteRooms, CheckRooms, ApplyRooms},
     {"virtual keys", WriteVirtualKeys, CheckVirtualKeys, ReadVirtualKeys},
 };

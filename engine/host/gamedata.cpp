@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "render/display.h"
 #include "render/textures.h"
+#include "script/bytecode.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -689,6 +690,9 @@ void GameData_Free()
     Sprite_FreeAll();
     Texture_UnloadDataPages();
     NamedImages_Free();
+    // Code records that outlive the image must not lend its handler tables to
+    // the next image loaded at the same address.
+    if (g.data != nullptr) VMHandlerTableCache_ForgetRange(g.data, g.data + g.size);
     if (g.ownsData) LoadSave_FreeBlock(g.data);
     LoadSave_FreeBlock(g.debugData);
     delete g.optionsFile;

@@ -23,6 +23,7 @@
 #include "host/window.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "net/network.h"
 #include "render/display.h"
 #include "render/gpu_device.h"
 #include "script/args.h"
@@ -73,6 +74,21 @@ void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int32_t, 
 void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     Event_User(self, other, Arg_GetInt32(args, 0));
+}
+
+void F_EventInherited(RValue&, CInstance* self, CInstance* other, int32_t, RValue*) { Event_Inherited(self, other); }
+
+void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    const int32_t object = Arg_GetInt32(args, 0);
+    const int32_t type = Arg_GetInt32(args, 1);
+    RValue_InitBool(&result, PerformEvent(self, other, object, type, Arg_GetInt32(args, 2), false));
+}
+
+void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t subtype = Arg_GetInt32(args, 0);
+    Async_PostMapEvent(Arg_GetInt32(args, 1), subtype);
 }
 
 // ---- alarms ------------------------------------------------------------------
@@ -484,8 +500,9 @@ struct MiscEntry {
 };
 
 const MiscEntry kEventBuiltins[] = {
-    {"event_inherited", nullptr, 0}, {"event_perform", F_EventPerform, 2}, {"event_perform_async", nullptr, 2},
-    {"event_user", F_EventUser, 1},  {"event_perform_object", nullptr, 3},
+    {"event_inherited", F_EventInherited, 0},          {"event_perform", F_EventPerform, 2},
+    {"event_perform_async", F_EventPerformAsync, 2},   {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
 };
 
 // Left out of Steam builds.

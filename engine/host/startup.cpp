@@ -28,6 +28,7 @@
 #include "debug/profiler.h"
 #include "graphics/graphics_assets.h"
 #include "host/chunk_reader.h"
+#include "host/collector_roots.h"
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/entry.h"
@@ -302,6 +303,7 @@ bool CloseEndsStartUp()
 void StartUp()
 {
     Thread_TagAsMain();
+    Runner_InstallCollectorRoots();
     TimeSource_InitRoots();
     Trace("Create Error Form\n");
     if (g_pJobManager == nullptr) {

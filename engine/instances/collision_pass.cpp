@@ -122,7 +122,8 @@ void HandlePair(const CollisionPair& pair)
     Perform_Event(p, q, EVENT_COLLISION, q->objectIndex);
     Perform_Event(q, p, EVENT_COLLISION, p->objectIndex);
     if (!Legacy() || !(Solid(p) || Solid(q))) return;
-    // Paths are not advanced here: instances carry no path runner yet.
+    p->AdvancePath();
+    q->AdvancePath();
     p->SetPosition(p->x + p->hspeed, p->y + p->vspeed);
     q->SetPosition(q->x + q->hspeed, q->y + q->vspeed);
     // Boxes refreshed: both just moved, a stale box would always meet again.

@@ -125,9 +125,11 @@ bool Collision_QueryCandidateFree(CInstance* found, void* caller)
 
 bool Collision_SegmentHitsRect(float ox, float oy, float ex, float ey, const RTreeRect& r)
 {
+    // The rectangle reaches one pixel past its right and bottom edges: a
+    // legacy box's last column and row are inside it.
     double lo = 0, hi = 1;
     const double p[4] = {-double(ex), double(ex), -double(ey), double(ey)};
-    const double q[4] = {double(ox) - r.minX, double(r.maxX) - ox, double(oy) - r.minY, double(r.maxY) - oy};
+    const double q[4] = {double(ox) - r.minX, double(r.maxX) + 1 - ox, double(oy) - r.minY, double(r.maxY) + 1 - oy};
     for (int k = 0; k < 4; ++k) {
         if (p[k] == 0) {
             if (q[k] < 0) return false;

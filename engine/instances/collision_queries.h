@@ -55,7 +55,8 @@ bool Collision_QueryCandidatePlace(CInstance* found, void* caller);
 bool Collision_QueryCandidateMeeting(CInstance* found, void* caller);
 bool Collision_QueryCandidateFree(CInstance* found, void* caller);
 
-// Whether the segment from (ox, oy) along (ex, ey) reaches the closed rectangle.
+// Whether the segment from (ox, oy) along (ex, ey) reaches the rectangle
+// widened by one on its right and bottom edges.
 bool Collision_SegmentHitsRect(float ox, float oy, float ex, float ey, const RTreeRect& rect);
 // Walks the tree's leaves whose boxes the segment reaches; false from the
 // callback stops. The hit count.

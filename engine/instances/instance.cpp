@@ -4,17 +4,35 @@
 
 #include <algorithm>
 
+#include "host/collector_roots.h"
+#include "instances/instance_ids.h"
+#include "script/gc.h"
 #include "script/object_table.h"
+#include "script/runtime_objects.h"
 
 InstanceIdMapState InstanceIdMap;
-int32_t Instance_HighestId = INSTANCE_ID_FIRST - 1;
 RoomInstanceListState* RoomInstanceList = nullptr;
 PendingInstanceListsState PendingInstanceLists;
 InstanceCollectionsStale g_InstanceCollectionsStale;
 
 namespace {
 int64_t g_DispatchStamp = 0;
+
+// What every instance's construction ends with: a collected object of the
+// instance kind that shares the "[[Instance]]" prototype.
+void JoinCollector(CInstance* instance)
+{
+    // The engine's roots keep every instance it holds alive from the first one on.
+    static const bool rooted = (Runner_InstallCollectorRoots(), true);
+    (void)rooted;
+    GC_RegisterObject(instance);
+    instance->kind = OBJECT_KIND_INSTANCE;
+    DVObjectBase* shared = Instance_SharedPrototype();
+    instance->prototype = shared;
+    GC_WriteBarrier(instance, shared);
 }
+
+} // namespace
 
 int64_t Instance_DispatchStamp() { return g_DispatchStamp; }
 void Instance_AdvanceDispatchStamp() { ++g_DispatchStamp; }
@@ -27,7 +45,9 @@ CInstance::CInstance(float atX, float atY, int32_t instanceId, int32_t objectInd
     x = xStart = xPrevious = atX;
     y = yStart = yPrevious = atY;
     id = instanceId;
-    if (id > Instance_HighestId) Instance_HighestId = id;
+    // An id from elsewhere (a room's placement) above the counter moves it on.
+    if (id > Instance_NextId) Instance_NextId = id;
+    JoinCollector(this);
 }
 
 CInstance::CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHint)
@@ -36,7 +56,9 @@ CInstance::CInstance(int32_t instanceId, CObjectDef* objectDef, uint32_t sizeHin
       objectIndex(objectDef ? objectDef->index : -1)
 {
     kind = OBJECT_KIND_INSTANCE;
-    if (id > Instance_HighestId) Instance_HighestId = id;
+    // An id from elsewhere (a room's placement) above the counter moves it on.
+    if (id > Instance_NextId) Instance_NextId = id;
+    JoinCollector(this);
 }
 
 bool CInstance::DescendsFrom(int32_t objectIndex) const { return object && object->DescendsFrom(objectIndex); }

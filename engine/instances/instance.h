@@ -378,8 +378,6 @@ void Instance_RemoveFromIdMap(CInstance* instance);
 void Instance_Unregister(CInstance* instance);
 // The instance with that id, whatever its flags; negative ids give null.
 CInstance* Instance_FindById(int32_t id);
-// The highest instance id handed out so far.
-extern int32_t Instance_HighestId;
 
 // The current room's instances from oldest to newest; null between rooms.
 struct RoomInstanceListState {

@@ -7,6 +7,7 @@
 #include "host/room_switch.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "instances/instance_ids.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/args.h"
@@ -45,7 +46,7 @@ void FlagQueriedFromAncestors(CObjectDef* d)
 CInstance* MakeInRoom(CRoom* room, float x, float y, int32_t objectIndex)
 {
     if (CObjectDef* d = Object_FindByIndex(objectIndex)) FlagQueriedFromAncestors(d);
-    auto* i = new CInstance(x, y, Instance_HighestId + 1, objectIndex, true);
+    auto* i = new CInstance(x, y, Instance_TakeNextId(), objectIndex, true);
     RoomInstanceList_Append(&room->active, i);
     Instance_Register(i);
     return i;
@@ -322,7 +323,7 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
         return;
     }
     const bool events = Arg_GetBool(args, 0);
-    auto* copy = new CInstance(source->x, source->y, Instance_HighestId + 1, source->objectIndex, false);
+    auto* copy = new CInstance(source->x, source->y, Instance_TakeNextId(), source->objectIndex, false);
     const int32_t id = copy->id;
     copy->CopyFrom(source, true);
     copy->id = id;

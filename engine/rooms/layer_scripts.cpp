@@ -103,7 +103,7 @@ CInstance* Layer_EnsureScriptInstance()
     return g_scriptInstance;
 }
 
-// The instance is never entered with the collector, so it is deleted here
+// The instance is rooted for the collector while it lives; it is deleted here
 // whether or not the collector runs.
 void Layer_DropScriptInstance()
 {

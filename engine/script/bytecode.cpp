@@ -1,6 +1,7 @@
 #include "script/bytecode.h"
 
 #include <cstring>
+#include <vector>
 
 #include "script/breakpoints.h"
 #include "script/hashmap.h"
@@ -84,6 +85,16 @@ int32_t CountInstructions(const uint8_t* code, int32_t length)
 } // namespace
 
 int32_t VMHandlerTableCache_Count() { return Cache().count; }
+
+void VMHandlerTableCache_ForgetRange(const uint8_t* begin, const uint8_t* end)
+{
+    HandlerTableCache& cache = Cache();
+    std::vector<const uint8_t*> inside;
+    cache.ForEach([&](const uint8_t* code, VMBuffer*) {
+        if (code >= begin && code < end) inside.push_back(code);
+    });
+    for (const uint8_t* code : inside) cache.Remove(code);
+}
 
 // ---- Code buffers -----------------------------------------------------------------
 

@@ -307,3 +307,6 @@ public:
 
 // Entries in the handler-list cache (for tests and the debugger).
 int32_t VMHandlerTableCache_Count();
+// Forgets the entries of code inside [begin, end) (a game-data image about to
+// be freed): code loaded later at those addresses gets tables of its own.
+void VMHandlerTableCache_ForgetRange(const uint8_t* begin, const uint8_t* end);

@@ -287,6 +287,13 @@ template <int32_t CView::*Field> bool SetViewInt(CInstance*, int32_t index, RVal
     return true;
 }
 
+// Without a room no view names a camera: reads give 0.
+bool GetViewCamera(CInstance*, int32_t index, RValue* out)
+{
+    const CView* view = ViewOf(index);
+    return Real(out, view ? view->cameraId : 0);
+}
+
 // Without a room there is no target surface: reads give the reference to -1.
 bool GetViewSurface(CInstance*, int32_t index, RValue* out)
 {
@@ -591,7 +598,7 @@ void Variable_BuiltIn_AddGlobals()
     Variable_BuiltIn_Add("view_vspeed", GetViewInt<&CView::speedV>, SetViewInt<&CView::speedV>);
     Variable_BuiltIn_Add("view_object", GetViewInt<&CView::followedObject>, SetViewInt<&CView::followedObject>);
     Variable_BuiltIn_Add("view_surface_id", GetViewSurface, SetViewSurface);
-    Variable_BuiltIn_Add("view_camera", GetViewInt<&CView::cameraId>, SetViewInt<&CView::cameraId>);
+    Variable_BuiltIn_Add("view_camera", GetViewCamera, SetViewInt<&CView::cameraId>);
     Variable_BuiltIn_Add("mouse_x", GetMouseX, nullptr);
     Variable_BuiltIn_Add("mouse_y", GetMouseY, nullptr);
     Variable_BuiltIn_Add("mouse_button", GetInput<MouseButton>, SetInput<SetMouseButton>);

@@ -19,6 +19,7 @@
 #include "script/variable_names.h"
 
 DVObjectBase* g_FunctionPrototype = nullptr;
+DVObjectBase* g_InstancePrototype = nullptr;
 
 namespace {
 
@@ -255,10 +256,20 @@ DVObjectBase* Function_CreatePrototype()
     return g_FunctionPrototype;
 }
 
+DVObjectBase* Instance_SharedPrototype()
+{
+    if (g_InstancePrototype == nullptr) {
+        g_InstancePrototype = Prototype_Create();
+        g_InstancePrototype->className = "[[Instance]]";
+    }
+    return g_InstancePrototype;
+}
+
 void RuntimeObjects_ForgetPrototypes()
 {
     g_RootPrototype = nullptr;
     g_FunctionPrototype = nullptr;
+    g_InstancePrototype = nullptr;
     Method_ForgetPrototype();
     Struct_ForgetGenericPrototype();
 }

@@ -25,8 +25,10 @@ DVObjectBase* Method_CreateForBuiltin(BuiltinFunction native, int32_t argumentCo
 // The prototype Function objects take; null until the scripts are prepared.
 extern DVObjectBase* g_FunctionPrototype;
 DVObjectBase* Function_CreatePrototype();
+// The prototype every instance shares (class name "[[Instance]]"), made on first use.
+DVObjectBase* Instance_SharedPrototype();
 // Drops the pointers to the runtime's prototypes (root, function, method,
-// generic struct) when the global object is released; the next use makes new ones.
+// generic struct, instance) when the global object is released; the next use makes new ones.
 void RuntimeObjects_ForgetPrototypes();
 // The native that gives a struct's default text.
 void Struct_DefaultText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

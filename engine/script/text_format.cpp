@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instances/instance.h"
+#include "instances/instance_ids.h"
 #include "script/array.h"
 #include "script/assets.h"
 #include "script/string.h"
@@ -198,7 +199,7 @@ bool Ref_IsValid(int32_t refType, int32_t index)
         return g_RefValidityHooks.dsExists && g_RefValidityHooks.dsExists(index, dsKind);
     }
     switch (refType) {
-    case REFTYPE_INSTANCE: return index == -4 || (index >= 100000 && index <= Instance_HighestId);
+    case REFTYPE_INSTANCE: return index == -4 || (index >= 100000 && index <= Instance_NextId);
     case REFTYPE_DBGREF:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
     case REFTYPE_PARTICLE_TYPE:

@@ -17,6 +17,7 @@
 #include "host/platform_builtins.h"
 #include "host/startup.h"
 #include "host/virtual_keys.h"
+#include "instances/camera.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
 #include "rooms/room.h"
@@ -172,6 +173,38 @@ TEST_F(GameSaveTest, VirtualKeysTravelWithTheSave)
     ASSERT_TRUE(Game_SaveToBuffer(again));
     EXPECT_EQ(SavedKeyRecord(again), saved); // the key came back
     VirtualKeys_Free();
+}
+
+// Cameras made and moved by script come back with a load; one made after the save is gone.
+TEST_F(GameSaveTest, CamerasTravelWithTheSaveAndTheViewsFindThemAgain)
+{
+    g_CameraManager.FreeAll();
+    auto camera = [](const char* name, std::vector<RValue> args) {
+        RValue r = TestBuiltins_Call(Camera_AddFunctions, name, std::move(args));
+        return r.Kind() == VALUE_REAL ? r.real : -999.0;
+    };
+    const int32_t saved = int32_t(camera("camera_create", {}));
+    ASSERT_GE(saved, 0);
+    camera("camera_set_view_pos", {TestValue_Real(saved), TestValue_Real(30), TestValue_Real(40)});
+    camera("camera_set_view_size", {TestValue_Real(saved), TestValue_Real(320), TestValue_Real(180)});
+    g_CurrentRoom->views[0].cameraId = saved;
+    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
+    ASSERT_TRUE(Game_SaveToBuffer(b));
+
+    const int32_t later = int32_t(camera("camera_create", {}));
+    ASSERT_NE(later, saved);
+    camera("camera_destroy", {TestValue_Real(saved)});
+    ASSERT_TRUE(Game_QueueLoadFromBuffer(b));
+    ASSERT_TRUE(Game_ApplyQueuedLoad());
+
+    EXPECT_EQ(camera("camera_get_view_x", {TestValue_Real(saved)}), 30.0);
+    EXPECT_EQ(camera("camera_get_view_y", {TestValue_Real(saved)}), 40.0);
+    EXPECT_EQ(camera("camera_get_view_width", {TestValue_Real(saved)}), 320.0);
+    EXPECT_EQ(g_CameraManager.GetCamera(later), nullptr);
+    ASSERT_NE(g_CurrentRoom, nullptr);
+    EXPECT_EQ(g_CurrentRoom->views[0].cameraId, saved);
+    EXPECT_EQ(g_CameraManager.viewCameras[1], g_CameraManager.GetCamera(saved));
+    g_CameraManager.FreeAll();
 }
 
 TEST_F(GameSaveTest, AFileSaveRoundTripsAndReplacesTheOldFileWhole)

@@ -15,6 +15,7 @@
 #include "host/frame.h"
 #include "host/window.h"
 #include "instances/instance.h"
+#include "net/network.h"
 #include "script/array.h"
 #include "script/error_box.h"
 #include "script/errors.h"
@@ -65,6 +66,15 @@ const std::set<std::string> kNotBuilt = {
     "event_inherited",
     "event_perform_async",
     "event_perform_object",
+    "external_define",
+    "external_call",
+    "external_free",
+    "extension_exists",
+    "extension_get_version",
+    "extension_get_options",
+    "extension_get_option_count",
+    "extension_get_option_names",
+    "extension_get_option_value",
 };
 
 struct MiscEntry {
@@ -313,6 +323,25 @@ TEST_F(MiscTable, AlarmsOfSelf)
     EXPECT_EQ(MiscCall("alarm_get", {TestValue_Real(12)}, &self).real, -1);
     EXPECT_EQ(ScriptTest_RaisedBy([] { MiscCall("alarm_get", {TestValue_Real(0)}); }),
               "alarm_get() can only be called from an instance\n");
+}
+
+std::vector<std::pair<int32_t, int32_t>> g_AsyncSeen; // subtype, async_load
+void RecordAsync(int32_t subtype) { g_AsyncSeen.emplace_back(subtype, AsyncLoadMap); }
+
+// The event waits for the next async stage, which raises it with async_load set to the map.
+TEST_F(MiscTable, EventPerformAsyncQueuesTheMapForTheNextAsyncStage)
+{
+    Async_DiscardAll();
+    g_AsyncSeen.clear();
+    Async_SetDeliveryHooks(RecordAsync, nullptr);
+    MiscCall("event_perform_async", {TestValue_Real(75), TestValue_Real(4)});
+    EXPECT_EQ(Async_PendingCount(), 1);
+    EXPECT_TRUE(g_AsyncSeen.empty());
+    Async_DispatchEvents();
+    ASSERT_EQ(g_AsyncSeen.size(), 1u);
+    EXPECT_EQ(g_AsyncSeen[0], std::make_pair(75, 4));
+    EXPECT_EQ(Async_PendingCount(), 0);
+    Async_SetDeliveryHooks(nullptr, nullptr);
 }
 
 TEST_F(MiscTable, StaticSetRefusesALoopAndChangesNothing)

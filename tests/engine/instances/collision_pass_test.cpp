@@ -8,8 +8,12 @@
 #include "host/frame_body.h"
 #include "host/game_header.h"
 #include "instance_world.h"
+#include "instances/collision_builtins.h"
+#include "instances/paths.h"
+#include "instances/path.h"
 #include "instances/collision_tree.h"
 #include "instances/world.h"
+#include "support/builtin_call.h"
 
 namespace {
 
@@ -217,6 +221,63 @@ TEST_F(CollisionPass, LegacyModeMovesSolidPairsOnAndBackWhenStillTouching)
     ASSERT_EQ(g_Hits.size(), 1u);
     EXPECT_FLOAT_EQ(a->x, 5); // back to 0, then on by hspeed; clear of the wall there
     (void)w;
+}
+
+void ReversePath(CInstance* self, CInstance*) { self->pathTimeline->pathSpeed = -self->pathTimeline->pathSpeed; }
+
+// A path follower that meets a wall and turns back in its Collision event
+// steps back along its path in the same pass (legacy mode).
+TEST_F(CollisionPass, LegacyModeAdvancesPathsAfterTheEvents)
+{
+    g_GameOptions.flags |= 1ull << kOptCollisionCompat;
+    Path_FreeAll();
+    const int32_t line = Path_Create();
+    Path_Data(line)->SetClosed(false);
+    Path_Data(line)->AddPoint(0, 0, 100);
+    Path_Data(line)->AddPoint(200, 0, 100);
+    CObjectDef* walker = Object(3);
+    walker->spriteIndex = 0;
+    walker->flags |= OBJECTDEF_HAS_COLLISION_EVENTS;
+    On(walker, EVENT_COLLISION, 2, ReversePath);
+    CInstance* a = Make(3, 10, 0);
+    Make(2, 50, 0);                        // legacy box 42..57
+    a->StartPath(line, 10, 1, 0, true, 0); // 10 pixels a frame to the right
+    Collision_Pass();
+    bool timelines = false, paths = false;
+    for (int frame = 0; frame < 3; ++frame) {
+        Instances_BeginFrame(room, &timelines, &paths);
+        Instances_ApplyMotion(room);
+        Collision_Pass();
+    }
+    // Frame 3 reached x 40 (box 32..47) and met the wall: moved back, turned,
+    // then one step back along the path from the previous position 0.1.
+    ASSERT_NE(a->pathTimeline, nullptr);
+    EXPECT_FLOAT_EQ(a->pathTimeline->pathSpeed, -10);
+    EXPECT_FLOAT_EQ(a->pathTimeline->pathPosition, 0.05f);
+    EXPECT_FLOAT_EQ(a->x, 20);
+    Path_FreeAll();
+}
+
+// The tree search of collision_line reaches a legacy box's last pixel column,
+// which the instance's own segment test takes.
+TEST_F(CollisionPass, LegacyLineQueryReachesTheLastPixelColumn)
+{
+    g_GameOptions.flags |= 1ull << kOptCollisionCompat;
+    CInstance* caller = Make(0, 400, 400);
+    CInstance* w = Make(2, 100, 100); // legacy box 92..107
+    auto line = [&](double x) {
+        RValue r = TestBuiltins_Call(Collision_AddFunctions, "collision_line",
+                                     {TestValue_Real(x), TestValue_Real(0), TestValue_Real(x), TestValue_Real(200),
+                                      TestValue_Real(-3), TestValue_Real(0), TestValue_Real(0)},
+                                     caller);
+        return r.Kind() == VALUE_REF ? int32_t(RefPayload_Index(r.bits)) : -999;
+    };
+    EXPECT_EQ(line(107.5), w->id);
+    EXPECT_EQ(line(92), w->id);
+    EXPECT_EQ(line(108), NO_INSTANCE);
+    EXPECT_EQ(line(91.5), NO_INSTANCE);
+    Function_FreeTable();
+    Function_ClearNames();
 }
 
 TEST_F(CollisionPass, RebuildEntersQualifyingInstancesOnly)

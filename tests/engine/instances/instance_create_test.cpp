@@ -5,6 +5,7 @@
 #include "instance_world.h"
 #include "instances/collision_tree.h"
 #include "instances/instance_create.h"
+#include "instances/instance_ids.h"
 #include "rooms/layers.h"
 
 namespace {
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(InstanceCreate, DepthFormRunsPreCreateThenCreateOnANewIdAtThatDepth)
 {
-    const int32_t before = Instance_HighestId;
+    const int32_t before = Instance_NextId;
     CInstance* i = Instance_CreateDepth(0, 10, 20, -7, nullptr, nullptr);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->id, before + 1);

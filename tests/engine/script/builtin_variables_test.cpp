@@ -287,6 +287,7 @@ TEST_F(BuiltinVariables, RoomFieldsNeedARoom)
     for (const char* name : {"room_width", "room_persistent", "instance_count", "view_enabled", "view_xview",
                              "view_hport", "view_current"})
         EXPECT_EQ(Real(name), -1.0) << name;
+    EXPECT_EQ(Real("view_camera", 0), 0.0); // no view names a camera
     EXPECT_EQ(Text("room_caption"), "");
     SetReal("room_width", 100);
     SetReal("view_xview", 5, 2);

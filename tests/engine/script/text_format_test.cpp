@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instances/instance.h"
+#include "instances/instance_ids.h"
 #include "script/array.h"
 #include "script/string.h"
 #include "script/utf8.h"
@@ -168,11 +169,11 @@ TEST(RefValidity, InstancesAndUnhookedTables)
 {
     EXPECT_TRUE(Ref_IsValid(REFTYPE_INSTANCE, -4));
     EXPECT_FALSE(Ref_IsValid(REFTYPE_INSTANCE, 99999));
-    const int32_t saved = Instance_HighestId;
-    Instance_HighestId = 100005;
+    const int32_t saved = Instance_NextId;
+    Instance_NextId = 100005;
     EXPECT_TRUE(Ref_IsValid(REFTYPE_INSTANCE, 100005));
     EXPECT_FALSE(Ref_IsValid(REFTYPE_INSTANCE, 100006));
-    Instance_HighestId = saved;
+    Instance_NextId = saved;
     EXPECT_TRUE(Ref_IsValid(REFTYPE_LAYER, 12345));
     EXPECT_FALSE(Ref_IsValid(REFTYPE_BUFFER, 0));
 

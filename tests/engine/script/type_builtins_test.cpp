@@ -4,6 +4,7 @@
 #include <string>
 
 #include "instances/instance.h"
+#include "instances/instance_ids.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/code.h"
@@ -327,8 +328,8 @@ TEST(TypeBuiltins, ScriptMethodsAreBuiltByMethod)
 
 TEST(TypeBuiltins, HandleParse)
 {
-    const int32_t savedHighest = Instance_HighestId;
-    Instance_HighestId = 100010;
+    const int32_t savedHighest = Instance_NextId;
+    Instance_NextId = 100010;
     const struct {
         const char* text;
         int32_t type; // -1: undefined
@@ -354,7 +355,7 @@ TEST(TypeBuiltins, HandleParse)
         EXPECT_EQ(RefPayload_Index(r.bits), c.index) << c.text;
     }
     EXPECT_EQ(Call("handle_parse", {TestValue_Real(3)}).Kind(), VALUE_UNDEFINED);
-    Instance_HighestId = savedHighest;
+    Instance_NextId = savedHighest;
 }
 
 } // namespace
