@@ -1,12 +1,17 @@
 // 10,000 sprite-sized quads a frame through the vertex batch (on the recording
-// device, logging off) against a plain loop writing the same vertex bytes.
+// device, logging off) against a plain loop writing the same vertex bytes; and
+// sprites drawn one flush each on the gl backend under EGL (each texture change
+// ends a batch, as a room of different sprites does), in thousands of sprites
+// per second of CPU time (sprites per millisecond).
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
 #include "render/builtin_shaders.h"
 #include "render/gpu_device.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 
 namespace {
@@ -41,6 +46,43 @@ void BM_QuadsThroughTheBatch(benchmark::State& state)
     Gpu_SetBackend(nullptr);
 }
 BENCHMARK(BM_QuadsThroughTheBatch)->Unit(benchmark::kMicrosecond);
+
+void BM_SpriteFlushesOnGL(benchmark::State& state)
+{
+    std::string why;
+    if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) {
+        state.SkipWithError(("EGL cannot start here: " + why).c_str());
+        return;
+    }
+    Gpu_SetBackend(Gpu_GL());
+    if (!GR_D3D_CreateDevice()) {
+        state.SkipWithError("no gl device");
+        Gpu_SetBackend(nullptr);
+        return;
+    }
+    VertexBuilder_CreateDeviceObjects();
+    // Two textures taken in turn: every sprite is a batch of its own.
+    GRTexture* textures[2] = {GR_Texture_Create(32, 32, 0, kTexCreateTarget, kTexRGBA8),
+                              GR_Texture_Create(32, 32, 0, kTexCreateTarget, kTexRGBA8)};
+    const int sprites = int(state.range(0));
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < sprites; ++i) {
+            auto* v = static_cast<BatchVertex24*>(
+                VertexBuilder_Begin(kPrimitiveTriangleList, textures[i & 1], kFormatTextured, 6));
+            WriteQuad(v, float(i % 640), float(i / 640), 0xFFFFFFFFu);
+        }
+        VertexBuilder_Flush();
+        VertexBuilder_EndFrame();
+        drawn += sprites;
+    }
+    GR_D3D_Device()->Flush();
+    state.counters["ksprites"] = benchmark::Counter(double(drawn) / 1000.0, benchmark::Counter::kIsRate);
+    for (GRTexture* t : textures) GR_Texture_Free(t);
+    GR_D3D_Shutdown();
+    Gpu_SetBackend(nullptr);
+}
+BENCHMARK(BM_SpriteFlushesOnGL)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_QuadsPlainLoop(benchmark::State& state)
 {

@@ -249,7 +249,8 @@ public:
     virtual void SetInputLayout(GpuId layout) = 0;
     virtual void SetVertexBuffer(GpuId buffer, uint32_t stride, uint32_t offset) = 0;
     virtual void Draw(GpuTopology topology, uint32_t count, uint32_t start) = 0;
-    // The whole buffer, or a rectangle (rect null: the whole mip) of a texture mip.
+    // A buffer: its bytes [left, right) of the rectangle (rect null: the whole buffer), clamped to
+    // the buffer; `data` holds just those bytes. A texture: a rectangle (rect null: the whole mip) of a mip.
     virtual void UpdateSubresource(GpuId resource, uint32_t mip, const GpuRect* rect, const void* data,
                                    uint32_t rowPitch) = 0;
     virtual GpuResult Map(GpuId resource, GpuMapMode mode, GpuMapped* out) = 0;

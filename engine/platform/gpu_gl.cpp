@@ -601,8 +601,12 @@ public:
         Object& o = it->second;
         if (o.kind == Kind::Buffer) {
             const GLenum target = BufferTarget(o.buffer);
+            const uint32_t from = rect != nullptr ? uint32_t(std::clamp<int64_t>(rect->left, 0, o.buffer.size)) : 0;
+            const uint32_t to =
+                rect != nullptr ? uint32_t(std::clamp<int64_t>(rect->right, from, o.buffer.size)) : o.buffer.size;
+            if (to == from) return;
             glBindBuffer(target, o.name);
-            glBufferSubData(target, 0, o.buffer.size, data);
+            glBufferSubData(target, GLintptr(from), GLsizeiptr(to - from), data);
         } else if (o.kind == Kind::Texture && mip < o.texture.mips && o.texture.samples <= 1) {
             glBindTexture(GL_TEXTURE_2D, o.name);
             Upload(o, mip, rect, data, rowPitch);

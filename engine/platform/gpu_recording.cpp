@@ -285,10 +285,14 @@ public:
         auto it = m_objects.find(resource);
         if (it == m_objects.end() || data == nullptr) return;
         Object& o = it->second;
-        if (o.kind == Kind::Buffer)
-            std::memcpy(o.bytes[0].data(), data, o.bytes[0].size());
-        else if (o.kind == Kind::Texture && mip < o.bytes.size())
+        if (o.kind == Kind::Buffer) {
+            const int64_t size = int64_t(o.bytes[0].size());
+            const int64_t from = rect != nullptr ? std::clamp<int64_t>(rect->left, 0, size) : 0;
+            const int64_t to = rect != nullptr ? std::clamp<int64_t>(rect->right, from, size) : size;
+            if (to > from) std::memcpy(o.bytes[0].data() + from, data, size_t(to - from));
+        } else if (o.kind == Kind::Texture && mip < o.bytes.size()) {
             CopyRows(o, mip, rect, data, rowPitch);
+        }
     }
     GpuResult Map(GpuId resource, GpuMapMode mode, GpuMapped* out) override
     {

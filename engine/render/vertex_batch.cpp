@@ -37,6 +37,7 @@ struct Batch {
     int32_t pending = 0;
     bool noAppend = true;
     std::vector<uint8_t> staging;
+    std::vector<uint8_t> fanTriangles; // a fan's triangle list on its way to the device
     int32_t capacityVertices = 0;
     int32_t beginCalls = 0, batches = 0;
     uint64_t frame = 0;
@@ -207,18 +208,16 @@ void Submit()
     const int32_t bytes = vertices * g_b.stride;
     GPUVertexBuffer* buffer = ChooseBuffer(bytes);
     if (buffer == nullptr) return;
-    GpuMapped mapped;
-    if (GpuResult hr = device->Map(buffer->buffer, GpuMapMode::WriteDiscard, &mapped); Gpu_Failed(hr)) {
-        D3D_REPORT(hr, "GR_D3D_Context->Map");
-        return;
-    }
     buffer->lastUse = g_b.frame;
-    uint8_t* out = static_cast<uint8_t*>(mapped.data) + buffer->bytesUsed;
-    if (fan)
-        CopyFan(out, g_b.staging.data(), g_b.pending, g_b.stride);
-    else
-        std::memcpy(out, g_b.staging.data(), size_t(bytes));
-    device->Unmap(buffer->buffer);
+    const uint8_t* source = g_b.staging.data();
+    if (fan) {
+        g_b.fanTriangles.resize(size_t(bytes));
+        CopyFan(g_b.fanTriangles.data(), g_b.staging.data(), g_b.pending, g_b.stride);
+        source = g_b.fanTriangles.data();
+    }
+    // Only the bytes of this batch go to the device, not the whole ring buffer.
+    const GpuRect range{buffer->bytesUsed, 0, buffer->bytesUsed + bytes, 1};
+    device->UpdateSubresource(buffer->buffer, 0, &range, source, uint32_t(bytes));
     // No user shader path yet: the base texture is stage 0; none binds the white texture.
     GR_SetTexture(0, g_b.texture);
     VertexBuilder_DrawPrimitives(fan ? kPrimitiveTriangleList : g_b.kind, vertices, uint32_t(buffer->bytesUsed),

@@ -90,6 +90,17 @@ void CLayer::SetEndScript(const RValue* value)
 
 void CLayer::SetEffect(const RValue* value) { StoreValue(this, &effect, value); }
 
+int32_t Layer_ValueNumber(const RValue* value) { return ScriptNumber(value); }
+
+void Layer_CopyValues(CLayer* to, const CLayer* from)
+{
+    if (to == nullptr || from == nullptr || to == from) return;
+    StoreValue(to, &to->beginScript, &from->beginScript);
+    StoreValue(to, &to->endScript, &from->endScript);
+    StoreValue(to, &to->effect, &from->effect);
+    if (to->HasBeginScript() || to->HasEndScript()) Layer_EnsureScriptInstance();
+}
+
 bool CLayer::HasBeginScript() const { return HasScript(&beginScript); }
 bool CLayer::HasEndScript() const { return HasScript(&endScript); }
 

@@ -19,6 +19,14 @@ class CLayer;
 // being released).
 void Layer_ReleaseProxy(CLayer* layer);
 
+// A layer value (begin script, end script, effect) as the number it stands for: a
+// script index or reference gives its index, an object or undefined gives -1.
+int32_t Layer_ValueNumber(const RValue* value);
+// Gives `to` the begin script, end script and effect of `from` as they are (numbers,
+// references, methods and structs alike), and makes the script instance when a
+// script came along.
+void Layer_CopyValues(CLayer* to, const CLayer* from);
+
 // The shared instance of numeric layer scripts; null when none exists.
 CInstance* Layer_ScriptInstance();
 // Makes it when it does not exist yet; answers it.

@@ -6,9 +6,11 @@
 #include "host/console.h"
 #include "host/game_end.h"
 #include "host/game_header.h"
+#include "host/room_switch.h"
 #include "host/startup.h"
 #include "instances/camera.h"
 #include "instances/collision_tree.h"
+#include "instances/events.h"
 #include "instances/instance_create.h"
 #include "instances/instance_ids.h"
 #include "instances/physics.h"
@@ -235,11 +237,14 @@ namespace {
 
 void Unlink(RoomInstanceListState& list, CInstance* instance) { RoomInstanceList_Remove(&list, instance); }
 
-void DeleteWhere(RoomInstanceListState& list, bool (*doomed)(const CInstance*))
+// Deletes the doomed instances of the list; with a room they first leave its layers
+// (an emptied dynamic layer goes with them), so no element keeps a freed instance.
+void DeleteWhere(RoomInstanceListState& list, bool (*doomed)(const CInstance*), CRoom* layersOf = nullptr)
 {
     for (CInstance* i = list.first; i != nullptr;) {
         CInstance* next = i->roomNext;
         if (doomed(i)) {
+            if (layersOf != nullptr) Layer_RemoveInstance(layersOf, i);
             Unlink(list, i);
             delete i;
         }
@@ -247,10 +252,31 @@ void DeleteWhere(RoomInstanceListState& list, bool (*doomed)(const CInstance*))
     }
 }
 
+// Clean Up for each instance of the list that has none of the flags.
+void CleanUpWhereNone(RoomInstanceListState& list, uint32_t flags)
+{
+    for (CInstance* i = list.first; i != nullptr; i = i->roomNext) {
+        if ((i->instanceFlags & flags) != 0) continue;
+        i->instanceFlags |= INSTANCE_DESTROYING;
+        Perform_Event(i, i, EVENT_CLEAN_UP, 0);
+    }
+}
+
 } // namespace
 
 void CRoom::Clear()
 {
+    // The instances that end with the room clean up, with the room current meanwhile.
+    if (active.first != nullptr || deactivated.first != nullptr) {
+        CRoom* const previous = g_CurrentRoom;
+        RoomInstanceListState* const previousList = RoomInstanceList;
+        g_CurrentRoom = this;
+        RoomInstanceList = &active;
+        CleanUpWhereNone(active, INSTANCE_UI_LAYER | INSTANCE_PERSISTENT | INSTANCE_DEACTIVATED | INSTANCE_MARKED);
+        CleanUpWhereNone(deactivated, INSTANCE_UI_LAYER | INSTANCE_PERSISTENT | INSTANCE_MARKED);
+        g_CurrentRoom = previous == this ? nullptr : previous;
+        RoomInstanceList = previousList;
+    }
     if (RoomInstanceList == &active) RoomInstanceList = nullptr;
     Room_ClearLayers(this);
     auto all = [](const CInstance*) { return true; };
@@ -268,8 +294,8 @@ void CRoom::RemoveDeadInstances(int64_t)
     Instance_ResetPendingRemovalCount();
     if (rebuild) Collision_DestroyTrees();
     auto dead = [](const CInstance* i) { return (i->instanceFlags & INSTANCE_MARKED) != 0; };
-    DeleteWhere(active, dead);
-    DeleteWhere(deactivated, dead);
+    DeleteWhere(active, dead, this);
+    DeleteWhere(deactivated, dead, this);
     if (rebuild) Collision_RebuildTrees(false);
 }
 

@@ -2,6 +2,7 @@
 // live room's copy of them, the saved-layer record and the packed tile data.
 #include "rooms/room_layer_data.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +11,7 @@
 #include "data/game_save.h"
 #include "host/chunk_dispatch.h"
 #include "host/chunk_reader.h"
+#include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/target_room.h"
@@ -428,22 +430,7 @@ CLayerElement* CopyElement(const CLayerElement* from)
     return to;
 }
 
-// Script and effect values travel as numbers; anything else stays at the default.
-void CopyNumber(RValue* to, const RValue& from)
-{
-    if (from.Kind() != VALUE_REAL && from.Kind() != VALUE_INT32) return;
-    RValue_FreeIfOwned(to);
-    RValue_InitReal(to, from.Kind() == VALUE_REAL ? from.real : double(from.i32));
-}
-
 // ---- Saved layers ----
-
-int32_t ScriptNumber(const RValue& v)
-{
-    if (v.Kind() == VALUE_REAL) return int32_t(v.real);
-    if (v.Kind() == VALUE_INT32) return v.i32;
-    return -1; // a method or anything else is not written
-}
 
 // Least bytes of each saved record (typed numbers are four bytes, a text at least one).
 constexpr int32_t kSavedBackgroundBytes = 13 * 4, kSavedTilemapBytes = 7 * 4 + 1 + 4, kSavedSpriteBytes = 11 * 4,
@@ -565,9 +552,13 @@ void Room_CopyLayersFromDefinition(CRoom* live, CRoom* definition)
         layer->xoffset = from->xoffset, layer->yoffset = from->yoffset;
         layer->hspeed = from->hspeed, layer->vspeed = from->vspeed;
         layer->visible = from->visible;
-        CopyNumber(&layer->beginScript, from->beginScript);
-        CopyNumber(&layer->endScript, from->endScript);
-        CopyNumber(&layer->effect, from->effect);
+        Layer_CopyValues(layer, from);
+        // An effect instance makes the layer one of the room's effect layers.
+        if (layer->effect.Kind() == VALUE_OBJECT && layer->effect.obj != nullptr &&
+            layer->effect.obj->kind == OBJECT_KIND_EFFECT_INSTANCE &&
+            std::find(live->effectLayerIds.begin(), live->effectLayerIds.end(), layer->id) ==
+                live->effectLayerIds.end())
+            live->effectLayerIds.push_back(layer->id);
         layer->effectEnabled = from->effectEnabled;
         layer->effectToBeEnabled = from->effectToBeEnabled;
         layer->shaderID = from->shaderID;
@@ -589,9 +580,10 @@ void Room_WriteSavedLayer(IBuffer* buffer, const CLayer* l)
     for (float f : {l->xoffset, l->yoffset, l->hspeed, l->vspeed}) GameSave_PutF32(buffer, f);
     GameSave_PutS32(buffer, l->visible != 0 ? 1 : 0);
     GameSave_PutS32(buffer, l->dynamic != 0 ? 1 : 0);
-    GameSave_PutS32(buffer, ScriptNumber(l->beginScript));
-    GameSave_PutS32(buffer, ScriptNumber(l->endScript));
-    GameSave_PutS32(buffer, ScriptNumber(l->effect));
+    // A method script, an undefined or struct effect: -1.
+    GameSave_PutS32(buffer, Layer_ValueNumber(&l->beginScript));
+    GameSave_PutS32(buffer, Layer_ValueNumber(&l->endScript));
+    GameSave_PutS32(buffer, Layer_ValueNumber(&l->effect));
     GameSave_PutS32(buffer, l->shaderID);
 
     auto count = [l](int32_t kind) {
@@ -673,6 +665,7 @@ bool Room_ReadSavedLayer(CRoom* room, IBuffer* buffer)
         Layer_FreeRecord(layer);
         return false;
     }
+    if (room != nullptr && (layer->HasBeginScript() || layer->HasEndScript())) Layer_EnsureScriptInstance();
     if (room != nullptr) Layer_InsertByOrder(room, layer);
     // Built at once when read into the running room.
     const bool build = room != nullptr && room == Layer_CurrentRoom();

@@ -25,14 +25,18 @@ void RoomOrder_Load(const uint8_t* list)
 int32_t RoomOrder_GetFirst() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.front(); }
 int32_t RoomOrder_GetLast() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }
 
+// A room may stand in the order more than once: next takes its last place that
+// has a successor, previous its first place that has a predecessor.
 int32_t RoomOrder_Next(int32_t room)
 {
-    auto it = std::find(g_RoomOrder.begin(), g_RoomOrder.end(), room);
-    return it == g_RoomOrder.end() || it + 1 == g_RoomOrder.end() ? -1 : *(it + 1);
+    for (std::size_t i = g_RoomOrder.size(); i-- > 1;)
+        if (g_RoomOrder[i - 1] == room) return g_RoomOrder[i];
+    return -1;
 }
 
 int32_t RoomOrder_Previous(int32_t room)
 {
-    auto it = std::find(g_RoomOrder.begin(), g_RoomOrder.end(), room);
-    return it == g_RoomOrder.end() || it == g_RoomOrder.begin() ? -1 : *(it - 1);
+    for (std::size_t i = 1; i < g_RoomOrder.size(); ++i)
+        if (g_RoomOrder[i] == room) return g_RoomOrder[i - 1];
+    return -1;
 }

@@ -120,6 +120,13 @@ bool Room_ReadState(CRoom* room, int32_t slot, IBuffer* buffer, bool current)
             // No element came with it: room start puts it back on its recorded layer.
             instance->instanceFlags &= ~INSTANCE_MANAGED_LAYER;
             RoomInstanceList_Append(list, instance);
+            if (list == &room->deactivated) {
+                // Held in the deactivated list, and deactivated as when it was saved (the record
+                // gives back only its layer flag): the next sort must not bring it back.
+                instance->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST | INSTANCE_DEACTIVATED;
+                // The current room's ids name its deactivated instances too.
+                if (current) Instance_Register(instance);
+            }
         }
     }
     return in.Ok();

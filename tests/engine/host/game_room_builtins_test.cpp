@@ -128,6 +128,28 @@ TEST_F(GameRoomControl, NeighboursInTheOrderWithoutErrors)
     EXPECT_EQ(g_PendingRoomSwitch, -1);
 }
 
+TEST_F(GameRoomControl, ARoomTwiceInTheOrderTakesNextFromItsLastPlaceAndPreviousFromItsFirst)
+{
+    g_RoomOrder = {0, 1, 0, 2};
+    struct Case {
+        const char* builtin;
+        int32_t room, expected;
+    };
+    for (const Case& c : std::vector<Case>{{"room_next", 0, 2},
+                                           {"room_next", 1, 0},
+                                           {"room_next", 2, -1},
+                                           {"room_previous", 0, 1},
+                                           {"room_previous", 2, 0},
+                                           {"room_previous", 1, 0}}) {
+        RValue r = Call(c.builtin, {GameRoomNum(c.room)});
+        EXPECT_EQ(int32_t(RefPayload_Index(r.bits)), c.expected) << c.builtin << " " << c.room;
+    }
+    // The room's own request follows the same place: from room 0 on to room 2.
+    g_CurrentRoomIndex = 0;
+    Call("room_goto_next");
+    EXPECT_EQ(g_PendingRoomSwitch, 2);
+}
+
 TEST_F(GameRoomControl, RestartSleepAndSchedulerResolution)
 {
     Call("game_restart");

@@ -266,6 +266,13 @@ TEST_F(GLGoldenTest, UploadedRowsReadBackInTheSameOrder)
     device->Release(texture);
 }
 
+TEST_F(GLGoldenTest, AVertexBufferUploadWritesOnlyTheBytesGiven)
+{
+    std::vector<uint8_t> expected(64, 0xAA);
+    std::fill(expected.begin(), expected.begin() + 16, 0x11);
+    EXPECT_EQ(UploadSixteenOfSixtyFourBytes(), expected);
+}
+
 } // namespace
 
 TEST_F(GLGoldenTest, TwoQuadsThroughTheBatchLandWhereTheDefaultViewPutsThem)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "render/gpu_device.h"
 #include "render/render_states.h"
 #include "render/state_objects.h"
+#include "render/vertex_batch.h"
 
 struct RenderCapture {
     static std::string& Console()
@@ -79,3 +81,25 @@ protected:
         return false;
     }
 };
+
+// A four-vertex buffer of the current device filled with 0xAA, then given 16
+// bytes from a longer block whose tail is 0x22: the buffer as read back.
+inline std::vector<uint8_t> UploadSixteenOfSixtyFourBytes()
+{
+    GPUVertexBuffer buffer;
+    EXPECT_TRUE(buffer.Create(kFormatColour, 4, 2));
+    EXPECT_EQ(buffer.byteSize, 64);
+    const std::vector<uint8_t> fill(64, 0xAA);
+    buffer.Upload(fill.data(), 64);
+    std::vector<uint8_t> source(64, 0x22);
+    std::fill(source.begin(), source.begin() + 16, 0x11);
+    buffer.Upload(source.data(), 16);
+    std::vector<uint8_t> back;
+    GpuMapped mapped;
+    if (GR_D3D_Device()->Map(buffer.buffer, GpuMapMode::Read, &mapped) == kGpuOk) {
+        back.assign(static_cast<const uint8_t*>(mapped.data), static_cast<const uint8_t*>(mapped.data) + 64);
+        GR_D3D_Device()->Unmap(buffer.buffer);
+    }
+    buffer.Release();
+    return back;
+}

@@ -165,6 +165,13 @@ TEST_F(VertexBatch, RingBuffersAreReusedOnlyFromAnEarlierFrame)
     EXPECT_EQ(VertexBuilder_RingSize(), 2);
 }
 
+TEST_F(VertexBatch, AnUploadWritesOnlyTheBytesGivenFromTheStart)
+{
+    std::vector<uint8_t> expected(64, 0xAA);
+    std::fill(expected.begin(), expected.begin() + 16, 0x11);
+    EXPECT_EQ(UploadSixteenOfSixtyFourBytes(), expected);
+}
+
 TEST_F(VertexBatch, AScriptFormatWithPositionAndColourDrawsWithTheColourPair)
 {
     VertexFormat_BeginBuild();
