@@ -60,23 +60,6 @@ const char* const kMiscTable =
     "extension_get_version 1, extension_get_options 1, extension_get_option_count 1, "
     "extension_get_option_names 1, extension_get_option_value 2";
 
-// Names whose natives belong to parts of the engine not built yet: they keep
-// their places in the table but are not registered.
-const std::set<std::string> kNotBuilt = {
-    "event_inherited",
-    "event_perform_async",
-    "event_perform_object",
-    "external_define",
-    "external_call",
-    "external_free",
-    "extension_exists",
-    "extension_get_version",
-    "extension_get_options",
-    "extension_get_option_count",
-    "extension_get_option_names",
-    "extension_get_option_value",
-};
-
 struct MiscEntry {
     std::string name;
     int32_t argc;
@@ -136,13 +119,10 @@ TEST_F(MiscTable, RegistersItsNamesInTableOrder)
     }
     const std::vector<MiscEntry> part = PartTable();
     ASSERT_EQ(part.size(), 115u);
-    std::vector<MiscEntry> expected;
-    for (const MiscEntry& e : part)
-        if (kNotBuilt.count(e.name) == 0) expected.push_back(e);
     std::vector<MiscEntry> registered;
     for (int32_t i = 0; i < g_BuiltinCount; ++i)
         registered.push_back({g_BuiltinTable[i].name, g_BuiltinTable[i].argumentCount});
-    EXPECT_EQ(registered, expected);
+    EXPECT_EQ(registered, part);
     Function_FreeTable();
     Function_ClearNames();
 }
