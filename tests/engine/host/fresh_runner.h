@@ -13,6 +13,7 @@
 #include "host/gamedata.h"
 #include "host/startup.h"
 #include "platform/process.h"
+#include "rooms/room_draw.h"
 #include "script/function_registry.h"
 
 // No game data, default options, a fresh game state and an empty builtin
@@ -25,6 +26,7 @@ inline void Runner_ResetAsNewProcess()
     g_Runner.mainThreadId = Process_CurrentThreadId();
     Runner_InitGameState();
     g_PendingRoomSwitch = -1;
+    AppSurface_Reset();
     Function_FreeTable();
     Function_ClearNames();
 }
