@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "render/display.h"
 #include "rooms/room.h"
+#include "rooms/target_room.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
@@ -126,9 +127,13 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
     Runner_EndGame();
     EXPECT_EQ(g_CurrentRoom, nullptr);
     Runner_StopInput();
+    ASSERT_NE(Room_StoredLayers(0), nullptr);
     Runner_Shutdown();
     EXPECT_EQ(Window_Main(), nullptr);
     EXPECT_EQ(g_BuiltinCount, 0);
+    // The room table goes with the layers stored for its rooms.
+    EXPECT_EQ(Room_GetCount(), 0);
+    EXPECT_EQ(Room_StoredLayers(0), nullptr);
 }
 
 TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
