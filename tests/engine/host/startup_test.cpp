@@ -7,6 +7,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_rooms.h"
 #include "fresh_runner.h"
 #include "gamedata_writer_vari.h"
 #include "host/command_line.h"
@@ -19,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/target_room.h"
 #include "script/errors.h"
@@ -127,13 +129,9 @@ TEST_F(StartUp, RunsTheGameFramesAtItsSpeedAndEndsOnClose)
     Runner_EndGame();
     EXPECT_EQ(g_CurrentRoom, nullptr);
     Runner_StopInput();
-    ASSERT_NE(Room_StoredLayers(0), nullptr);
     Runner_Shutdown();
     EXPECT_EQ(Window_Main(), nullptr);
     EXPECT_EQ(g_BuiltinCount, 0);
-    // The room table goes with the layers stored for its rooms.
-    EXPECT_EQ(Room_GetCount(), 0);
-    EXPECT_EQ(Room_StoredLayers(0), nullptr);
 }
 
 TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
@@ -169,6 +167,35 @@ TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
     EXPECT_EQ(g_GlobalObject, nullptr);
     EXPECT_EQ(g_ObjectTable, nullptr);
     EXPECT_FALSE(GCThread_IsRunning());
+}
+
+// The loader stores each room's layers; shut-down frees them with the room table.
+TEST_F(StartUp, ShutdownFreesTheRoomsAndTheirStoredLayers)
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.roomOrder = {0};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    RoomDesc room;
+    room.name = "room_first";
+    RoomLayerDesc layer;
+    layer.name = "Instances";
+    layer.type = 2;
+    room.layers = {layer};
+    WriteRooms(w, {room});
+    Runner_SetGameDataPath(Write(w.Build()));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+    ASSERT_EQ(Room_GetCount(), 1);
+    ASSERT_NE(Room_StoredLayers(0), nullptr);
+    EXPECT_NE(FirstRoomLayer(Room_StoredLayers(0)), nullptr);
+
+    Runner_EndGame();
+    Runner_Shutdown();
+    EXPECT_EQ(Room_GetCount(), 0);
+    EXPECT_EQ(Room_StoredLayers(0), nullptr);
 }
 
 // Each pass is a life of the runtime in the same process, as after a relaunch.
