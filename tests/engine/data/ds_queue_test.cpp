@@ -120,7 +120,6 @@ TEST_F(DsQueues, PriorityTiesKeepTheLowestIndex)
     EXPECT_EQ(Text(min), "c");
     RValue_Free(&min);
     EXPECT_EQ(Priority(p)->values[2].Kind(), VALUE_REAL);
-    for (RValue* v : {&a, &b, &c}) RValue_Free(v);
 }
 
 TEST_F(DsQueues, PriorityFindChangeAndDeleteByValue)

@@ -371,22 +371,30 @@ TEST_F(TimeSources, MethodCallbackAndArgumentsLiveAsLongAsTheSource)
             GC_Step(-1);
         }
     };
-    auto freed = [](const DVObjectBase* o) { return o->tableIndex < 0; };
+    // Weak references held by the global object see an object freed without touching its memory.
+    auto watch = [](DVObjectBase* o, const char* name) {
+        auto* ref = new CWeakRef();
+        ref->SetTarget(o);
+        g_GlobalObject->AddObjectByName(name, ref);
+        return ref;
+    };
+    auto freed = [](const CWeakRef* ref) { return ref->target == nullptr; };
     RValue method;
     Method_Create(&method, RecordMethod, nullptr);
-    DVObjectBase* function = method.obj;
     DVObjectBase* object = DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT);
+    CWeakRef* function = watch(method.obj, "time_source_watch_method");
     RValue value;
     RValue_InitObject(&value, object);
     RValue args;
     Array_FromReals(&args, 0);
     Array_AppendValue(&args, &value);
+    CWeakRef* watched = watch(object, "time_source_watch_struct");
     RValue h =
         Call("time_source_create", {Handle(TIME_SOURCE_GLOBAL), TimeSourceNum(1), TimeSourceNum(1), method, args});
     // Nothing but the source refers to the method and the struct any more.
     collect();
     EXPECT_FALSE(freed(function));
-    EXPECT_FALSE(freed(object));
+    EXPECT_FALSE(freed(watched));
 
     g_methodCalls = 0;
     Call("time_source_start", {h});
@@ -397,7 +405,7 @@ TEST_F(TimeSources, MethodCallbackAndArgumentsLiveAsLongAsTheSource)
     Call("time_source_destroy", {h});
     collect();
     EXPECT_TRUE(freed(function));
-    EXPECT_TRUE(freed(object));
+    EXPECT_TRUE(freed(watched));
 }
 
 TEST_F(TimeSources, BadConfigurationsRaiseAndStoreTheValues)
