@@ -422,6 +422,7 @@ void Shutdown()
     Function_FreeTable();
     Function_ClearNames();
     g_LiveRooms.SetLength(0);
+    RoomTable_Free(); // the room definitions with the layers stored for them
     FreePersistentInstances();
     CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
     ObjectLists_Free();

@@ -31,15 +31,21 @@ KRS_SCRIPTS(cmn_loc_lang_destroy, cmn_loc_lang_print, cmn_loc_lang_set_plural_ru
 
 namespace loc {
 
-// `target.method(args...)`: the method runs with self = target (a bound method keeps its own self).
-template <class... A> krs::Value CallOn(const krs::Value& target, const krs::Value& method, const A&... args)
+// CallOn's call, given its argument pointers.
+template <size_t N>
+krs::Value CallOnArgs(const krs::Value& target, const krs::Value& method, std::array<RValue*, N> argv)
 {
-    std::array<RValue*, sizeof...(A)> argv{krs::Arg(args).Ptr()...};
     krs::Value result;
     krs::Frame* frame = krs::CurrentFrame();
     CInstance* self = target.Kind() == VALUE_OBJECT ? AsSelf(target.raw.obj) : frame->self;
-    Method_CallValue(self, frame->self, &result.raw, int32_t(argv.size()), &method.raw, argv.data());
+    Method_CallValue(self, frame->self, &result.raw, int32_t(N), &method.raw, argv.data());
     return result;
+}
+// `target.method(args...)`: the method runs with self = target (a bound method keeps its own self).
+// The arguments' temporaries live to the end of the full expression, so through the call.
+template <class... A> krs::Value CallOn(const krs::Value& target, const krs::Value& method, const A&... args)
+{
+    return CallOnArgs(target, method, std::array<RValue*, sizeof...(A)>{krs::Arg(args).Ptr()...});
 }
 
 // A struct's value as scripts hold it (self inside a method).

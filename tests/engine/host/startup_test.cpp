@@ -8,6 +8,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_rooms.h"
 #include "fresh_runner.h"
 #include "gamedata_writer_vari.h"
 #include "gamedata_writer_rooms.h"
@@ -25,7 +26,9 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
+#include "rooms/target_room.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
@@ -333,6 +336,35 @@ TEST_F(StartUp, ShutDownWritesOpenTextFilesAndDeletesEveryBuffer)
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept at exit");
     EXPECT_EQ(Buffer_CountLive(nullptr, nullptr), 0);
+}
+
+// The loader stores each room's layers; shut-down frees them with the room table.
+TEST_F(StartUp, ShutdownFreesTheRoomsAndTheirStoredLayers)
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.roomOrder = {0};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    RoomDesc room;
+    room.name = "room_first";
+    RoomLayerDesc layer;
+    layer.name = "Instances";
+    layer.type = 2;
+    room.layers = {layer};
+    WriteRooms(w, {room});
+    Runner_SetGameDataPath(Write(w.Build()));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running);
+    ASSERT_EQ(Room_GetCount(), 1);
+    ASSERT_NE(Room_StoredLayers(0), nullptr);
+    EXPECT_NE(FirstRoomLayer(Room_StoredLayers(0)), nullptr);
+
+    Runner_EndGame();
+    Runner_Shutdown();
+    EXPECT_EQ(Room_GetCount(), 0);
+    EXPECT_EQ(Room_StoredLayers(0), nullptr);
 }
 
 // Each pass is a life of the runtime in the same process, as after a relaunch.
