@@ -215,14 +215,27 @@ TEST_F(FileReplace, KilledAtRandomInstantsLeavesOldOrNewFiles)
     constexpr int kKills = 200;
     int advanced = 0, leftovers = 0, lastVersion = 0;
     for (int kill = 0; kill < kKills; ++kill) {
+        // The writer says when its first version is whole, so a slow machine still sees kills
+        // land in later writes rather than all before the first one ends.
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(done[0]);
             try {
-                for (int version = lastVersion + 1;; ++version) WriteVersion(version);
+                for (int version = lastVersion + 1;; ++version) {
+                    WriteVersion(version);
+                    if (version == lastVersion + 1 && write(done[1], "", 1) != 1) break;
+                }
             } catch (...) {}
             _exit(1);
         }
+        close(done[1]);
+        char byte;
+        const bool firstWhole = read(done[0], &byte, 1) == 1;
+        close(done[0]);
+        ASSERT_TRUE(firstWhole) << "the writer ended before its first version at kill " << kill;
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(child, SIGKILL);
         int status = 0;
