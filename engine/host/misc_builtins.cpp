@@ -460,9 +460,7 @@ void F_ExternalFree(RValue&, CInstance*, CInstance*, int32_t, RValue*) { ReportL
 bool ExtensionArgs(int32_t argc, int32_t wanted, const char* name)
 {
     if (argc == wanted) return true;
-    Code_RaiseError(
-        (std::string(name) + "() - requires " + (wanted == 1 ? "one argument" : "two arguments") + " to be passed in")
-            .c_str());
+    Code_RaiseError("%s() - requires %s to be passed in", name, wanted == 1 ? "one argument" : "two arguments");
     return false;
 }
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the text readers of every data-structure kind. The first byte picks
 // the kind (byte % 6) and the legacy layout (bit 3); the rest is the text. A refused text must
-// leave the structure as it was; a text that reads must write a text that reads back to
-// itself (a map: to as many entries).
+// leave the structure as it was (a map: empty, as its reader empties it first); a text that
+// reads must write a text that reads back to itself (a map: to as many entries).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +30,14 @@ std::string Take(char* text)
 template <typename T> bool Read(T& s, const char* text, bool legacy) { return s.ReadText(text, legacy); }
 template <> bool Read(CDS_Map& s, const char* text, bool) { return s.ReadText(text); }
 
+// What a structure's text is after its reader refused a text: unchanged, or empty for a map.
+template <typename T> std::string TextAfterRefusal(T& s) { return Take(s.WriteText()); }
+template <> std::string TextAfterRefusal(CDS_Map&) { return Take(CDS_Map().WriteText()); }
+
 // Whether the text was read.
 template <typename T> bool Check(T& first, T& second, const std::string& text, bool legacy, bool exact)
 {
-    const std::string before = Take(first.WriteText());
+    const std::string before = TextAfterRefusal(first);
     if (!Read(first, text.c_str(), legacy)) {
         if (Take(first.WriteText()) != before) std::abort();
         return false;

@@ -93,12 +93,12 @@ struct RunningGame {
         std::vector<VariableDesc> variables;
         for (size_t k = 0; k < codes.size(); ++k) {
             for (const auto& [at, name] : codes[k].functions) {
-                auto f = std::find_if(functions.begin(), functions.end(), [&](auto& d) { return d.name == name; });
+                auto f = std::find_if(functions.begin(), functions.end(), [&n = name](auto& d) { return d.name == n; });
                 if (f == functions.end()) f = functions.insert(functions.end(), FunctionRefDesc{name, {}});
                 f->occurrences.push_back(place(k, at));
             }
             for (const auto& [at, name] : codes[k].variables) {
-                auto v = std::find_if(variables.begin(), variables.end(), [&](auto& d) { return d.name == name; });
+                auto v = std::find_if(variables.begin(), variables.end(), [&n = name](auto& d) { return d.name == n; });
                 if (v == variables.end()) v = variables.insert(variables.end(), VariableDesc{name, -1, -1, {}});
                 v->occurrences.push_back(place(k, at));
             }
