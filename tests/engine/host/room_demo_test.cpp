@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo_game.h"
+#include "engine/host/demo_load_fixture.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
@@ -63,37 +64,12 @@ void StartGlobalState()
 
 class DemoRooms : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GameData_Free();
-        GameHeader_Reset();
-        g_RunnerOptions = RunnerOptions{};
-        GameData_SetLogSink(Quiet);
-        GameData_SetBuiltinRegistration(InitKRSFunctions);
-        // The load registers every builtin table into an empty registry.
-        Function_FreeTable();
-        Function_ClearNames();
-        g_PendingRoomSwitch = -1;
-        g_Runner.running = true;
-        Layer_AdoptPendingLayers(nullptr); // UI layers other tests' rooms left pending
-    }
+    void SetUp() override { DemoLoad_Reset(Quiet); }
     void TearDown() override
     {
         Run_SetStageObserver(nullptr);
         Perform_SetObserver(nullptr);
-        g_LiveRooms.SetLength(0);
-        Layer_AdoptPendingLayers(nullptr); // UI layers parked by the rooms' end
-        g_CurrentRoom = nullptr;
-        RoomInstanceList = nullptr;
-        ObjectLists_Free();
-        RoomTable_Free();
-        g_RoomOrder.clear();
-        g_PendingRoomSwitch = -1;
-        g_Runner.running = false;
-        GameData_SetBuiltinRegistration(nullptr);
-        GameData_SetLogSink(nullptr);
-        GameData_Free();
-        ObjectTable_Free();
+        DemoLoad_Release();
     }
     // Writes the demo game and reads it; the script error raised, or "".
     std::string LoadDemo()

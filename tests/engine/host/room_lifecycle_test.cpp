@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo_game.h"
+#include "engine/host/demo_load_fixture.h"
 #include "host/command_line.h"
 #include "host/entry.h"
 #include "host/frame_body.h"
@@ -54,16 +55,7 @@ class RoomLifecycle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GameData_Free();
-        GameHeader_Reset();
-        g_RunnerOptions = RunnerOptions{};
-        GameData_SetLogSink(LifecycleQuiet);
-        GameData_SetBuiltinRegistration(InitKRSFunctions);
-        Function_FreeTable();
-        Function_ClearNames();
-        g_PendingRoomSwitch = -1;
-        g_Runner.running = true;
-        Layer_AdoptPendingLayers(nullptr);
+        DemoLoad_Reset(LifecycleQuiet);
         // The layer builtins' rooms, as start-up names them.
         Layer_SetRoomSources([] { return g_CurrentRoom; }, [](int32_t index) { return g_LiveRooms.At(index); });
         g_cleanedUp.clear();
@@ -72,19 +64,7 @@ protected:
     {
         Perform_SetObserver(nullptr);
         Layer_SetRoomSources(nullptr, nullptr);
-        g_LiveRooms.SetLength(0);
-        Layer_AdoptPendingLayers(nullptr);
-        g_CurrentRoom = nullptr;
-        RoomInstanceList = nullptr;
-        ObjectLists_Free();
-        RoomTable_Free();
-        g_RoomOrder.clear();
-        g_PendingRoomSwitch = -1;
-        g_Runner.running = false;
-        GameData_SetBuiltinRegistration(nullptr);
-        GameData_SetLogSink(nullptr);
-        GameData_Free();
-        ObjectTable_Free();
+        DemoLoad_Release();
     }
     // Loads the demo game as the runner reads it and starts it in the keep.
     void StartDemo()

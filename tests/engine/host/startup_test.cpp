@@ -171,6 +171,34 @@ TEST_F(StartUp, ACloseBeforeTheFirstStepEndsTheRunUnstarted)
     g_Runner.quitReceived = false;
 }
 
+// A game of the given window size and flags, with one room or none.
+std::vector<uint8_t> WindowGame(int32_t width, int32_t height, uint32_t flag, bool withRoom)
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.windowWidth = width;
+    header.windowHeight = height;
+    header.windowFlags |= flag;
+    header.roomOrder = {0};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    if (withRoom) {
+        RoomDesc room;
+        room.name = "room0";
+        WriteRooms(w, {room});
+    }
+    return w.Build();
+}
+
+// Ends a game started by Runner_StartUp as closing its window does.
+void EndRunningGame()
+{
+    g_Runner.running = false;
+    Runner_EndGame();
+    Runner_StopInput();
+    Runner_Shutdown();
+}
+
 // The first room's size is fitted to the screen as the window's first size was: a 1280 x 720 screen
 // leaves room for the frame under the default room's 720 rows.
 TEST_F(StartUp, TheWindowFittedToTheFirstRoomStaysOnTheScreen)
@@ -185,10 +213,7 @@ TEST_F(StartUp, TheWindowFittedToTheFirstRoomStaysOnTheScreen)
     Run_DoFrame();
     EXPECT_LE(Window_Width(), 1280);
     EXPECT_LE(Window_Height(), 720 - Window_Headless().FrameAllowance(kStyleWindowedFixed));
-    g_Runner.running = false;
-    Runner_EndGame();
-    Runner_StopInput();
-    Runner_Shutdown();
+    EndRunningGame();
     Window_Headless().SetScreenSize(1920, 1080);
 }
 
@@ -206,18 +231,7 @@ RValue StartUpCall(const char* name, std::vector<RValue> args)
 // and the application's position (what the mouse maps through) is that box.
 TEST_F(StartUp, TheKeepAspectLetterboxIsTheApplicationsPosition)
 {
-    GameDataWriter w;
-    HeaderDesc header;
-    header.windowWidth = 640;
-    header.windowHeight = 480;
-    header.windowFlags |= kWindowKeepAspect;
-    header.roomOrder = {0};
-    WriteHeader(w, header);
-    WriteOptions(w, OptionsDesc{});
-    RoomDesc room;
-    room.name = "room0";
-    WriteRooms(w, {room});
-    Runner_SetGameDataPath(Write(w.Build()));
+    Runner_SetGameDataPath(Write(WindowGame(640, 480, kWindowKeepAspect, true)));
     CapturedStdOut out;
     Runner_StartUp();
     ASSERT_TRUE(g_Runner.running);
@@ -234,45 +248,27 @@ TEST_F(StartUp, TheKeepAspectLetterboxIsTheApplicationsPosition)
     for (int32_t i = 0; i < position.arr->length; ++i) box.push_back(position.arr->elements[i].real);
     RValue_Free(&position);
     EXPECT_EQ(box, (std::vector<double>{160, 0, 1120, 720}));
-    g_Runner.running = false;
-    Runner_EndGame();
-    Runner_StopInput();
-    Runner_Shutdown();
+    EndRunningGame();
 }
 
 // After the game sized the window once, the user's resizes of a resizable window count again.
 TEST_F(StartUp, AUserResizeCountsAgainOnceTheGamesSizeIsApplied)
 {
-    GameDataWriter w;
-    HeaderDesc header;
-    header.windowWidth = 320;
-    header.windowHeight = 200;
-    header.windowFlags |= kWindowResizable;
-    header.roomOrder = {0};
-    WriteHeader(w, header);
-    WriteOptions(w, OptionsDesc{});
-    Runner_SetGameDataPath(Write(w.Build()));
+    Runner_SetGameDataPath(Write(WindowGame(320, 200, kWindowResizable, false)));
     CapturedStdOut out;
     Runner_StartUp();
     ASSERT_TRUE(g_Runner.running);
     RValue size[] = {{}, {}};
     RValue_InitReal(&size[0], 400);
     RValue_InitReal(&size[1], 300);
-    RValue ignored;
-    RValue_InitUndefined(&ignored);
-    const int32_t id = Function_FindBuiltin("window_set_size");
-    ASSERT_GE(id, 0);
-    g_BuiltinTable[id].function(ignored, nullptr, nullptr, 2, size);
+    StartUpCall("window_set_size", {size[0], size[1]});
     Run_DoFrame();
     Run_DoFrame();
     Window_Headless().ScriptMessage(WM_SIZE, SIZE_RESTORED, MakeLParam(500, 350));
     ProcessMessages();
     EXPECT_EQ(Window_State().requestedWidth, 500);
     EXPECT_EQ(Window_State().requestedHeight, 350);
-    g_Runner.running = false;
-    Runner_EndGame();
-    Runner_StopInput();
-    Runner_Shutdown();
+    EndRunningGame();
 }
 
 TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)

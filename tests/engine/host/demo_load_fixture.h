@@ -1,0 +1,51 @@
+// The runner's state around tests that load the demo game's chunks themselves and run its rooms
+// without the whole start-up.
+#pragma once
+
+#include "host/command_line.h"
+#include "host/entry.h"
+#include "host/game_end.h"
+#include "host/game_header.h"
+#include "host/gamedata.h"
+#include "host/startup.h"
+#include "instances/instance.h"
+#include "instances/object_lists.h"
+#include "rooms/layers.h"
+#include "rooms/room.h"
+#include "rooms/room_order.h"
+#include "script/function_registry.h"
+#include "script/object_table.h"
+
+// No game data and an empty builtin registry (the load registers every table), the loader's
+// notes to `sink`, and a game that runs.
+inline void DemoLoad_Reset(LoaderLogSink sink)
+{
+    GameData_Free();
+    GameHeader_Reset();
+    g_RunnerOptions = RunnerOptions{};
+    GameData_SetLogSink(sink);
+    GameData_SetBuiltinRegistration(InitKRSFunctions);
+    Function_FreeTable();
+    Function_ClearNames();
+    g_PendingRoomSwitch = -1;
+    g_Runner.running = true;
+    Layer_AdoptPendingLayers(nullptr); // UI layers other tests' rooms left pending
+}
+
+// Drops the rooms, objects and game data the test made.
+inline void DemoLoad_Release()
+{
+    g_LiveRooms.SetLength(0);
+    Layer_AdoptPendingLayers(nullptr); // UI layers parked by the rooms' end
+    g_CurrentRoom = nullptr;
+    RoomInstanceList = nullptr;
+    ObjectLists_Free();
+    RoomTable_Free();
+    g_RoomOrder.clear();
+    g_PendingRoomSwitch = -1;
+    g_Runner.running = false;
+    GameData_SetBuiltinRegistration(nullptr);
+    GameData_SetLogSink(nullptr);
+    GameData_Free();
+    ObjectTable_Free();
+}
