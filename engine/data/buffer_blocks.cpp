@@ -11,7 +11,7 @@
 #include "data/buffer.h"
 #include "data/checksum.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/conversions.h"
 #include "script/memory.h"
 #include "script/sha1.h"

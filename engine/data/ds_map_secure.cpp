@@ -24,7 +24,7 @@
 #include "data/ds_handles.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/args.h"
 #include "script/function_registry.h"
 #include "script/string.h"

@@ -7,7 +7,7 @@
 #include "data/ds_grid_builtins.h"
 #include "data/sandbox.h"
 #include "debug/debug_overlay.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/version.h"
 #include "platform/clock.h"

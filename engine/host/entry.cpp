@@ -8,7 +8,7 @@
 #include "audio/audio_engine.h"
 #include "host/builtin_images.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/crash_handler.h"
 #include "host/file_unpack.h"
 #include "host/game_change.h"

@@ -6,8 +6,8 @@
 
 #include "audio/audio_engine.h"
 #include "data/buffer_lock.h"
-#include "debug/debugger_link.h"
-#include "debug/profiler.h"
+#include "script/debugger_link.h"
+#include "platform/profiler.h"
 #include "graphics/graphics_assets.h"
 #include "host/entry.h"
 #include "host/frame_body.h"

@@ -4,8 +4,8 @@
 
 #include "audio/audio_engine.h"
 #include "data/game_save.h"
-#include "debug/debugger_link.h"
-#include "debug/profiler.h"
+#include "script/debugger_link.h"
+#include "platform/profiler.h"
 #include "graphics/graphics_assets.h"
 #include "host/dialogs.h"
 #include "host/entry.h"

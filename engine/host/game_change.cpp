@@ -11,7 +11,7 @@
 #include "audio/audio_engine.h"
 #include "data/buffer_table.h"
 #include "data/ds_element.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/window.h"
 #include "host/window_builtins.h"
 #include "platform/clock.h"

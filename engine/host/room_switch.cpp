@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "audio/audio_engine.h"
-#include "debug/debugger_link.h"
-#include "host/console.h"
+#include "script/debugger_link.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/frame_body.h"

@@ -7,10 +7,10 @@
 // Events run only after every tree search of the pass has ended.
 #include <algorithm>
 
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "graphics/sprites.h"
 #include "host/frame_body.h"
-#include "host/game_header.h"
+#include "script/game_header.h"
 #include "host/room_switch.h"
 #include "instances/collision_tree.h"
 #include "instances/events.h"

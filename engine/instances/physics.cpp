@@ -21,7 +21,7 @@
 #include <box2d/b2_world.h>
 #include <box2d/b2_world_callbacks.h>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/room_switch.h"
 #include "instances/events.h"
 #include "instances/instance.h"

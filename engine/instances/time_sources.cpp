@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/frame.h"
 #include "instances/world.h"
 #include "script/array.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "host/game_end.h"
 #include "instances/event_context.h"
 #include "instances/events.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "host/chunk_reader.h"
-#include "host/console.h"
+#include "script/chunk_reader.h"
+#include "platform/console.h"
 #include "host/game_end.h"
-#include "host/game_header.h"
+#include "script/game_header.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
 #include "instances/camera.h"

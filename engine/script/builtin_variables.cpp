@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/chunk_dispatch.h"
+#include "script/chunk_reader.h"
+#include "script/game_data.h"
 #include "host/entry.h"
-#include "host/gamedata.h"
+#include "script/game_data.h"
 #include "instances/instance_variables.h"
 #include "platform/dialog.h"
 #include "script/strintmap.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "host/command_line.h"
-#include "host/console.h"
-#include "host/game_header.h"
+#include "platform/console.h"
+#include "script/game_header.h"
 #include "host/game_end.h"
 #include "host/input.h"
 #include "instances/event_context.h"

@@ -17,7 +17,7 @@
 #include "script/variable_access.h"
 #include "script/variable_names.h"
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/date_settings.h"
 
 #include <cstring>

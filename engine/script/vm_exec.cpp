@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/debugger_link.h"
+#include "script/debugger_link.h"
 #include "host/command_line.h"
 #include "platform/threads.h"
 #include "script/array.h"

@@ -7,7 +7,7 @@
 
 #include "data/checksum.h"
 #include "engine/data/ds_fixture.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/string.h"
 
 namespace {

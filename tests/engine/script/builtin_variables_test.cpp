@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/chunk_dispatch.h"
+#include "script/chunk_reader.h"
+#include "script/game_data.h"
 #include "host/date_settings.h"
 #include "host/entry.h"
 #include "host/frame.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/game_end.h"
 #include "instances/event_context.h"
 #include "script/array.h"
