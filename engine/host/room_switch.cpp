@@ -34,7 +34,6 @@
 #include "script/memory.h"
 
 LiveRoomTable g_LiveRooms;
-CRoom* g_CurrentRoom = nullptr;
 CarriedInstances g_Carried;
 
 namespace {

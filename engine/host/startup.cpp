@@ -2,6 +2,19 @@
 // of the runtime.
 #include "host/startup.h"
 
+#include "audio/audio_variables.h"
+#include "data/folder_variables.h"
+#include "graphics/graphics_variables.h"
+#include "host/host_variables.h"
+#include "host/os_variables.h"
+#include "instances/event_variables.h"
+#include "instances/instance_variables.h"
+#include "net/rollback.h"
+#include "net/wallpaper.h"
+#include "render/render_variables.h"
+#include "rooms/room_variables.h"
+#include "script/builtin_variables.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -450,6 +463,30 @@ void Shutdown()
     DS_DestroyAll();
     Runtime_FreeGlobalState();
 }
+
+} // namespace
+
+namespace {
+
+// The bodies of the areas' builtin variables, and the blocks the areas add whole.
+void ProvideAreaVariables()
+{
+    Data_ProvideVariables();
+    Audio_ProvideVariables();
+    Render_ProvideVariables();
+    Graphics_ProvideVariables();
+    Instances_ProvideEventVariables();
+    Rooms_ProvideVariables();
+    Host_ProvideVariables();
+}
+void AddTrailingAreaVariables()
+{
+    OS_AddVariables();
+    Rollback_AddVariables();
+    Wallpaper_AddVariables();
+}
+const bool s_variableAreasInstalled =
+    (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);
 
 } // namespace
 

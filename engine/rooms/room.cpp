@@ -25,6 +25,7 @@
 #include "script/errors.h"
 
 int32_t g_CurrentRoomIndex = -1;
+CRoom* g_CurrentRoom = nullptr;
 
 namespace {
 bool g_FirstRoomEntered = false;
