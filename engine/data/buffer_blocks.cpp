@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/buffer.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/sandbox.h"
 #include "platform/console.h"
 #include "script/conversions.h"

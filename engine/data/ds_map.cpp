@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/ds_element.h"
 #include "data/ds_handles.h"
 #include "platform/console.h"

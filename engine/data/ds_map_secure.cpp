@@ -20,7 +20,7 @@
 
 #include "data/buffer.h"
 #include "data/buffer_table.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/ds_handles.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"

@@ -13,8 +13,6 @@
 #include "platform/clock.h"
 #include "script/gc.h"
 
-RunnerOptions g_RunnerOptions;
-
 namespace {
 
 std::vector<std::string> s_parameters;

@@ -21,7 +21,7 @@
 #include "platform/threads.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "graphics/image_decoders.h"
 #include "data/temp_folders.h"
 #include "script/array.h"

@@ -34,8 +34,6 @@
 #include "script/gc.h"
 #include "sequences/sequences.h"
 
-RunPendingLists g_RunPending;
-
 namespace {
 
 RunStageObserver g_observer = nullptr;
@@ -227,16 +225,6 @@ void Run_ClearPendingLists()
     for (CInstance* moved : g_RunPending.collisionUpdates) moved->movedQueued = false;
     g_RunPending.collisionUpdates.clear();
     g_RunPending.layerMoves.clear();
-}
-
-bool Run_RemovePendingInstance(std::vector<CInstance*>& list, CInstance* instance)
-{
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (*it != instance) continue;
-        list.erase(it);
-        return true;
-    }
-    return false;
 }
 
 void Run_ProcessPendingInstances()

@@ -10,8 +10,6 @@
 #include "script/errors.h"
 #include "script/object.h"
 
-int32_t g_PendingRoomSwitch = -1;
-
 namespace {
 
 bool g_gameEnding = false;

@@ -23,7 +23,7 @@
 #include "data/buffer_async.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/ds_element.h"
 #include "data/game_save.h"
 #include "data/ds_handles.h"

@@ -9,9 +9,8 @@
 
 #include "platform/profiler.h"
 #include "graphics/sprites.h"
-#include "host/frame_body.h"
+#include "instances/run_pending.h"
 #include "script/game_header.h"
-#include "host/room_switch.h"
 #include "instances/collision_tree.h"
 #include "instances/events.h"
 #include "instances/instance.h"

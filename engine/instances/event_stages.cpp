@@ -14,7 +14,6 @@
 #include "graphics/sprites.h"
 #include "platform/console.h"
 #include "script/game_header.h"
-#include "host/room_switch.h"
 #include "instances/camera.h"
 #include "instances/event_code.h"
 #include "instances/events.h"

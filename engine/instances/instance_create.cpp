@@ -4,7 +4,6 @@
 #include "instances/instance_create.h"
 
 #include "script/game_header.h"
-#include "host/room_switch.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/instance_ids.h"

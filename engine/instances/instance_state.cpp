@@ -5,7 +5,7 @@
 
 #include "platform/profiler.h"
 #include "graphics/sprites.h"
-#include "host/frame_body.h"
+#include "instances/run_pending.h"
 #include "script/game_header.h"
 #include "instances/instance.h"
 #include "script/errors.h"

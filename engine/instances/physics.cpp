@@ -22,7 +22,6 @@
 #include <box2d/b2_world_callbacks.h>
 
 #include "platform/console.h"
-#include "host/room_switch.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/physics_particles.h"

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "platform/console.h"
-#include "host/frame.h"
+#include "script/frame_clock.h"
 #include "instances/world.h"
 #include "script/array.h"
 #include "script/calls.h"

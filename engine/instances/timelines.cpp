@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "script/chunk_reader.h"
-#include "host/game_end.h"
+#include "script/runner_state.h"
 #include "instances/event_context.h"
 #include "instances/events.h"
 #include "instances/instance.h"

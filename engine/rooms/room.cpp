@@ -4,9 +4,8 @@
 
 #include "script/chunk_reader.h"
 #include "platform/console.h"
-#include "host/game_end.h"
+#include "script/runner_state.h"
 #include "script/game_header.h"
-#include "host/room_switch.h"
 #include "host/startup.h"
 #include "instances/camera.h"
 #include "instances/collision_tree.h"

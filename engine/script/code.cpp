@@ -5,7 +5,7 @@
 #include <string>
 
 #include "script/chunk_reader.h"
-#include "host/command_line.h"
+#include "script/runner_state.h"
 #include "script/game_data.h"
 #include "script/game_header.h"
 #include "script/bytecode.h"

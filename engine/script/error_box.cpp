@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/command_line.h"
+#include "script/runner_state.h"
 #include "platform/console.h"
 #include "script/game_header.h"
 #include "host/game_end.h"

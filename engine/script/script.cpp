@@ -9,7 +9,7 @@
 
 #include "script/chunk_reader.h"
 #include "platform/console.h"
-#include "host/game_end.h"
+#include "script/runner_state.h"
 #include "script/game_data.h"
 #include "script/calls.h"
 #include "script/code.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "script/debugger_link.h"
-#include "host/command_line.h"
+#include "script/runner_state.h"
 #include "platform/threads.h"
 #include "script/array.h"
 #include "script/calls.h"
