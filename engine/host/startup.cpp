@@ -121,8 +121,6 @@
 #include "script/variable_names.h"
 #include "sequences/sequences.h"
 
-LegacyGameState g_GameState;
-CaptionHolders g_Captions;
 int64_t g_RunStartSeconds = 0;
 
 namespace {

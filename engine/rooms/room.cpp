@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "script/runner_state.h"
 #include "script/game_header.h"
-#include "host/startup.h"
+#include "script/game_state.h"
 #include "instances/camera.h"
 #include "instances/collision_tree.h"
 #include "instances/events.h"

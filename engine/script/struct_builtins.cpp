@@ -18,7 +18,7 @@
 #include "script/variable_names.h"
 
 #include "platform/console.h"
-#include "host/date_settings.h"
+#include "script/date_settings.h"
 
 #include <cstring>
 #include <vector>

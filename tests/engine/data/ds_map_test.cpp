@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "engine/data/ds_fixture.h"
 #include "platform/console.h"
 #include "script/string.h"

@@ -11,7 +11,7 @@
 
 #include "script/chunk_reader.h"
 #include "script/game_data.h"
-#include "host/date_settings.h"
+#include "script/date_settings.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/gamedata.h"
