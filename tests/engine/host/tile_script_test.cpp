@@ -30,6 +30,7 @@
 #include "render/surfaces.h"
 #include "rooms/backgrounds.h"
 #include "render/vertex_batch.h"
+#include "script/array.h"
 #include "script/object.h"
 #include "script/string.h"
 #include "support/capture_stdout.h"
