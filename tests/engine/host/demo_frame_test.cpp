@@ -23,6 +23,7 @@
 #include "host/gamedata.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
+#include "instances/camera.h"
 #include "instances/instance.h"
 #include "platform/gpu.h"
 #include "platform/process.h"
@@ -194,6 +195,11 @@ TEST_F(DemoFrame, TilemapLayersShowMirroredFlippedAndTurnedTilesAtTheLayerOffset
         EXPECT_EQ(At(pixels, width, left + DEMO_TILEMAP_WIDTH * DEMO_TILE_SIZE, int32_t(top)), kDemoBackgroundColour);
     }
     EXPECT_EQ(wrong, 0);
+    // The room and the window passes look through the room-wide camera made at load.
+    const CCamera* roomCamera = g_CameraManager.GetCamera(View_RoomCameraId());
+    ASSERT_NE(roomCamera, nullptr);
+    EXPECT_NE(roomCamera, g_CameraManager.internalDefault);
+    EXPECT_EQ(roomCamera->viewWidth, float(width));
     EXPECT_EQ(out.Text().find("rror"), std::string::npos) << out.Text();
 }
 
