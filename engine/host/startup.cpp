@@ -80,6 +80,7 @@
 #include "graphics/font_builtins.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
+#include "render/buffer_graphics_builtins.h"
 #include "render/gpu_state_builtins.h"
 #include "render/effects.h"
 #include "render/sprite_draw_builtins.h"
@@ -146,7 +147,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Sound..", {}},
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
-    {"Buffers..", {Buffer_AddFunctions, VertexBuilder_AddFunctions}},
+    {"Buffers..", {Buffer_AddFunctions, BufferGraphics_AddFunctions, VertexBuilder_AddFunctions}},
     {"Networking..", {}},
     {"Shaders..", {VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},

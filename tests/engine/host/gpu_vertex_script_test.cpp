@@ -278,6 +278,13 @@ GvScript GvEveryBuiltin()
     s.Call("vertex_update_buffer_from_buffer", {"vb", 0, "buf"});
     s.Call("vertex_update_buffer_from_vertex", {"vb", 3, "vcb"});
     s.Call("vertex_get_number", {"vb"}, "count_after_updates");
+    // Script buffers back from the vertex buffer.
+    s.Call("buffer_create_from_vertex_buffer", {"vb", 1, 1});
+    s.Call("buffer_create_from_vertex_buffer_ext", {"vb", 1, 1, 1, 2});
+    s.Call("buffer_copy_from_vertex_buffer", {"vb", 3, 1, "buf", 20});
+    s.Call("buffer_get_size", {"r_buffer_create_from_vertex_buffer"}, "bfv_size");
+    s.Call("buffer_get_size", {"r_buffer_create_from_vertex_buffer_ext"}, "bfv_ext_size");
+    s.Call("buffer_get_used_size", {"buf"}, "buf_used");
     s.Call("vertex_freeze", {"vb2"}).Call("vertex_buffer_exists", {"vcb2"});
     s.Call("vertex_delete_buffer", {"vcb2"}).Call("vertex_buffer_exists", {"vcb2"}, "exists_after_delete");
 
@@ -460,6 +467,9 @@ TEST_F(GpuVertexScript, EveryBuiltinRunsFromBytecodeAndTheTablesKeepTheirOrder)
     EXPECT_EQ(Real("r_vertex_submit"), -1);
     EXPECT_EQ(Real("count_after_updates"), 4);
     EXPECT_EQ(Real("r_vertex_freeze"), 0);
+    EXPECT_EQ(Real("bfv_size"), 80);
+    EXPECT_EQ(Real("bfv_ext_size"), 40);
+    EXPECT_EQ(Real("buf_used"), 40); // the fourth vertex appended after the first
     EXPECT_EQ(Real("r_vertex_buffer_exists"), 1);
     EXPECT_EQ(Real("exists_after_delete"), 0);
     const VertexBuffer* vb = Buffer("vb");
