@@ -364,7 +364,7 @@ const TexturePageEntry* HandedOutEntry(int64_t value)
     if (value <= 0) return nullptr;
     const auto* wanted = reinterpret_cast<const TexturePageEntry*>(intptr_t(value));
     if (wanted == Texture_FallbackEntry()) return wanted;
-    for (int32_t s = 0, n = Sprite_Count(); s < n; ++s)
+    for (int32_t s = 0; s < g_SpriteCount; ++s)
         if (const CSprite* sprite = Sprite_Data(s))
             for (const TexturePageEntry* frame : sprite->frames)
                 if (frame == wanted) return wanted;
