@@ -240,7 +240,7 @@ void F_VertexCreateBufferExt(RValue& result, CInstance*, CInstance*, int32_t, RV
 {
     SetRef(result, -1);
     const double asked = Arg_GetReal(args, 0);
-    if (!(asked >= -1.0 && asked < 2147483648.0) || Arg_GetInt32(args, 0) < 0)
+    if (!(asked > -1.0 && asked < 2147483648.0))
         return Code_RaiseError("vertex_create_buffer_ext: size must be between 0 and 2147483647");
     const uint32_t size = Arg_GetUInt32(args, 0);
     SetRef(result, VertexBuffer_Create(std::max<uint32_t>(size, 256)));

@@ -340,6 +340,9 @@ TEST_F(VertexBuffers, SubmitChecksAndFrozenBuffersDrawFromTheirGpuBuffer)
         {"vertex_submit_ext", {vb, TestNum(4), TestNum(-1)}, "vertex_submit_ext: Illegal argument count"},
     };
     for (const Case& c : refused) EXPECT_EQ(Raised(c.name, c.args), c.message) << c.name;
+    const TestOwned none = TestNum(-1);
+    EXPECT_EQ(ScriptTest_RaisedBy([&] { Vertex_SubmitDirect(Index(vb), 4, &none.v, -2, 1); }),
+              "vertex_submit: offset cannot be a negative number!");
     EXPECT_TRUE(g_VbBatches.empty());
 
     // A format without colour cannot be drawn by the built-in shaders.
