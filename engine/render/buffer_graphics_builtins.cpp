@@ -31,7 +31,7 @@ IBuffer* GraphicsBufferArg(const RValue* args, int index)
     return b;
 }
 
-int32_t SurfaceArg(const RValue* args, int index)
+int32_t BufferSurfaceArg(const RValue* args, int index)
 {
     return Arg_GetRefChecked(args, index, REFTYPE_SURFACE, nullptr, true, true);
 }
@@ -39,7 +39,7 @@ int32_t SurfaceArg(const RValue* args, int index)
 // The surface of the call, or -1 with "surface does not exist".
 int32_t ExistingSurface(const RValue* args, int index)
 {
-    const int32_t id = SurfaceArg(args, index);
+    const int32_t id = BufferSurfaceArg(args, index);
     if (GR_Surface_Exists(id)) return id;
     Code_RaiseError("surface does not exist %d", id);
     return -1;

@@ -38,25 +38,25 @@ namespace {
 
 // ---- Helpers ----
 
-uint32_t FloatBits(float f)
+uint32_t GpuFloatBits(float f)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &f, 4);
     return bits;
 }
 
-float BitsFloat(uint32_t bits)
+float GpuBitsFloat(uint32_t bits)
 {
     float f = 0;
     std::memcpy(&f, &bits, 4);
     return f;
 }
 
-void SetState(int32_t state, uint32_t value) { RenderStateManager::SetRenderState(state, value); }
-uint32_t GetState(int32_t state) { return RenderStateManager::GetRenderState(state); }
+void GpuSetState(int32_t state, uint32_t value) { RenderStateManager::SetRenderState(state, value); }
+uint32_t GpuGetState(int32_t state) { return RenderStateManager::GetRenderState(state); }
 
 // An integer from a number element of an array (or any value).
-int32_t ValueInt(const RValue* v) { return RValue_ToInt32(v); }
+int32_t GpuValueInt(const RValue* v) { return RValue_ToInt32(v); }
 
 void SetArrayResult(RValue& result, std::initializer_list<double> values)
 {
@@ -70,7 +70,7 @@ void SetArrayResult(RValue& result, std::initializer_list<double> values)
 }
 
 // The array argument when it holds at least (exactly, with exact) n values.
-const RValueArray* ArrayOf(const RValue* args, int32_t n, bool exact)
+const RValueArray* GpuArrayOf(const RValue* args, int32_t n, bool exact)
 {
     if (args[0].Kind() != VALUE_ARRAY || args[0].arr == nullptr) return nullptr;
     const int32_t length = args[0].arr->Length();
@@ -91,7 +91,7 @@ bool ReadNumbers(int32_t argc, const RValue* args, int32_t n, bool exactArray, c
         for (int32_t i = 0; i < n; ++i) out[i] = &args[i];
         return true;
     }
-    const RValueArray* a = ArrayOf(args, n, exactArray);
+    const RValueArray* a = GpuArrayOf(args, n, exactArray);
     if (a == nullptr) {
         Code_RaiseError("%s", arrayMessage);
         return false;
@@ -102,17 +102,17 @@ bool ReadNumbers(int32_t argc, const RValue* args, int32_t n, bool exactArray, c
 
 // ---- Render-state setters and getters ----
 
-enum class Read { Integer, Boolean, CompareFunc, StencilOp };
+enum class StateReading { Integer, Boolean, CompareFunc, StencilOp };
 struct StateRow {
     int32_t state;
-    Read reading;
+    StateReading reading;
     bool nonZero; // the getter answers 1 / 0
     const char* setMessage;
     const char* getMessage;
 };
 
 #define KRS_GPU_ROW(id, state, reading, nonZero, setter, getter)                                                       \
-    constexpr StateRow id{state, Read::reading, nonZero, setter, getter};
+    constexpr StateRow id{state, StateReading::reading, nonZero, setter, getter};
 KRS_GPU_ROW(kBlendEnable, 12, Integer, true,
             "gpu_set_blendenable() - wrong number of parameters (takes a single true/false parameter)",
             "gpu_get_blendenable() - shouldn't take any arguments")
@@ -161,13 +161,13 @@ template <const StateRow& R> void F_SetState(RValue& result, CInstance*, CInstan
     if (argc != 1) return Code_RaiseError("%s", R.setMessage);
     uint32_t value = 0;
     switch (R.reading) {
-    case Read::Boolean: value = Arg_GetBool(args, 0) ? 1 : 0; break;
-    case Read::Integer: value = uint32_t(Arg_GetInt32(args, 0)); break;
-    case Read::CompareFunc:
-    case Read::StencilOp: {
+    case StateReading::Boolean: value = Arg_GetBool(args, 0) ? 1 : 0; break;
+    case StateReading::Integer: value = uint32_t(Arg_GetInt32(args, 0)); break;
+    case StateReading::CompareFunc:
+    case StateReading::StencilOp: {
         const int32_t v = Arg_GetInt32(args, 0);
         if (v < 1 || v > 8)
-            return Code_RaiseError("%s", R.reading == Read::CompareFunc
+            return Code_RaiseError("%s", R.reading == StateReading::CompareFunc
                                              ? "Invalid argument cmp_func - should be one of the cmpfunc_* constants"
                                              : "Invalid argument stencil_op - should be one of the stencilop_* "
                                                "constants");
@@ -175,14 +175,14 @@ template <const StateRow& R> void F_SetState(RValue& result, CInstance*, CInstan
         break;
     }
     }
-    SetState(R.state, value);
+    GpuSetState(R.state, value);
 }
 
 template <const StateRow& R> void F_GetState(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
     Result_SetNumber(result, 0);
     if (argc != 0) return Code_RaiseError("%s", R.getMessage);
-    const uint32_t v = GetState(R.state);
+    const uint32_t v = GpuGetState(R.state);
     Result_SetNumber(result, R.nonZero ? (v != 0 ? 1 : 0) : double(v));
 }
 
@@ -266,7 +266,7 @@ template <const SamplerRow& R> bool SamplerValue(const RValue* args, int32_t ind
     switch (R.kind) {
     case SamplerKind::Filter:
     case SamplerKind::Repeat: *value = Arg_GetBool(args, index) ? 1 : 0; return true;
-    case SamplerKind::Float: *value = FloatBits(Arg_GetFloat(args, index)); return true;
+    case SamplerKind::Float: *value = GpuFloatBits(Arg_GetFloat(args, index)); return true;
     case SamplerKind::Integer: *value = uint32_t(Arg_GetInt32(args, index)); return true;
     case SamplerKind::Aniso: {
         const int32_t v = Arg_GetInt32(args, index);
@@ -300,7 +300,7 @@ template <const SamplerRow& R> double SamplerResult(int32_t stage)
     switch (R.kind) {
     case SamplerKind::Filter: return v == 1 ? 1 : 0;
     case SamplerKind::Repeat: return v == 0 ? 1 : 0;
-    case SamplerKind::Float: return BitsFloat(v);
+    case SamplerKind::Float: return GpuBitsFloat(v);
     default: return double(v);
     }
 }
@@ -368,11 +368,11 @@ int32_t EquationOf(uint32_t operation)
 
 void SetBlendFactors(uint32_t src, uint32_t dest, uint32_t srcAlpha, uint32_t destAlpha, uint32_t separate)
 {
-    SetState(6, src);
-    SetState(7, dest);
-    SetState(34, srcAlpha);
-    SetState(35, destAlpha);
-    SetState(33, separate);
+    GpuSetState(6, src);
+    GpuSetState(7, dest);
+    GpuSetState(34, srcAlpha);
+    GpuSetState(35, destAlpha);
+    GpuSetState(33, separate);
 }
 
 void F_SetBlendMode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -388,21 +388,21 @@ void F_SetBlendMode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
     case 5: dest = 2, op = 2; break;
     default: break;
     }
-    SetState(6, src);
-    SetState(7, dest);
-    SetState(36, op);
-    SetState(34, src);
-    SetState(35, dest);
-    SetState(37, op);
-    SetState(33, 0);
+    GpuSetState(6, src);
+    GpuSetState(7, dest);
+    GpuSetState(36, op);
+    GpuSetState(34, src);
+    GpuSetState(35, dest);
+    GpuSetState(37, op);
+    GpuSetState(33, 0);
 }
 
 void F_GetBlendMode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
     Result_SetNumber(result, -1);
     if (argc != 0) return Code_RaiseError("gpu_get_blendmode() - shouldn't take any arguments");
-    const uint32_t src = GetState(6), dest = GetState(7);
-    if (src != GetState(34) || dest != GetState(35)) return;
+    const uint32_t src = GpuGetState(6), dest = GpuGetState(7);
+    if (src != GpuGetState(34) || dest != GpuGetState(35)) return;
     int32_t mode = -1;
     if (src == 1 && dest == 4) mode = 3;
     if (src == 5 && dest == 2) mode = 1;
@@ -418,7 +418,7 @@ void F_SetBlendModeExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (!ReadNumbers(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
                      "gpu_set_blendmode_ext() - invalid array (must be 2 values)", v))
         return;
-    const uint32_t src = uint32_t(ValueInt(v[0])), dest = uint32_t(ValueInt(v[1]));
+    const uint32_t src = uint32_t(GpuValueInt(v[0])), dest = uint32_t(GpuValueInt(v[1]));
     SetBlendFactors(src, dest, src, dest, 0);
 }
 
@@ -429,22 +429,23 @@ void F_SetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int32_t a
     if (!ReadNumbers(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                      "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", v))
         return;
-    SetBlendFactors(uint32_t(ValueInt(v[0])), uint32_t(ValueInt(v[1])), uint32_t(ValueInt(v[2])),
-                    uint32_t(ValueInt(v[3])), 1);
+    SetBlendFactors(uint32_t(GpuValueInt(v[0])), uint32_t(GpuValueInt(v[1])), uint32_t(GpuValueInt(v[2])),
+                    uint32_t(GpuValueInt(v[3])), 1);
 }
 
 void F_GetBlendModeExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
     Result_SetNumber(result, -1);
     if (argc != 0) return Code_RaiseError("gpu_get_blendmode_ext() - shouldn't take any arguments");
-    SetArrayResult(result, {double(GetState(6)), double(GetState(7))});
+    SetArrayResult(result, {double(GpuGetState(6)), double(GpuGetState(7))});
 }
 
 void F_GetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
     Result_SetNumber(result, -1);
     if (argc != 0) return Code_RaiseError("gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments");
-    SetArrayResult(result, {double(GetState(6)), double(GetState(7)), double(GetState(34)), double(GetState(35))});
+    SetArrayResult(result,
+                   {double(GpuGetState(6)), double(GpuGetState(7)), double(GpuGetState(34)), double(GpuGetState(35))});
 }
 
 void F_SetBlendEquation(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -452,32 +453,32 @@ void F_SetBlendEquation(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     Result_SetNumber(result, -1);
     if (argc != 1) return Code_RaiseError("gpu_set_blendequation() - should be passed a single parameter");
     const uint32_t op = OperationOf(Arg_GetInt32(args, 0));
-    SetState(36, op);
-    SetState(37, op);
-    SetState(33, 0);
+    GpuSetState(36, op);
+    GpuSetState(37, op);
+    GpuSetState(33, 0);
 }
 
 void F_SetBlendEquationSepAlpha(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     Result_SetNumber(result, -1);
     if (argc != 2) return Code_RaiseError("gpu_set_blendequation() - should be passed two parameters");
-    SetState(36, OperationOf(Arg_GetInt32(args, 0)));
-    SetState(37, OperationOf(Arg_GetInt32(args, 1)));
-    SetState(33, 1);
+    GpuSetState(36, OperationOf(Arg_GetInt32(args, 0)));
+    GpuSetState(37, OperationOf(Arg_GetInt32(args, 1)));
+    GpuSetState(33, 1);
 }
 
 void F_GetBlendEquation(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
     Result_SetNumber(result, 0);
     if (argc != 0) return Code_RaiseError("gpu_get_blendequation() - shouldn't take any arguments");
-    Result_SetNumber(result, EquationOf(GetState(36)));
+    Result_SetNumber(result, EquationOf(GpuGetState(36)));
 }
 
 void F_GetBlendEquationSepAlpha(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
     Result_SetNumber(result, -1);
     if (argc != 0) return Code_RaiseError("gpu_get_blendequation_sepalpha() - shouldn't take any arguments");
-    SetArrayResult(result, {double(EquationOf(GetState(36))), double(EquationOf(GetState(37)))});
+    SetArrayResult(result, {double(EquationOf(GpuGetState(36))), double(EquationOf(GpuGetState(37)))});
 }
 
 // ---- Fog, colour writes, depth, sprite culling ----
@@ -490,18 +491,18 @@ void F_SetFog(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
                      "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
                      "gpu_set_fog() - invalid array (must be 4 values)", v))
         return;
-    const int32_t enable = ValueInt(v[0]);
-    SetState(13, uint32_t(enable));
+    const int32_t enable = GpuValueInt(v[0]);
+    GpuSetState(13, uint32_t(enable));
     if (enable == 0) return;
-    SetState(15, (uint32_t(ValueInt(v[1])) & 0xFFFFFFu) | 0xFF000000u);
-    SetState(17, FloatBits(float(RValue_ToReal(v[2]))));
-    SetState(18, FloatBits(float(RValue_ToReal(v[3]))));
+    GpuSetState(15, (uint32_t(GpuValueInt(v[1])) & 0xFFFFFFu) | 0xFF000000u);
+    GpuSetState(17, GpuFloatBits(float(RValue_ToReal(v[2]))));
+    GpuSetState(18, GpuFloatBits(float(RValue_ToReal(v[3]))));
 }
 
 void F_GetFog(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    SetArrayResult(result, {GetState(13) != 0 ? 1.0 : 0.0, double(GetState(15)), double(BitsFloat(GetState(17))),
-                            double(BitsFloat(GetState(18)))});
+    SetArrayResult(result, {GpuGetState(13) != 0 ? 1.0 : 0.0, double(GpuGetState(15)),
+                            double(GpuBitsFloat(GpuGetState(17))), double(GpuBitsFloat(GpuGetState(18)))});
 }
 
 void F_SetColourWriteEnable(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -513,15 +514,15 @@ void F_SetColourWriteEnable(RValue& result, CInstance*, CInstance*, int32_t argc
         return;
     uint32_t mask = 0;
     for (int32_t i = 0; i < 4; ++i)
-        if (ValueInt(v[i]) != 0) mask |= 1u << i;
-    SetState(24, mask);
+        if (GpuValueInt(v[i]) != 0) mask |= 1u << i;
+    GpuSetState(24, mask);
 }
 
 void F_GetColourWriteEnable(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
     Result_SetNumber(result, -1);
     if (argc != 0) return Code_RaiseError("gpu_get_colorwriteenable_r() - shouldn't take any arguments");
-    const uint32_t mask = GetState(24);
+    const uint32_t mask = GpuGetState(24);
     SetArrayResult(result,
                    {double(mask & 1), double((mask >> 1) & 1), double((mask >> 2) & 1), double((mask >> 3) & 1)});
 }
@@ -629,12 +630,12 @@ constexpr StateKey kSamplerStateKeys[] = {
     {"maxaniso", 8, false},  {"mipenable", 9, false},
 };
 
-double StateNumber(uint32_t bits, bool isFloat) { return isFloat ? double(BitsFloat(bits)) : double(bits); }
+double StateNumber(uint32_t bits, bool isFloat) { return isFloat ? double(GpuBitsFloat(bits)) : double(bits); }
 
 uint32_t StateBits(const RValue* value, bool isFloat)
 {
     const double d = RValue_ToReal(value);
-    if (isFloat) return FloatBits(float(d));
+    if (isFloat) return GpuFloatBits(float(d));
     if (!std::isfinite(d)) return 0;
     return uint32_t(int64_t(d));
 }
@@ -648,7 +649,7 @@ void F_GetStateMap(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     CDS_Map* map = DS_GetMap(index);
     if (map == nullptr) return;
     for (const StateKey& k : kRenderStateKeys)
-        map->AddByName(k.key, StateNumber(GetState(k.state), k.isFloat), nullptr);
+        map->AddByName(k.key, StateNumber(GpuGetState(k.state), k.isFloat), nullptr);
     char key[32];
     for (const StateKey& k : kSamplerStateKeys)
         for (int32_t stage = 0; stage < kSamplerStageCount; ++stage) {
@@ -664,7 +665,7 @@ void ApplyStateEntry(const RValue* key, const RValue* value)
     const char* text = RValue_StringText(key);
     if (text == nullptr) return;
     for (const StateKey& k : kRenderStateKeys)
-        if (std::strcmp(text, k.key) == 0) return SetState(k.state, StateBits(value, k.isFloat));
+        if (std::strcmp(text, k.key) == 0) return GpuSetState(k.state, StateBits(value, k.isFloat));
     for (const StateKey& k : kSamplerStateKeys) {
         const size_t n = std::strlen(k.key);
         if (std::strncmp(text, k.key, n) != 0) continue;
@@ -794,7 +795,7 @@ void F_GetLighting(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     Result_SetNumber(result, g_Lights.lighting ? 1 : 0);
 }
 
-uint32_t ChannelByte(float unit) { return unit <= 0 ? 0 : uint32_t(std::min(unit * 255.0f, 255.0f)); }
+uint32_t LightChannelByte(float unit) { return unit <= 0 ? 0 : uint32_t(std::min(unit * 255.0f, 255.0f)); }
 
 void F_LightGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -802,8 +803,8 @@ void F_LightGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
     const int32_t i = Arg_GetInt32(args, 0);
     if (i < 0 || i >= 8) return Code_RaiseError("draw_light_get() - light index out of range");
     const float* c = g_Lights.colour[i];
-    const double word =
-        double(ChannelByte(c[0]) | ChannelByte(c[1]) << 8 | ChannelByte(c[2]) << 16 | ChannelByte(c[3]) << 24);
+    const double word = double(LightChannelByte(c[0]) | LightChannelByte(c[1]) << 8 | LightChannelByte(c[2]) << 16 |
+                               LightChannelByte(c[3]) << 24);
     const bool point = g_Lights.type[i] == 1;
     const float* p = g_Lights.positionRange[i];
     const float* d = g_Lights.direction[i];

@@ -79,48 +79,48 @@ uint32_t ColourWord(uint32_t colour, float alpha)
 
 // One writer: its name and argument count, the element it looks up and how
 // the values are stored.
-enum class Store { Floats, Colour, Argb, UBytes };
+enum class WriterStore { Floats, Colour, Argb, UBytes };
 struct WriterDesc {
     const char* name;
     int32_t argc;
     int32_t usage; // 0: by type alone
     int32_t type;
-    Store store;
+    WriterStore store;
     int32_t count; // floats or bytes stored
 };
 
-constexpr WriterDesc kPositionW{"vertex_position", 3, kUsagePosition, kVertexFloat2, Store::Floats, 2};
-constexpr WriterDesc kPosition3DW{"vertex_position_3d", 4, kUsagePosition, kVertexFloat3, Store::Floats, 3};
-constexpr WriterDesc kColourW{"vertex_colour", 3, kUsageColour, kVertexColour, Store::Colour, 1};
-constexpr WriterDesc kArgbW{"vertex_argb", 2, kUsageColour, kVertexColour, Store::Argb, 1};
-constexpr WriterDesc kTexcoordW{"vertex_texcoord", 3, kUsageTexCoord, kVertexFloat2, Store::Floats, 2};
-constexpr WriterDesc kNormalW{"vertex_normal", 4, kUsageNormal, kVertexFloat3, Store::Floats, 3};
-constexpr WriterDesc kFloat1W{"vertex_float1", 2, 0, kVertexFloat1, Store::Floats, 1};
-constexpr WriterDesc kFloat2W{"vertex_float2", 3, 0, kVertexFloat2, Store::Floats, 2};
-constexpr WriterDesc kFloat3W{"vertex_float3", 4, 0, kVertexFloat3, Store::Floats, 3};
-constexpr WriterDesc kFloat4W{"vertex_float4", 5, 0, kVertexFloat4, Store::Floats, 4};
-constexpr WriterDesc kUByte4W{"vertex_ubyte4", 5, 0, kVertexUByte4, Store::UBytes, 4};
+constexpr WriterDesc kPositionW{"vertex_position", 3, kUsagePosition, kVertexFloat2, WriterStore::Floats, 2};
+constexpr WriterDesc kPosition3DW{"vertex_position_3d", 4, kUsagePosition, kVertexFloat3, WriterStore::Floats, 3};
+constexpr WriterDesc kColourW{"vertex_colour", 3, kUsageColour, kVertexColour, WriterStore::Colour, 1};
+constexpr WriterDesc kArgbW{"vertex_argb", 2, kUsageColour, kVertexColour, WriterStore::Argb, 1};
+constexpr WriterDesc kTexcoordW{"vertex_texcoord", 3, kUsageTexCoord, kVertexFloat2, WriterStore::Floats, 2};
+constexpr WriterDesc kNormalW{"vertex_normal", 4, kUsageNormal, kVertexFloat3, WriterStore::Floats, 3};
+constexpr WriterDesc kFloat1W{"vertex_float1", 2, 0, kVertexFloat1, WriterStore::Floats, 1};
+constexpr WriterDesc kFloat2W{"vertex_float2", 3, 0, kVertexFloat2, WriterStore::Floats, 2};
+constexpr WriterDesc kFloat3W{"vertex_float3", 4, 0, kVertexFloat3, WriterStore::Floats, 3};
+constexpr WriterDesc kFloat4W{"vertex_float4", 5, 0, kVertexFloat4, WriterStore::Floats, 4};
+constexpr WriterDesc kUByte4W{"vertex_ubyte4", 5, 0, kVertexUByte4, WriterStore::UBytes, 4};
 
 void StoreValues(uint8_t* at, const WriterDesc& w, const RValue* args)
 {
     switch (w.store) {
-    case Store::Floats:
+    case WriterStore::Floats:
         for (int32_t i = 0; i < w.count; ++i) {
             const float f = Arg_GetFloat(args, i + 1);
             std::memcpy(at + 4 * i, &f, 4);
         }
         break;
-    case Store::Colour: {
+    case WriterStore::Colour: {
         const uint32_t word = ColourWord(Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2));
         std::memcpy(at, &word, 4);
         break;
     }
-    case Store::Argb: {
+    case WriterStore::Argb: {
         const uint32_t word = Arg_GetUInt32(args, 1);
         std::memcpy(at, &word, 4);
         break;
     }
-    case Store::UBytes:
+    case WriterStore::UBytes:
         for (int32_t i = 0; i < 4; ++i) at[i] = uint8_t(Arg_GetUInt32(args, i + 1));
         break;
     }
@@ -209,15 +209,15 @@ template <const WriterDesc& W> void F_WriterFast(RValue&, CInstance*, CInstance*
 {
     const int32_t index = BufferArg(args, 0);
     switch (W.store) {
-    case Store::Floats: {
+    case WriterStore::Floats: {
         float values[4];
         for (int32_t i = 0; i < W.count; ++i) values[i] = Arg_GetFloat(args, i + 1);
         FastFloats(index, values, W.count);
         break;
     }
-    case Store::Colour: FastWord(index, ColourWord(Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2))); break;
-    case Store::Argb: FastWord(index, Arg_GetUInt32(args, 1)); break;
-    case Store::UBytes: {
+    case WriterStore::Colour: FastWord(index, ColourWord(Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2))); break;
+    case WriterStore::Argb: FastWord(index, Arg_GetUInt32(args, 1)); break;
+    case WriterStore::UBytes: {
         uint32_t word = 0;
         for (int32_t i = 0; i < 4; ++i) word |= (Arg_GetUInt32(args, i + 1) & 0xFF) << (8 * i);
         FastWord(index, word);
