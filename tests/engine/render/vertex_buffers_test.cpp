@@ -272,6 +272,38 @@ TEST_F(VertexBuffers, FastWritersAppendInOrderAndCountWholeVertices)
 
 TEST_F(VertexBuffers, LargeListsGoToTheBatchInPiecesAndStripsAreRefused)
 {
+    // With 32-byte vertices the fresh batch's staging holds exactly one piece,
+    // so the recording shows the pieces themselves.
+    Call("vertex_format_begin");
+    Call("vertex_format_add_position_3d");
+    Call("vertex_format_add_colour");
+    Call("vertex_format_add_custom", {TestNum(kVertexFloat4), TestNum(kUsageTexCoord)});
+    const TestOwned fmt32 = Call("vertex_format_end");
+    ASSERT_EQ(VertexFormat_Find(uint32_t(fmt32.v.bits))->stride, 32);
+    const TestOwned vb32 = Call("vertex_create_buffer");
+    Vertex_InstallWriters(false);
+    Call("vertex_begin", {vb32, fmt32});
+    for (int i = 0; i < 20000; ++i) {
+        Call("vertex_position_3d", {vb32, TestNum(i), TestNum(0), TestNum(0)});
+        Call("vertex_colour", {vb32, TestNum(0xFF), TestNum(1)});
+        Call("vertex_float4", {vb32, TestNum(1), TestNum(2), TestNum(3), TestNum(4)});
+    }
+    Call("vertex_end", {vb32});
+    Vertex_InstallWriters(true);
+    Recorder().ClearLog();
+    Call("vertex_submit", {vb32, TestNum(kPrimitiveLineList), TestNum(-1)});
+    VertexBuilder_Flush();
+    ASSERT_EQ(g_VbBatches.size(), 2u);
+    EXPECT_EQ(g_VbBatches[0].count, 16384);
+    EXPECT_EQ(g_VbBatches[1].count, 3616);
+    std::vector<std::string> draws;
+    for (const std::string& line : Recorder().Log())
+        if (line.rfind("Draw ", 0) == 0) draws.push_back(line);
+    EXPECT_EQ(draws, (std::vector<std::string>{"Draw LineList 16384 0", "Draw LineList 3616 0"}))
+        << RenderCapture::Console();
+
+    g_VbBatches.clear();
+
     const TestOwned fmt = PosColourUv();
     const TestOwned vb = Call("vertex_create_buffer");
     Vertex_InstallWriters(false); // the quick way to fill 20,000 vertices
