@@ -80,9 +80,11 @@
 #include "graphics/font_builtins.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
-#include "render/matrix_builtins.h"
+#include "render/buffer_graphics_builtins.h"
+#include "render/gpu_state_builtins.h"
 #include "render/effects.h"
 #include "render/sprite_draw_builtins.h"
+#include "render/vertex_buffers.h"
 #include "render/vertex_format_builtins.h"
 #include "host/gui_size.h"
 #include "rooms/room_draw.h"
@@ -135,7 +137,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Resource..",
      {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
-    {"3D..", {Matrix_AddFunctions}},
+    {"3D..", {Gpu_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {Time_AddFunctions}},
@@ -145,7 +147,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Sound..", {}},
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
-    {"Buffers..", {Buffer_AddFunctions}},
+    {"Buffers..", {Buffer_AddFunctions, BufferGraphics_AddFunctions, VertexBuilder_AddFunctions}},
     {"Networking..", {}},
     {"Shaders..", {VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
