@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "script/code.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
@@ -42,7 +43,8 @@ protected:
         g_RoomDefinitions[0].name = "rm_keep";
         g_RoomDefinitions[0].width = 640, g_RoomDefinitions[0].height = 360;
         g_RoomDefinitions[0].persistent = true;
-        g_RoomDefinitions[0].creationCode = 5;
+        g_RoomDefinitions[0].creationCode = 5; // names no code: the stage runs, nothing else
+        Code_FreeTable();                      // (an earlier test's code table would run its entry 5)
         g_RoomDefinitions[1].name = "rm_hall";
         g_RoomDefinitions[2].name = "rm_yard";
         g_RoomOrder = {0, 1, 2};
