@@ -3,6 +3,8 @@
 // bytecode that names its variables and functions through the data file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
 #include "instances/instance.h"
+#include "script/function_registry.h"
 #include "script/object.h"
 
 // One code entry with the places that name a variable or a function.
@@ -138,4 +141,22 @@ inline double RunningMember(CInstance* instance, const char* name)
 {
     const RValue* v = DVObjectBase_FindMemberByName(instance, name);
     return v != nullptr && v->Kind() == VALUE_REAL ? v->real : -999;
+}
+
+// A builtin called with numbers, as a script calls it; its number result (a reference's index),
+// -999 when it gives neither.
+inline double RunningCall(const char* name, std::vector<double> arguments = {})
+{
+    std::vector<RValue> args(arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i) RValue_InitReal(&args[i], arguments[i]);
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, int32_t(args.size()), args.data());
+    const double d = result.Kind() == VALUE_REAL  ? result.real
+                     : result.Kind() == VALUE_REF ? double(RefPayload_Index(result.bits))
+                                                  : -999;
+    RValue_Free(&result);
+    return d;
 }
