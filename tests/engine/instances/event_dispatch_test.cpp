@@ -135,7 +135,10 @@ TEST_F(EventDispatch, PendingRoomChangeRefusesMostEvents)
         g_ran.clear();
         i->instanceFlags =
             c.persistentInstance ? i->instanceFlags | INSTANCE_PERSISTENT : i->instanceFlags & ~INSTANCE_PERSISTENT;
-        i->instanceFlags = c.onUiLayer ? i->instanceFlags | INSTANCE_UI_LAYER : i->instanceFlags & ~INSTANCE_UI_LAYER;
+        if (c.onUiLayer)
+            PutOnUiLayer(i);
+        else
+            Layer_RemoveInstance(room, i);
         room->persistent = c.persistentRoom;
         g_PendingRoomSwitch = 3;
         const bool result = PerformEvent(i, i, 0, c.type, 0, c.force);
@@ -187,8 +190,8 @@ TEST_F(EventDispatch, EventsRunWithoutRelativeArgumentsAndAllSkipsInstancesThatA
     CInstance* off = Spawn(1);
     CInstance* live = Spawn(1);
     (void)live;
-    dead->instanceFlags |= INSTANCE_MARKED;
-    off->instanceFlags |= INSTANCE_DEACTIVATED;
+    dead->Destroy();
+    off->Deactivate();
     g_ArgumentRelative = true;
     Perform_Event_All(EVENT_STEP, 0);
     EXPECT_FALSE(g_relative);

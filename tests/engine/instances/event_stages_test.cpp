@@ -84,9 +84,9 @@ TEST_F(EventStages, StagesWalkObjectsInIndexOrderAndSkipDeadOrDeactivated)
     CInstance* c = Spawn(1);
     CInstance* p = Spawn(0);
     CInstance* dead = Spawn(0);
-    dead->instanceFlags |= INSTANCE_MARKED;
+    dead->Destroy();
     CInstance* off = Spawn(1);
-    off->instanceFlags |= INSTANCE_DEACTIVATED;
+    off->Deactivate();
     Event_DispatchStep(EVENT_STEP_BEGIN);
     // Each instance once, through its own object: the parent's list first.
     EXPECT_EQ(g_log, (std::vector<std::string>{Name(p, "begin"), Name(c, "begin")}));
@@ -126,7 +126,7 @@ TEST_F(EventStages, OutsideRoomFiresOnceAndIntersectEveryStep)
     CInstance* edge = Spawn(0, 100, 80); // on the room's far corner: inside
     CInstance* walker = Spawn(0, 50, 40);
     CInstance* ui = Spawn(0, -5, 40);
-    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    PutOnUiLayer(ui);
     Event_DispatchBoundaries();
     EXPECT_EQ(g_log, (std::vector<std::string>{Name(ui, "outside")}));
     g_log.clear();

@@ -84,7 +84,7 @@ TEST_F(InstanceCreate, DestroyWithoutTheEventRunsCleanUpOnlyAndSkipsDeactivated)
     On(a, EVENT_DESTROY, 0, LogDestroy);
     CInstance* i = Made(0);
     CInstance* asleep = Made(0);
-    asleep->instanceFlags |= INSTANCE_DEACTIVATED;
+    asleep->Deactivate();
     Instance_DestroyTarget(nullptr, nullptr, 0, false, false);
     EXPECT_EQ(g_Log, "U");
     EXPECT_FALSE(i->IsLive());

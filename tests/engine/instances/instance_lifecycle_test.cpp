@@ -221,7 +221,7 @@ TEST_F(InstanceLife, ARecordOfADeactivatedInstanceStaysOutOfTheObjectLists)
 {
     CObjectDef* d = Object(0);
     CInstance* i = Spawn(0);
-    i->instanceFlags |= INSTANCE_DEACTIVATED;
+    i->Deactivate();
     Buffer_Standard buffer(64, BUFFER_GROW, 1);
     i->WriteState(&buffer);
     buffer.Seek(0, 0);
