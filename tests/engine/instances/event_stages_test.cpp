@@ -160,9 +160,14 @@ TEST_F(EventStages, ViewEventsUseTheViewsCamera)
     ObjectLists_Build();
     RoomViewCameraSetup setup;
     setup.x = 20, setup.y = 20, setup.width = 40, setup.height = 30;
-    room->viewsEnabled = true;
-    room->views[0].visible = true;
-    room->views[0].cameraId = g_CameraManager.CreateFromRoomView(setup)->id;
+    // The room starts from a definition whose view 0 shows the camera the loader made for it.
+    RoomDefinition definition;
+    definition.width = room->width;
+    definition.height = room->height;
+    definition.viewsEnabled = true;
+    definition.views[0].visible = true;
+    definition.views[0].cameraId = g_CameraManager.CreateFromRoomView(setup)->id;
+    room->CopyFromDefinition(&definition, false);
     CInstance* centre = Spawn(0, 40, 35);
     CInstance* away = Spawn(0, 90, 35);
     CInstance* straddling = Spawn(0, 55, 35);
