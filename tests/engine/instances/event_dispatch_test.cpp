@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "instance_world.h"
+#include "instances/instance_create.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 
@@ -151,10 +152,11 @@ TEST_F(EventDispatch, PendingRoomChangeRefusesMostEvents)
 TEST_F(EventDispatch, CleanUpNeedsTheCreatedFlagAndNoRecordedError)
 {
     On(Object(0), EVENT_CLEAN_UP, 0, Noted);
-    CInstance* i = Spawn(0);
-    EXPECT_FALSE(i->instanceFlags & INSTANCE_CREATED);
-    EXPECT_FALSE(Perform_Event(i, i, EVENT_CLEAN_UP, 0));
-    i->instanceFlags |= INSTANCE_CREATED;
+    CInstance* unborn = Spawn(0); // constructed, its Create not begun
+    EXPECT_FALSE(unborn->instanceFlags & INSTANCE_CREATED);
+    EXPECT_FALSE(Perform_Event(unborn, unborn, EVENT_CLEAN_UP, 0));
+    CInstance* i = Instance_CreateDepth(0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(i, nullptr);
     g_ErrorRecorded = true;
     EXPECT_FALSE(Perform_Event(i, i, EVENT_CLEAN_UP, 0));
     g_ErrorRecorded = false;

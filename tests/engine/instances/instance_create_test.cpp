@@ -41,11 +41,12 @@ protected:
         Collision_ResetTrees();
         InstanceWorld::TearDown();
     }
-    // Clean Up runs only for instances whose Create has started.
+    // Clean Up runs only for instances whose Create has started: made as scripts make them, the
+    // log of their creation cleared.
     CInstance* Made(int32_t object)
     {
-        CInstance* i = Spawn(object);
-        i->instanceFlags |= INSTANCE_CREATED;
+        CInstance* i = Instance_CreateDepth(object, 0, 0, 0, nullptr, nullptr);
+        g_Log.clear();
         return i;
     }
     CObjectDef *a = nullptr, *b = nullptr;
