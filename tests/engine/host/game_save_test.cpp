@@ -22,6 +22,7 @@
 #include "instances/camera.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "running_game.h"
 #include "script/object_table.h"
@@ -226,7 +227,8 @@ TEST_F(GameSaveTest, AShorterSaveIntoAReusedBufferLoads)
 TEST_F(GameSaveTest, InstancesThatTravelBetweenRoomsSurviveALoad)
 {
     CInstance* ui = Spawn(g_LiveRooms.rooms[0], 100009, 5, 5);
-    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    Layer_AddInstance(g_CurrentRoom, Layer_Create(g_CurrentRoom, 0, "hud", LAYER_KIND_UI_VIEW), ui, 0);
+    ASSERT_NE(ui->instanceFlags & INSTANCE_UI_LAYER, 0u);
     const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
     RValue saved = TestBuiltins_Call(Game_AddFunctions, "game_save_buffer", {TestValue_Real(b)});
     ASSERT_EQ(saved.real, 1.0);
@@ -240,6 +242,7 @@ TEST_F(GameSaveTest, InstancesThatTravelBetweenRoomsSurviveALoad)
     int copies = 0;
     for (CInstance* i = g_CurrentRoom->active.first; i; i = i->roomNext) copies += i->id == 100009 ? 1 : 0;
     EXPECT_EQ(copies, 1);
+    EXPECT_GE(Layer_GetInstanceLayerId(g_CurrentRoom, 100009), 0) << "still on its UI layer";
 }
 
 TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
