@@ -57,6 +57,7 @@ protected:
     {
         Run_SetStageObserver(nullptr);
         g_LiveRooms.SetLength(0);
+        Layer_AdoptPendingLayers(nullptr); // UI layers parked by the rooms' end
         for (int32_t k = 0; k < g_Carried.count; ++k) delete g_Carried.instances[size_t(k)];
         Run_FreeCarriedInstances();
         g_RoomDefinitions.clear();
