@@ -331,13 +331,6 @@ DisplayRect Display_GetMonitorRect()
     return screen;
 }
 
-void Display_GetMonitorSize(int32_t* width, int32_t* height)
-{
-    const DisplayRect monitor = Display_GetMonitorRect();
-    *width = monitor.width;
-    *height = monitor.height;
-}
-
 // The backends report the cursor in client pixels; the screen point adds the client's origin.
 static bool ScreenCursor(int32_t* x, int32_t* y)
 {

@@ -65,7 +65,6 @@ int32_t Display_GetHeight();
 // The monitor nearest the window: the display it overlaps most, else the
 // closest one; the whole screen at the origin when the desktop lists none.
 DisplayRect Display_GetMonitorRect();
-void Display_GetMonitorSize(int32_t* width, int32_t* height);
 // The system cursor in screen pixels (0 when it cannot be read). Setting it
 // moves the cursor only while the window has the focus.
 int32_t Display_GetMouseX();
