@@ -373,7 +373,9 @@ void GR_Display_ApplyPendingSize()
     int32_t x = 0, y = 0;
     backend.ClientOrigin(&x, &y);
     backend.Resize(state.pendingWidth, state.pendingHeight);
-    backend.Move(x, y);
+    int32_t nx = 0, ny = 0;
+    backend.ClientOrigin(&nx, &ny);
+    if (nx != x || ny != y) backend.Move(x, y);
     GR_SetScreenSize(state.pendingWidth, state.pendingHeight);
 }
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-#define DB(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+#define DB(name)                                                                                                       \
+    void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc,                  \
+              [[maybe_unused]] RValue* args)
 
 DB(F_DisplayGetWidth) { Result_SetNumber(result, Display_GetWidth()); }
 DB(F_DisplayGetHeight) { Result_SetNumber(result, Display_GetHeight()); }
@@ -22,15 +24,10 @@ DB(F_DisplayReset)
     GR_SetMultisampleLevel(Arg_GetInt32(args, 0) & 0xFF);
     if (argc > 1) GR_SetVsync(Arg_GetBool(args, 1));
     Display_RequestReset();
-    (void)result;
 }
 DB(F_DisplayMouseGetX) { Result_SetNumber(result, Display_GetMouseX()); }
 DB(F_DisplayMouseGetY) { Result_SetNumber(result, Display_GetMouseY()); }
-DB(F_DisplayMouseSet)
-{
-    Display_SetMouse(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
-    (void)result;
-}
+DB(F_DisplayMouseSet) { Display_SetMouse(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
 DB(F_ShadersAreSupported) { Result_SetNumber(result, 1); }
 
 #undef DB

@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/runner_block.h"
 #include "platform/window.h"
+#include "script/string.h"
 #include "script/value.h"
 #include "support/capture_stdout.h"
 #include "support/temp_sandbox.h"
