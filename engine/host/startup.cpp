@@ -78,6 +78,7 @@
 #include "render/display.h"
 #include "render/frame_pacing.h"
 #include "graphics/font_builtins.h"
+#include "render/display_builtins.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
 #include "render/buffer_graphics_builtins.h"
@@ -131,8 +132,8 @@ const BuiltinGroup kBuiltinGroups[] = {
       PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..",
-     {WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions, Font_AddFunctions,
-      SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions}},
+     {Display_AddFunctions, WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions,
+      Font_AddFunctions, SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions}},
@@ -149,7 +150,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions, BufferGraphics_AddFunctions, VertexBuilder_AddFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {VertexFormat_Register}},
+    {"Shaders..", {Shader_RegisterBuiltins, VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
 };
@@ -182,6 +183,10 @@ void ConnectRenderer()
         state.fullscreen = Window_GetFullscreen();
         state.borderlessFullscreen = Window_GetBorderlessFullscreen();
         state.focus = Window_HasFocus();
+        if (Window_State().sizeRequestPending) {
+            state.pendingWidth = Window_State().requestedWidth;
+            state.pendingHeight = Window_State().requestedHeight;
+        }
         return state;
     });
     // The display's frame pacing asks the frame loop for resets, the display's
