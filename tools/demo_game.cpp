@@ -4,6 +4,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_backgrounds.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_sprites.h"
@@ -64,21 +65,49 @@ DemoCode SetGlobal(int16_t value)
     return d;
 }
 
-// The square's page, its one page entry and the sprite.
-void WriteSquare(GameDataWriter& writer)
+// The tile sets' picture: DEMO_TILE_COUNT bordered tiles in a row, RGBA.
+std::vector<uint8_t> TilePicture()
+{
+    const int32_t step = DEMO_TILE_SIZE + 2 * DEMO_TILE_BORDER;
+    const int32_t width = step * DEMO_TILE_COUNT, height = step;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t tile = x / step;
+            const uint32_t c = DemoTilePixel(tile, x % step - DEMO_TILE_BORDER, y - DEMO_TILE_BORDER);
+            if (tile == 0) continue;
+            uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c), p[3] = 0xFF;
+        }
+    return pixels;
+}
+
+// The square's page, the tiles' page, their page entries, the sprite and the tile sets.
+void WritePictures(GameDataWriter& writer)
 {
     const int16_t n = int16_t(DEMO_SQUARE_SIZE);
     TexturePageDesc page;
     page.sourceWidth = page.sourceHeight = page.targetWidth = page.targetHeight = n;
     page.boundingWidth = page.boundingHeight = n;
-    const std::vector<FilePlace> entries = WriteTexturePages(writer, {page});
+    const int16_t tw = int16_t((DEMO_TILE_SIZE + 2 * DEMO_TILE_BORDER) * DEMO_TILE_COUNT);
+    const int16_t th = int16_t(DEMO_TILE_SIZE + 2 * DEMO_TILE_BORDER);
+    TexturePageDesc untrimmed;
+    untrimmed.sourceWidth = untrimmed.targetWidth = untrimmed.boundingWidth = tw;
+    untrimmed.sourceHeight = untrimmed.targetHeight = untrimmed.boundingHeight = th;
+    untrimmed.texture = 1;
+    TexturePageDesc trimmed = untrimmed;
+    trimmed.boundingHeight = int16_t(th + DEMO_TILE_TRIMMED_EXTRA_ROWS);
+    const std::vector<FilePlace> entries = WriteTexturePages(writer, {page, untrimmed, trimmed});
     std::vector<uint8_t> pixels;
     for (int32_t i = 0; i < DEMO_SQUARE_SIZE * DEMO_SQUARE_SIZE; ++i)
         pixels.insert(pixels.end(), std::begin(DEMO_SQUARE_RGBA), std::end(DEMO_SQUARE_RGBA));
     TextureDesc texture;
     texture.width = texture.height = DEMO_SQUARE_SIZE;
     texture.image = EncodePNG(DEMO_SQUARE_SIZE, DEMO_SQUARE_SIZE, pixels);
-    WriteTextures(writer, {texture});
+    TextureDesc tiles;
+    tiles.width = tw, tiles.height = th;
+    tiles.image = EncodePNG(tw, th, TilePicture());
+    WriteTextures(writer, {texture, tiles});
     SpriteDesc square;
     square.name = "spr_square";
     square.width = square.height = DEMO_SQUARE_SIZE;
@@ -86,11 +115,50 @@ void WriteSquare(GameDataWriter& writer)
     square.bboxMode = 1;      // full image
     square.collisionKind = 0; // its box
     square.xOrigin = square.yOrigin = DEMO_SQUARE_SIZE / 2;
-    square.frames = entries;
+    square.frames = {entries[0]};
     WriteSprites(writer, {square});
+    BackgroundDesc set;
+    set.tileWidth = set.tileHeight = DEMO_TILE_SIZE;
+    set.borderX = set.borderY = DEMO_TILE_BORDER;
+    set.columns = DEMO_TILE_COUNT;
+    set.framesPerTile = 1;
+    set.tileCount = DEMO_TILE_COUNT;
+    for (int32_t t = 0; t < DEMO_TILE_COUNT; ++t) set.tileIds.push_back(uint32_t(t));
+    BackgroundDesc a = set, b = set;
+    a.name = "ts_untrimmed", a.pageEntry = entries[1];
+    b.name = "ts_trimmed", b.pageEntry = entries[2];
+    WriteBackgrounds(writer, {a, b});
+}
+
+// A tilemap layer of the demo's cells: one literal run.
+RoomLayerDesc TileLayer(const char* name, int32_t id, int32_t tileset, float y)
+{
+    RoomLayerDesc l;
+    l.name = name;
+    l.id = id;
+    l.type = 4;
+    l.depth = 50;
+    l.x = DEMO_TILE_LAYER_X, l.y = y;
+    l.tileset = tileset;
+    l.tilesWide = DEMO_TILEMAP_WIDTH, l.tilesHigh = DEMO_TILEMAP_HEIGHT;
+    l.tileStream.push_back(uint8_t(std::size(DEMO_TILEMAP_CELLS)));
+    for (uint32_t cell : DEMO_TILEMAP_CELLS)
+        for (int k = 0; k < 4; ++k) l.tileStream.push_back(uint8_t(cell >> (8 * k)));
+    return l;
 }
 
 } // namespace
+
+uint32_t DemoTilePixel(int32_t tile, int32_t x, int32_t y)
+{
+    if (tile <= 0 || tile >= DEMO_TILE_COUNT) return 0;
+    if (x < 0 || y < 0 || x >= DEMO_TILE_SIZE || y >= DEMO_TILE_SIZE) return 0xFF00FF;
+    static const uint32_t kQuarters[DEMO_TILE_COUNT - 1][4] = {{0xE02020, 0x20C020, 0x2040E0, 0xF0F0F0},
+                                                               {0xF0E040, 0x40E0E0, 0x802080, 0x606060},
+                                                               {0xA05010, 0x10A050, 0x5010A0, 0xC0C000}};
+    const int32_t half = DEMO_TILE_SIZE / 2;
+    return kQuarters[tile - 1][(y >= half ? 2 : 0) + (x >= half ? 1 : 0)];
+}
 
 std::vector<uint8_t> BuildDemoGame()
 {
@@ -131,7 +199,7 @@ std::vector<uint8_t> BuildDemoGame()
     variables.declaredCount = 1; // the first variable is the declared global
     variables.variables = {visits, x, y};
     WriteVariables(writer, variables);
-    WriteSquare(writer);
+    WritePictures(writer);
 
     ObjectDesc walker;
     walker.name = "obj_walker";
@@ -169,7 +237,10 @@ std::vector<uint8_t> BuildDemoGame()
     instances.id = DEMO_KEEP_INSTANCE_LAYER_ID;
     instances.type = 2;
     instances.instanceIds = {DEMO_KEEP_WALKER_ID};
-    keep.layers = {background, instances};
+    keep.layers = {
+        background, instances,
+        TileLayer("TilesUntrimmed", DEMO_UNTRIMMED_TILE_LAYER_ID, DEMO_TILESET_UNTRIMMED, DEMO_UNTRIMMED_TILE_LAYER_Y),
+        TileLayer("TilesTrimmed", DEMO_TRIMMED_TILE_LAYER_ID, DEMO_TILESET_TRIMMED, DEMO_TRIMMED_TILE_LAYER_Y)};
     RoomDesc yard;
     yard.name = "rm_yard";
     yard.width = 960, yard.height = 360;

@@ -31,4 +31,31 @@ inline constexpr int16_t DEMO_YARD_CODE_VALUE = 7;
 // The yard's runner has pre-creation code that sets y to this.
 inline constexpr int16_t DEMO_YARD_RUNNER_PRE_Y = 20;
 
+// Two tile sets of the same picture on one texture page: tiles of
+// DEMO_TILE_SIZE pixels with a border of DEMO_TILE_BORDER pixels around each,
+// DEMO_TILE_COUNT tiles in a row (tile 0 empty). The first shows the page
+// untrimmed; the second's full frame has extra empty rows below, so its page
+// entry is trimmed. The keep has a tilemap layer of each, the same cells,
+// both at layer x offset DEMO_TILE_LAYER_X, one under the other.
+inline constexpr int32_t DEMO_TILESET_UNTRIMMED = 0, DEMO_TILESET_TRIMMED = 1;
+inline constexpr int32_t DEMO_TILE_SIZE = 8, DEMO_TILE_BORDER = 1, DEMO_TILE_COUNT = 4;
+inline constexpr int32_t DEMO_TILE_TRIMMED_EXTRA_ROWS = 4;
+inline constexpr int32_t DEMO_TILEMAP_WIDTH = 4, DEMO_TILEMAP_HEIGHT = 2;
+inline constexpr uint32_t DEMO_TILEMAP_CELLS[DEMO_TILEMAP_WIDTH * DEMO_TILEMAP_HEIGHT] = {
+    1,
+    1 | 0x10000000u,
+    1 | 0x20000000u,
+    1 | 0x40000000u, // plain, mirrored, flipped, turned
+    2 | 0x30000000u,
+    0x10000000u,
+    3 | 0x50000000u,
+    3 | 0x60000000u}; // both, empty, turned mirrored, turned flipped
+inline constexpr float DEMO_TILE_LAYER_X = 100;
+inline constexpr float DEMO_UNTRIMMED_TILE_LAYER_Y = 200, DEMO_TRIMMED_TILE_LAYER_Y = 240;
+inline constexpr int32_t DEMO_UNTRIMMED_TILE_LAYER_ID = 3, DEMO_TRIMMED_TILE_LAYER_ID = 4;
+// The colour of a tile's pixel (x, y inside the tile, -1 and DEMO_TILE_SIZE on
+// the border) as 0xRRGGBB: each quarter of a tile has its own colour, the
+// border is magenta and tile 0 is empty (0: transparent).
+uint32_t DemoTilePixel(int32_t tile, int32_t x, int32_t y);
+
 std::vector<uint8_t> BuildDemoGame();

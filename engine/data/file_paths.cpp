@@ -1,8 +1,12 @@
 // File-name parts and the environment. Pure text work: nothing here touches a file.
 #include "data/file_paths.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,4 +54,15 @@ bool Environment_GetVariable(const char* name, std::string* value)
     if (found == nullptr) return false;
     if (value != nullptr) *value = found;
     return true;
+}
+
+std::string Runner_GetCurrentDirectory()
+{
+    // Folders can be deeper than any fixed buffer: grow until the path fits.
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() >= (size_t(1) << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
 }

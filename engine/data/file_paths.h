@@ -15,3 +15,6 @@ std::string Path_GetExtension(const char* path);
 std::string Path_GetFileName(const char* path);
 // False when the variable is not set.
 bool Environment_GetVariable(const char* name, std::string* value);
+// The process's current folder, without a trailing separator; empty when it cannot be read
+// (removed, or out of reach).
+std::string Runner_GetCurrentDirectory();

@@ -11,6 +11,7 @@
 #include "host/entry.h"
 #include "host/version.h"
 #include "platform/clock.h"
+#include "render/vertex_buffers.h"
 #include "script/gc.h"
 
 namespace {
@@ -259,4 +260,5 @@ void Runner_SetReleaseMode(bool release)
 {
     g_RunnerOptions.releaseMode = release;
     DS_GridSwitch(!release);
+    Vertex_InstallWriters(!release);
 }

@@ -161,7 +161,7 @@ int RunFrame()
     }
     if (s.displayResetCountdown > 1) {
         --s.displayResetCountdown;
-        Display_ResetWindowSize();
+        GR_Display_ApplyPendingSize();
     } else if (s.displayResetCountdown == 1) {
         GR_Reset();
         s.displayResetCountdown = 0;

@@ -11,6 +11,7 @@
 #include "audio/audio_engine.h"
 #include "data/buffer_table.h"
 #include "data/ds_element.h"
+#include "data/file_paths.h"
 #include "platform/console.h"
 #include "host/window.h"
 #include "host/window_builtins.h"
@@ -46,6 +47,15 @@ void StoreWindowState(SharedRunnerBlock* block)
     block->fullscreenWanted = w.fullscreenWanted ? 1 : 0;
     block->fullscreenInEffect = w.fullscreenInEffect ? 1 : 0;
     block->borderlessFullscreen = w.borderlessFullscreen ? 1 : 0;
+    // Where the window is when restored, and whether it is minimised now.
+    RunnerWindowPlacement placement;
+    placement.showCommand = Window_Backend().IsMinimised() ? kPlacementShowMinimised : kPlacementShowNormal;
+    placement.left = block->windowX;
+    placement.top = block->windowY;
+    const bool windowedSizeKept = w.fullscreenWanted && w.windowedWidth > 0 && w.windowedHeight > 0;
+    placement.right = block->windowX + (windowedSizeKept ? w.windowedWidth : block->windowWidth);
+    placement.bottom = block->windowY + (windowedSizeKept ? w.windowedHeight : block->windowHeight);
+    RunnerBlock_StorePlacement(placement);
 }
 
 } // namespace
@@ -77,8 +87,7 @@ int64_t GameChange_Start(const char* executable, const char* parameters, const c
     if (program.empty()) {
         program = Process_ExecutablePath();
         if (program.empty()) return -1;
-        std::error_code error;
-        std::string current = std::filesystem::current_path(error).string();
+        std::string current = Runner_GetCurrentDirectory();
         if (!folder.empty()) current = (std::filesystem::path(current) / folder).string();
         folder = current;
         g_MainConsole->Output("Setting workingdir to %s\n", folder.c_str());

@@ -23,6 +23,8 @@
 #include "platform/window.h"
 #include "render/display.h"
 #include "render/textures.h"
+#include "rooms/backgrounds.h"
+#include "rooms/room_draw.h"
 #include "script/bytecode.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
@@ -582,6 +584,8 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
     }
     g.refused = g.refused || !ok;
 
+    // The room-wide camera comes after the room definitions' cameras.
+    View_InitRoomCamera();
     RunLoadStep(LoadStep::AfterChunks);
 
     if (link != nullptr) {
@@ -614,6 +618,7 @@ bool GameData_InitGraphics()
     if (!GR_D3D_Init(Window_Main(), int32_t(g_GameHeader.windowWidth), int32_t(g_GameHeader.windowHeight), screenFlags))
         return false;
     GameData_Log(LoaderConsole::Trace, "Tileset_InitTextures()\n");
+    Tileset_InitTextures();
     GameData_Log(LoaderConsole::Trace, "Sprite_InitTextures()\n");
     return true;
 }

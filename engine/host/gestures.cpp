@@ -12,19 +12,22 @@
 #include <string>
 
 #include "data/ds_map.h"
+#include "host/gui_size.h"
 #include "host/input.h"
+#include "host/mouse_views.h"
+#include "host/room_switch.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "script/object_table.h"
 #include "sequences/sequences.h"
 
 namespace {
 
 constexpr int32_t kRingSize = 64;
-constexpr float kDpiX = 96.0f; // the screen's logical dots per inch
-constexpr float kDpiY = 96.0f;
+constexpr float kDefaultDpi = 96.0f; // when the screen cannot be asked
 constexpr double kGesturePi = 3.14159265358979323846;
 constexpr float kDegreesPerRadian = 57.295776f;
 
@@ -37,6 +40,17 @@ enum GestureKind : int32_t {
     KIND_ROTATE = 5
 };
 enum GestureState : int32_t { STATE_NEW = 0, STATE_FIRST = 1, STATE_SECOND = 2, STATE_FINISHED = -1 };
+
+float& DpiX()
+{
+    static float dpi = kDefaultDpi;
+    return dpi;
+}
+float& DpiY()
+{
+    static float dpi = kDefaultDpi;
+    return dpi;
+}
 
 struct TouchSample {
     int64_t time;
@@ -55,7 +69,7 @@ struct TouchHistory {
 
     void Append(int64_t now, int32_t x, int32_t y)
     {
-        samples[writeIndex] = TouchSample{now, x, y, float(x) / kDpiX, float(y) / kDpiY};
+        samples[writeIndex] = TouchSample{now, x, y, float(x) / DpiX(), float(y) / DpiY()};
         writeIndex = (writeIndex + 1) % kRingSize;
         if (writeIndex == startIndex) startIndex = (startIndex + 1) % kRingSize;
     }
@@ -79,7 +93,6 @@ struct GestureGlobals {
     int32_t nextGestureId = 0;
     int32_t nextTouchId = 0;
     int32_t handlerPairs = -1; // -1 until counted
-    GestureHitTest hitTest = nullptr;
 };
 
 GestureGlobals& G()
@@ -92,16 +105,42 @@ bool DeviceHeld(int32_t device) { return IO_MouseButtonDown(1, device); }
 
 float InchDistance(float dx, float dy)
 {
-    const float ix = dx / kDpiX, iy = dy / kDpiY;
+    const float ix = dx / DpiX(), iy = dy / DpiY();
     return std::sqrt(ix * ix + iy * iy);
 }
 
-// Room and GUI positions of a window point: with no views and the identity
-// GUI transform, both are the window point (room positions whole numbers).
-double RoomX(float x) { return double(int32_t(x)); }
-double RoomY(float y) { return double(int32_t(y)); }
-double GuiX(float x) { return double(x); }
-double GuiY(float y) { return double(y); }
+// The screen's logical dots per inch, asked once per step.
+void ReadScreenDpi()
+{
+    float x = 0, y = 0;
+    const bool known = Window_Backend().ScreenDpi(&x, &y);
+    DpiX() = known && x > 0 ? x : kDefaultDpi;
+    DpiY() = known && y > 0 ? y : kDefaultDpi;
+}
+
+struct GesturePoint {
+    double x, y;
+};
+
+// Room position of a window point, in whole numbers: through the view when
+// one is given, else as the mouse's room position is read (views on).
+GesturePoint RoomPoint(float x, float y, int32_t view = -1)
+{
+    const int32_t wx = int32_t(x), wy = int32_t(y);
+    if (g_CurrentRoom == nullptr) return {double(wx), double(wy)};
+    int32_t rx = wx, ry = wy;
+    Mouse_WindowToRoom(wx, wy, &rx, &ry, true);
+    if (view >= 0) Mouse_WindowToView(view, wx, wy, &rx, &ry, true);
+    return {double(rx), double(ry)};
+}
+
+// GUI position of a window point.
+GesturePoint GuiPoint(float x, float y)
+{
+    float gx = 0, gy = 0;
+    Gui_WindowToGui(x, y, &gx, &gy);
+    return {double(gx), double(gy)};
+}
 
 TouchHistory* FindTouch(int32_t touchId)
 {
@@ -130,11 +169,6 @@ bool ObjectHandles(const CObjectDef* object, int32_t subtype)
 bool Selectable(const CInstance* instance, int64_t stamp)
 {
     return instance->IsLive() && instance->createdStamp < stamp;
-}
-
-bool BoxHit(CInstance* instance, float x, float y)
-{
-    return x >= instance->bboxLeft && x <= instance->bboxRight && y >= instance->bboxTop && y <= instance->bboxBottom;
 }
 
 // ---- gestures ---------------------------------------------------------------------------------------------------
@@ -181,11 +215,15 @@ public:
         curY = IO_GetDeviceY(device);
         deltaX = curX - prevX;
         deltaY = curY - prevY;
+        if (view < 0) view = Mouse_ViewUnderPoint(curX, curY);
     }
     int32_t BuildEventMap(int32_t x, int32_t y, int32_t refX, int32_t refY, int64_t)
     {
-        const float fx = float(x), fy = float(y), rx = float(refX), ry = float(refY);
-        const float sx = float(startX), sy = float(startY);
+        const GesturePoint room = RoomPoint(float(x), float(y), view),
+                           roomRef = RoomPoint(float(refX), float(refY), view);
+        const GesturePoint roomStart = RoomPoint(float(startX), float(startY), view);
+        const GesturePoint gui = GuiPoint(float(x), float(y)), guiRef = GuiPoint(float(refX), float(refY));
+        const GesturePoint guiStart = GuiPoint(float(startX), float(startY));
         const int32_t map = CreateDsMap(0);
         const struct {
             const char* key;
@@ -193,24 +231,24 @@ public:
         } entries[] = {
             {"gesture", double(id)},
             {"touch", double(device)},
-            {"posX", RoomX(fx)},
-            {"posY", RoomY(fy)},
+            {"posX", room.x},
+            {"posY", room.y},
             {"rawposX", double(x)},
             {"rawposY", double(y)},
-            {"guiposX", GuiX(fx)},
-            {"guiposY", GuiY(fy)},
-            {"diffX", RoomX(fx) - RoomX(rx)},
-            {"diffY", RoomY(fy) - RoomY(ry)},
+            {"guiposX", gui.x},
+            {"guiposY", gui.y},
+            {"diffX", room.x - roomRef.x},
+            {"diffY", room.y - roomRef.y},
             {"rawdiffX", double(x - refX)},
             {"rawdiffY", double(y - refY)},
-            {"guidiffX", GuiX(fx) - GuiX(rx)},
-            {"guidiffY", GuiY(fy) - GuiY(ry)},
+            {"guidiffX", gui.x - guiRef.x},
+            {"guidiffY", gui.y - guiRef.y},
             {"rawstartposX", double(startX)},
             {"rawstartposY", double(startY)},
-            {"guistartposX", GuiX(sx)},
-            {"guistartposY", GuiY(sy)},
-            {"viewstartposX", RoomX(sx)},
-            {"viewstartposY", RoomY(sy)},
+            {"guistartposX", guiStart.x},
+            {"guistartposY", guiStart.y},
+            {"viewstartposX", roomStart.x},
+            {"viewstartposY", roomStart.y},
         };
         for (const auto& e : entries) DsMapAddNumberByIndex(map, e.key, e.value);
         return map;
@@ -473,22 +511,24 @@ public:
         for (int32_t n = 0; n < 2; ++n) {
             const Finger& f = *fingers[n];
             const char* suffix = n == 0 ? "1" : "2";
+            const GesturePoint room = RoomPoint(float(f.x), float(f.y), view), gui = GuiPoint(float(f.x), float(f.y));
             const struct {
                 const char* key;
                 double value;
             } entries[] = {
-                {"posX", RoomX(float(f.x))}, {"posY", RoomY(float(f.y))},   {"rawposX", double(f.x)},
-                {"rawposY", double(f.y)},    {"guiposX", GuiX(float(f.x))}, {"guiposY", GuiY(float(f.y))},
+                {"posX", room.x},         {"posY", room.y},   {"rawposX", double(f.x)},
+                {"rawposY", double(f.y)}, {"guiposX", gui.x}, {"guiposY", gui.y},
             };
             for (const auto& e : entries) DsMapAddNumberByIndex(map, (std::string(e.key) + suffix).c_str(), e.value);
         }
         const std::string c = centre;
-        DsMapAddNumberByIndex(map, (c + "X").c_str(), RoomX(midX));
-        DsMapAddNumberByIndex(map, (c + "Y").c_str(), RoomY(midY));
+        const GesturePoint room = RoomPoint(midX, midY, view), gui = GuiPoint(midX, midY);
+        DsMapAddNumberByIndex(map, (c + "X").c_str(), room.x);
+        DsMapAddNumberByIndex(map, (c + "Y").c_str(), room.y);
         DsMapAddNumberByIndex(map, ("raw" + c + "X").c_str(), double(midX));
         DsMapAddNumberByIndex(map, ("raw" + c + "Y").c_str(), double(midY));
-        DsMapAddNumberByIndex(map, ("gui" + c + "X").c_str(), GuiX(midX));
-        DsMapAddNumberByIndex(map, ("gui" + c + "Y").c_str(), GuiY(midY));
+        DsMapAddNumberByIndex(map, ("gui" + c + "X").c_str(), gui.x);
+        DsMapAddNumberByIndex(map, ("gui" + c + "Y").c_str(), gui.y);
         return map;
     }
 
@@ -512,6 +552,7 @@ public:
             for (int32_t sub : {GESTURE_PINCH_OUT, GESTURE_PINCH_START, GESTURE_PINCH_END})
                 Collect(sub, midX, midY, true);
             startDistance = previousDistance = InchDistance(float(b.x - a.x), float(b.y - a.y));
+            view = Mouse_ViewUnderPoint(int32_t(midX), int32_t(midY));
             QueueScales(GESTURE_PINCH_START, a, b, 1, 1);
             state = STATE_FIRST;
             return;
@@ -560,6 +601,7 @@ public:
             Collect(GESTURE_ROTATING, midX, midY, false);
             for (int32_t sub : {GESTURE_ROTATE_START, GESTURE_ROTATE_END}) Collect(sub, midX, midY, true);
             if (apart) startAngle = previousAngle = float(angle);
+            view = Mouse_ViewUnderPoint(int32_t(midX), int32_t(midY));
             QueueAngles(GESTURE_ROTATE_START, a, b, 0, 0);
             state = STATE_FIRST;
             return;
@@ -774,24 +816,21 @@ void DeliverEvents()
 
 GestureSettings& Gesture_Settings() { return G().settings; }
 
-void Gesture_SetHitTest(GestureHitTest test) { G().hitTest = test; }
-
 void Gesture_CollectTargets(int32_t type, int32_t subtype, float windowX, float windowY, std::vector<int32_t>& list,
                             bool append)
 {
     if (!append) list.clear();
-    const float roomX = float(RoomX(windowX)), roomY = float(RoomY(windowY));
-    const float guiX = float(GuiX(windowX)), guiY = float(GuiY(windowY));
+    const GesturePoint room = RoomPoint(windowX, windowY), guiPoint = GuiPoint(windowX, windowY);
     Instance_AdvanceDispatchStamp();
     const int64_t stamp = Instance_DispatchStamp();
-    const GestureHitTest hit = G().hitTest != nullptr ? G().hitTest : BoxHit;
     for (CObjectDef* object : ObjectsInOrder()) {
         if (!object->HasEvent(type, subtype)) continue;
         for (CObjectInstanceNode* n = object->ownFirst; n != nullptr; n = n->next) {
             CInstance* instance = n->instance;
             if (!Selectable(instance, stamp)) continue;
             const bool gui = (instance->instanceFlags & INSTANCE_UI_LAYER_GUI) != 0;
-            if (!hit(instance, gui ? guiX : roomX, gui ? guiY : roomY)) continue;
+            const GesturePoint& p = gui ? guiPoint : room;
+            if (!instance->CollisionPoint(float(p.x), float(p.y), true)) continue;
             if (append && std::find(list.begin(), list.end(), instance->id) != list.end()) continue;
             list.push_back(instance->id);
         }
@@ -805,6 +844,7 @@ void Gesture_Step()
     if (g.handlerPairs == 0) return;
     DestroyPending();
     const int64_t now = Timing_Time();
+    ReadScreenDpi();
     UpdateTouches(now);
     for (size_t i = 0; i < g.gestures.size(); ++i) {
         CGesture* gesture = g.gestures[i].get();
@@ -839,7 +879,6 @@ void Gesture_Restart()
     g.nextTouchId = 0;
     g.handlerPairs = -1;
     g.settings = GestureSettings{};
-    g.hitTest = nullptr;
 }
 
 int32_t Gesture_TouchCount() { return int32_t(G().touches.size()); }

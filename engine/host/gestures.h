@@ -50,16 +50,12 @@ GestureSettings& Gesture_Settings();
 void Gesture_Step();
 // Deletes every gesture and every pending event with its map; histories stay.
 void Gesture_Reset();
-// Fills list with the ids of the instances under the window point whose
-// object handles (type, subtype); appending keeps what is listed and adds
-// only ids not yet there.
+// Fills list with the ids of the instances whose collision shape (precise)
+// holds the window point, in the room or, for GUI-layer instances, on the GUI,
+// and whose object handles (type, subtype); appending keeps what is listed and
+// adds only ids not yet there.
 void Gesture_CollectTargets(int32_t type, int32_t subtype, float windowX, float windowY, std::vector<int32_t>& list,
                             bool append);
-
-// Whether a point (room or GUI coordinates) hits the instance; the default
-// tests its bounding box. Null restores the default.
-using GestureHitTest = bool (*)(CInstance* instance, float x, float y);
-void Gesture_SetHitTest(GestureHitTest test);
 
 // Back to the state of a fresh run: gestures, pending events, histories and
 // the id counters dropped, the handler count asked again (tests start here).

@@ -22,11 +22,6 @@
 
 namespace {
 
-bool BoundingBoxHit(CInstance* instance, float x, float y, bool)
-{
-    return x >= instance->bboxLeft && x <= instance->bboxRight && y >= instance->bboxTop && y <= instance->bboxBottom;
-}
-
 // Legacy joystick n is standard pad n: axes 0-65535 with y growing downwards,
 // buttons 1-8 in the order a system joystick driver lists such a pad.
 bool StandardPadJoystick(int32_t index, JoystickReading* out)
@@ -44,7 +39,6 @@ bool StandardPadJoystick(int32_t index, JoystickReading* out)
     return true;
 }
 
-PointerHitTest g_hitTest = BoundingBoxHit;
 JoystickReader g_joystickReader = StandardPadJoystick;
 uint32_t g_joystickPresence = 0x10000;
 int32_t g_joystickActive = -1; // -1 until the handlers were counted
@@ -93,7 +87,7 @@ struct PointerPoint {
 
 void PointerEvent(int32_t subtype, PointerPoint p)
 {
-    RaiseWhere(EVENT_MOUSE, subtype, [&](CInstance* i) { return g_hitTest(i, p.x, p.y, true); });
+    RaiseWhere(EVENT_MOUSE, subtype, [&](CInstance* i) { return i->CollisionPoint(p.x, p.y, true); });
 }
 
 // Bits 0-1 the current state (1 inside, 2 outside), bits 2-3 the bits that changed.
@@ -112,7 +106,7 @@ void MouseEnterLeave(PointerPoint p)
             for (CInstance* i : EligibleInstances(object, stamp)) {
                 if (!i->IsLive() || !tested.insert(i).second) continue;
                 // The instance's mouse-over word (starts at 2, outside).
-                i->reserved16 = int16_t(NextMouseOverWord(uint16_t(i->reserved16), g_hitTest(i, p.x, p.y, true)));
+                i->reserved16 = int16_t(NextMouseOverWord(uint16_t(i->reserved16), i->CollisionPoint(p.x, p.y, true)));
             }
     RaiseWhere(EVENT_MOUSE, 10, [](CInstance* i) { return (i->reserved16 & 0x5) == 0x5; });
     RaiseWhere(EVENT_MOUSE, 11, [](CInstance* i) { return (i->reserved16 & 0xA) == 0xA; });
@@ -136,8 +130,6 @@ void DetectJoysticks()
 }
 
 } // namespace
-
-void Mouse_SetHitTest(PointerHitTest test) { g_hitTest = test != nullptr ? test : BoundingBoxHit; }
 
 void Event_Broadcast(int32_t type, int32_t subtype)
 {

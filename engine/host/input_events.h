@@ -10,10 +10,6 @@ class CInstance;
 
 // Raises (type, subtype) on every live instance whose object has it, no position test.
 void Event_Broadcast(int32_t type, int32_t subtype);
-// Whether the point hits the instance (precise); the collision code installs
-// the real test, the bounding box stands in until then. Null restores it.
-using PointerHitTest = bool (*)(CInstance* instance, float x, float y, bool precise);
-void Mouse_SetHitTest(PointerHitTest test);
 
 // The legacy joystick read: position 0-65535 per axis and the button mask;
 // false when the joystick does not answer. The default (also what null

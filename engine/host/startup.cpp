@@ -91,11 +91,14 @@
 #include "render/display.h"
 #include "render/frame_pacing.h"
 #include "graphics/font_builtins.h"
+#include "render/display_builtins.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
-#include "render/matrix_builtins.h"
+#include "render/buffer_graphics_builtins.h"
+#include "render/gpu_state_builtins.h"
 #include "render/effects.h"
 #include "render/sprite_draw_builtins.h"
+#include "render/vertex_buffers.h"
 #include "render/vertex_format_builtins.h"
 #include "host/gui_size.h"
 #include "rooms/room_draw.h"
@@ -140,13 +143,13 @@ const BuiltinGroup kBuiltinGroups[] = {
       PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..",
-     {WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions, Font_AddFunctions,
-      SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions}},
+     {Display_AddFunctions, WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions,
+      Font_AddFunctions, SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
-    {"3D..", {Matrix_AddFunctions}},
+    {"3D..", {Gpu_AddFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {Time_AddFunctions}},
@@ -156,9 +159,9 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Sound..", {}},
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
-    {"Buffers..", {Buffer_AddFunctions}},
+    {"Buffers..", {Buffer_AddFunctions, BufferGraphics_AddFunctions, VertexBuilder_AddFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {VertexFormat_Register}},
+    {"Shaders..", {Shader_RegisterBuiltins, VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
 };
@@ -191,6 +194,10 @@ void ConnectRenderer()
         state.fullscreen = Window_GetFullscreen();
         state.borderlessFullscreen = Window_GetBorderlessFullscreen();
         state.focus = Window_HasFocus();
+        if (Window_State().sizeRequestPending) {
+            state.pendingWidth = Window_State().requestedWidth;
+            state.pendingHeight = Window_State().requestedHeight;
+        }
         return state;
     });
     // The display's frame pacing asks the frame loop for resets, the display's

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "data/file_paths.h"
 #include "data/sandbox.h"
 #include "host/command_line.h"
 #include "platform/console.h"
@@ -155,7 +156,8 @@ int32_t OpenURL(const char* url)
         return 1;
     }
     std::string error;
-    if (!Url_GetLauncher().Open(normalised, error)) {
+    // The handler starts where this process stands, as a shell would start it.
+    if (!Url_GetLauncher().Open(normalised, Runner_GetCurrentDirectory(), error)) {
         g_MainConsole->Output("OpenURL: xdg-open failed (%s)\n", error.c_str());
         return 1;
     }

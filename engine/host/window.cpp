@@ -259,6 +259,49 @@ void OnSize(uint64_t wParam, int64_t lParam)
     AskDisplayReset();
 }
 
+// A runner started by game_change takes its parent's window as it was: the
+// sizes, the styles, the limits and the fullscreen flags.
+void TakeOverParentWindow(const SharedRunnerBlock& parent, bool* startFullscreen, WindowCreateInfo* info)
+{
+    MainWindowState& w = g_window;
+    w.gameWidth = parent.gameWidth;
+    w.gameHeight = parent.gameHeight;
+    if (parent.windowedWidth > 0 && parent.windowedHeight > 0) {
+        w.windowedWidth = parent.windowedWidth;
+        w.windowedHeight = parent.windowedHeight;
+    }
+    if (parent.framedStyle != 0) w.windowedStyle = parent.framedStyle;
+    if (parent.borderlessStyle != 0) w.borderlessStyle = parent.borderlessStyle;
+    if (parent.style != 0) w.style = parent.style;
+    w.minWidth = parent.minWidth;
+    w.maxWidth = parent.maxWidth;
+    w.minHeight = parent.minHeight;
+    w.maxHeight = parent.maxHeight;
+    w.borderlessFullscreen = parent.borderlessFullscreen != 0;
+    *startFullscreen = parent.fullscreenWanted != 0 && !g_RunnerOptions.inAWindow;
+    info->x = parent.windowX;
+    info->y = parent.windowY;
+    info->clientWidth = parent.windowWidth;
+    info->clientHeight = parent.windowHeight;
+    info->style = w.style;
+    info->fullscreen = *startFullscreen;
+}
+
+// The parent's placement: its restored rectangle and whether it was minimised.
+void ApplyParentPlacement(WindowBackend& backend)
+{
+    const MainWindowState& w = g_window;
+    backend.SetSizeLimits(w.minWidth, w.minHeight, w.maxWidth, w.maxHeight);
+    RunnerWindowPlacement placement;
+    if (!RunnerBlock_Placement(&placement)) return;
+    const int32_t width = placement.right - placement.left, height = placement.bottom - placement.top;
+    if (!w.fullscreenWanted && width > 0 && height > 0) {
+        backend.Move(placement.left, placement.top);
+        backend.Resize(width, height);
+    }
+    if (placement.showCommand == kPlacementShowMinimised) backend.Minimise();
+}
+
 } // namespace
 
 MainWindowState& Window_State() { return g_window; }
@@ -287,6 +330,7 @@ bool Window_CreateMain(int32_t width, int32_t height)
     info.fullscreen = startFullscreen;
     // A runner started by game_change stays hidden until its first frame takes over from its parent.
     const bool takingOver = !RunnerBlock_IsFirstLaunch();
+    if (takingOver) TakeOverParentWindow(*RunnerBlock_Get(), &startFullscreen, &info);
     info.hiddenUntilPresent = !startFullscreen && (Splash_IsAvailable() || takingOver);
     info.caption = g_GameHeader.displayName.c_str();
     g_TraceConsole->Output("AdjustWindowRectEx\n");
@@ -306,10 +350,7 @@ bool Window_CreateMain(int32_t width, int32_t height)
         }
     }
     g_window.fullscreenWanted = g_window.fullscreenInEffect = startFullscreen;
-    if (takingOver && !startFullscreen) {
-        const SharedRunnerBlock* parent = RunnerBlock_Get();
-        Window_SetRectangle(parent->windowX, parent->windowY, parent->windowWidth, parent->windowHeight);
-    }
+    if (takingOver) ApplyParentPlacement(*backend);
     g_window.focus = backend->IsActive();
     Window_SetCaption(g_GameHeader.displayName.c_str());
     g_window.currentCursor = CursorWanted();

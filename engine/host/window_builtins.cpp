@@ -178,6 +178,8 @@ void Window_SetSize(int32_t width, int32_t height)
     if (Window_GetFullscreen()) return;
     AskReset();
     Window_Backend().Resize(width, height);
+    // The display takes the new size as its drawing area at once; the reset that follows does the rest.
+    GR_Display_ApplyPendingSize();
     Display_ResetWindowSize();
 }
 

@@ -495,6 +495,7 @@ void CCameraManager::FreeAll()
     delete scriptInstance;
     scriptInstance = nullptr;
     cachedIndex = -1;
+    reservedIndex = -1; // the definition cameras went with the rest
 }
 
 CCamera* CCameraManager::GetDefaultCamera()

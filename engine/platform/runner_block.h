@@ -40,6 +40,20 @@ struct SharedRunnerBlock {
 };
 static_assert(sizeof(SharedRunnerBlock) == 136, "the runner block is 136 bytes");
 
+// The main window's placement, kept in the block's last 44 bytes: how the
+// window is shown and the client rectangle it has when restored (left, top,
+// right, bottom; both backends place the client area, not the frame).
+struct RunnerWindowPlacement {
+    uint32_t length = 0; // 44 once stored; anything else: no placement
+    uint32_t flags = 0;
+    uint32_t showCommand = 0;
+    int32_t minX = -1, minY = -1, maxX = -1, maxY = -1;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+static_assert(sizeof(RunnerWindowPlacement) == 44, "the placement fills the block's last 44 bytes");
+inline constexpr uint32_t kPlacementShowNormal = 1;
+inline constexpr uint32_t kPlacementShowMinimised = 2;
+
 inline constexpr const char* kRunnerBlockVariable = "KELVRIN_RUNNER_BLOCK_HANDLE";
 
 enum class RunnerBlockSetup : uint8_t {
@@ -62,5 +76,8 @@ void RunnerBlock_ClearHandle();
 // The child's first presented frame: raises the hand-over counter once.
 void RunnerBlock_NoteFramePresented();
 uint32_t RunnerBlock_HandOverCount();
+// The placement stored in the block; false when none was.
+void RunnerBlock_StorePlacement(const RunnerWindowPlacement& placement);
+bool RunnerBlock_Placement(RunnerWindowPlacement* placement);
 // Unmaps and closes the block (tests and shut-down); the defaults return.
 void RunnerBlock_Release();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -98,6 +99,19 @@ void RunnerBlock_NoteFramePresented()
 }
 
 uint32_t RunnerBlock_HandOverCount() { return __atomic_load_n(&g_Block->handOverCounter, __ATOMIC_SEQ_CST); }
+
+void RunnerBlock_StorePlacement(const RunnerWindowPlacement& placement)
+{
+    RunnerWindowPlacement stored = placement;
+    stored.length = sizeof stored;
+    std::memcpy(g_Block->windowPlacement, &stored, sizeof stored);
+}
+
+bool RunnerBlock_Placement(RunnerWindowPlacement* placement)
+{
+    std::memcpy(placement, g_Block->windowPlacement, sizeof *placement);
+    return placement->length == sizeof *placement;
+}
 
 void RunnerBlock_Release()
 {

@@ -1,6 +1,6 @@
 // Hands a URL to the desktop's default handler. The system launcher runs
 // "xdg-open" with the URL as its one argument (an argument vector, never a
-// shell) and does not wait for it. Tests install a recording launcher, so no
+// shell), in the working folder given, and does not wait for it. Tests install a recording launcher, so no
 // test ever starts a browser.
 #pragma once
 
@@ -9,8 +9,9 @@
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
-    // Whether the handler could be started; on failure `error` says why.
-    virtual bool Open(const std::string& url, std::string& error) = 0;
+    // Whether the handler could be started in the working folder (empty: this
+    // process's); on failure `error` says why.
+    virtual bool Open(const std::string& url, const std::string& workingFolder, std::string& error) = 0;
 };
 
 // The launcher in use: the system one unless a test installed another.

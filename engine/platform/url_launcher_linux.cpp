@@ -15,13 +15,17 @@ namespace {
 
 class XdgOpenLauncher final : public UrlLauncher {
 public:
-    bool Open(const std::string& url, std::string& error) override
+    bool Open(const std::string& url, const std::string& workingFolder, std::string& error) override
     {
         char program[] = "xdg-open";
         std::string argument = url;
         char* argv[] = {program, argument.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
         pid_t child = 0;
-        const int rc = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+        const int rc = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             error = std::strerror(rc);
             return false;

@@ -163,6 +163,14 @@ public:
     bool CloseRequested() const override;
     void ScreenSize(int32_t* width, int32_t* height) override;
     std::vector<DisplayRect> Displays() override;
+    // Unknown (false) until a test sets it.
+    bool ScreenDpi(float* x, float* y) override
+    {
+        if (m_dpiX <= 0 || m_dpiY <= 0) return false;
+        *x = m_dpiX;
+        *y = m_dpiY;
+        return true;
+    }
     int32_t FrameAllowance(uint32_t style) override;
     void SetCaption(const char* utf8) override { m_caption = utf8 ? utf8 : ""; }
     std::string Caption() const override { return m_caption; }
@@ -218,6 +226,8 @@ public:
     // sets them all, the first one being the screen.
     void SetScreenSize(int32_t width, int32_t height);
     void SetDisplays(const std::vector<DisplayRect>& displays);
+    // 0 makes the screen's dots per inch unknown again.
+    void SetScreenDpi(float x, float y) { m_dpiX = x, m_dpiY = y; }
     void SetActive(bool active) { m_active = active; }
     void SetCursorReadable(bool readable) { m_cursorReadable = readable; }
     int32_t SentKeyEvents() const { return m_sentKeys; }
@@ -231,6 +241,7 @@ private:
     bool m_created = false;
     int32_t m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     int32_t m_screenWidth = 1920, m_screenHeight = 1080;
+    float m_dpiX = 0, m_dpiY = 0;
     std::vector<DisplayRect> m_displays{DisplayRect{0, 0, 1920, 1080}};
     int32_t m_minWidth = 0, m_minHeight = 0, m_maxWidth = 0, m_maxHeight = 0;
     uint32_t m_style = kStyleWindowedFixed;

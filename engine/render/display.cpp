@@ -133,15 +133,33 @@ bool GR_Display_Init(HWND window, int32_t width, int32_t height, uint32_t screen
     g_s.interpolation = (screenFlags & kFlagInterpolate) != 0;
     g_s.keepAspect = (screenFlags & kFlagKeepAspect) != 0;
     g_s.multisampleSupport = GR_D3D_Device() ? QueryMultisampleSupport(*GR_D3D_Device()) : 0;
+    DisplayAA = int32_t(g_s.multisampleSupport);
     GraphicsResetM();
     return true;
 }
 
 static void RebindAfterResize(GpuDevice& device);
 
+// Fullscreen without an exclusive swap chain is a window covering the monitor
+// it is on; the display size follows that monitor.
+static void CoverMonitor()
+{
+    WindowBackend& backend = Window_Backend();
+    if (backend.Handle() == nullptr || !Display_WindowState().fullscreen || GR_D3D_ExclusiveActive()) return;
+    const DisplayRect monitor = Display_GetMonitorRect();
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    backend.ClientOrigin(&x, &y);
+    backend.ClientSize(&width, &height);
+    if (x != monitor.x || y != monitor.y) backend.Move(monitor.x, monitor.y);
+    if (width != monitor.width || height != monitor.height) backend.Resize(monitor.width, monitor.height);
+    g_ActualDisplayWidth = monitor.width;
+    g_ActualDisplayHeight = monitor.height;
+}
+
 void GraphicsResetM()
 {
     Display_ResetWindowSize();
+    CoverMonitor();
     int32_t width = 0, height = 0;
     ClientSize(&width, &height);
     CreateSwapChain(g_s.window, width, height, g_s.screenFlags);
@@ -284,6 +302,83 @@ void GR_GetScreenSize(int32_t* width, int32_t* height)
 int32_t Display_GetWidth() { return g_ActualDisplayWidth; }
 int32_t Display_GetHeight() { return g_ActualDisplayHeight; }
 
+DisplayRect Display_GetMonitorRect()
+{
+    WindowBackend& backend = Window_Backend();
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    backend.ClientOrigin(&x, &y);
+    backend.ClientSize(&width, &height);
+    const int64_t left = x, top = y, right = left + width, bottom = top + height;
+    const DisplayRect* best = nullptr;
+    int64_t bestOverlap = 0, bestGap = 0;
+    const std::vector<DisplayRect> displays = backend.Displays();
+    for (const DisplayRect& d : displays) {
+        const int64_t dl = d.x, dt = d.y, dr = dl + d.width, db = dt + d.height;
+        const int64_t overlap = std::max<int64_t>(0, std::min(right, dr) - std::max(left, dl)) *
+                                std::max<int64_t>(0, std::min(bottom, db) - std::max(top, dt));
+        const int64_t gx = std::max<int64_t>({0, dl - right, left - dr});
+        const int64_t gy = std::max<int64_t>({0, dt - bottom, top - db});
+        const int64_t gap = gx * gx + gy * gy;
+        if (best == nullptr || overlap > bestOverlap || (bestOverlap == 0 && overlap == 0 && gap < bestGap)) {
+            best = &d;
+            bestOverlap = overlap;
+            bestGap = gap;
+        }
+    }
+    if (best != nullptr) return *best;
+    DisplayRect screen;
+    backend.ScreenSize(&screen.width, &screen.height);
+    return screen;
+}
+
+// The backends report the cursor in client pixels; the screen point adds the client's origin.
+static bool ScreenCursor(int32_t* x, int32_t* y)
+{
+    WindowBackend& backend = Window_Backend();
+    int32_t cx = 0, cy = 0, ox = 0, oy = 0;
+    if (!backend.CursorPos(&cx, &cy)) return false;
+    backend.ClientOrigin(&ox, &oy);
+    *x = ox + cx;
+    *y = oy + cy;
+    return true;
+}
+
+int32_t Display_GetMouseX()
+{
+    int32_t x = 0, y = 0;
+    return ScreenCursor(&x, &y) ? x : 0;
+}
+
+int32_t Display_GetMouseY()
+{
+    int32_t x = 0, y = 0;
+    return ScreenCursor(&x, &y) ? y : 0;
+}
+
+void Display_SetMouse(int32_t x, int32_t y)
+{
+    WindowBackend& backend = Window_Backend();
+    if (backend.Handle() == nullptr || !Display_WindowState().focus) return;
+    int32_t ox = 0, oy = 0;
+    backend.ClientOrigin(&ox, &oy);
+    backend.SetCursorPos(x - ox, y - oy);
+}
+
+void GR_Display_ApplyPendingSize()
+{
+    const DisplayWindowState state = Display_WindowState();
+    if (state.fullscreen || GR_D3D_ExclusiveActive() || state.pendingWidth <= 0 || state.pendingHeight <= 0) return;
+    WindowBackend& backend = Window_Backend();
+    if (backend.Handle() == nullptr) return;
+    int32_t x = 0, y = 0;
+    backend.ClientOrigin(&x, &y);
+    backend.Resize(state.pendingWidth, state.pendingHeight);
+    int32_t nx = 0, ny = 0;
+    backend.ClientOrigin(&nx, &ny);
+    if (nx != x || ny != y) backend.Move(x, y);
+    GR_SetScreenSize(state.pendingWidth, state.pendingHeight);
+}
+
 int32_t Display_GetClientWidth()
 {
     int32_t width = 0, height = 0;
@@ -322,6 +417,7 @@ void Display_Shutdown()
     const DisplayWindowSizeHook hook = g_s.windowSizeHook;
     const int64_t presented = g_s.presented;
     g_s = DisplayData();
+    DisplayAA = 0;
     g_s.windowSizeHook = hook;
     g_s.presented = presented;
 }
@@ -588,6 +684,7 @@ void Display_RequestReset()
     if (g_hooks.requestReset != nullptr) g_hooks.requestReset();
 }
 void Display_SetFrequencyQuery(float (*query)()) { g_hooks.frequency = query; }
+float Display_QueryFrequency() { return g_hooks.frequency != nullptr ? g_hooks.frequency() : 0.0f; }
 
 bool Display_GetVsync() { return GR_D3D_Vsync(); }
 void Display_SetVsync(bool on) { GR_D3D_SetVsync(on); }

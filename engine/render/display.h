@@ -9,6 +9,7 @@
 
 #include "platform/gpu.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 #include "render/matrices.h"
 #include "render/vertex_batch.h"
 
@@ -61,6 +62,20 @@ void GR_GetScreenSize(int32_t* width, int32_t* height);
 // The size of the display the window is on.
 int32_t Display_GetWidth();
 int32_t Display_GetHeight();
+// The monitor nearest the window: the display it overlaps most, else the
+// closest one; the whole screen at the origin when the desktop lists none.
+DisplayRect Display_GetMonitorRect();
+// The system cursor in screen pixels (0 when it cannot be read). Setting it
+// moves the cursor only while the window has the focus.
+int32_t Display_GetMouseX();
+int32_t Display_GetMouseY();
+void Display_SetMouse(int32_t x, int32_t y);
+// The refresh rate of the current display mode through the host's query; 0 when unknown.
+float Display_QueryFrequency();
+// Sizes the window to the pending client size (keeping its top-left corner)
+// and the drawing area with it; nothing in fullscreen, while exclusive, or
+// without a pending size. The pending size stays for the reset that follows.
+void GR_Display_ApplyPendingSize();
 int32_t Display_GetClientWidth();
 int32_t Display_GetClientHeight();
 // Multisampling: the count is kept when one of its bits is supported, else 0.

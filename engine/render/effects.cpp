@@ -6,7 +6,7 @@ void RenderStateManager_ApplyAll() { RenderStateManager::ApplyAll(); }
 void RenderStateManager_PushState() { RenderStateManager::PushState(); }
 void RenderState_ResetAll() { RenderStateManager::SetDefaults(); }
 
-// Not built yet: layer effects, particles, video and vertex buffers.
+// Not built yet: layer effects, particles and video.
 void DrawState_ResetDefaults() {}
 void EffectsManager_Init() {}
 void EffectsManager_Step() {}
@@ -19,4 +19,3 @@ void Particles_ClearRoomSystems() {}
 void Particles_ResetLayers() {}
 void Particles_MoveToDepthLayer(int32_t) {}
 void Particles_FreeAll() {}
-void VertexBuffers_FreeAll() {}

@@ -20,4 +20,3 @@ void Particles_ClearRoomSystems();
 void Particles_ResetLayers();
 void Particles_MoveToDepthLayer(int32_t particleSystem);
 void Particles_FreeAll();
-void VertexBuffers_FreeAll();

@@ -13,6 +13,7 @@
 #include "render/surfaces.h"
 #include "render/textures.h"
 #include "render/vertex_batch.h"
+#include "render/vertex_buffers.h"
 #include "render/state_objects.h"
 
 int32_t g_ActualDisplayWidth = 0;
@@ -517,7 +518,11 @@ void GR_D3D_Shutdown()
     g_d.ready = false;
 }
 
-void GR_End() { GR_D3D_Shutdown(); }
+void GR_End()
+{
+    VertexBuffer_ReleaseAllGPUBuffers();
+    GR_D3D_Shutdown();
+}
 
 void D3D_ReportFailure(GpuResult hr, const char* call, const char* path, int line)
 {

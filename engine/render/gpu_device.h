@@ -29,6 +29,8 @@ struct DisplayWindowState {
     bool fullscreen = false;           // fullscreen wanted
     bool borderlessFullscreen = false; // fullscreen as a borderless window
     bool focus = true;
+    // The client size the game asked for and the display has not applied yet; -1 when none.
+    int32_t pendingWidth = -1, pendingHeight = -1;
 };
 using DisplayWindowStateQuery = DisplayWindowState (*)();
 // The host installs its query; without one the platform window's state is used.

@@ -271,7 +271,12 @@ void MatrixStack_Reset()
 
 void Matrix_AddFunctions()
 {
-    MatrixStack_Reset();
+    Matrix_AddBuildFunctions();
+    Matrix_AddStackFunctions();
+}
+
+void Matrix_AddBuildFunctions()
+{
     Function_Add("matrix_get", F_MatrixGet, -1, false);
     Function_Add("matrix_set", F_MatrixSet, 2, false);
     Function_Add("matrix_build_identity", F_MatrixBuildIdentity, 0, false);
@@ -283,6 +288,11 @@ void Matrix_AddFunctions()
     Function_Add("matrix_multiply", F_MatrixMultiply, -1, false);
     Function_Add("matrix_transform_vertex", F_MatrixTransformVertex, 4, false);
     Function_Add("matrix_inverse", F_MatrixInverse, -1, false);
+}
+
+void Matrix_AddStackFunctions()
+{
+    MatrixStack_Reset();
     Function_Add("matrix_stack_push", F_MatrixStackPush, 0, false);
     Function_Add("matrix_stack_pop", F_MatrixStackPop, 0, false);
     Function_Add("matrix_stack_set", F_MatrixStackSet, 1, false);

@@ -1,5 +1,4 @@
-// The vertex-format builtins, and the creation of empty vertex buffers (their
-// contents and drawing are not built yet).
+// The vertex-format builtins.
 #include "render/vertex_format_builtins.h"
 
 #include "render/vertex_formats.h"
@@ -23,8 +22,6 @@ constexpr NamedElement kPosition3D{"vertex_format_add_position_3d", kVertexFloat
 constexpr NamedElement kColour{"vertex_format_add_colour", kVertexColour, kUsageColour};
 constexpr NamedElement kNormal{"vertex_format_add_normal", kVertexFloat3, kUsageNormal};
 constexpr NamedElement kTexCoord{"vertex_format_add_textcoord", kVertexFloat2, kUsageTexCoord};
-
-int32_t g_buffers = 0;
 
 template <const NamedElement& E> void F_AddElement(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 {
@@ -104,14 +101,7 @@ void F_VertexFormatGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RVal
     RValue_FreeIfOwned(&elements);
 }
 
-void F_VertexCreateBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RValue_InitReal(&result, double(g_buffers++));
-}
-
 } // namespace
-
-int32_t VertexBuffer_Count() { return g_buffers; }
 
 void VertexFormat_Register()
 {
@@ -128,5 +118,4 @@ void VertexFormat_Register()
     Function_Add("vertex_format_delete", F_VertexFormatDelete, 1, false);
     Function_Add("vertex_format_exists", F_VertexFormatExists, 1, false);
     Function_Add("vertex_format_get_info", F_VertexFormatGetInfo, 1, false);
-    Function_Add("vertex_create_buffer", F_VertexCreateBuffer, 0, false);
 }

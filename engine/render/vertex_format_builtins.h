@@ -7,6 +7,3 @@
 #include <cstdint>
 
 void VertexFormat_Register();
-
-// Vertex buffers are only counted until their contents and drawing exist.
-int32_t VertexBuffer_Count();

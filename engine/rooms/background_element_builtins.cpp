@@ -141,31 +141,31 @@ void F_GetSprite(RValue& result, CInstance*, CInstance*, int32_t argc, LayerArgs
 
 void LayerBackgrounds_AddFunctions()
 {
-    Function_Add("layer_background_create", F_Create, 2, false);
-    Function_Add("layer_background_destroy", F_Destroy, 1, false);
-    Function_Add("layer_background_exists", F_Exists, 2, false);
-    Function_Add("layer_background_get_id", F_GetId, 1, false);
-    Function_Add("layer_background_get_alpha", F_GetAlpha, 1, false);
-    Function_Add("layer_background_get_blend", F_GetBlend, 1, false);
-    Function_Add("layer_background_get_htiled", F_GetHtiled, 1, false);
-    Function_Add("layer_background_get_index", F_GetIndex, 1, false);
-    Function_Add("layer_background_get_speed", F_GetSpeed, 1, false);
-    Function_Add("layer_background_get_sprite", F_GetSprite, 1, false);
-    Function_Add("layer_background_get_stretch", F_GetStretch, 1, false);
-    Function_Add("layer_background_get_visible", F_GetVisible, 1, false);
-    Function_Add("layer_background_get_vtiled", F_GetVtiled, 1, false);
-    Function_Add("layer_background_get_xscale", F_GetXscale, 1, false);
-    Function_Add("layer_background_get_yscale", F_GetYscale, 1, false);
-    Function_Add("layer_background_alpha", F_Alpha, 2, false);
-    Function_Add("layer_background_blend", F_Blend, 2, false);
-    Function_Add("layer_background_htiled", F_Htiled, 2, false);
-    Function_Add("layer_background_index", F_Index, 2, false);
-    Function_Add("layer_background_speed", F_Speed, 2, false);
-    Function_Add("layer_background_sprite", F_Sprite, 2, false);
-    Function_Add("layer_background_change", F_Sprite, 2, false);
-    Function_Add("layer_background_stretch", F_Stretch, 2, false);
-    Function_Add("layer_background_visible", F_Visible, 2, false);
-    Function_Add("layer_background_vtiled", F_Vtiled, 2, false);
-    Function_Add("layer_background_xscale", F_Xscale, 2, false);
-    Function_Add("layer_background_yscale", F_Yscale, 2, false);
+    LayerTable_Add("layer_background_create", F_Create, 2);
+    LayerTable_Add("layer_background_destroy", F_Destroy, 1);
+    LayerTable_Add("layer_background_exists", F_Exists, 2);
+    LayerTable_Add("layer_background_get_id", F_GetId, 1);
+    LayerTable_Add("layer_background_get_alpha", F_GetAlpha, 1);
+    LayerTable_Add("layer_background_get_blend", F_GetBlend, 1);
+    LayerTable_Add("layer_background_get_htiled", F_GetHtiled, 1);
+    LayerTable_Add("layer_background_get_index", F_GetIndex, 1);
+    LayerTable_Add("layer_background_get_speed", F_GetSpeed, 1);
+    LayerTable_Add("layer_background_get_sprite", F_GetSprite, 1);
+    LayerTable_Add("layer_background_get_stretch", F_GetStretch, 1);
+    LayerTable_Add("layer_background_get_visible", F_GetVisible, 1);
+    LayerTable_Add("layer_background_get_vtiled", F_GetVtiled, 1);
+    LayerTable_Add("layer_background_get_xscale", F_GetXscale, 1);
+    LayerTable_Add("layer_background_get_yscale", F_GetYscale, 1);
+    LayerTable_Add("layer_background_alpha", F_Alpha, 2);
+    LayerTable_Add("layer_background_blend", F_Blend, 2);
+    LayerTable_Add("layer_background_htiled", F_Htiled, 2);
+    LayerTable_Add("layer_background_index", F_Index, 2);
+    LayerTable_Add("layer_background_speed", F_Speed, 2);
+    LayerTable_Add("layer_background_sprite", F_Sprite, 2);
+    LayerTable_Add("layer_background_change", F_Sprite, 2);
+    LayerTable_Add("layer_background_stretch", F_Stretch, 2);
+    LayerTable_Add("layer_background_visible", F_Visible, 2);
+    LayerTable_Add("layer_background_vtiled", F_Vtiled, 2);
+    LayerTable_Add("layer_background_xscale", F_Xscale, 2);
+    LayerTable_Add("layer_background_yscale", F_Yscale, 2);
 }

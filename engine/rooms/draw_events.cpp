@@ -226,6 +226,7 @@ void Layer_CallEffectHook(CLayer* layer, const char* name, int32_t type, int32_t
     const EventContext saved = g_EventContext;
     g_EventContext.type = type;
     g_EventContext.subtype = subtype;
+    g_EventContext.objectIndex = layer->id; // the layer owns the event while its hook runs
     try {
         g_effectCaller(&layer->effect, name, layer->id);
     } catch (...) {

@@ -13,6 +13,7 @@
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/errors.h"
+#include "script/function_registry.h"
 
 using LayerArgs = RValue*;
 
@@ -57,7 +58,12 @@ void F_LayerScriptBegin(RValue& result, CInstance* self, CInstance* other, int32
 void F_LayerScriptEnd(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
 void F_LayerSetVisible(RValue& result, CInstance* self, CInstance* other, int32_t argc, LayerArgs args);
 
-// The element-kind parts of the layer table, registered in this order.
+// Stages a builtin of the layer table; Layer_AddFunctions registers the
+// staged builtins in the table's fixed order.
+void LayerTable_Add(const char* name, BuiltinFunction function, int32_t argumentCount);
+
+// The parts of the layer table.
+void LayerCore_AddFunctions();
 void LayerBackgrounds_AddFunctions();
 void LayerSequences_AddFunctions();
 void LayerParticles_AddFunctions();

@@ -1,6 +1,6 @@
 // The layer pass of the room draw and the view set-up of view-space UI layers.
-// Tilemaps, old-style tile lists, tiles, particle systems, sequences and text
-// items have no drawing of their own yet and are passed over.
+// Particle systems, sequences and text items have no drawing of their own
+// yet and are passed over.
 #include "rooms/layer_draw.h"
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "rooms/room.h"
 #include "rooms/room_draw.h"
 #include "rooms/target_room.h"
+#include "rooms/tile_draw.h"
 
 namespace {
 
@@ -122,18 +123,36 @@ void DrawSpriteElement(const CLayer* layer, const CLayerSpriteElement* e)
 
 // A tile: part of its sprite's first frame, skipped unless its box meets the
 // draw rectangle.
+void DrawTilePart(const DrawRect& rect, const CLayer* layer, int32_t spriteIndex, float x, float y, int32_t left,
+                  int32_t top, int32_t width, int32_t height, float xscale, float yscale, uint32_t blend, float alpha)
+{
+    const CSprite* sprite = Sprite_Data(spriteIndex);
+    if (sprite == nullptr) return;
+    const float x2 = x + float(width) * xscale, y2 = y + float(height) * yscale;
+    if (std::min(x, x2) > rect.right || std::min(y, y2) > rect.bottom || std::max(x, x2) < rect.left ||
+        std::max(y, y2) < rect.top)
+        return;
+    sprite->DrawPart(0, float(left), float(top), float(width), float(height), x + layer->xoffset, y + layer->yoffset,
+                     xscale, yscale, blend & 0xFFFFFFu, alpha);
+}
+
 void DrawTileElement(const DrawRect& rect, const CLayer* layer, const CLayerTileElement* e)
 {
     if (e->visible == 0) return;
-    const CSprite* sprite = Sprite_Data(e->sprite_index);
-    if (sprite == nullptr) return;
-    const float x2 = e->x + float(e->width) * e->image_xscale, y2 = e->y + float(e->height) * e->image_yscale;
-    if (std::min(e->x, x2) > rect.right || std::min(e->y, y2) > rect.bottom || std::max(e->x, x2) < rect.left ||
-        std::max(e->y, y2) < rect.top)
-        return;
-    sprite->DrawPart(0, float(e->xo), float(e->yo), float(e->width), float(e->height), e->x + layer->xoffset,
-                     e->y + layer->yoffset, e->image_xscale, e->image_yscale, e->image_blend & 0xFFFFFFu,
-                     e->image_alpha);
+    DrawTilePart(rect, layer, e->sprite_index, e->x, e->y, e->xo, e->yo, e->width, e->height, e->image_xscale,
+                 e->image_yscale, e->image_blend, e->image_alpha);
+}
+
+// An old-style tile list: every visible tile of its blocks.
+void DrawOldTiles(const DrawRect& rect, const CLayer* layer, const CLayerOldTilemapElement* e)
+{
+    for (const LayerTileBlock* b = e->firstBlock; b != nullptr; b = b->next)
+        for (int32_t i = 0; i < b->count && i < LAYER_TILE_BLOCK_SLOTS; ++i) {
+            const LayerOldTile& t = b->tiles[i];
+            if (t.visible != 0)
+                DrawTilePart(rect, layer, t.spriteIndex, t.x, t.y, t.left, t.top, t.width, t.height, t.xscale, t.yscale,
+                             t.blend, t.alpha);
+        }
 }
 
 // The packed vertex colour: BGR with alpha x 255 in the top byte (0..255).
@@ -177,6 +196,8 @@ void DrawElement(const DrawRect& rect, CLayer* layer, CLayerElement* e)
         break;
     case LAYER_ELEMENT_SPRITE: DrawSpriteElement(layer, static_cast<CLayerSpriteElement*>(e)); break;
     case LAYER_ELEMENT_TILE: DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(e)); break;
+    case LAYER_ELEMENT_OLD_TILELIST: DrawOldTiles(rect, layer, static_cast<CLayerOldTilemapElement*>(e)); break;
+    case LAYER_ELEMENT_TILEMAP: Layer_DrawTilemap(rect, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0); break;
     default: break;
     }
 }

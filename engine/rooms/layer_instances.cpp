@@ -154,6 +154,8 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element)
 {
     if (element != nullptr && element->Kind() == LAYER_ELEMENT_SEQUENCE)
         return SequenceElement_Release(room, static_cast<CLayerSequenceElement*>(element));
+    if (element != nullptr && element->Kind() == LAYER_ELEMENT_OLD_TILELIST)
+        return Layer_ReleaseOldTileBlocks(static_cast<CLayerOldTilemapElement*>(element));
     if (element == nullptr || element->Kind() != LAYER_ELEMENT_INSTANCE) return;
     auto* ie = static_cast<CLayerInstanceElement*>(element);
     if (ie->runtimeBuilt != 0 && ie->inst_id >= 0) {

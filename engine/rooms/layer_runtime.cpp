@@ -52,8 +52,10 @@ void Layer_BuildElementRuntime(CRoom* room, CLayer* layer, CLayerElement* elemen
         break;
     case LAYER_ELEMENT_PARTICLE: BuildParticle(layer, static_cast<CLayerParticleElement*>(element)); break;
     case LAYER_ELEMENT_SEQUENCE: SequenceElement_Build(room, static_cast<CLayerSequenceElement*>(element)); break;
-    case LAYER_ELEMENT_BACKGROUND:
     case LAYER_ELEMENT_OLD_TILELIST:
+        Layer_BuildOldTileBlocks(room, layer, static_cast<CLayerOldTilemapElement*>(element));
+        break;
+    case LAYER_ELEMENT_BACKGROUND:
     case LAYER_ELEMENT_SPRITE:
     case LAYER_ELEMENT_TILEMAP:
     case LAYER_ELEMENT_TILE:

@@ -39,6 +39,9 @@ int32_t ScriptNumber(const RValue* v)
 
 bool HasScript(const RValue* v) { return IsObjectValue(v) ? IsMethodValue(v) : ScriptNumber(v) >= 0; }
 
+// A script given by its index (a method runs without the layer-script instance).
+bool HasIndexScript(const RValue* v) { return !IsObjectValue(v) && ScriptNumber(v) >= 0; }
+
 // What a layer's begin script, end script and effect hold, reached through its proxy.
 void TraceLayerValues(const void* owner)
 {
@@ -98,7 +101,12 @@ void Layer_CopyValues(CLayer* to, const CLayer* from)
     StoreValue(to, &to->beginScript, &from->beginScript);
     StoreValue(to, &to->endScript, &from->endScript);
     StoreValue(to, &to->effect, &from->effect);
-    if (to->HasBeginScript() || to->HasEndScript()) Layer_EnsureScriptInstance();
+    if (Layer_HasIndexScript(to)) Layer_EnsureScriptInstance();
+}
+
+bool Layer_HasIndexScript(const CLayer* layer)
+{
+    return layer != nullptr && (HasIndexScript(&layer->beginScript) || HasIndexScript(&layer->endScript));
 }
 
 bool CLayer::HasBeginScript() const { return HasScript(&beginScript); }
@@ -125,15 +133,16 @@ void Layer_DropScriptInstance()
 void Layer_RunScript(CLayer* layer, const RValue* script, int32_t type, int32_t subtype)
 {
     if (layer == nullptr || !HasScript(script)) return;
-    CInstance* self = Layer_EnsureScriptInstance();
     const EventContext savedEvent = g_EventContext;
     g_EventContext.type = type;
     g_EventContext.subtype = subtype;
+    g_EventContext.objectIndex = layer->id; // the layer owns the event while its script runs
     RValue result;
     RValue_InitUndefined(&result);
     if (IsObjectValue(script)) {
+        // A method runs as the camera scripts do; it makes no layer-script instance.
         try {
-            Method_CallIfMethod(self, &result, script, 0, nullptr);
+            Method_CallIfMethod(g_CameraManager.scriptInstance, &result, script, 0, nullptr);
         } catch (...) {
             RValue_FreeIfOwned(&result);
             g_EventContext = savedEvent;
@@ -143,6 +152,7 @@ void Layer_RunScript(CLayer* layer, const RValue* script, int32_t type, int32_t 
         g_EventContext = savedEvent;
         return;
     }
+    CInstance* self = Layer_EnsureScriptInstance();
     const int32_t n = ScriptNumber(script);
     const uint32_t savedFlags = self->instanceFlags;
     const int32_t savedLayer = self->layerId;

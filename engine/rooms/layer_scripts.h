@@ -24,9 +24,12 @@ void Layer_ReleaseProxy(CLayer* layer);
 int32_t Layer_ValueNumber(const RValue* value);
 // Gives `to` the begin script, end script and effect of `from` as they are (numbers,
 // references, methods and structs alike), and makes the script instance when a
-// script came along.
+// script given by its index came along.
 void Layer_CopyValues(CLayer* to, const CLayer* from);
 
+// Whether the layer's begin or end script is given by a script index (what
+// needs the layer-script instance).
+bool Layer_HasIndexScript(const CLayer* layer);
 // The shared instance of numeric layer scripts; null when none exists.
 CInstance* Layer_ScriptInstance();
 // Makes it when it does not exist yet; answers it.

@@ -206,11 +206,7 @@ bool ReturnElement(CLayerElement* e)
     case LAYER_ELEMENT_OLD_TILELIST: {
         auto* t = static_cast<CLayerOldTilemapElement*>(e);
         std::free(t->tiles);
-        for (LayerTileBlock* b = t->firstBlock; b != nullptr;) {
-            LayerTileBlock* next = b->next;
-            p.blocks.Return(b);
-            b = next;
-        }
+        Layer_ReleaseOldTileBlocks(t);
         p.oldTiles.Return(t);
         return true;
     }
@@ -692,7 +688,11 @@ void UILayers_DetachAll() {}
 void Layer_FinishRoomSetup(CRoom*) {}
 void Room_ReleaseBackgrounds(CRoom*) {}
 void FlexPanel_FreeConfig() {}
-void Backgrounds_Release() {}
+LayerTileBlock* Layer_NewTileBlock() { return ThePools().blocks.Take(); }
+void Layer_FreeTileBlock(LayerTileBlock* block)
+{
+    if (block != nullptr) ThePools().blocks.Return(block);
+}
 
 char* Layer_CopyText(const char* text)
 {

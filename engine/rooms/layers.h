@@ -133,14 +133,35 @@ public:
     int32_t inst_id = -1;
     CInstance* instance = nullptr;
 };
+// One tile of an old-style tile list.
+struct LayerOldTile {
+    float x = 0, y = 0;
+    int32_t spriteIndex = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t depth = 0, id = 0; // kept, not drawn by
+    float xscale = 1, yscale = 1;
+    uint32_t blend = 0xFFFFFF;
+    float alpha = 1;
+    uint8_t visible = 1;
+};
+inline constexpr int32_t LAYER_TILE_BLOCK_SLOTS = 32;
+// Up to 32 tiles of an old-style tile list, laid out when the element is built.
 struct LayerTileBlock {
+    LayerOldTile tiles[LAYER_TILE_BLOCK_SLOTS];
+    int32_t count = 0;
     LayerTileBlock* next = nullptr;
     LayerTileBlock* previous = nullptr;
+};
+// The layout of an old-style tile list: a count, that many pointers to the
+// tiles, then the tiles (one allocation, the pointers into it).
+struct LayerOldTileList {
+    int32_t count = 0;
+    LayerOldTile** tiles = nullptr;
 };
 class CLayerOldTilemapElement : public CLayerElement {
 public:
     CLayerOldTilemapElement() { typeWord = LAYER_ELEMENT_OLD_TILELIST; }
-    void* tiles = nullptr; // owned
+    void* tiles = nullptr; // owned; a LayerOldTileList block
     int32_t tileCount = 0;
     LayerTileBlock* firstBlock = nullptr;
     LayerTileBlock* lastBlock = nullptr;
@@ -248,6 +269,14 @@ void Layer_InsertByOrder(CRoom* room, CLayer* layer);
 void Layer_Append(CRoom* room, CLayer* layer);
 // Takes a layer out of the room's list (the layer map is left to the caller).
 void Layer_Unlink(CRoom* room, CLayer* layer);
+// Blocks of old-style tile lists, from their pool; given back cleared.
+LayerTileBlock* Layer_NewTileBlock();
+void Layer_FreeTileBlock(LayerTileBlock* block);
+// A tile list of `count` tiles in one allocation (malloc), the pointers set.
+LayerOldTileList* Layer_NewOldTileList(int32_t count);
+// Lays an old-style tile list out in blocks of 32 (its runtime part), and gives them back.
+void Layer_BuildOldTileBlocks(CRoom* room, CLayer* layer, CLayerOldTilemapElement* element);
+void Layer_ReleaseOldTileBlocks(CLayerOldTilemapElement* element);
 // Gives an unlinked element back to its pool with what it owns.
 void Layer_FreeElement(CLayerElement* element);
 // The tile mask every tilemap draw and test ANDs cells with.

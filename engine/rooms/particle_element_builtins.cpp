@@ -86,21 +86,21 @@ PART_SET(F_ParticleYscale, "layer_particle_yscale", e.yscale = Arg_GetFloat(a, 1
 
 void LayerParticles_AddFunctions()
 {
-    Function_Add("layer_particle_get_id", F_ParticleGetId, 2, false);
-    Function_Add("layer_particle_get_instance", F_ParticleGetInstance, 1, false);
-    Function_Add("layer_particle_get_system", F_ParticleGetSystem, 1, false);
-    Function_Add("layer_particle_get_alpha", F_ParticleGetAlpha, 1, false);
-    Function_Add("layer_particle_get_angle", F_ParticleGetAngle, 1, false);
-    Function_Add("layer_particle_get_blend", F_ParticleGetBlend, 1, false);
-    Function_Add("layer_particle_get_x", F_ParticleGetX, 1, false);
-    Function_Add("layer_particle_get_y", F_ParticleGetY, 1, false);
-    Function_Add("layer_particle_get_xscale", F_ParticleGetXscale, 1, false);
-    Function_Add("layer_particle_get_yscale", F_ParticleGetYscale, 1, false);
-    Function_Add("layer_particle_alpha", F_ParticleAlpha, 2, false);
-    Function_Add("layer_particle_angle", F_ParticleAngle, 2, false);
-    Function_Add("layer_particle_blend", F_ParticleBlend, 2, false);
-    Function_Add("layer_particle_x", F_ParticleX, 2, false);
-    Function_Add("layer_particle_y", F_ParticleY, 2, false);
-    Function_Add("layer_particle_xscale", F_ParticleXscale, 2, false);
-    Function_Add("layer_particle_yscale", F_ParticleYscale, 2, false);
+    LayerTable_Add("layer_particle_get_id", F_ParticleGetId, 2);
+    LayerTable_Add("layer_particle_get_instance", F_ParticleGetInstance, 1);
+    LayerTable_Add("layer_particle_get_system", F_ParticleGetSystem, 1);
+    LayerTable_Add("layer_particle_get_alpha", F_ParticleGetAlpha, 1);
+    LayerTable_Add("layer_particle_get_angle", F_ParticleGetAngle, 1);
+    LayerTable_Add("layer_particle_get_blend", F_ParticleGetBlend, 1);
+    LayerTable_Add("layer_particle_get_x", F_ParticleGetX, 1);
+    LayerTable_Add("layer_particle_get_y", F_ParticleGetY, 1);
+    LayerTable_Add("layer_particle_get_xscale", F_ParticleGetXscale, 1);
+    LayerTable_Add("layer_particle_get_yscale", F_ParticleGetYscale, 1);
+    LayerTable_Add("layer_particle_alpha", F_ParticleAlpha, 2);
+    LayerTable_Add("layer_particle_angle", F_ParticleAngle, 2);
+    LayerTable_Add("layer_particle_blend", F_ParticleBlend, 2);
+    LayerTable_Add("layer_particle_x", F_ParticleX, 2);
+    LayerTable_Add("layer_particle_y", F_ParticleY, 2);
+    LayerTable_Add("layer_particle_xscale", F_ParticleXscale, 2);
+    LayerTable_Add("layer_particle_yscale", F_ParticleYscale, 2);
 }

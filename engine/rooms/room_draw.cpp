@@ -10,6 +10,7 @@
 #include "graphics/sprites.h"
 #include "instances/camera.h"
 #include "instances/events.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "render/display.h"
 #include "render/gpu_device.h"
@@ -17,6 +18,7 @@
 #include "render/render_states.h"
 #include "render/surfaces.h"
 #include "render/vertex_batch.h"
+#include "rooms/camera_cache.h"
 #include "rooms/gui_layer.h"
 #include "rooms/layer_draw.h"
 #include "rooms/layers.h"
@@ -28,6 +30,7 @@ namespace {
 RoomDrawHost g_host;
 AppSurfaceState g_app;
 bool g_inGuiPass = false;
+int32_t g_roomCameraId = -1; // the room-wide camera, made at load
 
 constexpr int32_t kProfilerEngine = 6, kProfileRoomDraw = 12, kProfileViewDraw = 13;
 constexpr int32_t kStateDepthTest = 1, kStateAlphaTest = 5, kRoomStateCullMode = 8, kStateBlending = 12,
@@ -365,7 +368,11 @@ void Room_DrawFrame()
         if (onSurface) GR_Surface_ResetTarget();
         throw;
     }
-    if (onSurface) GR_Surface_ResetTarget();
+    if (onSurface) {
+        const int64_t popStart = Timing_Time();
+        GR_Surface_ResetTarget();
+        RenderStats_Add(Timing_Time() - popStart);
+    }
 
     PostDraw(ww, wh, deferredClear);
     GR_SetDrawDepth(0);
@@ -388,7 +395,11 @@ void Room_DrawView(const DrawRect& rect, float viewWidth, float viewHeight)
     CRoom* room = Layer_CurrentRoom();
     Room_SetDrawRectangle(rect);
     if (room == nullptr) return;
-    if (room->clearDisplayBuffer) GR_Clear(0, 1.0f, 0, 6);
+    if (room->clearDisplayBuffer) {
+        const int64_t clearStart = Timing_Time();
+        GR_Clear(0, 1.0f, 0, 6);
+        RenderStats_Add(Timing_Time() - clearStart);
+    }
     const float viewRect[4] = {0, 0, viewWidth, viewHeight};
     UILayers_LayoutAll(viewRect, LAYER_KIND_UI_VIEW);
     Event_DispatchDrawEvent(rect, EVENT_DRAW, EVENT_DRAW_BEGIN, LAYER_MASK_VIEW);
@@ -463,10 +474,15 @@ void Room_UpdateViewCameras()
     PublishSurface();
 }
 
+void View_InitRoomCamera() { g_roomCameraId = g_CameraManager.CreateCamera()->id; }
+
+int32_t View_RoomCameraId() { return g_roomCameraId; }
+
 CCamera* View_SetRoomCamera(float x, float y, float width, float height, float angle)
 {
     CCamera* before = g_CameraManager.GetActiveCamera();
-    CCamera* camera = g_CameraManager.GetDefaultCamera();
+    CCamera* camera = g_roomCameraId >= 0 ? g_CameraManager.GetCamera(g_roomCameraId) : nullptr;
+    if (camera == nullptr) camera = g_CameraManager.GetDefaultCamera();
     Camera_SetToRectangle(x, y, width, height, angle, camera);
     g_CameraManager.SetActiveCamera(camera->id);
     return before;
@@ -475,16 +491,15 @@ CCamera* View_SetRoomCamera(float x, float y, float width, float height, float a
 void Camera_SetToRectangle(float x, float y, float width, float height, float angle, CCamera* camera)
 {
     if (camera == nullptr) return;
+    if (camera->IsOrthographic()) {
+        CameraCache_SetOrtho(x, y, width, height, angle, camera);
+        return;
+    }
     camera->viewX = x;
     camera->viewY = y;
     camera->viewWidth = width;
     camera->viewHeight = height;
     camera->angle = angle;
-    if (camera->IsOrthographic()) {
-        camera->BuildViewOrtho(x + width / 2, y + height / 2);
-        camera->ApplyMatrices();
-        return;
-    }
     camera->BuildViewPerspective(x + width / 2, y + height / 2);
     camera->ApplyMatrices();
     GR_SetViewBounds(x, y, width, height, angle);

@@ -94,6 +94,9 @@ void Room_UpdateViewCameras();
 // Points the room-wide camera at a rectangle and makes it active; answers the
 // camera that was active before.
 CCamera* View_SetRoomCamera(float x, float y, float width, float height, float angle);
+// Makes the room-wide camera (at load, after the chunks); its id, -1 before.
+void View_InitRoomCamera();
+int32_t View_RoomCameraId();
 // Sets a camera's matrices to show the rectangle (nothing for null).
 void Camera_SetToRectangle(float x, float y, float width, float height, float angle, CCamera* camera);
 // Whether the GUI pass is running.

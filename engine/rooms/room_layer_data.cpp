@@ -424,7 +424,36 @@ CLayerElement* CopyElement(const CLayerElement* from)
         to = t;
         break;
     }
-    default: return nullptr; // old-style tile lists are never made from room data
+    case LAYER_ELEMENT_OLD_TILELIST: {
+        // Never made from room data; a list made otherwise is copied with its blocks.
+        const auto* f = static_cast<const CLayerOldTilemapElement*>(from);
+        if (f->tiles == nullptr && f->firstBlock == nullptr) return nullptr;
+        auto* t = static_cast<CLayerOldTilemapElement*>(Layer_NewElement(LAYER_ELEMENT_OLD_TILELIST));
+        if (const auto* list = static_cast<const LayerOldTileList*>(f->tiles)) {
+            LayerOldTileList* copy = Layer_NewOldTileList(list->count);
+            if (copy != nullptr)
+                for (int32_t i = 0; i < list->count; ++i)
+                    if (list->tiles[i] != nullptr) *copy->tiles[i] = *list->tiles[i];
+            t->tiles = copy;
+            t->tileCount = list->count;
+        }
+        for (const LayerTileBlock* b = f->firstBlock; b != nullptr; b = b->next) {
+            LayerTileBlock* n = Layer_NewTileBlock();
+            std::copy(b->tiles, b->tiles + LAYER_TILE_BLOCK_SLOTS, n->tiles);
+            n->count = b->count;
+            n->previous = t->lastBlock;
+            if (t->lastBlock != nullptr)
+                t->lastBlock->next = n;
+            else
+                t->firstBlock = n;
+            t->lastBlock = n;
+            ++t->blockCount;
+            t->runtimeBuilt = 1;
+        }
+        to = t;
+        break;
+    }
+    default: return nullptr;
     }
     to->id = from->id;
     to->name = from->name;
@@ -666,7 +695,7 @@ bool Room_ReadSavedLayer(CRoom* room, IBuffer* buffer)
         Layer_FreeRecord(layer);
         return false;
     }
-    if (room != nullptr && (layer->HasBeginScript() || layer->HasEndScript())) Layer_EnsureScriptInstance();
+    if (room != nullptr && Layer_HasIndexScript(layer)) Layer_EnsureScriptInstance();
     if (room != nullptr) Layer_InsertByOrder(room, layer);
     // Built at once when read into the running room.
     const bool build = room != nullptr && room == Layer_CurrentRoom();

@@ -244,30 +244,30 @@ void F_SequenceGetSequence(RValue& result, CInstance*, CInstance*, int32_t argc,
 
 void LayerSequences_AddFunctions()
 {
-    Function_Add("layer_sequence_create", F_SequenceCreate, 4, false);
-    Function_Add("layer_sequence_destroy", F_SequenceDestroy, 1, false);
-    Function_Add("layer_sequence_exists", F_SequenceExists, 2, false);
-    Function_Add("layer_sequence_get_angle", F_SequenceGetAngle, 1, false);
-    Function_Add("layer_sequence_get_x", F_SequenceGetX, 1, false);
-    Function_Add("layer_sequence_get_y", F_SequenceGetY, 1, false);
-    Function_Add("layer_sequence_get_xscale", F_SequenceGetXscale, 1, false);
-    Function_Add("layer_sequence_get_yscale", F_SequenceGetYscale, 1, false);
-    Function_Add("layer_sequence_get_headpos", F_SequenceGetHeadPos, 1, false);
-    Function_Add("layer_sequence_get_headdir", F_SequenceGetHeadDir, 1, false);
-    Function_Add("layer_sequence_get_sequence", F_SequenceGetSequence, 1, false);
-    Function_Add("layer_sequence_get_instance", F_SequenceGetInstance, 1, false);
-    Function_Add("layer_sequence_get_speedscale", F_SequenceGetSpeedScale, 1, false);
-    Function_Add("layer_sequence_get_length", F_SequenceGetLength, 1, false);
-    Function_Add("layer_sequence_is_finished", F_SequenceIsFinished, 1, false);
-    Function_Add("layer_sequence_is_paused", F_SequenceIsPaused, 1, false);
-    Function_Add("layer_sequence_angle", F_SequenceAngle, 2, false);
-    Function_Add("layer_sequence_x", F_SequenceX, 2, false);
-    Function_Add("layer_sequence_y", F_SequenceY, 2, false);
-    Function_Add("layer_sequence_xscale", F_SequenceXscale, 2, false);
-    Function_Add("layer_sequence_yscale", F_SequenceYscale, 2, false);
-    Function_Add("layer_sequence_headpos", F_SequenceHeadPos, 2, false);
-    Function_Add("layer_sequence_headdir", F_SequenceHeadDir, 2, false);
-    Function_Add("layer_sequence_speedscale", F_SequenceSpeedScale, 2, false);
-    Function_Add("layer_sequence_pause", F_SequencePause, 1, false);
-    Function_Add("layer_sequence_play", F_SequencePlay, 1, false);
+    LayerTable_Add("layer_sequence_create", F_SequenceCreate, 4);
+    LayerTable_Add("layer_sequence_destroy", F_SequenceDestroy, 1);
+    LayerTable_Add("layer_sequence_exists", F_SequenceExists, 2);
+    LayerTable_Add("layer_sequence_get_angle", F_SequenceGetAngle, 1);
+    LayerTable_Add("layer_sequence_get_x", F_SequenceGetX, 1);
+    LayerTable_Add("layer_sequence_get_y", F_SequenceGetY, 1);
+    LayerTable_Add("layer_sequence_get_xscale", F_SequenceGetXscale, 1);
+    LayerTable_Add("layer_sequence_get_yscale", F_SequenceGetYscale, 1);
+    LayerTable_Add("layer_sequence_get_headpos", F_SequenceGetHeadPos, 1);
+    LayerTable_Add("layer_sequence_get_headdir", F_SequenceGetHeadDir, 1);
+    LayerTable_Add("layer_sequence_get_sequence", F_SequenceGetSequence, 1);
+    LayerTable_Add("layer_sequence_get_instance", F_SequenceGetInstance, 1);
+    LayerTable_Add("layer_sequence_get_speedscale", F_SequenceGetSpeedScale, 1);
+    LayerTable_Add("layer_sequence_get_length", F_SequenceGetLength, 1);
+    LayerTable_Add("layer_sequence_is_finished", F_SequenceIsFinished, 1);
+    LayerTable_Add("layer_sequence_is_paused", F_SequenceIsPaused, 1);
+    LayerTable_Add("layer_sequence_angle", F_SequenceAngle, 2);
+    LayerTable_Add("layer_sequence_x", F_SequenceX, 2);
+    LayerTable_Add("layer_sequence_y", F_SequenceY, 2);
+    LayerTable_Add("layer_sequence_xscale", F_SequenceXscale, 2);
+    LayerTable_Add("layer_sequence_yscale", F_SequenceYscale, 2);
+    LayerTable_Add("layer_sequence_headpos", F_SequenceHeadPos, 2);
+    LayerTable_Add("layer_sequence_headdir", F_SequenceHeadDir, 2);
+    LayerTable_Add("layer_sequence_speedscale", F_SequenceSpeedScale, 2);
+    LayerTable_Add("layer_sequence_pause", F_SequencePause, 1);
+    LayerTable_Add("layer_sequence_play", F_SequencePlay, 1);
 }

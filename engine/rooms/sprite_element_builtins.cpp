@@ -120,28 +120,28 @@ SPRITE_GET(F_SpriteGetY, "layer_sprite_get_y", e.y)
 
 void LayerSprites_AddFunctions()
 {
-    Function_Add("layer_sprite_create", F_SpriteCreate, 4, false);
-    Function_Add("layer_sprite_destroy", F_SpriteDestroy, 1, false);
-    Function_Add("layer_sprite_exists", F_SpriteExists, 2, false);
-    Function_Add("layer_sprite_get_id", F_SpriteGetId, 2, false);
-    Function_Add("layer_sprite_change", F_SpriteChange, 2, false);
-    Function_Add("layer_sprite_index", F_SpriteIndex, 2, false);
-    Function_Add("layer_sprite_speed", F_SpriteSpeed, 2, false);
-    Function_Add("layer_sprite_xscale", F_SpriteXscale, 2, false);
-    Function_Add("layer_sprite_yscale", F_SpriteYscale, 2, false);
-    Function_Add("layer_sprite_angle", F_SpriteAngle, 2, false);
-    Function_Add("layer_sprite_blend", F_SpriteBlend, 2, false);
-    Function_Add("layer_sprite_alpha", F_SpriteAlpha, 2, false);
-    Function_Add("layer_sprite_x", F_SpriteMove<true>, 2, false);
-    Function_Add("layer_sprite_y", F_SpriteMove<false>, 2, false);
-    Function_Add("layer_sprite_get_sprite", F_SpriteGetSprite, 1, false);
-    Function_Add("layer_sprite_get_index", F_SpriteGetIndex, 1, false);
-    Function_Add("layer_sprite_get_speed", F_SpriteGetSpeed, 1, false);
-    Function_Add("layer_sprite_get_xscale", F_SpriteGetXscale, 1, false);
-    Function_Add("layer_sprite_get_yscale", F_SpriteGetYscale, 1, false);
-    Function_Add("layer_sprite_get_angle", F_SpriteGetAngle, 1, false);
-    Function_Add("layer_sprite_get_blend", F_SpriteGetBlend, 1, false);
-    Function_Add("layer_sprite_get_alpha", F_SpriteGetAlpha, 1, false);
-    Function_Add("layer_sprite_get_x", F_SpriteGetX, 1, false);
-    Function_Add("layer_sprite_get_y", F_SpriteGetY, 1, false);
+    LayerTable_Add("layer_sprite_create", F_SpriteCreate, 4);
+    LayerTable_Add("layer_sprite_destroy", F_SpriteDestroy, 1);
+    LayerTable_Add("layer_sprite_exists", F_SpriteExists, 2);
+    LayerTable_Add("layer_sprite_get_id", F_SpriteGetId, 2);
+    LayerTable_Add("layer_sprite_change", F_SpriteChange, 2);
+    LayerTable_Add("layer_sprite_index", F_SpriteIndex, 2);
+    LayerTable_Add("layer_sprite_speed", F_SpriteSpeed, 2);
+    LayerTable_Add("layer_sprite_xscale", F_SpriteXscale, 2);
+    LayerTable_Add("layer_sprite_yscale", F_SpriteYscale, 2);
+    LayerTable_Add("layer_sprite_angle", F_SpriteAngle, 2);
+    LayerTable_Add("layer_sprite_blend", F_SpriteBlend, 2);
+    LayerTable_Add("layer_sprite_alpha", F_SpriteAlpha, 2);
+    LayerTable_Add("layer_sprite_x", F_SpriteMove<true>, 2);
+    LayerTable_Add("layer_sprite_y", F_SpriteMove<false>, 2);
+    LayerTable_Add("layer_sprite_get_sprite", F_SpriteGetSprite, 1);
+    LayerTable_Add("layer_sprite_get_index", F_SpriteGetIndex, 1);
+    LayerTable_Add("layer_sprite_get_speed", F_SpriteGetSpeed, 1);
+    LayerTable_Add("layer_sprite_get_xscale", F_SpriteGetXscale, 1);
+    LayerTable_Add("layer_sprite_get_yscale", F_SpriteGetYscale, 1);
+    LayerTable_Add("layer_sprite_get_angle", F_SpriteGetAngle, 1);
+    LayerTable_Add("layer_sprite_get_blend", F_SpriteGetBlend, 1);
+    LayerTable_Add("layer_sprite_get_alpha", F_SpriteGetAlpha, 1);
+    LayerTable_Add("layer_sprite_get_x", F_SpriteGetX, 1);
+    LayerTable_Add("layer_sprite_get_y", F_SpriteGetY, 1);
 }

@@ -183,29 +183,29 @@ void F_TileSequenceInstanceExists(RValue& result, CInstance*, CInstance*, int32_
 
 void LayerTiles_AddFunctions()
 {
-    Function_Add("layer_tile_create", F_TileCreate, 8, false);
-    Function_Add("layer_tile_destroy", F_TileDestroy, 1, false);
-    Function_Add("layer_tile_exists", F_TileExists, -1, false);
-    Function_Add("layer_tile_change", F_TileChange, 2, false);
-    Function_Add("layer_tile_region", F_TileRegion, 5, false);
-    Function_Add("layer_tile_visible", F_TileVisible, 2, false);
-    Function_Add("layer_tile_x", F_TileX, 2, false);
-    Function_Add("layer_tile_y", F_TileY, 2, false);
-    Function_Add("layer_tile_xscale", F_TileXscale, 2, false);
-    Function_Add("layer_tile_yscale", F_TileYscale, 2, false);
-    Function_Add("layer_tile_blend", F_TileBlend, 2, false);
-    Function_Add("layer_tile_alpha", F_TileAlpha, 2, false);
-    Function_Add("layer_tile_get_sprite", F_TileGetSprite, 1, false);
-    Function_Add("layer_tile_get_region", F_TileGetRegion, 1, false);
-    Function_Add("layer_tile_get_visible", F_TileGetVisible, 1, false);
-    Function_Add("layer_tile_get_x", F_TileGetX, 1, false);
-    Function_Add("layer_tile_get_y", F_TileGetY, 1, false);
-    Function_Add("layer_tile_get_xscale", F_TileGetXscale, 1, false);
-    Function_Add("layer_tile_get_yscale", F_TileGetYscale, 1, false);
-    Function_Add("layer_tile_get_blend", F_TileGetBlend, 1, false);
-    Function_Add("layer_tile_get_alpha", F_TileGetAlpha, 1, false);
-    Function_Add("layer_x", F_TileLayerOffset<true>, 2, false);
-    Function_Add("layer_y", F_TileLayerOffset<false>, 2, false);
-    Function_Add("layer_vspeed", F_TileLayerVspeed, 2, false);
-    Function_Add("sequence_instance_exists", F_TileSequenceInstanceExists, 1, false);
+    LayerTable_Add("layer_tile_create", F_TileCreate, 8);
+    LayerTable_Add("layer_tile_destroy", F_TileDestroy, 1);
+    LayerTable_Add("layer_tile_exists", F_TileExists, -1);
+    LayerTable_Add("layer_tile_change", F_TileChange, 2);
+    LayerTable_Add("layer_tile_region", F_TileRegion, 5);
+    LayerTable_Add("layer_tile_visible", F_TileVisible, 2);
+    LayerTable_Add("layer_tile_x", F_TileX, 2);
+    LayerTable_Add("layer_tile_y", F_TileY, 2);
+    LayerTable_Add("layer_tile_xscale", F_TileXscale, 2);
+    LayerTable_Add("layer_tile_yscale", F_TileYscale, 2);
+    LayerTable_Add("layer_tile_blend", F_TileBlend, 2);
+    LayerTable_Add("layer_tile_alpha", F_TileAlpha, 2);
+    LayerTable_Add("layer_tile_get_sprite", F_TileGetSprite, 1);
+    LayerTable_Add("layer_tile_get_region", F_TileGetRegion, 1);
+    LayerTable_Add("layer_tile_get_visible", F_TileGetVisible, 1);
+    LayerTable_Add("layer_tile_get_x", F_TileGetX, 1);
+    LayerTable_Add("layer_tile_get_y", F_TileGetY, 1);
+    LayerTable_Add("layer_tile_get_xscale", F_TileGetXscale, 1);
+    LayerTable_Add("layer_tile_get_yscale", F_TileGetYscale, 1);
+    LayerTable_Add("layer_tile_get_blend", F_TileGetBlend, 1);
+    LayerTable_Add("layer_tile_get_alpha", F_TileGetAlpha, 1);
+    LayerTable_Add("layer_x", F_TileLayerOffset<true>, 2);
+    LayerTable_Add("layer_y", F_TileLayerOffset<false>, 2);
+    LayerTable_Add("layer_vspeed", F_TileLayerVspeed, 2);
+    LayerTable_Add("sequence_instance_exists", F_TileSequenceInstanceExists, 1);
 }

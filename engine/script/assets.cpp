@@ -37,6 +37,7 @@ struct AssetTable {
 const char* ObjectName(int32_t index) { return Object_Exists(index) ? Object_GetName(index) : nullptr; }
 const char* TimeLineName(int32_t index) { return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr; }
 const char* SpriteName(int32_t index) { return Sprite_IsValid(index) ? Sprite_GetName(index) : nullptr; }
+const char* TileSetName(int32_t index) { return Background_Exists(index) ? Background_GetName(index) : nullptr; }
 
 const AssetTable kObjects{ASSET_OBJECT, Object_FindIndexByName, ObjectName, Object_ListIds};
 const AssetTable kSprites{ASSET_SPRITE, Sprite_Find, SpriteName, Sprite_CollectIds};
@@ -48,7 +49,7 @@ const AssetTable kTimeLines{ASSET_TIMELINE, TimeLine_FindByName, TimeLineName, T
 const AssetTable kShaders{ASSET_SHADER, Shader_FindByName, Shader_GetName, Shader_ListIds};
 const AssetTable kSequences{ASSET_SEQUENCE, Sequence_FindByName, Sequence_GetName, Sequence_ListIds};
 const AssetTable kAnimCurves{ASSET_ANIMCURVE, AnimCurve_FindByName, AnimCurve_GetName, AnimCurve_ListIds};
-const AssetTable kTileSets{ASSET_TILESET, Background_FindByName, Background_GetName, Background_ListIds};
+const AssetTable kTileSets{ASSET_TILESET, Background_FindByName, TileSetName, Background_ListIds};
 
 // The tables searched before the scripts and builtins, and after them.
 const AssetTable* const kSearchedFirst[] = {&kObjects, &kSprites, &kSounds, &kTileSets, &kPaths, &kFonts, &kTimeLines};

@@ -23,6 +23,7 @@
 #include "host/gamedata.h"
 #include "host/room_switch.h"
 #include "host/startup.h"
+#include "instances/camera.h"
 #include "instances/instance.h"
 #include "platform/gpu.h"
 #include "platform/process.h"
@@ -30,7 +31,9 @@
 #include "render/gpu_device.h"
 #include "render/surfaces.h"
 #include "rooms/room.h"
+#include "rooms/backgrounds.h"
 #include "rooms/room_draw.h"
+#include "rooms/tile_draw.h"
 #include "script/function_registry.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
@@ -140,6 +143,63 @@ TEST_F(DemoFrame, EachFrameShowsTheWalkersSquareOverTheKeepsBackgroundOneStepFur
     EXPECT_EQ(At(frames[1], width, oldLeft, y), kDemoBackgroundColour);
     EXPECT_EQ(At(frames[0], width, newRight, y), kDemoBackgroundColour);
     EXPECT_EQ(At(frames[1], width, newRight, y), kDemoSquareColour);
+    EXPECT_EQ(out.Text().find("rror"), std::string::npos) << out.Text();
+}
+
+// The colour a tile word shows at (x, y) of its cell, or the keep's background
+// for an empty cell: the picture mirrored and flipped first, then turned a
+// quarter clockwise.
+uint32_t ExpectedTilePixel(uint32_t word, int32_t x, int32_t y)
+{
+    const int32_t last = DEMO_TILE_SIZE - 1;
+    const int32_t tile = int32_t(word & 0x7FFFF);
+    if (tile == 0) return kDemoBackgroundColour;
+    int32_t qx = x, qy = y;
+    if (word & 0x40000000u) qx = y, qy = last - x;
+    if (word & 0x10000000u) qx = last - qx;
+    if (word & 0x20000000u) qy = last - qy;
+    return DemoTilePixel(tile, qx, qy);
+}
+
+TEST_F(DemoFrame, TilemapLayersShowMirroredFlippedAndTurnedTilesAtTheLayerOffsetOnBothPaths)
+{
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running) << out.Text();
+    // The untrimmed picture is drawn into the batch directly, the trimmed one tile by tile.
+    ASSERT_TRUE(Tileset_UsesFastPath(Background_Data(DEMO_TILESET_UNTRIMMED)));
+    ASSERT_NE(Background_Data(DEMO_TILESET_TRIMMED), nullptr);
+    ASSERT_FALSE(Tileset_UsesFastPath(Background_Data(DEMO_TILESET_TRIMMED)));
+    EXPECT_STREQ(Background_GetName(DEMO_TILESET_TRIMMED), "ts_trimmed");
+    Run_DoFrame();
+    const int32_t width = GR_D3D_SwapChainWidth();
+    const std::vector<uint8_t> pixels = BackBuffer();
+    ASSERT_EQ(pixels.size(), size_t(width) * size_t(GR_D3D_SwapChainHeight()) * 4);
+    const int32_t left = int32_t(DEMO_TILE_LAYER_X);
+    int32_t wrong = 0;
+    for (const float top : {DEMO_UNTRIMMED_TILE_LAYER_Y, DEMO_TRIMMED_TILE_LAYER_Y}) {
+        for (int32_t row = 0; row < DEMO_TILEMAP_HEIGHT; ++row)
+            for (int32_t col = 0; col < DEMO_TILEMAP_WIDTH; ++col)
+                for (int32_t y = 0; y < DEMO_TILE_SIZE; ++y)
+                    for (int32_t x = 0; x < DEMO_TILE_SIZE; ++x) {
+                        const uint32_t word = DEMO_TILEMAP_CELLS[row * DEMO_TILEMAP_WIDTH + col];
+                        const int32_t px = left + col * DEMO_TILE_SIZE + x;
+                        const int32_t py = int32_t(top) + row * DEMO_TILE_SIZE + y;
+                        const uint32_t want = ExpectedTilePixel(word, x, y), got = At(pixels, width, px, py);
+                        if (got != want && wrong++ < 8)
+                            ADD_FAILURE() << "layer at y " << top << ", cell " << col << "," << row << " pixel " << x
+                                          << "," << y << std::hex << ": " << got << " instead of " << want;
+                    }
+        // Nothing left of the layer offset or right of the last column.
+        EXPECT_EQ(At(pixels, width, left - 1, int32_t(top)), kDemoBackgroundColour);
+        EXPECT_EQ(At(pixels, width, left + DEMO_TILEMAP_WIDTH * DEMO_TILE_SIZE, int32_t(top)), kDemoBackgroundColour);
+    }
+    EXPECT_EQ(wrong, 0);
+    // The room and the window passes look through the room-wide camera made at load.
+    const CCamera* roomCamera = g_CameraManager.GetCamera(View_RoomCameraId());
+    ASSERT_NE(roomCamera, nullptr);
+    EXPECT_NE(roomCamera, g_CameraManager.internalDefault);
+    EXPECT_EQ(roomCamera->viewWidth, float(width));
     EXPECT_EQ(out.Text().find("rror"), std::string::npos) << out.Text();
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "data/buffer_table.h"
+#include "fresh_runner.h"
+#include "host/frame.h"
 #include "host/game_builtins.h"
 #include "host/game_end.h"
 #include "host/game_save_sections.h"
@@ -20,11 +22,14 @@
 #include "instances/camera.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
+#include "running_game.h"
 #include "script/object_table.h"
 #include "script/variable_names.h"
 #include "support/builtin_call.h"
 #include "support/capture_stdout.h"
+#include "support/fake_clock.h"
 #include "support/script_runtime.h"
 #include "support/temp_sandbox.h"
 
@@ -175,38 +180,6 @@ TEST_F(GameSaveTest, VirtualKeysTravelWithTheSave)
     VirtualKeys_Free();
 }
 
-// Cameras made and moved by script come back with a load; one made after the save is gone.
-TEST_F(GameSaveTest, CamerasTravelWithTheSaveAndTheViewsFindThemAgain)
-{
-    g_CameraManager.FreeAll();
-    auto camera = [](const char* name, std::vector<RValue> args) {
-        RValue r = TestBuiltins_Call(Camera_AddFunctions, name, std::move(args));
-        return r.Kind() == VALUE_REAL ? r.real : -999.0;
-    };
-    const int32_t saved = int32_t(camera("camera_create", {}));
-    ASSERT_GE(saved, 0);
-    camera("camera_set_view_pos", {TestValue_Real(saved), TestValue_Real(30), TestValue_Real(40)});
-    camera("camera_set_view_size", {TestValue_Real(saved), TestValue_Real(320), TestValue_Real(180)});
-    g_CurrentRoom->views[0].cameraId = saved;
-    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
-    ASSERT_TRUE(Game_SaveToBuffer(b));
-
-    const int32_t later = int32_t(camera("camera_create", {}));
-    ASSERT_NE(later, saved);
-    camera("camera_destroy", {TestValue_Real(saved)});
-    ASSERT_TRUE(Game_QueueLoadFromBuffer(b));
-    ASSERT_TRUE(Game_ApplyQueuedLoad());
-
-    EXPECT_EQ(camera("camera_get_view_x", {TestValue_Real(saved)}), 30.0);
-    EXPECT_EQ(camera("camera_get_view_y", {TestValue_Real(saved)}), 40.0);
-    EXPECT_EQ(camera("camera_get_view_width", {TestValue_Real(saved)}), 320.0);
-    EXPECT_EQ(g_CameraManager.GetCamera(later), nullptr);
-    ASSERT_NE(g_CurrentRoom, nullptr);
-    EXPECT_EQ(g_CurrentRoom->views[0].cameraId, saved);
-    EXPECT_EQ(g_CameraManager.viewCameras[1], g_CameraManager.GetCamera(saved));
-    g_CameraManager.FreeAll();
-}
-
 TEST_F(GameSaveTest, AFileSaveRoundTripsAndReplacesTheOldFileWhole)
 {
     g_GameState.score = 11;
@@ -254,7 +227,8 @@ TEST_F(GameSaveTest, AShorterSaveIntoAReusedBufferLoads)
 TEST_F(GameSaveTest, InstancesThatTravelBetweenRoomsSurviveALoad)
 {
     CInstance* ui = Spawn(g_LiveRooms.rooms[0], 100009, 5, 5);
-    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    Layer_AddInstance(g_CurrentRoom, Layer_Create(g_CurrentRoom, 0, "hud", LAYER_KIND_UI_VIEW), ui, 0);
+    ASSERT_NE(ui->instanceFlags & INSTANCE_UI_LAYER, 0u);
     const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
     RValue saved = TestBuiltins_Call(Game_AddFunctions, "game_save_buffer", {TestValue_Real(b)});
     ASSERT_EQ(saved.real, 1.0);
@@ -268,6 +242,7 @@ TEST_F(GameSaveTest, InstancesThatTravelBetweenRoomsSurviveALoad)
     int copies = 0;
     for (CInstance* i = g_CurrentRoom->active.first; i; i = i->roomNext) copies += i->id == 100009 ? 1 : 0;
     EXPECT_EQ(copies, 1);
+    EXPECT_GE(Layer_GetInstanceLayerId(g_CurrentRoom, 100009), 0) << "still on its UI layer";
 }
 
 TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
@@ -346,6 +321,78 @@ TEST_F(GameSaveTest, OnlyOneLoadIsQueuedAndMissingSourcesWarn)
     EXPECT_NE(text.find("WARNING: Game load failed, nowhere.sav not found\n"), std::string::npos);
     EXPECT_NE(text.find("WARNING: Game load failed, null filename passed\n"), std::string::npos);
     EXPECT_TRUE(Game_ApplyQueuedLoad());
+}
+
+// A game started as the executable starts it, its one room showing view 0 with the room's camera.
+class GameSaveRunning : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        box.Enter(box.root);
+        Runner_ResetAsNewProcess();
+    }
+    void TearDown() override
+    {
+        if (started) {
+            g_Runner.running = false;
+            Runner_EndGame();
+            Runner_StopInput();
+            Runner_Shutdown();
+        }
+        Runner_SetGameDataPath("");
+        g_Runner.running = false;
+    }
+    ::testing::AssertionResult StartWithAView()
+    {
+        RunningGame game;
+        RoomDesc room = RunningRoom("rm_view", {});
+        room.flags = 1; // views on
+        room.views.resize(1);
+        room.views[0].visible = true;
+        game.rooms = {room};
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
+        Runner_StartUp();
+        started = true;
+        if (!g_Runner.running) return ::testing::AssertionFailure() << out.Text();
+        Run_DoFrame();
+        return ::testing::AssertionSuccess();
+    }
+
+    TempSandbox box{"game", ""};
+    ScopedFakeClock fake{1};
+    CapturedStdOut out;
+    bool started = false;
+};
+
+// Cameras made and moved by script come back with a load, and the room's view finds the one it
+// showed at the save; one made after the save is gone (its id may be taken again by the load).
+TEST_F(GameSaveRunning, CamerasTravelWithTheSaveAndTheViewsFindThemAgain)
+{
+    ASSERT_TRUE(StartWithAView());
+    ASSERT_GE(RunningCall("view_get_camera", {0}), 0); // the room's own camera
+    const double saved = RunningCall("camera_create");
+    ASSERT_GE(saved, 0);
+    RunningCall("camera_set_view_pos", {saved, 30, 40});
+    RunningCall("camera_set_view_size", {saved, 320, 180});
+    RunningCall("view_set_camera", {0, saved});
+    const double buffer = RunningCall("buffer_create", {0, BUFFER_GROW, 1});
+    ASSERT_EQ(RunningCall("game_save_buffer", {buffer}), 1) << out.Text();
+
+    const double later = RunningCall("camera_create");
+    ASSERT_NE(later, saved);
+    RunningCall("camera_set_view_pos", {later, 77, 88});
+    RunningCall("view_set_camera", {0, later});
+    RunningCall("camera_destroy", {saved});
+    RunningCall("game_load_buffer", {buffer});
+    Run_DoFrame();
+
+    EXPECT_EQ(RunningCall("camera_get_view_x", {saved}), 30.0);
+    EXPECT_EQ(RunningCall("camera_get_view_y", {saved}), 40.0);
+    EXPECT_EQ(RunningCall("camera_get_view_width", {saved}), 320.0);
+    for (const CCamera* c : g_CameraManager.table)
+        if (c != nullptr) EXPECT_FALSE(c->viewX == 77 && c->viewY == 88) << "camera " << c->id << " is the later one";
+    EXPECT_EQ(RunningCall("view_get_camera", {0}), saved);
+    EXPECT_EQ(g_CameraManager.viewCameras[1], g_CameraManager.GetCamera(int32_t(saved)));
 }
 
 } // namespace

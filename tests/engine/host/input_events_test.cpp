@@ -1,5 +1,6 @@
 // The keyboard and mouse stages, the joystick stage and the async performer,
-// recorded through the dispatch observer.
+// recorded through the dispatch observer. The pointer tests of the mouse stage
+// run in a game (pointer_hits_test.cpp).
 #include <tuple>
 #include <vector>
 
@@ -50,15 +51,6 @@ protected:
         g_CurrentRoom = room;
         InstanceWorld::TearDown();
     }
-    // An instance with a 10x10 box at (x, y).
-    CInstance* Boxed(int32_t object, float x, float y)
-    {
-        g_CurrentRoom = room;
-        CInstance* i = Spawn(object, x, y);
-        g_CurrentRoom = nullptr;
-        i->bboxLeft = x, i->bboxTop = y, i->bboxRight = x + 10, i->bboxBottom = y + 10;
-        return i;
-    }
     std::vector<Raised> Run(void (*stage)())
     {
         g_raised.clear();
@@ -106,49 +98,6 @@ TEST_F(InputEvents, PressedKeyOnItsFirstFrame)
     IO_Update();
     EXPECT_EQ(Run(IO_KeyboardEvents),
               (std::vector<Raised>{{i->id, 5, 65}, {i->id, 9, 65}, {i->id, 5, 1}, {i->id, 9, 1}}));
-}
-
-TEST_F(InputEvents, ButtonDownRaisesPressedThenHeldLocalBeforeGlobal)
-{
-    CObjectDef* o = Object(0);
-    for (int32_t s : {0, 3, 4, 50, 53, 60}) On(o, EVENT_MOUSE, s, Nothing);
-    CInstance* under = Boxed(0, 0, 0);
-    CInstance* away = Boxed(0, 100, 100);
-    IO_OnMouseMove(5, 5);
-    IO_OnMouseDown(1, 5, 5);
-    IO_OnWheelUp();
-    IO_Update();
-    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{under->id, 6, 4},
-                                                        {under->id, 6, 53},
-                                                        {away->id, 6, 53},
-                                                        {under->id, 6, 0},
-                                                        {under->id, 6, 50},
-                                                        {away->id, 6, 50},
-                                                        {under->id, 6, 60},
-                                                        {away->id, 6, 60}}));
-    // Let go: no button now, so No Button reaches only the instance under the mouse.
-    IO_OnMouseUp(1, 5, 5);
-    IO_Update();
-    IO_Update();
-    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{under->id, 6, 3}}));
-}
-
-TEST_F(InputEvents, EnterAndLeaveFireOnceOnTheCrossing)
-{
-    CObjectDef* o = Object(0);
-    On(o, EVENT_MOUSE, 10, Nothing);
-    On(o, EVENT_MOUSE, 11, Nothing);
-    CInstance* i = Boxed(0, 0, 0);
-    IO_OnMouseMove(50, 50);
-    IO_Update();
-    EXPECT_TRUE(Run(IO_MouseEvents).empty()); // created outside: nothing
-    IO_OnMouseMove(5, 5);
-    IO_Update();
-    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{i->id, 6, 10}}));
-    EXPECT_TRUE(Run(IO_MouseEvents).empty()); // still inside
-    IO_OnMouseMove(50, 5);
-    IO_Update();
-    EXPECT_EQ(Run(IO_MouseEvents), (std::vector<Raised>{{i->id, 6, 11}}));
 }
 
 bool g_joystickAsked = false;

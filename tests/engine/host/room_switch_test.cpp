@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "script/code.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
@@ -10,6 +11,7 @@
 #include "host/game_header.h"
 #include "host/room_switch.h"
 #include "instances/instance.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
 #include "support/fake_clock.h"
@@ -42,7 +44,8 @@ protected:
         g_RoomDefinitions[0].name = "rm_keep";
         g_RoomDefinitions[0].width = 640, g_RoomDefinitions[0].height = 360;
         g_RoomDefinitions[0].persistent = true;
-        g_RoomDefinitions[0].creationCode = 5;
+        g_RoomDefinitions[0].creationCode = 5; // names no code: the stage runs, nothing else
+        Code_FreeTable();                      // (an earlier test's code table would run its entry 5)
         g_RoomDefinitions[1].name = "rm_hall";
         g_RoomDefinitions[2].name = "rm_yard";
         g_RoomOrder = {0, 1, 2};
@@ -56,6 +59,7 @@ protected:
     {
         Run_SetStageObserver(nullptr);
         g_LiveRooms.SetLength(0);
+        Layer_AdoptPendingLayers(nullptr); // UI layers parked by the rooms' end
         for (int32_t k = 0; k < g_Carried.count; ++k) delete g_Carried.instances[size_t(k)];
         Run_FreeCarriedInstances();
         g_RoomDefinitions.clear();
@@ -195,7 +199,9 @@ TEST_F(RoomFlow, RestartFreesPersistentKeepsUiAndRunsGameStartAgain)
     ASSERT_TRUE(Game_Start(false));
     Room_Goto(1);
     AddInstance(100001, INSTANCE_PERSISTENT);
-    CInstance* hud = AddInstance(100003, INSTANCE_UI_LAYER);
+    CInstance* hud = AddInstance(100003, 0);
+    Layer_AddInstance(g_CurrentRoom, Layer_Create(g_CurrentRoom, 0, "hud", LAYER_KIND_UI_VIEW), hud, 0);
+    ASSERT_NE(hud->instanceFlags & INSTANCE_UI_LAYER, 0u);
     g_stages.clear();
     g_PendingRoomSwitch = -200;
     EXPECT_FALSE(Run_HandleRoomSwitch());
@@ -205,6 +211,8 @@ TEST_F(RoomFlow, RestartFreesPersistentKeepsUiAndRunsGameStartAgain)
     EXPECT_EQ(Instance_FindById(100001), nullptr);
     EXPECT_EQ(Instance_FindById(100003), hud);
     EXPECT_EQ(g_CurrentRoom->active.first, hud);
+    EXPECT_NE(hud->instanceFlags & INSTANCE_UI_LAYER, 0u);
+    EXPECT_GE(Layer_GetInstanceLayerId(g_CurrentRoom, hud->id), 0) << "the HUD is on its layer in the new room";
 }
 
 TEST_F(RoomFlow, EndRequestedBeforeTheFirstRoomEntersNone)

@@ -1,6 +1,5 @@
 // Instances as the running program makes them: a game-data file written by
-// the tools, started with Runner_StartUp and run frame by frame. Event code is
-// bytecode that names its variables and functions through the data file.
+// the tools, started with Runner_StartUp and run frame by frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,17 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "bytecode_assembler.h"
 #include "fresh_runner.h"
-#include "gamedata_writer.h"
-#include "gamedata_writer_objects.h"
-#include "gamedata_writer_rooms.h"
-#include "gamedata_writer_vari.h"
 #include "host/frame.h"
 #include "host/room_switch.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "rooms/room.h"
+#include "running_game.h"
 #include "script/gc.h"
 #include "script/object.h"
 #include "support/capture_stdout.h"
@@ -27,116 +22,8 @@
 
 namespace {
 
-using Asm = BytecodeAssembler;
-
 // User event 0 is Other event 10.
 constexpr int32_t kRunningUserEvent0 = 10;
-
-// One code entry with the places that name a variable or a function.
-struct RunningCode {
-    Asm code;
-    std::vector<std::pair<int32_t, std::string>> variables; // instruction offset, name
-    std::vector<std::pair<int32_t, std::string>> functions; // operand offset, name
-
-    // self.<name> = value
-    RunningCode& Set(const char* name, double value)
-    {
-        code.PushDouble(value);
-        variables.emplace_back(code.Here(), name);
-        code.Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_SELF, Asm::VarRef(0));
-        return *this;
-    }
-    // name(arguments...), arguments given first to last; the result goes to
-    // self.<into>, or is dropped without one.
-    RunningCode& Call(const char* name, std::vector<double> arguments = {}, const char* into = nullptr)
-    {
-        for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) code.PushDouble(*a).Conv(BT_DOUBLE, BT_VARIABLE);
-        functions.emplace_back(code.Here() + 4, name);
-        code.Call(0, int16_t(arguments.size()));
-        if (into == nullptr) {
-            code.PopZ(BT_VARIABLE);
-        } else {
-            variables.emplace_back(code.Here(), into);
-            code.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, Asm::VarRef(0));
-        }
-        return *this;
-    }
-};
-
-// A game of objects whose events run the given code entries, and rooms.
-struct RunningGame {
-    HeaderDesc header;
-    std::vector<RunningCode> codes;
-    std::vector<ObjectDesc> objects;
-    std::vector<RoomDesc> rooms;
-
-    int32_t Code(RunningCode code)
-    {
-        code.code.Exit();
-        codes.push_back(std::move(code));
-        return int32_t(codes.size()) - 1;
-    }
-
-    std::vector<uint8_t> Build()
-    {
-        GameDataWriter w;
-        header.roomOrder.clear();
-        for (size_t r = 0; r < rooms.size(); ++r) header.roomOrder.push_back(int32_t(r));
-        WriteHeader(w, header);
-        WriteOptions(w, OptionsDesc{});
-        std::vector<CodeEntryDesc> entries;
-        for (size_t k = 0; k < codes.size(); ++k)
-            entries.push_back(codes[k].code.Entry("running_" + std::to_string(k)));
-        const std::vector<FilePlace> starts = WriteCode(w, entries, true);
-        auto place = [&](size_t k, int32_t at) { return FilePlace{starts[k].chunk, starts[k].offset + uint32_t(at)}; };
-        std::vector<FunctionRefDesc> functions;
-        std::vector<VariableDesc> variables;
-        for (size_t k = 0; k < codes.size(); ++k) {
-            for (const auto& [at, name] : codes[k].functions) {
-                auto f = std::find_if(functions.begin(), functions.end(), [&n = name](auto& d) { return d.name == n; });
-                if (f == functions.end()) f = functions.insert(functions.end(), FunctionRefDesc{name, {}});
-                f->occurrences.push_back(place(k, at));
-            }
-            for (const auto& [at, name] : codes[k].variables) {
-                auto v = std::find_if(variables.begin(), variables.end(), [&n = name](auto& d) { return d.name == n; });
-                if (v == variables.end()) v = variables.insert(variables.end(), VariableDesc{name, -1, -1, {}});
-                v->occurrences.push_back(place(k, at));
-            }
-        }
-        WriteFunctions(w, functions, true);
-        VariablesDesc vari;
-        vari.variables = variables;
-        WriteVariables(w, vari);
-        WriteObjects(w, objects, header.version);
-        WriteRooms(w, rooms);
-        WriteIdList(w, "GLOB", {});
-        return w.Build();
-    }
-};
-
-ObjectDesc RunningObject(const char* name, std::vector<ObjectEventDesc> events, int32_t parent = -1)
-{
-    ObjectDesc o;
-    o.name = name;
-    o.parent = parent;
-    o.events = std::move(events);
-    return o;
-}
-
-RoomDesc RunningRoom(const char* name, std::vector<RoomPlacedDesc> placed)
-{
-    RoomDesc r;
-    r.name = name;
-    r.placed = std::move(placed);
-    for (const RoomPlacedDesc& p : r.placed) r.creationOrder.push_back(p.id);
-    return r;
-}
-
-double RunningMember(CInstance* instance, const char* name)
-{
-    const RValue* v = DVObjectBase_FindMemberByName(instance, name);
-    return v != nullptr && v->Kind() == VALUE_REAL ? v->real : -999;
-}
 
 class RunningInstances : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "host/url_clipboard_builtins.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,13 +24,15 @@ namespace {
 
 class RecordingLauncher final : public UrlLauncher {
 public:
-    bool Open(const std::string& url, std::string& error) override
+    bool Open(const std::string& url, const std::string& workingFolder, std::string& error) override
     {
         opened.push_back(url);
+        folders.push_back(workingFolder);
         if (!succeed) error = "no handler";
         return succeed;
     }
     std::vector<std::string> opened;
+    std::vector<std::string> folders;
     bool succeed = true;
 };
 
@@ -75,6 +78,26 @@ TEST_F(UrlTest, OpensWebAndMailUrlsThroughTheLauncher)
               (std::vector<std::string>{"https://example.org/a", "HTTP://example.org", "mailto:a@b.c"}));
     launcher.succeed = false;
     EXPECT_EQ(Open("url_open", {Str("http://x.y")}), Outcome(1, ""));
+}
+
+// The handler starts in the folder the process stands in, also one deeper than a first guess of its length.
+TEST_F(UrlTest, TheHandlerStartsInTheProcesssCurrentFolder)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    char pattern[] = "/tmp/kelvrin-url-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::path deep = pattern;
+    for (int level = 0; level < 12; ++level) deep /= std::string(40, char('a' + level));
+    std::filesystem::create_directories(deep);
+    const std::string expected = std::filesystem::canonical(deep).string();
+    std::filesystem::current_path(deep);
+    const auto outcome = Open("url_open", {Str("https://example.org/")});
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(pattern);
+    EXPECT_EQ(outcome, Outcome(0, ""));
+    ASSERT_EQ(launcher.folders.size(), 1u);
+    EXPECT_GT(launcher.folders[0].size(), 480u);
+    EXPECT_EQ(launcher.folders[0], expected);
 }
 
 TEST_F(UrlTest, RefusesOtherProtocolsQuotesAndControlCharacters)

@@ -12,6 +12,7 @@
 #include "rooms/layers.h"
 #include "rooms/room_draw.h"
 #include "rooms/target_room.h"
+#include "script/builtin_variables.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -37,6 +38,7 @@ protected:
     void SetUp() override
     {
         InstanceWorld::SetUp();
+        Variable_BuiltIn_Init(); // the view builtins go through the view variables
         g_CameraManager.FreeAll();
         g_DefaultCameraId = -1;
         g_matrices.clear();
@@ -51,6 +53,7 @@ protected:
         // The camera builtins leave the registry, so a later start-up registers every table anew.
         Function_FreeTable();
         Function_ClearNames();
+        Variable_BuiltIn_Free();
         InstanceWorld::TearDown();
     }
     double Call(const char* name, std::vector<RValue> args)
@@ -176,8 +179,8 @@ TEST_F(Cameras, TheRoomDrawMovesEachVisibleViewsCameraAndAppliesIt)
     CInstance* t = Spawn(0, 600, 150);
     CCamera* c = Following(t, 32);
     room->viewsEnabled = true;
-    room->views[1].visible = true;
-    room->views[1].cameraId = c->id;
+    Call("view_set_visible", {CameraNum(1), CameraNum(1)});
+    Call("view_set_camera", {CameraNum(1), CameraNum(c->id)});
     GR_SetMatrixObserver(RecordMatrix);
     Layer_SetRoomSources([] { return g_CurrentRoom; }, nullptr);
     Room_DrawViews(room);
@@ -223,7 +226,7 @@ TEST_F(Cameras, TargetsReadBackAsInstanceReferences)
 TEST_F(Cameras, DestroyingAViewsCameraEmptiesItsSlotOnly)
 {
     const double id = Call("camera_create", {});
-    room->views[2].cameraId = int32_t(id);
+    Call("view_set_camera", {CameraNum(2), CameraNum(id)});
     g_CameraManager.RoomStart();
     EXPECT_EQ(g_CameraManager.viewCameras[3], g_CameraManager.GetCamera(int32_t(id)));
     Call("camera_destroy", {CameraNum(id)});

@@ -173,8 +173,8 @@ TEST_F(CollisionPass, PairsRaiseBothSidesOnceAndSolidsMoveBack)
         EXPECT_FLOAT_EQ(a->x, c.hunterXAfter);
         a->RemoveFromCollision();
         b->RemoveFromCollision();
-        a->instanceFlags |= INSTANCE_MARKED;
-        b->instanceFlags |= INSTANCE_MARKED;
+        a->Destroy();
+        b->Destroy();
     }
 }
 
@@ -197,10 +197,10 @@ TEST_F(CollisionPass, DeadOrDeactivatedOrOtherSpaceNeverPair)
 {
     CInstance* a = Make(0, 0, 0);
     CInstance* dead = Make(1, 2, 0);
-    dead->instanceFlags |= INSTANCE_MARKED;
+    dead->Destroy();
     CInstance* ui = Make(1, 0, 0);
     ui->RemoveFromCollision();
-    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    PutOnUiLayer(ui);
     ui->RefreshCollision();
     Collision_Pass();
     EXPECT_TRUE(g_Hits.empty());

@@ -201,7 +201,7 @@ TEST_F(CollisionQueries, InstancePlaceListOrderedPutsTheNearerFirst)
 TEST_F(CollisionQueries, PositionQueriesAndCollisionSpaces)
 {
     CInstance* ui = Make(300, 300, 2);
-    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    PutOnUiLayer(ui);
     SetCell(1, 1, 1);
     struct Case {
         const char* builtin;
@@ -290,9 +290,9 @@ TEST_F(CollisionQueries, Distances)
     EXPECT_EQ(Call("distance_to_point", {Num(20), Num(4)}), 12);
     EXPECT_EQ(Call("distance_to_object", {Num(-1)}), 1000000);
     // The only live instance left.
-    touching->instanceFlags |= INSTANCE_DEACTIVATED;
-    wallAt->instanceFlags |= INSTANCE_DEACTIVATED;
-    rockAt->instanceFlags |= INSTANCE_DEACTIVATED;
+    touching->Deactivate();
+    wallAt->Deactivate();
+    rockAt->Deactivate();
     EXPECT_EQ(Call("distance_to_object", {Num(-3)}), 1000000);
     RValue self = TestValue_NewStruct();
     EXPECT_EQ(ScriptTest_RaisedBy([&] {

@@ -7,6 +7,7 @@
 #include "host/game_header.h"
 #include "host/startup.h"
 #include "instance_world.h"
+#include "instances/instance_create.h"
 #include "instances/object_lists.h"
 #include "script/function_registry.h"
 #include "script/variable_names.h"
@@ -54,12 +55,10 @@ TEST_F(DemoGame, InstancesMadeAtRoomStartRunTheirStepEventsEachFrame)
     ASSERT_STREQ(Object_GetName(DEMO_OBJECT_WALKER), "obj_walker");
     ASSERT_EQ(Object_FindByIndex(DEMO_OBJECT_RUNNER)->parent, Object_FindByIndex(DEMO_OBJECT_WALKER));
 
-    CInstance* walker = Spawn(DEMO_OBJECT_WALKER);
-    CInstance* runner = Spawn(DEMO_OBJECT_RUNNER);
-    for (CInstance* i : {walker, runner}) {
-        i->instanceFlags |= INSTANCE_CREATED;
-        ASSERT_TRUE(Perform_Event(i, i, EVENT_CREATE, 0));
-    }
+    CInstance* walker = Instance_CreateDepth(DEMO_OBJECT_WALKER, 0, 0, 0, nullptr, nullptr);
+    CInstance* runner = Instance_CreateDepth(DEMO_OBJECT_RUNNER, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(runner, nullptr);
     EXPECT_EQ(walker->x, 16.0f);
     EXPECT_EQ(runner->x, 16.0f); // the runner inherits the walker's Create
 

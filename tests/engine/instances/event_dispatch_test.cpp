@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "instance_world.h"
+#include "instances/instance_create.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 
@@ -135,7 +136,10 @@ TEST_F(EventDispatch, PendingRoomChangeRefusesMostEvents)
         g_ran.clear();
         i->instanceFlags =
             c.persistentInstance ? i->instanceFlags | INSTANCE_PERSISTENT : i->instanceFlags & ~INSTANCE_PERSISTENT;
-        i->instanceFlags = c.onUiLayer ? i->instanceFlags | INSTANCE_UI_LAYER : i->instanceFlags & ~INSTANCE_UI_LAYER;
+        if (c.onUiLayer)
+            PutOnUiLayer(i);
+        else
+            Layer_RemoveInstance(room, i);
         room->persistent = c.persistentRoom;
         g_PendingRoomSwitch = 3;
         const bool result = PerformEvent(i, i, 0, c.type, 0, c.force);
@@ -148,10 +152,11 @@ TEST_F(EventDispatch, PendingRoomChangeRefusesMostEvents)
 TEST_F(EventDispatch, CleanUpNeedsTheCreatedFlagAndNoRecordedError)
 {
     On(Object(0), EVENT_CLEAN_UP, 0, Noted);
-    CInstance* i = Spawn(0);
-    EXPECT_FALSE(i->instanceFlags & INSTANCE_CREATED);
-    EXPECT_FALSE(Perform_Event(i, i, EVENT_CLEAN_UP, 0));
-    i->instanceFlags |= INSTANCE_CREATED;
+    CInstance* unborn = Spawn(0); // constructed, its Create not begun
+    EXPECT_FALSE(unborn->instanceFlags & INSTANCE_CREATED);
+    EXPECT_FALSE(Perform_Event(unborn, unborn, EVENT_CLEAN_UP, 0));
+    CInstance* i = Instance_CreateDepth(0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(i, nullptr);
     g_ErrorRecorded = true;
     EXPECT_FALSE(Perform_Event(i, i, EVENT_CLEAN_UP, 0));
     g_ErrorRecorded = false;
@@ -187,8 +192,8 @@ TEST_F(EventDispatch, EventsRunWithoutRelativeArgumentsAndAllSkipsInstancesThatA
     CInstance* off = Spawn(1);
     CInstance* live = Spawn(1);
     (void)live;
-    dead->instanceFlags |= INSTANCE_MARKED;
-    off->instanceFlags |= INSTANCE_DEACTIVATED;
+    dead->Destroy();
+    off->Deactivate();
     g_ArgumentRelative = true;
     Perform_Event_All(EVENT_STEP, 0);
     EXPECT_FALSE(g_relative);

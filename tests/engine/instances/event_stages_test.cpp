@@ -84,9 +84,9 @@ TEST_F(EventStages, StagesWalkObjectsInIndexOrderAndSkipDeadOrDeactivated)
     CInstance* c = Spawn(1);
     CInstance* p = Spawn(0);
     CInstance* dead = Spawn(0);
-    dead->instanceFlags |= INSTANCE_MARKED;
+    dead->Destroy();
     CInstance* off = Spawn(1);
-    off->instanceFlags |= INSTANCE_DEACTIVATED;
+    off->Deactivate();
     Event_DispatchStep(EVENT_STEP_BEGIN);
     // Each instance once, through its own object: the parent's list first.
     EXPECT_EQ(g_log, (std::vector<std::string>{Name(p, "begin"), Name(c, "begin")}));
@@ -126,7 +126,7 @@ TEST_F(EventStages, OutsideRoomFiresOnceAndIntersectEveryStep)
     CInstance* edge = Spawn(0, 100, 80); // on the room's far corner: inside
     CInstance* walker = Spawn(0, 50, 40);
     CInstance* ui = Spawn(0, -5, 40);
-    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    PutOnUiLayer(ui);
     Event_DispatchBoundaries();
     EXPECT_EQ(g_log, (std::vector<std::string>{Name(ui, "outside")}));
     g_log.clear();
@@ -160,9 +160,14 @@ TEST_F(EventStages, ViewEventsUseTheViewsCamera)
     ObjectLists_Build();
     RoomViewCameraSetup setup;
     setup.x = 20, setup.y = 20, setup.width = 40, setup.height = 30;
-    room->viewsEnabled = true;
-    room->views[0].visible = true;
-    room->views[0].cameraId = g_CameraManager.CreateFromRoomView(setup)->id;
+    // The room starts from a definition whose view 0 shows the camera the loader made for it.
+    RoomDefinition definition;
+    definition.width = room->width;
+    definition.height = room->height;
+    definition.viewsEnabled = true;
+    definition.views[0].visible = true;
+    definition.views[0].cameraId = g_CameraManager.CreateFromRoomView(setup)->id;
+    room->CopyFromDefinition(&definition, false);
     CInstance* centre = Spawn(0, 40, 35);
     CInstance* away = Spawn(0, 90, 35);
     CInstance* straddling = Spawn(0, 55, 35);

@@ -132,12 +132,12 @@ TEST_F(InstanceShapes, PointOnTheRightEdgeIsOutsideUnlessLegacy)
     CInstance* i = With(0, 100, 50);
     EXPECT_TRUE(i->CollisionPoint(92, 42, true));
     EXPECT_FALSE(i->CollisionPoint(108, 50, true));
-    SetLegacy(true);
-    i->instanceFlags |= INSTANCE_BBOX_DIRTY;
+    SetLegacy(true); // a game in legacy mode from its start
+    i = With(0, 100, 50);
     EXPECT_TRUE(i->CollisionPoint(107.5f, 50, true)); // box 92..107, widened by one
     EXPECT_FALSE(i->CollisionPoint(108, 50, true));
     // Dead instances and instances without a mask never collide.
-    i->instanceFlags |= INSTANCE_MARKED;
+    i->Destroy();
     EXPECT_FALSE(i->CollisionPoint(100, 50, false));
     CInstance* bare = With(-1, 10, 10);
     EXPECT_FALSE(bare->CollisionPoint(10, 10, false));

@@ -41,11 +41,12 @@ protected:
         Collision_ResetTrees();
         InstanceWorld::TearDown();
     }
-    // Clean Up runs only for instances whose Create has started.
+    // Clean Up runs only for instances whose Create has started: made as scripts make them, the
+    // log of their creation cleared.
     CInstance* Made(int32_t object)
     {
-        CInstance* i = Spawn(object);
-        i->instanceFlags |= INSTANCE_CREATED;
+        CInstance* i = Instance_CreateDepth(object, 0, 0, 0, nullptr, nullptr);
+        g_Log.clear();
         return i;
     }
     CObjectDef *a = nullptr, *b = nullptr;
@@ -84,7 +85,7 @@ TEST_F(InstanceCreate, DestroyWithoutTheEventRunsCleanUpOnlyAndSkipsDeactivated)
     On(a, EVENT_DESTROY, 0, LogDestroy);
     CInstance* i = Made(0);
     CInstance* asleep = Made(0);
-    asleep->instanceFlags |= INSTANCE_DEACTIVATED;
+    asleep->Deactivate();
     Instance_DestroyTarget(nullptr, nullptr, 0, false, false);
     EXPECT_EQ(g_Log, "U");
     EXPECT_FALSE(i->IsLive());

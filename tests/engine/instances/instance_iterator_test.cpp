@@ -2,6 +2,7 @@
 // object or activation changed this stage, the deactivated list on request,
 // the whole room, single instances and the global object.
 #include "instance_world.h"
+#include "instances/instance_create.h"
 #include "script/object.h"
 
 namespace {
@@ -69,21 +70,29 @@ TEST_F(InstanceIteration, OtherTargets)
     EXPECT_TRUE(Walk(-3).empty());
 }
 
+int32_t g_collectedInPreCreate = -1;
+void CollectInPreCreate(CInstance*, CInstance*)
+{
+    g_collectedInPreCreate = WithList_CollectObject(1);
+    WithList_Clear();
+}
+
 TEST_F(InstanceIteration, WithStatementsCollectLiveCreatedInstancesOfTheObject)
 {
     Object(0);
-    Object(1, 0);
-    CInstance* a = Spawn(1);
-    CInstance* unborn = Spawn(1);
-    CInstance* b = Spawn(0);
-    a->instanceFlags |= INSTANCE_CREATED;
-    b->instanceFlags |= INSTANCE_CREATED;
+    CObjectDef* child = Object(1, 0);
+    CInstance* a = Instance_CreateDepth(1, 0, 0, 0, nullptr, nullptr);
+    CInstance* b = Instance_CreateDepth(0, 0, 0, 0, nullptr, nullptr);
     CInstance* firstTwo[2] = {};
     EXPECT_EQ(WithList_CollectObject(0, firstTwo), 2);
     EXPECT_EQ(firstTwo[0], a);
     EXPECT_EQ(firstTwo[1], b);
     WithList_Clear();
-    unborn->instanceFlags |= INSTANCE_CREATED;
+    // An instance whose Create has not started (seen from its own Pre-Create) is not collected.
+    On(child, EVENT_PRE_CREATE, 0, CollectInPreCreate);
+    g_collectedInPreCreate = -1;
+    Instance_CreateDepth(1, 0, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(g_collectedInPreCreate, 1);
     EXPECT_EQ(WithList_CollectObject(1), 2);
     WithList_Clear();
     EXPECT_EQ(WithList_CollectObject(9), -1);

@@ -5,6 +5,7 @@
 
 #include "data/buffer.h"
 #include "instance_world.h"
+#include "instances/instance_create.h"
 #include "script/hashmap.h"
 #include "script/method.h"
 #include "script/variable_names.h"
@@ -132,8 +133,10 @@ TEST_F(InstanceLife, CopyTakesIdFlagsAndVariablesButNotThePathStart)
     ScriptTest_NameTablesScope names;
     Variable_ResetNames(0, 64);
     CObjectDef* d = Object(0);
-    CInstance* source = Spawn(0, 3, 4);
-    source->instanceFlags |= INSTANCE_PERSISTENT | INSTANCE_CREATED;
+    d->flags |= OBJECTDEF_PERSISTENT;
+    CInstance* source = Instance_CreateDepth(0, 3, 4, 0, nullptr, nullptr); // persistent and created
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->instanceFlags & (INSTANCE_PERSISTENT | INSTANCE_CREATED), INSTANCE_PERSISTENT | INSTANCE_CREATED);
     source->alarms[2] = 17;
     source->PathState()->pathStartX = 50;
     source->PathState()->timelineSpeed = 3;
@@ -221,7 +224,7 @@ TEST_F(InstanceLife, ARecordOfADeactivatedInstanceStaysOutOfTheObjectLists)
 {
     CObjectDef* d = Object(0);
     CInstance* i = Spawn(0);
-    i->instanceFlags |= INSTANCE_DEACTIVATED;
+    i->Deactivate();
     Buffer_Standard buffer(64, BUFFER_GROW, 1);
     i->WriteState(&buffer);
     buffer.Seek(0, 0);

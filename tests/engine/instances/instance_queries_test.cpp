@@ -100,9 +100,9 @@ TEST_F(InstanceQueries, ExistsAndNumberCountOnlyLiveInstancesOfTheTarget)
     CInstance* p = Spawn(0);
     CInstance* c = Spawn(1);
     CInstance* dead = Spawn(1);
-    dead->instanceFlags |= INSTANCE_MARKED;
+    dead->Destroy();
     CInstance* asleep = Spawn(2);
-    asleep->instanceFlags |= INSTANCE_DEACTIVATED;
+    asleep->Deactivate();
     RValue undefined, sprite = InstanceQueriesRef(REFTYPE_SPRITE, 0);
     RValue_InitUndefined(&undefined);
     const struct {
@@ -152,7 +152,7 @@ TEST_F(InstanceQueries, FindWalksLiveInstancesInOrder)
 {
     CInstance* a = Spawn(0);
     CInstance* dead = Spawn(0);
-    dead->instanceFlags |= INSTANCE_MARKED;
+    dead->Destroy();
     CInstance* b = Spawn(1);
     EXPECT_EQ(Id("instance_find", {InstanceQueriesNum(0), InstanceQueriesNum(0)}), a->id);
     EXPECT_EQ(Id("instance_find", {InstanceQueriesNum(0), InstanceQueriesNum(1)}), b->id);
@@ -167,7 +167,7 @@ TEST_F(InstanceQueries, NearestAndFurthestTakeTheFirstOnTiesAndAnswerAnExistingI
     CInstance* second = Spawn(1, -10, 0); // same distance from the origin, joined later
     CInstance* far = Spawn(2, 0, 50);
     CInstance* dead = Spawn(0, 1, 0);
-    dead->instanceFlags |= INSTANCE_MARKED;
+    dead->Destroy();
     const struct {
         const char* name;
         double target;
@@ -192,7 +192,7 @@ TEST_F(InstanceQueries, IdGetCountsEveryEntryButAnswersNoOneForADeletedOne)
     CInstance* a = Spawn(0);
     CInstance* b = Spawn(0);
     CInstance* c = Spawn(0);
-    b->instanceFlags |= INSTANCE_MARKED;
+    b->Destroy();
     EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(0)}), a->id);
     EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(1)}), -4);
     EXPECT_EQ(Id("instance_id_get", {InstanceQueriesNum(2)}), c->id);
@@ -205,7 +205,7 @@ TEST_F(InstanceQueries, DeactivateAllKeepsTheCallerAndActivateAllWakesEveryoneIn
     CInstance* me = Spawn(0);
     CInstance* a = Spawn(1);
     CInstance* ui = Spawn(2);
-    ui->instanceFlags |= INSTANCE_UI_LAYER;
+    PutOnUiLayer(ui);
     a->Deactivate(); // earlier in the same step
     Call("instance_deactivate_all", {InstanceQueriesNum(1)}, me);
     EXPECT_FALSE(Asleep(me));
@@ -242,7 +242,7 @@ TEST_F(InstanceQueries, DeactivateAndActivateObjectFollowTheTargetRules)
     EXPECT_FALSE(Asleep(o));
     // A marked instance is never woken.
     c->Deactivate();
-    c->instanceFlags |= INSTANCE_MARKED;
+    c->Destroy();
     Instance_ActivateObject(o, o, -3, 0);
     EXPECT_TRUE(Asleep(c));
 }
@@ -272,7 +272,7 @@ TEST_F(InstanceQueries, RegionRulesForInsideOutsideAndNotMe)
         EXPECT_EQ(Asleep(edge), k.edgeAsleep) << k.inside << k.notMe;
         EXPECT_EQ(Asleep(out), k.outAsleep) << k.inside << k.notMe;
         EXPECT_EQ(Asleep(me), k.meAsleep) << k.inside << k.notMe;
-        for (CInstance* i : {in, edge, out, me}) i->instanceFlags |= INSTANCE_MARKED;
+        for (CInstance* i : {in, edge, out, me}) i->Destroy();
         Instances_ApplyPendingChanges(room);
         room->RemoveDeadInstances(0);
     }

@@ -95,6 +95,15 @@ protected:
         g_CurrentRoom = room;
         return room;
     }
+    // Moves self onto a new layer of that kind in a room of its own, as the layer code places
+    // instances; RemoveFromLayer takes it off again before it is freed.
+    void PutOnLayer(int32_t kind)
+    {
+        if (room == nullptr) MakeRoom();
+        Layer_RemoveInstance(room, self);
+        Layer_AddInstance(room, Layer_Create(room, 0, "ui", kind), self, 0);
+    }
+    void RemoveFromLayer() { Layer_RemoveInstance(room, self); }
 
     CObjectDef object{"obj_crate", 3};
     CInstance* self = new CInstance(100007, &object);
@@ -222,10 +231,12 @@ TEST_F(InstanceVariables, FlagVariables)
         EXPECT_EQ((self->instanceFlags & c.flag) != 0, c.set) << c.name << " = " << c.value;
         EXPECT_EQ(Real(c.name), c.set ? 1 : 0) << c.name;
     }
-    self->instanceFlags |= INSTANCE_UI_LAYER;
+    EXPECT_EQ(Real("collision_space"), 0);
+    PutOnLayer(LAYER_KIND_UI_VIEW);
     EXPECT_EQ(Real("collision_space"), 1);
-    self->instanceFlags |= INSTANCE_UI_LAYER_GUI;
+    PutOnLayer(LAYER_KIND_UI_GUI);
     EXPECT_EQ(Real("collision_space"), 2);
+    RemoveFromLayer();
 }
 
 TEST_F(InstanceVariables, SolidLeavesCollisionUnlessTheObjectCollides)
@@ -259,7 +270,7 @@ TEST_F(InstanceVariables, DepthJoinsTheChangeListOnce)
     EXPECT_EQ(Real("depth"), 5);
     EXPECT_EQ(g_RunPending.depthChangeCount, 1);
 
-    self->instanceFlags |= INSTANCE_UI_LAYER;
+    PutOnLayer(LAYER_KIND_UI_VIEW);
     EXPECT_EQ(ScriptTest_RaisedBy([&] { Set("depth", 8); }), "Can't set depth on instance on ui layers");
     {
         ErrorProbeScope probe;
@@ -267,6 +278,7 @@ TEST_F(InstanceVariables, DepthJoinsTheChangeListOnce)
         EXPECT_TRUE(probe.Failed());
     }
     EXPECT_EQ(self->depth, 9.0f); // stored once the report returned
+    RemoveFromLayer();
 
     delete self;
     self = nullptr;

@@ -15,6 +15,7 @@
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/world.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/code.h"
 #include "script/function_registry.h"
@@ -77,6 +78,14 @@ protected:
         RoomInstanceList_Append(&room->active, i);
         Instance_Register(i);
         return i;
+    }
+
+    // Puts the instance on a new UI layer of the room (a GUI-pass one when asked), as the layer
+    // code places instances: the layer's kind gives it its UI-layer flags.
+    void PutOnUiLayer(CInstance* i, bool gui = false)
+    {
+        CLayer* layer = Layer_Create(room, -1000, "ui", gui ? LAYER_KIND_UI_GUI : LAYER_KIND_UI_VIEW);
+        Layer_AddInstance(room, layer, i, 0);
     }
 
     CRoom* room = nullptr;

@@ -170,7 +170,7 @@ TEST_F(MotionPlanning, RectanglesTakeInTheCellBeyondABoundaryAndInstancesShrinkB
     r = Call("mp_grid_add_instances", {MotionGridNum(g), MotionGridNum(1), MotionGridNum(0)});
     EXPECT_EQ(Cells(g), (std::vector<int32_t>{0, 0, -1, -1, 0, 0, 0, 0}));
     // Deactivated instances are not added.
-    edge->instanceFlags |= INSTANCE_DEACTIVATED;
+    edge->Deactivate();
     MotionGrid_ClearAll(g);
     r = Call("mp_grid_add_instances", {MotionGridNum(g), MotionGridNum(1), MotionGridNum(0)});
     EXPECT_EQ(Cells(g), std::vector<int32_t>(8, 0));

@@ -31,7 +31,7 @@ protected:
         g_SpriteCount = 1;
         g_SpriteItems = items;
         Object(kMover);
-        Object(kWall);
+        Object(kWall)->flags |= OBJECTDEF_SOLID; // walls are made solid, as their object says
         Object(kPlain);
         room->width = 640;
         room->height = 480;
@@ -48,7 +48,6 @@ protected:
     {
         CInstance* i = Spawn(object, x, y);
         i->SetSprite(0);
-        if (object == kWall) i->instanceFlags |= INSTANCE_SOLID;
         return i;
     }
     RValue Call(const char* name, std::vector<RValue> args, CInstance* self)

@@ -147,7 +147,7 @@ TEST_F(PhysicsWorldTest, OneCollisionEventPairPerFixturePairPerFrame)
 
     // Marked for deletion earlier in the frame: no events; the body goes.
     g_Collisions.clear();
-    c->instanceFlags |= INSTANCE_MARKED;
+    c->Destroy();
     World()->Update(60, false);
     EXPECT_TRUE(g_Collisions.empty());
     EXPECT_EQ(c->physicsObject, nullptr);
@@ -178,8 +178,10 @@ TEST_F(PhysicsWorldTest, ContactStackMergesPairsAndCapsManifolds)
     EXPECT_EQ(World()->contacts.entries[0].manifoldCount, 8);
     World()->contacts.ForgetFixture(contact->GetFixtureA());
     EXPECT_EQ(World()->contacts.entries[0].fixtureA, nullptr);
-    World()->Update(60, false); // the forgotten entry is dropped
-    EXPECT_TRUE(g_Collisions.empty() || g_Collisions.size() == 2u);
+    // The crate is still above the floor: only the entry could raise a collision, and a
+    // forgotten entry is dropped.
+    World()->Update(60, false);
+    EXPECT_TRUE(g_Collisions.empty());
 }
 
 struct DrawRecord {

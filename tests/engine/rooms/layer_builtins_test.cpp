@@ -428,3 +428,50 @@ TEST_F(LayerBuiltins, InstancesOfALayerByDepthActivationAndMembership)
 }
 
 } // namespace
+
+namespace {
+
+// The table registers its builtins in its fixed order: the position of a name
+// among them, -1 when missing.
+int32_t LayerTablePosition(const char* name)
+{
+    for (int32_t i = 0; i < Layer_TableSize(); ++i) {
+        const char* n = nullptr;
+        Function_GetInfo(i, &n, nullptr, nullptr);
+        if (n != nullptr && std::string(n) == name) return i;
+    }
+    return -1;
+}
+
+TEST(LayerTable, RegistersEveryBuiltinInItsPlaceWithItsFixedCount)
+{
+    Function_FreeTable();
+    Function_ClearNames();
+    Layer_AddFunctions();
+    EXPECT_EQ(Layer_TableSize(), 251);
+    const char* last = nullptr;
+    Function_GetInfo(250, &last, nullptr, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last, "layer_text_get_wrapmode");
+    const char* past = nullptr;
+    Function_GetInfo(251, &past, nullptr, nullptr);
+    EXPECT_EQ(past, nullptr); // nothing registered beyond the table
+    const struct {
+        const char* name;
+        int32_t position, count;
+    } places[] = {{"layer_get_id", 0, 1},          {"layer_create", 3, 2},
+                  {"tileset_get_texture", 104, 1}, {"tileset_get_uvs", 105, 1},
+                  {"tileset_get_name", 106, 1},    {"tileset_get_info", 107, 1},
+                  {"draw_tilemap", 122, 3},        {"draw_tile", 123, 5},
+                  {"layer_tile_exists", 139, 2},   {"layer_instance_get_instance", 160, 1}};
+    for (const auto& p : places) {
+        EXPECT_EQ(LayerTablePosition(p.name), p.position) << p.name;
+        int32_t count = -99;
+        Function_GetInfo(p.position, nullptr, nullptr, &count);
+        EXPECT_EQ(count, p.count) << p.name;
+    }
+    Function_FreeTable();
+    Function_ClearNames();
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instances/camera.h"
+#include "instances/event_context.h"
 #include "instances/instance.h"
 #include "platform/gpu.h"
 #include "render/display.h"
@@ -50,12 +51,14 @@ struct ScriptRun {
     int32_t viewport[4];
     float cameraX, cameraY;
     float depth;
+    int32_t owner; // the running event's owner
 };
 std::vector<ScriptRun> g_runs;
 
 void Record(const char* tag, CInstance* self, CInstance* other)
 {
-    ScriptRun run{tag, self, other, self ? self->instanceFlags : 0u, self ? self->layerId : -2, {}, 0, 0, GR_DrawDepth};
+    ScriptRun run{tag, self, other,        self ? self->instanceFlags : 0u, self ? self->layerId : -2, {},
+                  0,   0,    GR_DrawDepth, g_EventContext.objectIndex};
     GR_GetViewport(&run.viewport[0], &run.viewport[1], &run.viewport[2], &run.viewport[3]);
     if (CCamera* c = g_CameraManager.GetActiveCamera()) {
         run.cameraX = c->viewX;
@@ -275,10 +278,16 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
     EXPECT_EQ(g_runs[0].tag, "method");
     EXPECT_EQ(g_runs[1].tag, "begin");
     EXPECT_EQ(g_runs[2].tag, "end");
-    for (const ScriptRun& r : g_runs) {
-        EXPECT_EQ(r.self, self);
-        EXPECT_EQ(r.other, self);
+    // Scripts given by index run as the layer-script instance, the method as the camera scripts do.
+    for (size_t k = 1; k < 3; ++k) {
+        EXPECT_EQ(g_runs[k].self, self);
+        EXPECT_EQ(g_runs[k].other, self);
     }
+    EXPECT_EQ(g_runs[0].self, g_CameraManager.scriptInstance);
+    // Each layer owns the event while its script runs.
+    EXPECT_EQ(g_runs[0].owner, b->id);
+    EXPECT_EQ(g_runs[1].owner, a->id);
+    EXPECT_EQ(g_runs[2].owner, a->id);
     EXPECT_NE(g_runs[1].flags & INSTANCE_MANAGED_LAYER, 0u);
     EXPECT_EQ(g_runs[1].layerId, a->id);
     EXPECT_EQ(g_runs[1].depth, 10.0f);
@@ -295,6 +304,28 @@ TEST_F(LayerScripts, TheLayerPassRunsBeginThenEndAsTheScriptInstanceOnTheLayer)
     Call("layer_force_draw_depth", {LayerScriptsNum(0), LayerScriptsNum(0)});
     ASSERT_FALSE(g_runs.empty());
     for (const ScriptRun& r : g_runs) EXPECT_EQ(r.depth, -50.0f);
+}
+
+TEST_F(LayerScripts, AMethodScriptRunsAsTheCameraScriptInstanceAndMakesNoLayerScriptInstance)
+{
+    g_CameraManager.RoomStart(); // as room start makes it
+    CInstance* cameraSelf = g_CameraManager.scriptInstance;
+    ASSERT_NE(cameraSelf, nullptr);
+    CLayer* layer = NamedLayer("M", 5);
+    Call("layer_script_begin", {Str("M"), Method()});
+    Call("layer_script_end", {Str("M"), Method()});
+    g_EventContext.objectIndex = 1234;
+    Layer_DrawLayers(g_current, LAYER_MASK_VIEW);
+    ASSERT_EQ(g_runs.size(), 2u);
+    for (const ScriptRun& r : g_runs) {
+        EXPECT_EQ(r.self, cameraSelf);
+        EXPECT_EQ(r.owner, layer->id);
+    }
+    // No layer-script instance: the draw dispatch keeps its single-instance shortcut.
+    EXPECT_EQ(Layer_ScriptInstance(), nullptr);
+    EXPECT_EQ(g_EventContext.objectIndex, 1234); // put back after each script
+    g_EventContext.objectIndex = -1;
+    g_CameraManager.RoomEnd();
 }
 
 TEST_F(LayerScripts, ALayerScriptThatDestroysLayersLeavesTheWalkOnTheRoomsLayers)

@@ -296,3 +296,19 @@ TEST_F(TilemapBuiltins, AnimationFramesWrapAtTheTileSetsFrameCount)
 }
 
 } // namespace
+
+TEST_F(TilemapBuiltins, DrawTileAndDrawTilemapReportWhatTheyCannotDraw)
+{
+    // Tile set 0 has 8 tiles: index 8 is outside it whatever the other bits.
+    EXPECT_EQ(Raised("draw_tile", {TilemapNum(0), TilemapNum(1), TilemapNum(0), TilemapNum(0)}),
+              "draw_tile() - wrong number of arguments");
+    EXPECT_EQ(Raised("draw_tile", {TilemapNum(5), TilemapNum(1), TilemapNum(0), TilemapNum(0), TilemapNum(0)}),
+              "draw_tile() - couldn't find specified tilemap\n");
+    EXPECT_EQ(
+        Raised("draw_tile", {TilemapNum(0), TilemapNum(8 | 0x10000000), TilemapNum(0), TilemapNum(0), TilemapNum(0)}),
+        "draw_tile() - tile index outside tile set count\n");
+    EXPECT_EQ(Raised("draw_tile", {TilemapNum(0), TilemapNum(7), TilemapNum(0), TilemapNum(0), TilemapNum(0)}), "");
+    EXPECT_EQ(Raised("draw_tilemap", {TilemapNum(12345), TilemapNum(0), TilemapNum(0)}),
+              "draw_tilemap() - couldn't find specified tilemap\n");
+    EXPECT_EQ(Raised("draw_tilemap", {TilemapNum(Make(2, 2)), TilemapNum(0), TilemapNum(0)}), "");
+}

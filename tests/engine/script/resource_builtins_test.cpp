@@ -113,8 +113,8 @@ protected:
         g_SpriteItems = g_Sprites;
         g_SpriteCount = 3;
         g_SoundAssets.Add("snd_tile");
-        g_BackgroundAssets.Add("snd_tile");
-        g_BackgroundAssets.Add("ts_only");
+        Background_Add("snd_tile", new CBackground());
+        Background_Add("ts_only", new CBackground());
         g_PathAssets.Add("pth");
         g_FontAssets.Add("fnt");
         g_TimeLineAssets.Add("tl");
@@ -134,8 +134,9 @@ protected:
     {
         g_SpriteItems = nullptr;
         g_SpriteCount = 0;
-        for (NamedAssets* table : {&g_SoundAssets, &g_BackgroundAssets, &g_PathAssets, &g_FontAssets, &g_TimeLineAssets,
-                                   &g_ShaderAssets, &g_SequenceAssets, &g_AnimCurveAssets})
+        Background_Clear();
+        for (NamedAssets* table : {&g_SoundAssets, &g_PathAssets, &g_FontAssets, &g_TimeLineAssets, &g_ShaderAssets,
+                                   &g_SequenceAssets, &g_AnimCurveAssets})
             table->Clear();
         g_RoomDefinitions.clear();
         ParticleSystem_AssetTable.clear();

@@ -1,0 +1,162 @@
+// Games as the tools write them, for tests that start the runner on a
+// game-data file (Runner_StartUp) and run it frame by frame. Event code is
+// bytecode that names its variables and functions through the data file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bytecode_assembler.h"
+#include "gamedata_writer.h"
+#include "gamedata_writer_objects.h"
+#include "gamedata_writer_rooms.h"
+#include "gamedata_writer_sprites.h"
+#include "gamedata_writer_vari.h"
+#include "instances/instance.h"
+#include "script/function_registry.h"
+#include "script/object.h"
+
+// One code entry with the places that name a variable or a function.
+struct RunningCode {
+    BytecodeAssembler code;
+    std::vector<std::pair<int32_t, std::string>> variables; // instruction offset, name
+    std::vector<std::pair<int32_t, std::string>> functions; // operand offset, name
+
+    // self.<name> = value
+    RunningCode& Set(const char* name, double value)
+    {
+        code.PushDouble(value);
+        variables.emplace_back(code.Here(), name);
+        code.Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_SELF, BytecodeAssembler::VarRef(0));
+        return *this;
+    }
+    // name(arguments...), arguments given first to last; the result goes to
+    // self.<into>, or is dropped without one.
+    RunningCode& Call(const char* name, std::vector<double> arguments = {}, const char* into = nullptr)
+    {
+        for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) code.PushDouble(*a).Conv(BT_DOUBLE, BT_VARIABLE);
+        functions.emplace_back(code.Here() + 4, name);
+        code.Call(0, int16_t(arguments.size()));
+        if (into == nullptr) {
+            code.PopZ(BT_VARIABLE);
+        } else {
+            variables.emplace_back(code.Here(), into);
+            code.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, BytecodeAssembler::VarRef(0));
+        }
+        return *this;
+    }
+};
+
+// A game of sprites, objects whose events run the given code entries, and rooms.
+// Every sprite frame shows one 8 x 8 white page entry; a sprite's collision
+// shape is its box and masks, whatever its size.
+struct RunningGame {
+    HeaderDesc header;
+    std::vector<RunningCode> codes;
+    std::vector<SpriteDesc> sprites;
+    std::vector<ObjectDesc> objects;
+    std::vector<RoomDesc> rooms;
+
+    int32_t Code(RunningCode code)
+    {
+        code.code.Exit();
+        codes.push_back(std::move(code));
+        return int32_t(codes.size()) - 1;
+    }
+
+    std::vector<uint8_t> Build()
+    {
+        GameDataWriter w;
+        header.roomOrder.clear();
+        for (size_t r = 0; r < rooms.size(); ++r) header.roomOrder.push_back(int32_t(r));
+        WriteHeader(w, header);
+        WriteOptions(w, OptionsDesc{});
+        if (!sprites.empty()) {
+            TexturePageDesc page;
+            page.sourceWidth = page.sourceHeight = page.targetWidth = page.targetHeight = 8;
+            page.boundingWidth = page.boundingHeight = 8;
+            const std::vector<FilePlace> entries = WriteTexturePages(w, {page});
+            TextureDesc texture;
+            texture.width = texture.height = 8;
+            texture.image = EncodePNG(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF));
+            WriteTextures(w, {texture});
+            for (SpriteDesc& s : sprites)
+                if (s.frames.empty()) s.frames = entries;
+            WriteSprites(w, sprites);
+        }
+        std::vector<CodeEntryDesc> entries;
+        for (size_t k = 0; k < codes.size(); ++k)
+            entries.push_back(codes[k].code.Entry("running_" + std::to_string(k)));
+        const std::vector<FilePlace> starts = WriteCode(w, entries, true);
+        auto place = [&](size_t k, int32_t at) { return FilePlace{starts[k].chunk, starts[k].offset + uint32_t(at)}; };
+        std::vector<FunctionRefDesc> functions;
+        std::vector<VariableDesc> variables;
+        for (size_t k = 0; k < codes.size(); ++k) {
+            for (const auto& [at, name] : codes[k].functions) {
+                auto f = std::find_if(functions.begin(), functions.end(), [&n = name](auto& d) { return d.name == n; });
+                if (f == functions.end()) f = functions.insert(functions.end(), FunctionRefDesc{name, {}});
+                f->occurrences.push_back(place(k, at));
+            }
+            for (const auto& [at, name] : codes[k].variables) {
+                auto v = std::find_if(variables.begin(), variables.end(), [&n = name](auto& d) { return d.name == n; });
+                if (v == variables.end()) v = variables.insert(variables.end(), VariableDesc{name, -1, -1, {}});
+                v->occurrences.push_back(place(k, at));
+            }
+        }
+        WriteFunctions(w, functions, true);
+        VariablesDesc vari;
+        vari.variables = variables;
+        WriteVariables(w, vari);
+        WriteObjects(w, objects, header.version);
+        WriteRooms(w, rooms);
+        WriteIdList(w, "GLOB", {});
+        return w.Build();
+    }
+};
+
+inline ObjectDesc RunningObject(const char* name, std::vector<ObjectEventDesc> events, int32_t parent = -1)
+{
+    ObjectDesc o;
+    o.name = name;
+    o.parent = parent;
+    o.events = std::move(events);
+    return o;
+}
+
+inline RoomDesc RunningRoom(const char* name, std::vector<RoomPlacedDesc> placed)
+{
+    RoomDesc r;
+    r.name = name;
+    r.placed = std::move(placed);
+    for (const RoomPlacedDesc& p : r.placed) r.creationOrder.push_back(p.id);
+    return r;
+}
+
+// A real-valued instance variable, -999 when it is missing or not a number.
+inline double RunningMember(CInstance* instance, const char* name)
+{
+    const RValue* v = DVObjectBase_FindMemberByName(instance, name);
+    return v != nullptr && v->Kind() == VALUE_REAL ? v->real : -999;
+}
+
+// A builtin called with numbers, as a script calls it; its number result (a reference's index),
+// -999 when it gives neither.
+inline double RunningCall(const char* name, std::vector<double> arguments = {})
+{
+    std::vector<RValue> args(arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i) RValue_InitReal(&args[i], arguments[i]);
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, int32_t(args.size()), args.data());
+    const double d = result.Kind() == VALUE_REAL  ? result.real
+                     : result.Kind() == VALUE_REF ? double(RefPayload_Index(result.bits))
+                                                  : -999;
+    RValue_Free(&result);
+    return d;
+}
