@@ -16,7 +16,7 @@
 #include "host/input.h"
 #include "host/startup.h"
 #include "host/virtual_keys.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/events.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"

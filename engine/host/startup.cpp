@@ -14,6 +14,9 @@
 #include "render/render_variables.h"
 #include "rooms/room_variables.h"
 #include "script/builtin_variables.h"
+#include "script/error_box.h"
+#include "host/game_end.h"
+#include "instances/object_def.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -490,6 +493,10 @@ void AddTrailingAreaVariables()
     Rollback_AddVariables();
     Wallpaper_AddVariables();
 }
+const char* CurrentRoomName() { return Room_GetName(g_CurrentRoomIndex); }
+const bool s_errorBoxHooksInstalled =
+    (ErrorBox_SetHooks({CurrentRoomName, TimeLine_GetName, Object_GetName, IO_Clear, Game_EndNow}), true);
+
 const bool s_variableAreasInstalled =
     (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);
 

@@ -1,7 +1,7 @@
 // The builtin variables of the running event: its type, number, object and action.
 #include "instances/event_variables.h"
 
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "script/builtin_variables.h"
 #include "script/variable_values.h"
 

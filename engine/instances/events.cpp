@@ -4,7 +4,7 @@
 
 #include "script/runner_state.h"
 #include "instances/event_code.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/instance.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"
