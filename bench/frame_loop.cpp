@@ -46,7 +46,9 @@
 #include "render/surfaces.h"
 #include "rooms/room.h"
 #include "rooms/room_draw.h"
+#include "script/calls.h"
 #include "script/function_registry.h"
+#include "script/object.h"
 
 namespace {
 
@@ -341,5 +343,41 @@ BENCHMARK(BM_Frame)
     ->ArgNames({"movers", "gl"})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+// Every mover destroyed at once by `instance_destroy(obj_mover)` from script,
+// then the frame that removes the dead instances from the room: the cost of
+// emptying a room of N instances. The game starts afresh for each pass.
+void BM_DestroyAllMovers(benchmark::State& state)
+{
+    const int32_t movers = int32_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            RunningFrameGame game(movers, false);
+            if (!game.Running() || LiveMovers() != movers) {
+                state.SkipWithError("the game did not start with its movers");
+                break;
+            }
+            Run_DoFrame();
+            const int32_t destroy = Function_FindBuiltin("instance_destroy");
+            RValue object;
+            RValue::FromFloat(&object, float(kObjectMover));
+            RValue* argv[] = {&object};
+            RValue result;
+            RValue::FromFloat(&result, 0);
+            CInstance* global = AsSelf(g_GlobalObject);
+            state.ResumeTiming();
+            Builtin_CallByIndex(global, global, &result, 1, destroy, argv);
+            Run_DoFrame();
+            state.PauseTiming();
+            if (LiveMovers() != 0) {
+                state.SkipWithError("movers are left in the room");
+                break;
+            }
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DestroyAllMovers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
