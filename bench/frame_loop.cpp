@@ -58,8 +58,10 @@ constexpr int32_t kWalls = 16;
 constexpr int32_t kObjectMover = 0, kObjectWall = 1;
 
 // The real clock, except that a wait moves time on instead of sleeping: one
-// millisecond past the wait, so the precise sleep's spin (its margin is the
-// process's 1 ms scheduler period) ends at once too.
+// millisecond past the wait. With a sleep margin of 0 the precise sleep waits
+// whole milliseconds and the spin for the rest then ends at once; a wait under
+// 1 ms is still spun out (at most 1 ms a frame; the process's 1 ms scheduler
+// period gives the game a 1 ms margin, which spins up to 1 ms per sleep).
 class SkipWaitClock final : public ClockSource {
 public:
     int64_t NowMicros() override
@@ -258,9 +260,8 @@ public:
         Runner_SetGameDataPath(path);
         Quiet([] { Runner_StartUp(); });
         m_started = true;
-        // The process start sets a 1 ms scheduler period, which lowers the margin to it.
         m_savedMargin = Timing_GetSleepMargin();
-        Timing_SetSleepMargin(1);
+        Timing_SetSleepMargin(0);
     }
     ~RunningFrameGame()
     {
