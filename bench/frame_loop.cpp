@@ -44,6 +44,7 @@
 #include "platform/gpu.h"
 #include "platform/process.h"
 #include "render/surfaces.h"
+#include "render/vertex_batch.h"
 #include "rooms/room.h"
 #include "rooms/room_draw.h"
 #include "script/calls.h"
@@ -334,7 +335,10 @@ void BM_Frame(benchmark::State& state)
         return;
     }
     for (int k = 0; k < 10; ++k) Run_DoFrame();
+    VertexBuilder_ResetCounters();
     for (auto _ : state) Run_DoFrame();
+    state.counters["batches"] = benchmark::Counter(double(VertexBuilder_BatchCount()) / double(state.iterations()));
+    state.counters["sprites"] = benchmark::Counter(double(VertexBuilder_BeginCount()) / double(state.iterations()));
     if (!g_Runner.running || LiveMovers() != movers) state.SkipWithError("the game stopped running its room");
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(gl ? "gl" : "cpu device");
