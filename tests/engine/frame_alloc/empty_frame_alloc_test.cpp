@@ -42,6 +42,8 @@ void Counted()
 }
 } // namespace
 
+// With the engine's own replacement of new in the build this suite cannot count.
+#if !defined(KELVRIN_REPLACE_NEW)
 void* operator new(std::size_t size)
 {
     Counted();
@@ -59,6 +61,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -95,6 +98,9 @@ std::vector<uint8_t> EmptyRoomGame()
 
 TEST(EmptyFrame, RunsWithoutAHeapAllocationOnTheGlBackend)
 {
+#if defined(KELVRIN_REPLACE_NEW)
+    GTEST_SKIP() << "the build replaces operator new itself";
+#endif
     std::string why;
     if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) GTEST_SKIP() << "EGL cannot start here: " << why;
     TempSandbox box{"game", ""};
