@@ -75,6 +75,7 @@ struct VMExec {
     VMHandler* handlers;
     int32_t* offsetMap;
     const VMDecoded* decoded;
+    bool mainThread; // the run is on the main thread (or none is tagged yet)
 
     uint8_t* StackTop() const { return stackBase + stackSize; }
 };
