@@ -25,9 +25,19 @@ struct GCHandOff {
         DVObjectBase* tail = nullptr;
         int32_t count = 0;
     } recycled[OBJECT_KIND_COUNT];
+    // Member maps the pool had no room for: the thread deletes them at the
+    // start of its next pass, so that the main thread never frees them.
+    CVarHashMap** surplusMaps = nullptr;
+    int32_t surplusMapCount = 0;
+    int32_t surplusMapCapacity = 0;
     std::atomic<uint32_t> posted{0};
     std::atomic<uint32_t> done{0};
     std::atomic<int64_t> lastPassTime{0};
+    // The main thread's step budget (µs): the thread works in slices no
+    // longer than that and yields between them while a step runs, so that
+    // on a shared core a step waits for it at most one slice.
+    std::atomic<int64_t> sliceBudget{100};
+    std::atomic<bool> mainStepping{false}; // a step runs on the main thread
 };
 extern GCHandOff g_GCHandOff;
 

@@ -60,10 +60,44 @@ bool IsRecycledKind(int32_t kind)
     return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
 }
 
-// One working pass: the wrappers of the previous pass, then the handed objects.
+// The least slice, so that a budget of 0 still lets a pass move on.
+constexpr int64_t kLeastSlice = 20;
+// Objects released between clock reads.
+constexpr int32_t kSliceCheckInterval = 16;
+
+// Work in slices no longer than the main thread's step budget: at the end of
+// a slice that overlaps a step the thread yields, so that a step sharing a
+// core with it waits for it at most one slice. Outside steps it runs on
+// (yielding then would only hand its time to other processes).
+class PassSlicer {
+public:
+    PassSlicer() : m_slice(std::max(kLeastSlice, g_GCHandOff.sliceBudget.load(std::memory_order_relaxed))) {}
+    void Tick()
+    {
+        if (++m_count % kSliceCheckInterval != 0) return;
+        const int64_t now = SteadyMicros();
+        if (now - m_start < m_slice) return;
+        if (g_GCHandOff.mainStepping.load(std::memory_order_relaxed)) Thread_Sleep(0);
+        m_start = SteadyMicros();
+    }
+
+private:
+    int64_t m_slice;
+    int64_t m_start = SteadyMicros();
+    int32_t m_count = 0;
+};
+
+// One working pass: the maps and wrappers of the previous pass, then the
+// handed objects, in slices.
 void ThreadPass()
 {
     GCHandOff& h = g_GCHandOff;
+    PassSlicer slicer;
+    for (int32_t i = 0; i < h.surplusMapCount; ++i) {
+        delete h.surplusMaps[i];
+        slicer.Tick();
+    }
+    h.surplusMapCount = 0;
     for (int32_t i = h.pendingArrayCount - 1; i >= 0; --i) {
         GCArrayThing* wrapper = h.pendingArrays[i];
         if (!wrapper) {
@@ -72,9 +106,13 @@ void ThreadPass()
         }
         if (wrapper->array.wrapper != wrapper) g_MainConsole->Output("Array in free list is malformed\n");
         delete wrapper;
+        slicer.Tick();
     }
     h.pendingArrayCount = 0;
-    for (int32_t i = 0; i < h.publishedCount; ++i) GCThread_ReleaseObject(h.handed[i], &h.releaseList);
+    for (int32_t i = 0; i < h.publishedCount; ++i) {
+        GCThread_ReleaseObject(h.handed[i], &h.releaseList);
+        slicer.Tick();
+    }
     // Wrappers queued in this pass are deleted at the start of the next one.
     for (int32_t i = 0; i < h.releaseList.arrayCount; ++i) {
         GrowArray(h.pendingArrays, h.pendingArrayCount, h.pendingArrayCapacity);
@@ -200,6 +238,10 @@ void GC_StopThread()
     s_thread = nullptr;
     s_threadRunning.store(false, std::memory_order_release);
     GC_ReleasePending();
+    // Nobody is left to delete the surplus maps.
+    GCHandOff& h = g_GCHandOff;
+    for (int32_t i = 0; i < h.surplusMapCount; ++i) delete h.surplusMaps[i];
+    h.surplusMapCount = 0;
 }
 
 void GC_ReleasePending()
@@ -230,7 +272,13 @@ void GC_ReleasePending()
         if (rl.pendingIsSlot[i]) GCReleaseList::PushSlot(value, &rl);
     }
     RValuePool_SpliceFreeList(rl.slotHead, rl.firstSlot, rl.slotCount);
-    MemberMap_TakeBack(rl.maps, rl.mapCount);
+    // What the pool has no room for goes back to the thread to delete.
+    const int32_t pooled = std::min(rl.mapCount, MemberMap_PoolRoom());
+    MemberMap_TakeBack(rl.maps, pooled);
+    for (int32_t i = pooled; i < rl.mapCount; ++i) {
+        GrowArray(h.surplusMaps, h.surplusMapCount, h.surplusMapCapacity);
+        h.surplusMaps[h.surplusMapCount++] = rl.maps[i];
+    }
     rl.mapCount = 0;
     h.handedCount = 0;
     h.publishedCount = 0;

@@ -103,9 +103,6 @@ template <typename T> [[gnu::always_inline]] inline T LoadApart(const T& field)
     frame->other = LoadApart(vm->other);
     frame->code = LoadApart(vm->code);
     frame->buffer = LoadApart(vm->buffer);
-    frame->lineData = LoadApart(vm->lineData);
-    frame->source = LoadApart(vm->source);
-    frame->name = LoadApart(vm->name);
     frame->tryRecord = nullptr;
     frame->locals = LoadApart(vm->locals);
     vm->frame = frame;
@@ -216,8 +213,8 @@ thread_local ResolvedCall t_resolvedCalls[kResolvedCalls];
     vm->handlers = handlers;
     vm->offsetMap = offsetMap;
     vm->decoded = decoded;
-    vm->programCounter = entry;
-    vm->handlerIndex = entryIndex;
+    // The program counter and handler index stay in the loop's registers
+    // until it stores them before anything reads them.
     into = LoopCode{bytes, length, handlers, decoded, entry, entryIndex};
     return reinterpret_cast<uint8_t*>(frame);
 }
@@ -254,12 +251,13 @@ void FreeTryRecords(VMFrame* frame)
     vm->localsBorrowed = frame->localsBorrowed;
     vm->self = LoadApart(frame->self);
     vm->other = LoadApart(frame->other);
-    vm->code = LoadApart(frame->code);
+    CCode* const code = LoadApart(frame->code);
+    vm->code = code;
     VMBuffer* const buffer = LoadApart(frame->buffer);
     vm->buffer = buffer;
-    vm->lineData = LoadApart(frame->lineData);
-    vm->source = LoadApart(frame->source);
-    vm->name = LoadApart(frame->name);
+    vm->lineData = code->lineData;
+    vm->source = code->source;
+    vm->name = code->name;
     const uint8_t* const bytes = buffer->code;
     const int32_t length = buffer->length;
     vm->codeBytes = bytes;
@@ -274,9 +272,13 @@ void FreeTryRecords(VMFrame* frame)
     vm->decoded = decoded;
     const int32_t pc = frame->programCounter;
     const int32_t index = offsetMap[uint32_t(pc) >> 2];
-    vm->programCounter = pc;
-    vm->handlerIndex = index;
-    if (into) *into = LoopCode{bytes, length, handlers, decoded, pc, index};
+    if (into) {
+        // The loop keeps them in registers and stores them before anything reads them.
+        *into = LoopCode{bytes, length, handlers, decoded, pc, index};
+    } else {
+        vm->programCounter = pc;
+        vm->handlerIndex = index;
+    }
     FreeTryRecords(frame);
     for (int32_t i = 0; i < calleeCount; ++i) {
         RValue_FreeIfOwned(&calleeArgs[i]);
