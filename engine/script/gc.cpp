@@ -833,12 +833,7 @@ void GC_RequestCollection()
     s_collectRequested = true;
     s_target = 3;
 }
-void GC_SetTargetFrameTime(int64_t microseconds)
-{
-    s_targetFrameTime = microseconds;
-    // A negative setting is a floor the step may pass in a paced frame: the thread keeps to the floor.
-    g_GCHandOff.sliceBudget.store(microseconds < 0 ? -microseconds : microseconds, std::memory_order_relaxed);
-}
+void GC_SetTargetFrameTime(int64_t microseconds) { s_targetFrameTime = microseconds; }
 int64_t GC_GetTargetFrameTime() { return s_targetFrameTime; }
 void GC_SetThreadMode(bool on) { s_threadMode = on; }
 bool GC_GetThreadMode() { return s_threadMode; }
@@ -1106,10 +1101,6 @@ void GC_Step(int generation)
     if (!GC_Enabled && !s_collectRequested) return;
     s_lastStepFinished = false;
     s_stepStart = Timing_Time();
-    struct SteppingMark {
-        SteppingMark() { g_GCHandOff.mainStepping.store(true, std::memory_order_relaxed); }
-        ~SteppingMark() { g_GCHandOff.mainStepping.store(false, std::memory_order_relaxed); }
-    } stepping;
 
     bool forced = false;
     if (s_collectRequested || generation >= 0) {

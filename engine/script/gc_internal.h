@@ -33,11 +33,6 @@ struct GCHandOff {
     std::atomic<uint32_t> posted{0};
     std::atomic<uint32_t> done{0};
     std::atomic<int64_t> lastPassTime{0};
-    // The main thread's step budget (µs): the thread works in slices no
-    // longer than that and yields between them while a step runs, so that
-    // on a shared core a step waits for it at most one slice.
-    std::atomic<int64_t> sliceBudget{100};
-    std::atomic<bool> mainStepping{false}; // a step runs on the main thread
 };
 extern GCHandOff g_GCHandOff;
 

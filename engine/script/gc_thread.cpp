@@ -60,43 +60,12 @@ bool IsRecycledKind(int32_t kind)
     return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
 }
 
-// The least slice, so that a budget of 0 still lets a pass move on.
-constexpr int64_t kLeastSlice = 20;
-// Objects released between clock reads.
-constexpr int32_t kSliceCheckInterval = 16;
-
-// Work in slices no longer than the main thread's step budget: at the end of
-// a slice that overlaps a step the thread yields, so that a step sharing a
-// core with it waits for it at most one slice. Outside steps it runs on
-// (yielding then would only hand its time to other processes).
-class PassSlicer {
-public:
-    PassSlicer() : m_slice(std::max(kLeastSlice, g_GCHandOff.sliceBudget.load(std::memory_order_relaxed))) {}
-    void Tick()
-    {
-        if (++m_count % kSliceCheckInterval != 0) return;
-        const int64_t now = SteadyMicros();
-        if (now - m_start < m_slice) return;
-        if (g_GCHandOff.mainStepping.load(std::memory_order_relaxed)) Thread_Sleep(0);
-        m_start = SteadyMicros();
-    }
-
-private:
-    int64_t m_slice;
-    int64_t m_start = SteadyMicros();
-    int32_t m_count = 0;
-};
-
 // One working pass: the maps and wrappers of the previous pass, then the
-// handed objects, in slices.
+// handed objects.
 void ThreadPass()
 {
     GCHandOff& h = g_GCHandOff;
-    PassSlicer slicer;
-    for (int32_t i = 0; i < h.surplusMapCount; ++i) {
-        delete h.surplusMaps[i];
-        slicer.Tick();
-    }
+    for (int32_t i = 0; i < h.surplusMapCount; ++i) delete h.surplusMaps[i];
     h.surplusMapCount = 0;
     for (int32_t i = h.pendingArrayCount - 1; i >= 0; --i) {
         GCArrayThing* wrapper = h.pendingArrays[i];
@@ -106,13 +75,9 @@ void ThreadPass()
         }
         if (wrapper->array.wrapper != wrapper) g_MainConsole->Output("Array in free list is malformed\n");
         delete wrapper;
-        slicer.Tick();
     }
     h.pendingArrayCount = 0;
-    for (int32_t i = 0; i < h.publishedCount; ++i) {
-        GCThread_ReleaseObject(h.handed[i], &h.releaseList);
-        slicer.Tick();
-    }
+    for (int32_t i = 0; i < h.publishedCount; ++i) GCThread_ReleaseObject(h.handed[i], &h.releaseList);
     // Wrappers queued in this pass are deleted at the start of the next one.
     for (int32_t i = 0; i < h.releaseList.arrayCount; ++i) {
         GrowArray(h.pendingArrays, h.pendingArrayCount, h.pendingArrayCapacity);
