@@ -122,6 +122,7 @@ void MakeFrameGarbage(DVObjectBase* holder, int32_t link, int32_t next, int32_t 
 struct StepFigures {
     std::vector<int64_t> cpu, wall;
     int64_t settleCpuMax = 0;
+    int64_t objectsAtEnd = 0; // in the object table after the last step: a collector that falls behind grows it
 };
 
 constexpr int kMeasuredSteps = 3000;
@@ -174,6 +175,7 @@ StepFigures RunMillionLiveObjects(bool threaded)
         figures.cpu.push_back(cpu);
         figures.wall.push_back(wall);
     }
+    figures.objectsAtEnd = g_GCObjectTable.Count();
     if (threaded) {
         GC_StopThread();
         GC_SetThreadMode(false);
@@ -237,7 +239,8 @@ bool RunInFreshProcess(const std::string& namePrefix, StepFigures& figures)
         figures.wall.resize(count);
         ok = ReadAll(fds[0], figures.cpu.data(), count * sizeof(int64_t)) &&
              ReadAll(fds[0], figures.wall.data(), count * sizeof(int64_t)) &&
-             ReadAll(fds[0], &figures.settleCpuMax, sizeof(int64_t));
+             ReadAll(fds[0], &figures.settleCpuMax, sizeof(int64_t)) &&
+             ReadAll(fds[0], &figures.objectsAtEnd, sizeof(int64_t));
     }
     close(fds[0]);
     int status = 0;
@@ -266,7 +269,8 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
         const bool sent = WriteAll(out, &count, sizeof(count)) &&
                           WriteAll(out, figures.cpu.data(), count * sizeof(int64_t)) &&
                           WriteAll(out, figures.wall.data(), count * sizeof(int64_t)) &&
-                          WriteAll(out, &figures.settleCpuMax, sizeof(int64_t));
+                          WriteAll(out, &figures.settleCpuMax, sizeof(int64_t)) &&
+                          WriteAll(out, &figures.objectsAtEnd, sizeof(int64_t));
         std::_Exit(sent ? 0 : 1);
     }
     if (!RunInFreshProcess("BM_StepWithMillionLiveObjects/" + std::to_string(state.range(0)) + "/", figures) ||
@@ -290,6 +294,7 @@ void BM_StepWithMillionLiveObjects(benchmark::State& state)
     state.counters["p99_us"] = double(Percentile(wall, 99));
     state.counters["max_us"] = double(wall.back());
     state.counters["settling_cpu_max_us"] = double(figures.settleCpuMax);
+    state.counters["objects_at_end"] = double(figures.objectsAtEnd);
 }
 BENCHMARK(BM_StepWithMillionLiveObjects)
     ->Arg(0)

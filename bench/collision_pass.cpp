@@ -1,5 +1,6 @@
-// The per-frame collision pass over 1,000 moving instances and 200 static
-// solids against a brute-force pairwise test of the same instances.
+// The per-frame collision pass over 1,000 or 10,000 moving instances and 200
+// static solids in a 4,000 x 4,000 room, against a brute-force pairwise test
+// of the same instances (1,000 only).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kMoving = 1000;
 constexpr int32_t kSolids = 200;
 
 void EmptyEvent(CInstance*, CInstance*) {}
@@ -41,7 +41,7 @@ struct World {
         return float(seed >> 8) / float(1 << 24) * range;
     }
 
-    World()
+    explicit World(int32_t movers)
     {
         sprite.bboxRight = sprite.bboxBottom = 15;
         sprite.width = sprite.height = 16, sprite.xOrigin = sprite.yOrigin = 8, sprite.frameCount = 1;
@@ -67,7 +67,7 @@ struct World {
         Collision_ResetTrees();
         int32_t id = 100001;
         for (int32_t k = 0; k < kSolids; ++k) solids.push_back(Make(id++, 1, Random(4000), Random(4000)));
-        for (int32_t k = 0; k < kMoving; ++k) moving.push_back(Make(id++, 0, Random(4000), Random(4000)));
+        for (int32_t k = 0; k < movers; ++k) moving.push_back(Make(id++, 0, Random(4000), Random(4000)));
     }
     CInstance* Make(int32_t id, int32_t object, float x, float y)
     {
@@ -101,19 +101,20 @@ struct World {
 
 void BM_CollisionPassTree(benchmark::State& state)
 {
-    World w;
+    World w(int32_t(state.range(0)));
     for (auto _ : state) {
         w.Move();
         Collision_Pass();
     }
-    state.SetItemsProcessed(state.iterations() * kMoving);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CollisionPassTree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollisionPassTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Every moving instance against every other instance, each pair once.
 void BM_CollisionBruteForce(benchmark::State& state)
 {
-    World w;
+    constexpr int32_t kMoving = 1000;
+    World w(kMoving);
     std::vector<CInstance*> all(w.solids);
     all.insert(all.end(), w.moving.begin(), w.moving.end());
     int64_t hits = 0;

@@ -1,7 +1,9 @@
 // Loading a generated 100 MB game-data file (read whole, both passes, name linking) against a
-// plain whole-file read of the same file. The asset chunks hold what real ones do: texture and
-// audio payloads that do not compress (pseudo-random bytes) rather than zeros. The file is removed
-// when the benchmark ends.
+// plain whole-file read of the same file. The asset chunks hold what real ones do, written by the
+// tools' writers: texture pages as PNG images of noise (which do not compress), the page entries
+// and the sprites that use them, and audio payloads of pseudo-random bytes. A load that fails
+// fails the benchmark: the loader's message is the error and the program exits with status 1.
+// The file is removed when the benchmark ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,13 +14,27 @@
 #include <unistd.h>
 
 #include "data/sandbox.h"
+#include "graphics/sprites.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_sprites.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
 
 namespace {
 
-void Quiet(LoaderConsole, const char*) {}
+// The loader's first message of a run, kept for the error.
+std::string g_loaderMessage;
+bool g_loadFailed = false;
+
+void KeepFirstMessage(LoaderConsole console, const char* text)
+{
+    if (console == LoaderConsole::Main && g_loaderMessage.empty() && text != nullptr) g_loaderMessage = text;
+}
+
+void ExitFailedIfALoadFailed()
+{
+    if (g_loadFailed) std::_Exit(1);
+}
 
 // Payload bytes with no structure to them, like compressed texture pages and sounds.
 std::vector<uint8_t> PayloadBytes(size_t n, uint64_t seed)
@@ -32,6 +48,48 @@ std::vector<uint8_t> PayloadBytes(size_t n, uint64_t seed)
         std::memcpy(&bytes[i], &x, 8);
     }
     return bytes;
+}
+
+constexpr int32_t kPageSize = 1024, kPages = 12, kSpriteSize = 64;
+
+// Twelve 1024 x 1024 pages of noise (about 4 MB of PNG each), each cut into
+// 64 x 64 sprites of one frame.
+void WritePictures(GameDataWriter& w)
+{
+    constexpr int32_t perRow = kPageSize / kSpriteSize;
+    std::vector<TexturePageDesc> entries;
+    for (int32_t page = 0; page < kPages; ++page)
+        for (int32_t k = 0; k < perRow * perRow; ++k) {
+            TexturePageDesc e;
+            e.sourceX = int16_t((k % perRow) * kSpriteSize);
+            e.sourceY = int16_t((k / perRow) * kSpriteSize);
+            e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = kSpriteSize;
+            e.boundingWidth = e.boundingHeight = kSpriteSize;
+            e.texture = int16_t(page);
+            entries.push_back(e);
+        }
+    const std::vector<FilePlace> places = WriteTexturePages(w, entries);
+    std::vector<TextureDesc> pages;
+    for (int32_t page = 0; page < kPages; ++page) {
+        TextureDesc t;
+        t.width = t.height = kPageSize;
+        t.image =
+            EncodePNG(kPageSize, kPageSize, PayloadBytes(size_t(kPageSize) * kPageSize * 4, 1000u + uint64_t(page)));
+        pages.push_back(std::move(t));
+    }
+    WriteTextures(w, pages);
+    std::vector<SpriteDesc> sprites;
+    for (size_t k = 0; k < places.size(); ++k) {
+        SpriteDesc s;
+        s.name = "spr_" + std::to_string(k);
+        s.width = s.height = kSpriteSize;
+        s.bboxRight = s.bboxBottom = kSpriteSize - 1;
+        s.bboxMode = 1;
+        s.collisionKind = 0;
+        s.frames = {places[k]};
+        sprites.push_back(std::move(s));
+    }
+    WriteSprites(w, sprites);
 }
 
 // Header, options, 100k strings, code with a function chain, and asset chunks up to ~100 MB.
@@ -55,9 +113,10 @@ public:
         std::vector<std::string> features;
         for (int i = 0; i < 100000; ++i) features.push_back("name_" + std::to_string(i));
         WriteFeatures(w, features);
-        for (int i = 0; i < 96; ++i) {
+        WritePictures(w);
+        for (int i = 0; i < 48; ++i) {
             const std::vector<uint8_t> payload = PayloadBytes(1u << 20, uint64_t(i));
-            w.Chunk(i % 2 ? "AUDO" : "SPRT").Bytes(payload.data(), payload.size());
+            w.Chunk("AUDO").Bytes(payload.data(), payload.size());
         }
         w.Save(p);
         m_path = p;
@@ -91,17 +150,32 @@ void BM_LoadGameData(benchmark::State& state)
 {
     const DataFile file;
     const std::string& path = file.Path();
-    GameData_SetLogSink(Quiet);
+    GameData_SetLogSink(KeepFirstMessage);
+    static const bool registered = std::atexit(ExitFailedIfALoadFailed) == 0;
+    (void)registered;
     for (auto _ : state) {
+        g_loaderMessage.clear();
         int size = 0;
         uint8_t* block = LoadSave_ReadWholeFile(path.c_str(), &size);
         g_GameData.data = block;
         g_GameData.size = uint32_t(size);
         g_GameData.ownsData = true;
-        Code_Load(block, uint32_t(size));
-        if (!GameData_ProcessChunks(block, uint32_t(size))) state.SkipWithError("load failed");
+        bool loaded = block != nullptr;
+        if (loaded) {
+            Code_Load(block, uint32_t(size));
+            loaded = GameData_ProcessChunks(block, uint32_t(size));
+            if (loaded && g_SpriteCount != kPages * (kPageSize / kSpriteSize) * (kPageSize / kSpriteSize)) {
+                g_loaderMessage = "the sprites were not all read";
+                loaded = false;
+            }
+        }
         GameData_Free();
         GameHeader_Reset();
+        if (!loaded) {
+            g_loadFailed = true;
+            state.SkipWithError(("load failed: " + g_loaderMessage).c_str());
+            break;
+        }
         state.SetBytesProcessed(state.bytes_processed() + size);
     }
     GameData_SetLogSink(nullptr);

@@ -1,13 +1,17 @@
 // The same small programs in the bytecode interpreter and in Lua 5.4: a
-// recursive fib(32), a 10^8 iteration sum loop, 200k string appends, and
-// three member updates per iteration, 2*10^7 iterations, on a struct held in
-// a local. The bytecode is what a compiler emits for them:
-// locals through push.l/pop, constants through push.i and push.e.
+// recursive fib(32), a 10^8 iteration sum loop, 200k string appends, three
+// member updates per iteration, 2*10^7 iterations, on a struct held in a
+// local, and the same count over a struct made by a literal whose updates read
+// another member and test one first. The bytecode is what a compiler emits
+// for them: locals through push.l/pop, constants through push.i and push.e.
+// The Lua side runs the scripts of bench/lua/, which run.lua there also runs
+// on the lua5.4 interpreter itself.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bytecode_assembler.h"
@@ -15,6 +19,8 @@
 #include "platform/threads.h"
 #include "script/builtin_variables.h"
 #include "script/calls.h"
+#include "script/function_registry.h"
+#include "script/internal_builtins.h"
 #include "script/object.h"
 #include "script/script.h"
 #include "script/string.h"
@@ -41,6 +47,7 @@ constexpr int32_t kStringN = 200000;
 constexpr int32_t kMemberN = 20000000;
 
 constexpr uint32_t kLess = 1u << 8;
+constexpr uint32_t kGreater = 6u << 8;
 
 void PrepareRuntime()
 {
@@ -179,6 +186,44 @@ std::unique_ptr<AssembledCode> MemberProgram()
     return std::make_unique<AssembledCode>(a, "members", 4, 1);
 }
 
+// o = {x: 0, y: 0, hp: 1}; for (...) { o.x = o.x + 1; o.y = o.y + o.x; if (o.hp > 0) o.hp = o.hp + 1 }
+// return o.x + o.y + o.hp. The literal is @@NewKRSObject@@ and three stores.
+constexpr double kLiteralResult = 200000050000001.0;
+std::unique_ptr<AssembledCode> LiteralProgram()
+{
+    PrepareRuntime();
+    int32_t newObject = -1;
+    if (!Function_Find("@@NewKRSObject@@", &newObject)) {
+        InternalBuiltins_Register();
+        Function_Find("@@NewKRSObject@@", &newObject);
+    }
+    const int32_t o = Slot("bench_o");
+    const uint32_t x = Asm::VarRef(Slot("bench_x")), y = Asm::VarRef(Slot("bench_y")),
+                   hp = Asm::VarRef(Slot("bench_hp"));
+    Asm a;
+    a.Call(newObject, 0);
+    PopLocal(a, o);
+    a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE).PushLocal(o).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, x);
+    a.PushImmediate(0).Conv(BT_INT, BT_VARIABLE).PushLocal(o).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, y);
+    a.PushImmediate(1).Conv(BT_INT, BT_VARIABLE).PushLocal(o).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, hp);
+    CountedLoop(a, kMemberN, [&] {
+        a.PushLocal(o).PushVar(INSTANCE_STACKTOP, x).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
+        a.PushLocal(o).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, x);
+        a.PushLocal(o).PushVar(INSTANCE_STACKTOP, y).PushLocal(o).PushVar(INSTANCE_STACKTOP, x);
+        a.Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).PushLocal(o).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, y);
+        const Asm::Label skip = a.NewLabel();
+        a.PushLocal(o).PushVar(INSTANCE_STACKTOP, hp).PushImmediate(0);
+        a.Emit(OP_SET, BT_INT, BT_VARIABLE, int32_t(kGreater)).Branch(OP_BRANCH_FALSE, skip);
+        a.PushLocal(o).PushVar(INSTANCE_STACKTOP, hp).PushImmediate(1).Emit(OP_ADD, BT_INT, BT_VARIABLE);
+        a.PushLocal(o).Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_STACKTOP, hp);
+        a.Bind(skip);
+    });
+    a.PushLocal(o).PushVar(INSTANCE_STACKTOP, x);
+    a.PushLocal(o).PushVar(INSTANCE_STACKTOP, y).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE);
+    a.PushLocal(o).PushVar(INSTANCE_STACKTOP, hp).Emit(OP_ADD, BT_VARIABLE, BT_VARIABLE).Ret();
+    return std::make_unique<AssembledCode>(a, "literal", 4);
+}
+
 void Expect(bool ok, const char* what, benchmark::State& state)
 {
     if (!ok) state.SkipWithError(what);
@@ -227,15 +272,26 @@ void BM_MemberUpdates_Bytecode(benchmark::State& state)
 }
 BENCHMARK(BM_MemberUpdates_Bytecode)->Unit(benchmark::kMillisecond);
 
+void BM_StructLiteral_Bytecode(benchmark::State& state)
+{
+    auto code = LiteralProgram();
+    for (auto _ : state) {
+        RValue r = RunOnce(code->code);
+        Expect(r.Kind() == VALUE_REAL && r.real == kLiteralResult, "wrong literal program", state);
+    }
+}
+BENCHMARK(BM_StructLiteral_Bytecode)->Unit(benchmark::kMillisecond);
+
 #if KELVRIN_BENCH_LUA
 
 // A Lua state with the program loaded; each run calls its function "run".
 class LuaProgram {
 public:
-    explicit LuaProgram(const char* source) : m_state(luaL_newstate())
+    explicit LuaProgram(const char* script) : m_state(luaL_newstate())
     {
         luaL_openlibs(m_state);
-        if (luaL_dostring(m_state, source) != LUA_OK) {
+        const std::string path = std::string(KELVRIN_BENCH_LUA_DIR) + "/" + script;
+        if (luaL_dofile(m_state, path.c_str()) != LUA_OK) {
             std::fprintf(stderr, "lua: %s\n", lua_tostring(m_state, -1));
             std::abort();
         }
@@ -258,34 +314,38 @@ private:
 
 void BM_Fib32_Lua(benchmark::State& state)
 {
-    LuaProgram lua("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-                   "function run() return fib(32) end");
+    LuaProgram lua("fib.lua");
     for (auto _ : state) Expect(lua.Run() == kFibResult, "wrong fib(32)", state);
 }
 BENCHMARK(BM_Fib32_Lua)->Unit(benchmark::kMillisecond);
 
 void BM_SumLoop_Lua(benchmark::State& state)
 {
-    LuaProgram lua("function run() local sum = 0 for i = 0, 100000000 - 1 do sum = sum + i end return sum end");
+    LuaProgram lua("sum.lua");
     for (auto _ : state) Expect(lua.Run() == double(kSumN) * (kSumN - 1) / 2, "wrong sum", state);
 }
 BENCHMARK(BM_SumLoop_Lua)->Unit(benchmark::kMillisecond);
 
 void BM_StringBuilding_Lua(benchmark::State& state)
 {
-    LuaProgram lua("function run() local s = '' for i = 0, 200000 - 1 do s = s .. 'ab' end return s end");
+    LuaProgram lua("strings.lua");
     for (auto _ : state) Expect(lua.Run() == 2.0 * kStringN, "wrong string", state);
 }
 BENCHMARK(BM_StringBuilding_Lua)->Unit(benchmark::kMillisecond);
 
 void BM_MemberUpdates_Lua(benchmark::State& state)
 {
-    LuaProgram lua("function run() local s = {x = 0, y = 0, z = 0}\n"
-                   "for i = 0, 20000000 - 1 do s.x = s.x + 1 s.y = s.y + 1 s.z = s.z + 1 end\n"
-                   "return s.x + s.y + s.z end");
+    LuaProgram lua("members.lua");
     for (auto _ : state) Expect(lua.Run() == 3.0 * kMemberN, "wrong members", state);
 }
 BENCHMARK(BM_MemberUpdates_Lua)->Unit(benchmark::kMillisecond);
+
+void BM_StructLiteral_Lua(benchmark::State& state)
+{
+    LuaProgram lua("struct_literal.lua");
+    for (auto _ : state) Expect(lua.Run() == kLiteralResult, "wrong literal program", state);
+}
+BENCHMARK(BM_StructLiteral_Lua)->Unit(benchmark::kMillisecond);
 
 #endif
 

@@ -45,7 +45,10 @@ int32_t g_joystickActive = -1; // -1 until the handlers were counted
 
 std::vector<CObjectDef*> ObjectsHandling(int32_t type, int32_t subtype)
 {
-    std::vector<int32_t> ids;
+    // The id list keeps its storage from call to call (main thread, no nesting
+    // inside the walk): a frame whose input events nobody handles allocates nothing.
+    static std::vector<int32_t> ids;
+    ids.clear();
     Object_ListIds(ids);
     std::sort(ids.begin(), ids.end());
     std::vector<CObjectDef*> out;

@@ -136,6 +136,7 @@ void RoomInstanceList_Append(RoomInstanceListState* list, CInstance* instance)
 {
     instance->roomNext = nullptr;
     instance->roomPrev = list->last;
+    instance->roomList = list;
     (list->last ? list->last->roomNext : list->first) = instance;
     list->last = instance;
     ++list->count;
@@ -143,14 +144,12 @@ void RoomInstanceList_Append(RoomInstanceListState* list, CInstance* instance)
 
 bool RoomInstanceList_Remove(RoomInstanceListState* list, CInstance* instance)
 {
-    // The links alone do not tell which list holds the instance: its tail does.
-    const CInstance* tail = instance;
-    while (tail->roomNext != nullptr) tail = tail->roomNext;
-    const bool linked = instance->roomPrev != nullptr || list->first == instance;
-    if (!linked || tail != list->last) return false;
+    // The instance names the list that holds it: no walk to the list's end.
+    if (instance->roomList != list) return false;
     (instance->roomPrev ? instance->roomPrev->roomNext : list->first) = instance->roomNext;
     (instance->roomNext ? instance->roomNext->roomPrev : list->last) = instance->roomPrev;
     instance->roomNext = instance->roomPrev = nullptr;
+    instance->roomList = nullptr;
     --list->count;
     return true;
 }

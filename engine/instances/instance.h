@@ -96,6 +96,7 @@ struct PathTimelineState {
 };
 
 class CInstance;
+struct RoomInstanceListState;
 
 // A link of an intrusive list that the collision pass keeps; unlinked it
 // points at itself.
@@ -148,6 +149,7 @@ public:
     int16_t reserved16 = 2;
     CInstance* roomNext = nullptr; // the next newer instance of the room's list
     CInstance* roomPrev = nullptr;
+    RoomInstanceListState* roomList = nullptr; // the room list that holds it, null when none
     InstanceListLink collisionLink;
     InstanceListLink movedLink;
     // Links of the with-list (withList is &g_WithList while linked, else null).

@@ -71,7 +71,9 @@ void Gpu_SetBackend(GpuBackend* backend) { g_backend = backend; }
 std::vector<GpuOutputDesc> Gpu_WindowOutputs()
 {
     std::vector<GpuOutputDesc> outputs;
-    const std::vector<DisplayRect> displays = Window_Backend().Displays();
+    // Asked at every present: the list keeps its storage (main thread only).
+    static std::vector<DisplayRect> displays;
+    Window_Backend().DisplaysInto(displays);
     for (size_t i = 0; i < displays.size(); ++i) {
         const DisplayRect& r = displays[i];
         outputs.push_back(
@@ -86,7 +88,9 @@ uint32_t Gpu_WindowMonitor()
     Window_Backend().ClientOrigin(&x, &y);
     Window_Backend().ClientSize(&w, &h);
     const int32_t cx = x + w / 2, cy = y + h / 2;
-    const std::vector<DisplayRect> displays = Window_Backend().Displays();
+    // Asked at every present: the list keeps its storage (main thread only).
+    static std::vector<DisplayRect> displays;
+    Window_Backend().DisplaysInto(displays);
     for (size_t i = 0; i < displays.size(); ++i) {
         const DisplayRect& r = displays[i];
         if (cx >= r.x && cx < r.x + r.width && cy >= r.y && cy < r.y + r.height) return uint32_t(i + 1);

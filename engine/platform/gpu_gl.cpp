@@ -18,6 +18,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -402,30 +403,49 @@ public:
     }
     GpuResult CreateBlendState(const GpuBlendDesc& desc, GpuId* out) override
     {
+        const StateKey key{uint32_t(Kind::Blend),
+                           {desc.enable, desc.srcColour, desc.dstColour, desc.colourOp, desc.srcAlpha, desc.dstAlpha,
+                            desc.alphaOp, desc.writeMask}};
+        if (SharedState(key, out)) return kGpuOk;
         Object o;
         o.kind = Kind::Blend;
         o.blend = desc;
         *out = Add(std::move(o));
+        ShareState(key, *out);
         return kGpuOk;
     }
     GpuResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuId* out) override
     {
+        const StateKey key{uint32_t(Kind::DepthStencil),
+                           {desc.depthEnable, desc.depthWrite, desc.depthFunc, desc.stencilEnable, desc.readMask,
+                            desc.writeMask, FaceWord(desc.front), FaceWord(desc.back)}};
+        if (SharedState(key, out)) return kGpuOk;
         Object o;
         o.kind = Kind::DepthStencil;
         o.depth = desc;
         *out = Add(std::move(o));
+        ShareState(key, *out);
         return kGpuOk;
     }
     GpuResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuId* out) override
     {
+        const StateKey key{
+            uint32_t(Kind::Rasterizer),
+            {desc.wireframe, uint32_t(desc.cull), desc.frontClockwise, desc.depthClip, desc.scissor, desc.multisample}};
+        if (SharedState(key, out)) return kGpuOk;
         Object o;
         o.kind = Kind::Rasterizer;
         o.raster = desc;
         *out = Add(std::move(o));
+        ShareState(key, *out);
         return kGpuOk;
     }
     GpuResult CreateSamplerState(const GpuSamplerDesc& d, GpuId* out) override
     {
+        const StateKey key{uint32_t(Kind::Sampler),
+                           {d.minLinear, d.magLinear, d.mipLinear, d.anisotropic, d.wrapU, d.wrapV, Bits(d.mipBias),
+                            Bits(d.minLod), Bits(d.maxLod), d.maxAnisotropy}};
+        if (SharedState(key, out)) return kGpuOk;
         Object o;
         o.kind = Kind::Sampler;
         glGenSamplers(1, &o.name);
@@ -448,12 +468,20 @@ public:
         if (m_anisotropy && d.anisotropic)
             glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(std::max(1u, d.maxAnisotropy)));
         *out = Add(std::move(o));
+        ShareState(key, *out);
         return kGpuOk;
     }
     void Release(GpuId id) override
     {
         auto it = m_objects.find(id);
         if (it == m_objects.end()) return;
+        if (auto shared = m_stateRefs.find(id); shared != m_stateRefs.end()) {
+            // Kept for the next creation of the same description, even unreferenced.
+            if (shared->second > 0) --shared->second;
+            return;
+        }
+        // A deleted texture's name may come back for another one: attach afresh.
+        if (it->second.kind == Kind::Texture) m_attached.valid = false;
         DeleteName(it->second);
         if (it->second.kind == Kind::VertexShader || it->second.kind == Kind::PixelShader) {
             for (auto p = m_programs.begin(); p != m_programs.end();) {
@@ -478,6 +506,17 @@ public:
     {
         const Object* texture = ViewTexture(rtv, Kind::Rtv);
         if (texture == nullptr) return;
+        const int32_t slot = BoundColourSlot(texture);
+        if (slot >= 0) {
+            // A target of the set is cleared in the framebuffer that draws into it,
+            // so the clear and the draws that follow are one piece of work.
+            ApplyTargets();
+            glDisable(GL_SCISSOR_TEST);
+            glColorMaski(GLuint(slot), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearBufferfv(GL_COLOR, slot, rgba);
+            m_blendDirty = m_rasterDirty = true;
+            return;
+        }
         AttachScratch(m_scratchFbo, texture, false);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
         glDisable(GL_SCISSOR_TEST);
@@ -490,6 +529,23 @@ public:
     {
         const Object* texture = ViewTexture(dsv, Kind::Dsv);
         if (texture == nullptr || flags == 0) return;
+        const bool clearDepth = (flags & kGpuClearDepth) != 0, clearStencil = (flags & kGpuClearStencil) != 0;
+        if (m_dsv != 0 && ViewTexture(m_dsv, Kind::Dsv) == texture) {
+            ApplyTargets();
+            glDisable(GL_SCISSOR_TEST);
+            glDepthMask(GL_TRUE);
+            glStencilMask(0xFF);
+            if (clearDepth && clearStencil) {
+                glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, GLint(stencil));
+            } else if (clearDepth) {
+                glClearBufferfv(GL_DEPTH, 0, &depth);
+            } else {
+                const GLint s = GLint(stencil);
+                glClearBufferiv(GL_STENCIL, 0, &s);
+            }
+            m_depthDirty = m_rasterDirty = true;
+            return;
+        }
         AttachScratch(m_scratchFbo, texture, true);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
         glDisable(GL_SCISSOR_TEST);
@@ -497,8 +553,7 @@ public:
         glStencilMask(0xFF);
         glClearDepth(depth);
         glClearStencil(stencil);
-        glClear(((flags & kGpuClearDepth) ? GL_DEPTH_BUFFER_BIT : 0) |
-                ((flags & kGpuClearStencil) ? GL_STENCIL_BUFFER_BIT : 0));
+        glClear((clearDepth ? GL_DEPTH_BUFFER_BIT : 0) | (clearStencil ? GL_STENCIL_BUFFER_BIT : 0));
         m_targetsDirty = m_depthDirty = m_rasterDirty = true;
     }
     void SetViewport(const GpuViewport& v) override
@@ -774,6 +829,56 @@ public:
     }
 
 private:
+    // State objects are shared by description, as Direct3D 11 does: creating
+    // one with a description already made hands back that object, and a
+    // release only drops a reference. The renderer remakes its states whenever
+    // they may have changed (every texture bind), so without sharing each draw
+    // would make and delete objects. Unreferenced ones stay for reuse; past
+    // kMaxSharedStates descriptions the unreferenced ones are deleted.
+    struct StateKey {
+        uint32_t kind;
+        std::array<uint32_t, 10> words;
+        bool operator<(const StateKey& o) const { return kind != o.kind ? kind < o.kind : words < o.words; }
+    };
+    static constexpr size_t kMaxSharedStates = 4096;
+    static uint32_t Bits(float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    }
+    static uint32_t FaceWord(const GpuStencilFace& f)
+    {
+        return uint32_t(f.fail) | uint32_t(f.depthFail) << 8 | uint32_t(f.pass) << 16 | uint32_t(f.func) << 24;
+    }
+    bool SharedState(const StateKey& key, GpuId* out)
+    {
+        auto it = m_stateByKey.find(key);
+        if (it == m_stateByKey.end()) return false;
+        ++m_stateRefs[it->second];
+        *out = it->second;
+        return true;
+    }
+    void ShareState(const StateKey& key, GpuId id)
+    {
+        if (m_stateByKey.size() >= kMaxSharedStates) {
+            for (auto it = m_stateByKey.begin(); it != m_stateByKey.end();) {
+                auto refs = m_stateRefs.find(it->second);
+                if (refs->second > 0) {
+                    ++it;
+                    continue;
+                }
+                auto object = m_objects.find(it->second);
+                DeleteName(object->second);
+                m_objects.erase(object);
+                m_stateRefs.erase(refs);
+                it = m_stateByKey.erase(it);
+            }
+        }
+        m_stateByKey.emplace(key, id);
+        m_stateRefs[id] = 1;
+    }
+
     bool BlockFormatUsable(GpuFormat format) const { return format == GpuFormat::BC7 ? m_bptc : m_s3tc; }
 
     static GLenum BufferTarget(const GpuBufferDesc& d)
@@ -947,16 +1052,43 @@ private:
         m_targetsDirty = false;
         const Object* depth = ViewTexture(m_dsv, Kind::Dsv);
         glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
+        // Only the attachments that changed are touched: a framebuffer whose
+        // attachments change is a new framebuffer to the driver, which then
+        // ends the frame's work so far (llvmpipe rasterises it at once).
         GLenum buffers[kGpuMaxRenderTargets];
+        bool buffersChanged = !m_attached.valid;
         for (uint32_t i = 0; i < kGpuMaxRenderTargets; ++i) {
             const Object* colour = ViewTexture(m_rtvs[i], Kind::Rtv);
             const GLenum ct = colour && colour->texture.samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, ct, colour ? colour->name : 0, 0);
+            const GLuint name = colour ? colour->name : 0;
+            if (!m_attached.valid || m_attached.colour[i] != name || m_attached.colourTarget[i] != ct) {
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, ct, name, 0);
+                m_attached.colour[i] = name;
+                m_attached.colourTarget[i] = ct;
+            }
             buffers[i] = colour ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+            buffersChanged = buffersChanged || buffers[i] != m_attached.buffers[i];
         }
         const GLenum dt = depth && depth->texture.samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, dt, depth ? depth->name : 0, 0);
-        glDrawBuffers(GLsizei(kGpuMaxRenderTargets), buffers);
+        const GLuint depthName = depth ? depth->name : 0;
+        if (!m_attached.valid || m_attached.depth != depthName || m_attached.depthTarget != dt) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, dt, depthName, 0);
+            m_attached.depth = depthName;
+            m_attached.depthTarget = dt;
+        }
+        if (buffersChanged) {
+            glDrawBuffers(GLsizei(kGpuMaxRenderTargets), buffers);
+            std::copy(std::begin(buffers), std::end(buffers), std::begin(m_attached.buffers));
+        }
+        m_attached.valid = true;
+    }
+
+    // The draw-buffer slot that holds the texture among the targets set, or -1.
+    int32_t BoundColourSlot(const Object* texture) const
+    {
+        for (uint32_t i = 0; i < kGpuMaxRenderTargets; ++i)
+            if (m_rtvs[i] != 0 && ViewTexture(m_rtvs[i], Kind::Rtv) == texture) return int32_t(i);
+        return -1;
     }
 
     void ApplyStates()
@@ -1040,10 +1172,21 @@ private:
     GpuAdapterDesc m_adapter;
     bool m_anisotropy = false, m_copyImage = false, m_s3tc = false, m_bptc = false;
     std::map<GpuId, Object> m_objects;
+    std::map<StateKey, GpuId> m_stateByKey;
+    std::map<GpuId, uint32_t> m_stateRefs;
     std::map<uint64_t, GLuint> m_programs;
     GpuId m_nextId = 0;
     GLuint m_vao = 0, m_drawFbo = 0, m_scratchFbo = 0, m_scratchFbo2 = 0;
     GpuId m_rtvs[kGpuMaxRenderTargets] = {};
+    // What the draw framebuffer holds now (valid once attached).
+    struct Attached {
+        bool valid = false;
+        GLuint colour[kGpuMaxRenderTargets] = {};
+        GLenum colourTarget[kGpuMaxRenderTargets] = {};
+        GLenum buffers[kGpuMaxRenderTargets] = {};
+        GLuint depth = 0;
+        GLenum depthTarget = 0;
+    } m_attached;
     GpuId m_dsv = 0, m_blend = 0, m_depth = 0, m_raster = 0, m_vs = 0, m_ps = 0, m_layout = 0;
     GpuId m_vertexBuffer = 0;
     uint32_t m_stride = 0, m_offset = 0, m_stencilRef = 0;

@@ -12,6 +12,20 @@
 
 namespace {
 
+// Every whole 32-bit word of the bytes becomes (word & kept) | set: a clear of
+// a target's texels, done a word at a time over a copy held in a register.
+void FillWords(std::vector<uint8_t>& bytes, uint32_t kept, uint32_t set)
+{
+    uint8_t* p = bytes.data();
+    const size_t words = bytes.size() / 4;
+    for (size_t i = 0; i < words; ++i) {
+        uint32_t v = 0;
+        if (kept != 0) std::memcpy(&v, p + 4 * i, 4);
+        v = (v & kept) | set;
+        std::memcpy(p + 4 * i, &v, 4);
+    }
+}
+
 enum class Kind : uint8_t {
     Buffer,
     Texture,
@@ -210,8 +224,9 @@ public:
         uint8_t texel[4] = {Unorm8(rgba[0]), Unorm8(rgba[1]), Unorm8(rgba[2]), Unorm8(rgba[3])};
         if (texture->texture.format == GpuFormat::B8G8R8A8) std::swap(texel[0], texel[2]);
         if (Gpu_FormatBytes(texture->texture.format) != 4) return;
-        std::vector<uint8_t>& bytes = texture->bytes[0];
-        for (size_t i = 0; i + 4 <= bytes.size(); i += 4) std::memcpy(&bytes[i], texel, 4);
+        uint32_t word;
+        std::memcpy(&word, texel, 4);
+        FillWords(texture->bytes[0], 0, word);
     }
     void ClearDepthStencil(GpuId dsv, uint32_t flags, float depth, uint8_t stencil) override
     {
@@ -221,15 +236,11 @@ public:
         Object* view = Find(dsv, Kind::Dsv);
         Object* texture = view ? Find(view->view, Kind::Texture) : nullptr;
         if (texture == nullptr || texture->texture.format != GpuFormat::D24S8) return;
-        std::vector<uint8_t>& bytes = texture->bytes[0];
-        for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-            uint32_t v;
-            std::memcpy(&v, &bytes[i], 4);
-            if (flags & kGpuClearDepth)
-                v = (v & 0xFF000000u) | uint32_t(std::clamp(depth, 0.0f, 1.0f) * 16777215.0f + 0.5f);
-            if (flags & kGpuClearStencil) v = (v & 0x00FFFFFFu) | (uint32_t(stencil) << 24);
-            std::memcpy(&bytes[i], &v, 4);
-        }
+        const bool clearDepth = (flags & kGpuClearDepth) != 0, clearStencil = (flags & kGpuClearStencil) != 0;
+        const uint32_t depthBits = uint32_t(std::clamp(depth, 0.0f, 1.0f) * 16777215.0f + 0.5f);
+        const uint32_t kept = (clearDepth ? 0u : 0x00FFFFFFu) | (clearStencil ? 0u : 0xFF000000u);
+        const uint32_t set = (clearDepth ? depthBits : 0u) | (clearStencil ? uint32_t(stencil) << 24 : 0u);
+        FillWords(texture->bytes[0], kept, set);
     }
     void SetViewport(const GpuViewport& v) override
     {

@@ -87,6 +87,8 @@ public:
     virtual void ScreenSize(int32_t* width, int32_t* height) = 0;
     // The displays attached to the desktop, in the system's enumeration order.
     virtual std::vector<DisplayRect> Displays() = 0;
+    // The same into a list the caller keeps, whose storage is reused (asked every frame).
+    virtual void DisplaysInto(std::vector<DisplayRect>& out) { out = Displays(); }
     // The screen's dots per inch; false when the backend cannot tell.
     virtual bool ScreenDpi(float* x, float* y)
     {
@@ -171,6 +173,7 @@ public:
         *y = m_dpiY;
         return true;
     }
+    void DisplaysInto(std::vector<DisplayRect>& out) override;
     int32_t FrameAllowance(uint32_t style) override;
     void SetCaption(const char* utf8) override { m_caption = utf8 ? utf8 : ""; }
     std::string Caption() const override { return m_caption; }

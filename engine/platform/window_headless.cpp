@@ -95,6 +95,10 @@ void HeadlessWindowBackend::ScreenSize(int32_t* width, int32_t* height)
 }
 
 std::vector<DisplayRect> HeadlessWindowBackend::Displays() { return m_displays; }
+void HeadlessWindowBackend::DisplaysInto(std::vector<DisplayRect>& out)
+{
+    out.assign(m_displays.begin(), m_displays.end());
+}
 
 // Two 4-pixel frames and a 23-pixel caption, as a classic desktop draws them.
 int32_t HeadlessWindowBackend::FrameAllowance(uint32_t style) { return (style & WS_POPUP) != 0 ? 0 : 2 * 4 + 23; }

@@ -174,13 +174,18 @@ public:
     std::vector<DisplayRect> Displays() override
     {
         std::vector<DisplayRect> displays;
-        if (!StartVideo()) return displays;
+        DisplaysInto(displays);
+        return displays;
+    }
+    void DisplaysInto(std::vector<DisplayRect>& out) override
+    {
+        out.clear();
+        if (!StartVideo()) return;
         const int count = SDL_GetNumVideoDisplays();
         for (int i = 0; i < count; ++i) {
             SDL_Rect r;
-            if (SDL_GetDisplayBounds(i, &r) == 0) displays.push_back(DisplayRect{r.x, r.y, r.w, r.h});
+            if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back(DisplayRect{r.x, r.y, r.w, r.h});
         }
-        return displays;
     }
 
     bool ScreenDpi(float* x, float* y) override

@@ -313,11 +313,21 @@ void Layer_DrawLayers(CRoom* room, int32_t kindMask)
     // the UI layers that lead the list come over the room's. Scripts may
     // create and destroy layers: the pass covers the layers the room had when
     // it began that are still there when their turn comes.
-    std::vector<int32_t> ids;
-    ids.reserve(size_t(room->layerCount));
-    for (CLayer* layer = room->firstLayer; layer != nullptr; layer = layer->next) ids.push_back(layer->id);
-    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        const int32_t id = *it;
+    // The ids sit on the stack for the usual number of layers (no allocation per frame).
+    constexpr int32_t kInline = 64;
+    int32_t inlineIds[kInline];
+    std::vector<int32_t> moreIds;
+    int32_t count = 0;
+    for (CLayer* layer = room->firstLayer; layer != nullptr; layer = layer->next) ++count;
+    int32_t* ids = inlineIds;
+    if (count > kInline) {
+        moreIds.resize(size_t(count));
+        ids = moreIds.data();
+    }
+    int32_t n = 0;
+    for (CLayer* layer = room->firstLayer; layer != nullptr && n < count; layer = layer->next) ids[n++] = layer->id;
+    for (int32_t k = n - 1; k >= 0; --k) {
+        const int32_t id = ids[k];
         CLayer* layer = Layer_FindById(room, id);
         if (layer != nullptr && layer->visible != 0 && (layer->kind & kindMask) != 0) Layer_DrawLayer(layer);
     }

@@ -173,12 +173,22 @@ uint8_t FusedFormAt(const VMDecoded* d)
     return d[0].single;
 }
 
-uint8_t MemberFormAt(const VMDecoded* d)
+// The member forms, which start with push.l and a push.v of a member of the
+// object it pushed; available entries (at least five) follow d, the spare
+// one included.
+uint8_t MemberFormAt(const VMDecoded* d, int32_t available)
 {
-    if (d[0].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[1], VM_FORM_PUSH_VARIABLE) &&
-        d[4].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[5], VM_FORM_POP_MEMBER)) {
-        if (IsIntConstant(d[2]) && IsOperator(d[3], 0x52)) return VM_FORM_FUSED_MEMBER_CONSTANT;
-        if (IsNumberSource(d[2]) && IsOperator(d[3], 0x55)) return VM_FORM_FUSED_MEMBER_VARIABLE;
+    if (d[0].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[1], VM_FORM_PUSH_VARIABLE)) {
+        if (d[4].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[5], VM_FORM_POP_MEMBER)) {
+            if (IsIntConstant(d[2]) && IsOperator(d[3], 0x52)) return VM_FORM_FUSED_MEMBER_CONSTANT;
+            if (IsNumberSource(d[2]) && IsOperator(d[3], 0x55)) return VM_FORM_FUSED_MEMBER_VARIABLE;
+        }
+        if (available >= 7 && d[2].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[3], VM_FORM_PUSH_VARIABLE) &&
+            IsOperator(d[4], 0x55) && d[5].single == VM_FORM_PUSH_LOCAL && IsStackTop(d[6], VM_FORM_POP_MEMBER))
+            return VM_FORM_FUSED_MEMBER_MEMBER;
+        if (IsIntConstant(d[2]) && d[3].single == VM_FORM_SET && Instr::Types(d[3].word) == 0x52 &&
+            (d[4].single == VM_FORM_BRANCH_TRUE || d[4].single == VM_FORM_BRANCH_FALSE))
+            return VM_FORM_FUSED_MEMBER_COMPARE_BRANCH;
     }
     return FusedFormAt(d);
 }
@@ -266,6 +276,7 @@ int32_t PlanBranchTarget(uint32_t word, int32_t at, int32_t length, const int32_
 uint8_t PlanRunOf(uint8_t form, uint8_t op)
 {
     if (form == VM_FORM_FUSED_COMPARE_BRANCH) return VM_PLAN_COMPARE_BRANCH;
+    if (form == VM_FORM_FUSED_MEMBER_COMPARE_BRANCH) return VM_PLAN_MEMBER_COMPARE_BRANCH;
     const int32_t o = op - VM_FORM_ADD;
     switch (form) {
     case VM_FORM_FUSED_CONSTANT_TO_LOCAL: return uint8_t(VM_PLAN_CONSTANT_TO_LOCAL + o);
@@ -273,6 +284,7 @@ uint8_t PlanRunOf(uint8_t form, uint8_t op)
     case VM_FORM_FUSED_VARIABLE_TO_LOCAL: return uint8_t(VM_PLAN_VARIABLE_TO_LOCAL + o);
     case VM_FORM_FUSED_CONSTANT_PUSH: return uint8_t(VM_PLAN_CONSTANT_PUSH + o);
     case VM_FORM_FUSED_MEMBER_CONSTANT: return uint8_t(VM_PLAN_MEMBER_CONSTANT + o);
+    case VM_FORM_FUSED_MEMBER_MEMBER: return uint8_t(VM_PLAN_MEMBER_MEMBER + o);
     default: return uint8_t(VM_PLAN_MEMBER_VARIABLE + o);
     }
 }
@@ -291,10 +303,12 @@ bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t lengt
     case VM_FORM_FUSED_CONSTANT_PUSH: count = 3; break;
     case VM_FORM_FUSED_MEMBER_CONSTANT:
     case VM_FORM_FUSED_MEMBER_VARIABLE: count = 6; break;
-    case VM_FORM_FUSED_STEP_LOOP: count = 5; break;
+    case VM_FORM_FUSED_STEP_LOOP:
+    case VM_FORM_FUSED_MEMBER_COMPARE_BRANCH: count = 5; break;
+    case VM_FORM_FUSED_MEMBER_MEMBER: count = 7; break;
     default: return false;
     }
-    int32_t offsets[7];
+    int32_t offsets[8];
     offsets[0] = at;
     for (int32_t k = 0; k < count; ++k) offsets[k + 1] = offsets[k] + d[k].length;
     p.count = count;
@@ -347,11 +361,31 @@ bool MakePlan(const VMDecoded* d, int32_t at, const uint8_t* code, int32_t lengt
         // forms, which clear the lookup flags either way.
         p.pushVariable = true;
         break;
+    case VM_FORM_FUSED_MEMBER_MEMBER:
+        p.objectSlot[0] = OperandSlot(code, offsets[0]);
+        p.otherObjectSlot = OperandSlot(code, offsets[2]);
+        p.objectSlot[1] = OperandSlot(code, offsets[5]);
+        if (!PlanMember(d[1], code, offsets[1], &p.slot[1]) || !PlanMember(d[3], code, offsets[3], &p.slot[0]) ||
+            !PlanMember(d[6], code, offsets[6], &p.slot[2]))
+            return false;
+        p.op = d[4].single;
+        p.pushVariable = true;
+        break;
+    case VM_FORM_FUSED_MEMBER_COMPARE_BRANCH:
+        p.objectSlot[0] = OperandSlot(code, offsets[0]);
+        if (!PlanMember(d[1], code, offsets[1], &p.slot[1])) return false;
+        p.constant = PlanConstant(d[2], code, offsets[2]);
+        p.comparison = uint8_t(Instr::Comparison(d[3].word));
+        p.branchTrue = d[4].single == VM_FORM_BRANCH_TRUE;
+        p.branch = PlanBranchTarget(d[4].word, offsets[4], length, offsetMap);
+        p.pushVariable = true;
+        break;
     default: return false;
     }
     if (p.branch >= 0) p.branchIndex = offsetMap[p.branch / 4];
     // Arguments are read afresh on every run: a plan reading nothing else holds across frames.
-    const bool member = form == VM_FORM_FUSED_MEMBER_CONSTANT || form == VM_FORM_FUSED_MEMBER_VARIABLE;
+    const bool member = form == VM_FORM_FUSED_MEMBER_CONSTANT || form == VM_FORM_FUSED_MEMBER_VARIABLE ||
+                        form == VM_FORM_FUSED_MEMBER_MEMBER || form == VM_FORM_FUSED_MEMBER_COMPARE_BRANCH;
     const int32_t sources = form == VM_FORM_FUSED_VARIABLE_TO_LOCAL           ? 2
                             : member && form != VM_FORM_FUSED_MEMBER_VARIABLE ? 0
                                                                               : 1;
@@ -414,11 +448,11 @@ void VMBuffer::BuildHandlerTable()
         decoded[n] = VMDecoded{w, form, uint8_t(size), form};
         o += size;
     }
-    // A match reads up to three (five for members) entries past its first;
+    // A match reads up to three (five for members, six when that many follow) entries past its first;
     // the spare entry has no form, so no sequence runs past the last instruction.
     int32_t fused = 0;
     for (int32_t i = 0, at = 0; i + 3 <= count; at += decoded[i].length, ++i) {
-        decoded[i].form = i + 5 <= count ? MemberFormAt(decoded + i) : FusedFormAt(decoded + i);
+        decoded[i].form = i + 5 <= count ? MemberFormAt(decoded + i, count - i) : FusedFormAt(decoded + i);
         if (decoded[i].form == VM_FORM_FUSED_CONSTANT_TO_LOCAL && i + 5 <= count &&
             StepsToLoopTest(decoded + i, at, code, offsetMap, decoded))
             decoded[i].form = VM_FORM_FUSED_STEP_LOOP;

@@ -198,6 +198,8 @@ enum VMFastForm : uint8_t {
     // A counted loop's step: the constant-to-local form, then a b back to a
     // loop test (a compare-and-branch form) on the local just stored.
     VM_FORM_FUSED_STEP_LOOP,
+    VM_FORM_FUSED_MEMBER_MEMBER,         // push.l s, push.v s.m, push.l t, push.v t.n, op.v.v, push.l u, pop.v.v u.k
+    VM_FORM_FUSED_MEMBER_COMPARE_BRANCH, // push.l s, push.v s.m, push int, set.i.v, bt/bf
     // Frame switches run in the loop: call.i of a script id (the direct call
     // handler listed) and ret.v (the return handler listed).
     VM_FORM_CALL_SCRIPT,
@@ -215,7 +217,9 @@ enum VMPlanRun : uint8_t {
     VM_PLAN_CONSTANT_PUSH = 13,
     VM_PLAN_MEMBER_CONSTANT = 17,
     VM_PLAN_MEMBER_VARIABLE = 21,
-    VM_PLAN_RUN_COUNT = 25
+    VM_PLAN_MEMBER_MEMBER = 25,
+    VM_PLAN_MEMBER_COMPARE_BRANCH = 29,
+    VM_PLAN_RUN_COUNT = 30
 };
 
 // One instruction as decoded when its handler list was built. A form other
@@ -250,9 +254,14 @@ struct VMFusedPlan {
     RValue* object[2] = {};       // member forms: the locals holding the objects read and stored
     DVObjectBase* from = nullptr; // member forms: the objects they held
     DVObjectBase* to = nullptr;
-    uint8_t bytes[48] = {};           // the sequence as decoded
-    int32_t size = 0;                 // bytes of the sequence
-    int32_t slot[3] = {-1, -1, -1};   // slot ids of source 0, source 1 and the target (member forms: the members)
+    RValue* otherObject = nullptr; // member-member form: the local holding the second object read
+    DVObjectBase* other = nullptr; // and the object it held
+    int32_t otherObjectSlot = -1;  // and that local's slot id
+    uint8_t bytes[64] = {};        // the sequence as decoded
+    int32_t size = 0;              // bytes of the sequence
+    // Slot ids of source 0, source 1 and the target (member forms: slot 1 the
+    // member read, slot 2 the member stored; member-member: slot 0 the second member read).
+    int32_t slot[3] = {-1, -1, -1};
     int16_t instance[2] = {0, 0};     // instance codes of sources read by push.v (0: push.l)
     int32_t argument[2] = {-1, -1};   // sources that are arguments: their number (read afresh on every run)
     int32_t objectSlot[2] = {-1, -1}; // member forms: the locals holding the objects

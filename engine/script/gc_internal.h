@@ -25,6 +25,11 @@ struct GCHandOff {
         DVObjectBase* tail = nullptr;
         int32_t count = 0;
     } recycled[OBJECT_KIND_COUNT];
+    // Member maps the pool had no room for: the thread deletes them at the
+    // start of its next pass, so that the main thread never frees them.
+    CVarHashMap** surplusMaps = nullptr;
+    int32_t surplusMapCount = 0;
+    int32_t surplusMapCapacity = 0;
     std::atomic<uint32_t> posted{0};
     std::atomic<uint32_t> done{0};
     std::atomic<int64_t> lastPassTime{0};

@@ -60,10 +60,13 @@ bool IsRecycledKind(int32_t kind)
     return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
 }
 
-// One working pass: the wrappers of the previous pass, then the handed objects.
+// One working pass: the maps and wrappers of the previous pass, then the
+// handed objects.
 void ThreadPass()
 {
     GCHandOff& h = g_GCHandOff;
+    for (int32_t i = 0; i < h.surplusMapCount; ++i) delete h.surplusMaps[i];
+    h.surplusMapCount = 0;
     for (int32_t i = h.pendingArrayCount - 1; i >= 0; --i) {
         GCArrayThing* wrapper = h.pendingArrays[i];
         if (!wrapper) {
@@ -200,6 +203,10 @@ void GC_StopThread()
     s_thread = nullptr;
     s_threadRunning.store(false, std::memory_order_release);
     GC_ReleasePending();
+    // Nobody is left to delete the surplus maps.
+    GCHandOff& h = g_GCHandOff;
+    for (int32_t i = 0; i < h.surplusMapCount; ++i) delete h.surplusMaps[i];
+    h.surplusMapCount = 0;
 }
 
 void GC_ReleasePending()
@@ -230,7 +237,13 @@ void GC_ReleasePending()
         if (rl.pendingIsSlot[i]) GCReleaseList::PushSlot(value, &rl);
     }
     RValuePool_SpliceFreeList(rl.slotHead, rl.firstSlot, rl.slotCount);
-    MemberMap_TakeBack(rl.maps, rl.mapCount);
+    // What the pool has no room for goes back to the thread to delete.
+    const int32_t pooled = std::min(rl.mapCount, MemberMap_PoolRoom());
+    MemberMap_TakeBack(rl.maps, pooled);
+    for (int32_t i = pooled; i < rl.mapCount; ++i) {
+        GrowArray(h.surplusMaps, h.surplusMapCount, h.surplusMapCapacity);
+        h.surplusMaps[h.surplusMapCount++] = rl.maps[i];
+    }
     rl.mapCount = 0;
     h.handedCount = 0;
     h.publishedCount = 0;

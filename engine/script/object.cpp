@@ -126,6 +126,7 @@ void MemberMap_TakeBack(CVarHashMap** maps, int32_t count)
 }
 
 int32_t MemberMap_PooledCount() { return int32_t(MapPool().size()); }
+int32_t MemberMap_PoolRoom() { return std::max<int32_t>(0, kPooledMapLimit - int32_t(MapPool().size())); }
 
 void MemberMap_FreePooled()
 {

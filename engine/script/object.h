@@ -232,6 +232,8 @@ int32_t DVObjectBase_DeleteRecycled(int32_t limit);
 void MemberMap_Discard(CVarHashMap* map);
 // Maps the collector thread emptied.
 void MemberMap_TakeBack(CVarHashMap** maps, int32_t count);
+// How many more maps the pool takes.
+int32_t MemberMap_PoolRoom();
 int32_t MemberMap_PooledCount();
 void MemberMap_FreePooled();
 int32_t DVObjectBase_RecycledCount(int32_t kind);

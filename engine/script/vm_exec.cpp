@@ -103,9 +103,6 @@ template <typename T> [[gnu::always_inline]] inline T LoadApart(const T& field)
     frame->other = LoadApart(vm->other);
     frame->code = LoadApart(vm->code);
     frame->buffer = LoadApart(vm->buffer);
-    frame->lineData = LoadApart(vm->lineData);
-    frame->source = LoadApart(vm->source);
-    frame->name = LoadApart(vm->name);
     frame->tryRecord = nullptr;
     frame->locals = LoadApart(vm->locals);
     vm->frame = frame;
@@ -216,8 +213,8 @@ thread_local ResolvedCall t_resolvedCalls[kResolvedCalls];
     vm->handlers = handlers;
     vm->offsetMap = offsetMap;
     vm->decoded = decoded;
-    vm->programCounter = entry;
-    vm->handlerIndex = entryIndex;
+    // The program counter and handler index stay in the loop's registers
+    // until it stores them before anything reads them.
     into = LoopCode{bytes, length, handlers, decoded, entry, entryIndex};
     return reinterpret_cast<uint8_t*>(frame);
 }
@@ -254,12 +251,13 @@ void FreeTryRecords(VMFrame* frame)
     vm->localsBorrowed = frame->localsBorrowed;
     vm->self = LoadApart(frame->self);
     vm->other = LoadApart(frame->other);
-    vm->code = LoadApart(frame->code);
+    CCode* const code = LoadApart(frame->code);
+    vm->code = code;
     VMBuffer* const buffer = LoadApart(frame->buffer);
     vm->buffer = buffer;
-    vm->lineData = LoadApart(frame->lineData);
-    vm->source = LoadApart(frame->source);
-    vm->name = LoadApart(frame->name);
+    vm->lineData = code->lineData;
+    vm->source = code->source;
+    vm->name = code->name;
     const uint8_t* const bytes = buffer->code;
     const int32_t length = buffer->length;
     vm->codeBytes = bytes;
@@ -274,9 +272,13 @@ void FreeTryRecords(VMFrame* frame)
     vm->decoded = decoded;
     const int32_t pc = frame->programCounter;
     const int32_t index = offsetMap[uint32_t(pc) >> 2];
-    vm->programCounter = pc;
-    vm->handlerIndex = index;
-    if (into) *into = LoopCode{bytes, length, handlers, decoded, pc, index};
+    if (into) {
+        // The loop keeps them in registers and stores them before anything reads them.
+        *into = LoopCode{bytes, length, handlers, decoded, pc, index};
+    } else {
+        vm->programCounter = pc;
+        vm->handlerIndex = index;
+    }
     FreeTryRecords(frame);
     for (int32_t i = 0; i < calleeCount; ++i) {
         RValue_FreeIfOwned(&calleeArgs[i]);
@@ -570,6 +572,21 @@ RValue* PlanObjectSlot(int32_t slot, VMExec* vm, DVObjectBase** object)
             return false;
         p.mainThread = Thread_IsMain() || !Thread_HasMain();
         break;
+    case VM_FORM_FUSED_MEMBER_MEMBER:
+        if (!(p.object[0] = PlanObjectSlot(p.objectSlot[0], vm, &p.from)) ||
+            !(p.otherObject = PlanObjectSlot(p.otherObjectSlot, vm, &p.other)) ||
+            !(p.object[1] = PlanObjectSlot(p.objectSlot[1], vm, &p.to)) ||
+            !(p.member = VM_OwnMemberSlot(p.from, p.slot[1])) ||
+            !(p.source[0] = VM_OwnMemberSlot(p.other, p.slot[0])) || !(p.target = VM_OwnMemberSlot(p.to, p.slot[2])))
+            return false;
+        p.mainThread = vm->mainThread;
+        break;
+    case VM_FORM_FUSED_MEMBER_COMPARE_BRANCH:
+        if (!(p.object[0] = PlanObjectSlot(p.objectSlot[0], vm, &p.from)) ||
+            !(p.member = VM_OwnMemberSlot(p.from, p.slot[1])))
+            return false;
+        p.mainThread = vm->mainThread;
+        break;
     default: return false;
     }
     p.epoch = p.epochKind == 0 ? epoch.code : epoch.slots;
@@ -755,6 +772,57 @@ template <uint8_t Op> [[gnu::always_inline]] inline double PlanOperate(double x,
 #define KELVRIN_PLAN_MEMBER_VARIABLE(op) KELVRIN_PLAN_MEMBER(op, false)
         KELVRIN_PLAN_OPS(VM_PLAN_MEMBER_CONSTANT, KELVRIN_PLAN_MEMBER_CONSTANT)
         KELVRIN_PLAN_OPS(VM_PLAN_MEMBER_VARIABLE, KELVRIN_PLAN_MEMBER_VARIABLE)
+        // u.k = s.m op t.n with s, t and u locals holding structs or instances.
+#define KELVRIN_PLAN_MEMBER_MEMBER(op)                                                                                 \
+    {                                                                                                                  \
+        const RValue* from = p.object[0];                                                                              \
+        const RValue* second = p.otherObject;                                                                          \
+        const RValue* to = p.object[1];                                                                                \
+        const RValue* member = p.member;                                                                               \
+        const RValue* operand = p.source[0];                                                                           \
+        RValue* slot = p.target;                                                                                       \
+        if (from->kind != VALUE_OBJECT || from->obj != p.from || second->kind != VALUE_OBJECT ||                       \
+            second->obj != p.other || to->kind != VALUE_OBJECT || to->obj != p.to || member->kind != VALUE_REAL ||     \
+            operand->kind != VALUE_REAL || !VM_IsPlainKind(slot->kind) ||                                              \
+            (p.to->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running))                                           \
+            return declined;                                                                                           \
+        const double r = PlanOperate<op>(member->real, operand->real);                                                 \
+        PushObjectBarrier(s.sp - 16, from, p.mainThread);                                                              \
+        PushObjectBarrier(s.sp - 32, second, p.mainThread);                                                            \
+        PushObjectBarrier(s.sp - 32, to, p.mainThread);                                                                \
+        g_VariableNotFound = false;                                                                                    \
+        g_ArrayIndexError.raised = false;                                                                              \
+        RValue_InitReal(slot, r);                                                                                      \
+        s.current = p.last;                                                                                            \
+        s.pc = p.after;                                                                                                \
+        s.index += 7;                                                                                                  \
+        return p.nextPlan;                                                                                             \
+    }
+        KELVRIN_PLAN_OPS(VM_PLAN_MEMBER_MEMBER, KELVRIN_PLAN_MEMBER_MEMBER)
+#undef KELVRIN_PLAN_MEMBER_MEMBER
+    // if (s.m cmp k) with s a local holding a struct or instance. Taken, the
+    // branch skips an if's body: the plan there may follow.
+    case VM_PLAN_MEMBER_COMPARE_BRANCH: {
+        const RValue* from = p.object[0];
+        const RValue* member = p.member;
+        if (DrainDue(s.branches) || from->kind != VALUE_OBJECT || from->obj != p.from || member->kind != VALUE_REAL)
+            return declined;
+        const bool take = VM_DifferenceHolds(p.comparison, member->real - p.constant) == p.branchTrue;
+        if (take && p.branch < 0) return declined;
+        PushObjectBarrier(s.sp - 16, from, p.mainThread);
+        g_VariableNotFound = false;
+        g_ArrayIndexError.raised = false;
+        ++s.branches;
+        s.current = p.last;
+        if (take) {
+            s.pc = p.branch;
+            s.index = p.branchIndex;
+            return p.branchPlan;
+        }
+        s.pc = p.after;
+        s.index += 5;
+        return p.nextPlan;
+    }
 #undef KELVRIN_PLAN_OPS
 #undef KELVRIN_PLAN_TO_LOCAL
 #undef KELVRIN_PLAN_CONSTANT_TO_LOCAL
@@ -1055,6 +1123,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                                                                   &&fusedMemberConstant,
                                                                   &&fusedMemberVariable,
                                                                   &&fusedStepLoop,
+                                                                  &&fusedMemberMember,
+                                                                  &&fusedMemberCompareBranch,
                                                                   &&callScript,
                                                                   &&returnValue};
 #define KELVRIN_VM_GO(f) goto* kForms[f]
@@ -1084,6 +1154,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
     case VM_FORM_FUSED_MEMBER_CONSTANT: goto fusedMemberConstant;                                                      \
     case VM_FORM_FUSED_MEMBER_VARIABLE: goto fusedMemberVariable;                                                      \
     case VM_FORM_FUSED_STEP_LOOP: goto fusedStepLoop;                                                                  \
+    case VM_FORM_FUSED_MEMBER_MEMBER: goto fusedMemberMember;                                                          \
+    case VM_FORM_FUSED_MEMBER_COMPARE_BRANCH: goto fusedMemberCompareBranch;                                           \
     case VM_FORM_CALL_SCRIPT: goto callScript;                                                                         \
     case VM_FORM_RETURN_VALUE: goto returnValue;                                                                       \
     default: goto general;                                                                                             \
@@ -1203,6 +1275,8 @@ uint8_t* RunFast(VMExec* vm, uint8_t* sp)
                 KELVRIN_VM_FUSED(fusedConstantPush, VM_PLAN_CONSTANT_PUSH, 4)
                 KELVRIN_VM_FUSED(fusedMemberConstant, VM_PLAN_MEMBER_CONSTANT, 4)
                 KELVRIN_VM_FUSED(fusedMemberVariable, VM_PLAN_MEMBER_VARIABLE, 4)
+                KELVRIN_VM_FUSED(fusedMemberMember, VM_PLAN_MEMBER_MEMBER, 4)
+                KELVRIN_VM_FUSED(fusedMemberCompareBranch, VM_PLAN_MEMBER_COMPARE_BRANCH, 1)
 #undef KELVRIN_VM_FUSED
             fusedRan:
                 if (following == -2) goto single;
@@ -1440,6 +1514,7 @@ void VM_Exec(CCode* code, DVObjectBase* self, DVObjectBase* other, RValue* resul
     vm.arguments = list;
     vm.argumentCount = n;
 
+    vm.mainThread = Thread_IsMain() || !Thread_HasMain();
     vm.outer = g_VMCurrent;
     if (g_VMCurrent) g_VMCurrent->inner = &vm;
     g_VMCurrent = &vm;

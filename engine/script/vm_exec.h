@@ -40,11 +40,8 @@ struct VMFrame {
     int32_t callerArguments;
     DVObjectBase* self;
     DVObjectBase* other;
-    CCode* code;
+    CCode* code; // the caller's: its line data, source and name come back from it
     VMBuffer* buffer;
-    VMBuffer* lineData;
-    const char* source;
-    const char* name;
     VMTryRecord* tryRecord;
     DVObjectBase* locals;
 };
@@ -75,6 +72,7 @@ struct VMExec {
     VMHandler* handlers;
     int32_t* offsetMap;
     const VMDecoded* decoded;
+    bool mainThread; // the run is on the main thread (or none is tagged yet)
 
     uint8_t* StackTop() const { return stackBase + stackSize; }
 };

@@ -149,9 +149,21 @@ inline uint8_t* VM_TryPushOwnMember(const DVObjectBase* object, uint8_t* sp, con
     const RValue* own = VM_OwnSlot(object, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
     return own && VM_IsPlainKind(own->kind) ? VM_PushCopy(sp, own) : nullptr;
 }
+// push.l of a local holding a number, or a struct or instance: the copy of
+// an object value takes the collector barrier only where it would do
+// anything (a write context open, or off the main thread, where it warns).
 inline uint8_t* VM_TryPushLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm)
 {
-    return VM_TryPushOwnMember(vm->locals, sp, operand);
+    const DVObjectBase* locals = vm->locals;
+    if (!locals) return nullptr;
+    const RValue* own = VM_OwnSlot(locals, VarRef::SlotId(uint32_t(VM_ReadI32(operand))));
+    if (!own) return nullptr;
+    if (VM_IsPlainKind(own->kind)) return VM_PushCopy(sp, own);
+    if (own->kind != VALUE_OBJECT || !own->obj) return nullptr;
+    if (!g_GCOn || (vm->mainThread && !GC_GetWriteContext())) return VM_PushCopy(sp, own);
+    sp -= 16;
+    RValue_CopyConstruct(VM_Top(sp), own);
+    return sp;
 }
 inline uint8_t* VM_TryPushGlobal(uint8_t* sp, const uint8_t* operand)
 {
@@ -182,9 +194,29 @@ inline uint8_t* VM_TryPushGlobal(uint8_t* sp, const uint8_t* operand)
     return v && VM_IsPlainKind(v->kind) ? v : nullptr;
 }
 
-// push.v of a local, an argument or a member of self or other holding a number.
+// push.v stacktop of a whole member holding a number, of the struct or
+// instance value on top (a local's, most often): the object's value gives
+// way to the member's. Objects are never reference counted, so dropping the
+// container's copy releases nothing.
+inline uint8_t* VM_TryPushMemberOfTop(uint32_t word, uint8_t* sp, const uint8_t* operand, const VMExec* vm)
+{
+    uint32_t ref;
+    if (!VM_IsSimpleRef(word, operand, &ref) || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame)) return nullptr;
+    const RValue* top = VM_Top(sp);
+    if (top->kind != VALUE_OBJECT) return nullptr;
+    const RValue* member = VM_OwnMemberSlot(top->obj, VarRef::SlotId(ref));
+    if (!member || !VM_IsPlainKind(member->kind)) return nullptr;
+    g_VariableNotFound = false;
+    g_ArrayIndexError.raised = false;
+    std::memcpy(sp, static_cast<const void*>(member), 16);
+    return sp;
+}
+
+// push.v of a local, an argument or a member of self or other holding a
+// number, or of a member of the object on top.
 inline uint8_t* VM_TryPushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm)
 {
+    if (Instr::Value16(word) == INSTANCE_STACKTOP) return VM_TryPushMemberOfTop(word, sp, operand, vm);
     const RValue* v = VM_PlainVariable(word, operand, vm);
     if (!v) return nullptr;
     g_VariableNotFound = false;
@@ -209,17 +241,34 @@ inline uint8_t* VM_TryPopLocal(uint8_t* sp, const uint8_t* operand, VMExec* vm)
     return p + 16;
 }
 
-// pop.v.v of a number over a member of self or other holding a number, when
-// no rollback game can make the member read-only.
+// pop.v.v stacktop: a number below the object on top goes over a member of
+// it holding a number (a plain copy: nothing to count, release or bar).
+inline uint8_t* VM_TryPopMemberOfTop(uint8_t* sp, int32_t slot, const VMExec* vm)
+{
+    if (sp + 32 > reinterpret_cast<const uint8_t*>(vm->frame)) return nullptr;
+    const RValue* top = VM_Top(sp);
+    const RValue* value = VM_Top(sp + 16);
+    if (top->kind != VALUE_OBJECT || !VM_IsPlainKind(value->kind)) return nullptr;
+    DVObjectBase* o = top->obj;
+    if (!o || (o->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running)) return nullptr;
+    RValue* target = VM_PlainMember(o, slot);
+    if (!target) return nullptr;
+    g_ArrayIndexError.raised = false;
+    std::memcpy(static_cast<void*>(target), value, 16);
+    return sp + 32;
+}
+
+// pop.v.v of a number over a member of self or other (or of the object on
+// top) holding a number, when no rollback game can make the member read-only.
 inline uint8_t* VM_TryPopMember(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm)
 {
-    if (Instr::Types(word) != 0x55 || sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame) ||
-        !VM_IsPlainKind(VM_Top(sp)->kind))
-        return nullptr;
+    if (Instr::Types(word) != 0x55) return nullptr;
     uint32_t ref;
     if (!VM_IsSimpleRef(word, operand, &ref)) return nullptr;
     const int32_t instance = Instr::Value16(word);
+    if (instance == INSTANCE_STACKTOP) return VM_TryPopMemberOfTop(sp, VarRef::SlotId(ref), vm);
     if (instance != INSTANCE_SELF && instance != INSTANCE_OTHER) return nullptr;
+    if (sp + 16 > reinterpret_cast<const uint8_t*>(vm->frame) || !VM_IsPlainKind(VM_Top(sp)->kind)) return nullptr;
     DVObjectBase* o = instance == INSTANCE_SELF ? vm->self : vm->other;
     if (!o || (o->kind == OBJECT_KIND_INSTANCE && g_RollbackState.running)) return nullptr;
     RValue* target = VM_PlainMember(o, VarRef::SlotId(ref));

@@ -122,4 +122,43 @@ TEST_F(MemberMapPool, MapsTheCollectorThreadEmptiedReachThePool)
     }
 }
 
+TEST_F(MemberMapPool, MapsPastThePoolsLimitGoBackToTheThreadToBeDeleted)
+{
+    // A full pool: the main thread releases more live structs at once than it holds.
+    const int32_t a = Slot("pool_a");
+    std::vector<DVObjectBase*> filler;
+    const int32_t room = MemberMap_PoolRoom();
+    for (int32_t i = 0; i < room + 16; ++i) {
+        DVObjectBase* object = NewStruct();
+        object->AddReal(a, 1);
+        filler.push_back(object);
+    }
+    for (DVObjectBase* f : filler) Release(f);
+    const int32_t full = MemberMap_PooledCount();
+    ASSERT_EQ(MemberMap_PoolRoom(), 0);
+    // The thread empties the maps of a sweep; the pool takes none of them:
+    // they go back to the thread, which deletes them (or its stop does).
+    constexpr int kGarbage = 200;
+    GC_SetThreadMode(true);
+    for (int round = 0; round < 2; ++round) {
+        GC_StartThread();
+        std::vector<DVObjectBase*> garbage;
+        for (int i = 0; i < kGarbage; ++i) {
+            DVObjectBase* object = NewStruct();
+            object->AddReal(a, i);
+            garbage.push_back(object);
+        }
+        for (int i = 0; i < 50 && garbage.back()->tableIndex >= 0; ++i) GC_Step(-1);
+        for (DVObjectBase* object : garbage) ASSERT_LT(object->tableIndex, 0) << "round " << round;
+        GC_StopThread();
+        EXPECT_EQ(MemberMap_PooledCount(), full) << "round " << round;
+    }
+    GC_SetThreadMode(false);
+    EXPECT_EQ(MemberMap_PooledCount(), full);
+    // Pooled maps still come back empty.
+    DVObjectBase* object = NewStruct();
+    object->AddReal(a, 5);
+    EXPECT_EQ(object->members->count, 1);
+}
+
 } // namespace
