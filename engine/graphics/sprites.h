@@ -155,6 +155,24 @@ public:
     static bool MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
                                      const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB,
                                      bool legacy);
+    // Whether a frame-space point hits a set bit of the mask (a null mask
+    // hits); with the floor flag the point is floored, else truncated.
+    bool TestMaskPoint(float x, float y, const uint8_t* mask, float xScale, float yScale, bool floorFlag) const;
+    // The instance box relative to the instance position before rotation;
+    // legacy boxes end one pixel short on the right and bottom.
+    MaskBox GetInstanceBBox(float xScale, float yScale, bool legacy) const;
+    // The precise tests: pixel centres (default) or whole pixels on rounded
+    // positions (legacy) over the overlap of the boxes, true at the first hit.
+    static bool PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
+                               const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB);
+    static bool PreciseOverlapLegacy(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
+                                     const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB);
+    bool PrecisePoint(int32_t frame, const MaskTransform& at, float px, float py) const;
+    // Position and point already rounded by the caller.
+    bool PrecisePointLegacy(int32_t frame, const MaskTransform& at, float px, float py) const;
+    // The rectangle ordered (left <= right, top <= bottom); legacy: rounded.
+    bool PreciseRect(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
+    bool PreciseRectLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
     // This sprite placed as an instance (its frame, box and transform; its
     // mask only when it is precise) against one tile picture of the tile
     // sprite (its frame 0 mask only when it is precise).
