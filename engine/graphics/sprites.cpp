@@ -608,6 +608,96 @@ bool CSprite::PreciseRectLegacy(int32_t frame, const MaskBox& box, const MaskTra
     return false;
 }
 
+bool CSprite::PreciseLine(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                          float y2) const
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    float fx, fy;
+    if (x1 == x2 && y1 == y2) {
+        const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+        p.Map(x1 - float(int32_t(at.x)), y1 - float(int32_t(at.y)), &fx, &fy);
+        return TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true);
+    }
+    const Placement p(*this, at, true);
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+        const float end = std::min(box.right, x2);
+        for (float X = std::max(box.left, x1); X <= end; X += 1.0f) {
+            const float Y = y1 + (X - x1) * (y2 - y1) / (x2 - x1);
+            p.Map(X - at.x, Y - at.y, &fx, &fy);
+            if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+        }
+        return false;
+    }
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    const float end = std::min(box.bottom, y2);
+    for (float Y = std::max(box.top, y1); Y <= end; Y += 1.0f) {
+        const float X = x1 + (Y - y1) * (x2 - x1) / (y2 - y1);
+        p.Map(X - at.x, Y - at.y, &fx, &fy);
+        if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+    }
+    return false;
+}
+
+bool CSprite::PreciseLineLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1,
+                                float x2, float y2) const
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    if (x1 == x2 || y1 == y2)
+        return PreciseRectLegacy(frame, box, at, MaskBox{x1, std::min(y1, y2), x2, std::max(y1, y2)});
+    const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+    const float cx = at.x - 0.5f, cy = at.y - 0.5f;
+    float fx, fy;
+    if (std::fabs(x2 - x1) < std::fabs(y2 - y1)) {
+        if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+        const float slope = (x2 - x1) / (y2 - y1), end = std::min(box.bottom, y2);
+        for (int32_t i = int32_t(std::max(box.top, y1)); float(i) <= end; ++i) {
+            p.Map(x1 + (float(i) - y1) * slope - cx, float(i) - cy, &fx, &fy);
+            if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+        }
+        return false;
+    }
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    const float slope = (y2 - y1) / (x2 - x1), end = std::min(box.right, x2);
+    for (int32_t i = int32_t(std::max(box.left, x1)); float(i) <= end; ++i) {
+        p.Map(float(i) - cx, y1 + (float(i) - x1) * slope - cy, &fx, &fy);
+        if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+    }
+    return false;
+}
+
+bool CSprite::PreciseEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    const float cx = (rect.left + rect.right) * 0.5f, cy = (rect.top + rect.bottom) * 0.5f;
+    const float rx = (rect.right - rect.left) * 0.5f, ry = (rect.bottom - rect.top) * 0.5f;
+    const bool plain = at.xScale == 1 && at.yScale == 1 && std::fabs(at.angle) < kPointAngleThreshold;
+    const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+    const int32_t i0 = int32_t(std::max(box.left, rect.left)), i1 = int32_t(std::min(box.right, rect.right));
+    const int32_t j0 = int32_t(std::max(box.top, rect.top)), j1 = int32_t(std::min(box.bottom, rect.bottom));
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const float u = (float(i) - cx) / rx, v = (float(j) - cy) / ry;
+            if (!(u * u + v * v <= 1.0f)) continue;
+            float fx, fy;
+            if (plain) {
+                if (TestMaskPoint(float(xOrigin) + float(i) - at.x, float(yOrigin) + float(j) - at.y, mask, 1, 1,
+                                  false))
+                    return true;
+                continue;
+            }
+            p.Map(float(i) - (at.x - 0.5f), float(j) - (at.y - 0.5f), &fx, &fy);
+            if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+        }
+    return false;
+}
+
 // ---- Tile pictures --------------------------------------------------------------
 
 namespace {

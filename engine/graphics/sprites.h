@@ -173,6 +173,13 @@ public:
     // The rectangle ordered (left <= right, top <= bottom); legacy: rounded.
     bool PreciseRect(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
     bool PreciseRectLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
+    // Segments; the caller orders nothing (legacy: position and ends rounded).
+    bool PreciseLine(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                     float y2) const;
+    bool PreciseLineLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                           float y2) const;
+    // The ellipse inscribed in the ordered rectangle; position and rectangle rounded.
+    bool PreciseEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
     // This sprite placed as an instance (its frame, box and transform; its
     // mask only when it is precise) against one tile picture of the tile
     // sprite (its frame 0 mask only when it is precise).

@@ -233,8 +233,10 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
             return false;
     }
     if (!precise || (instanceFlags & INSTANCE_PRECISE_BBOX) == 0) return true;
-    return mask->MaskCollideEllipse(int32_t(GetImageIndex()), BoxOf(this), TransformOf(this), std::round(x1),
-                                    std::round(y1), std::round(x2), std::round(y2), legacy);
+    MaskTransform at = TransformOf(this);
+    at.x = std::round(at.x), at.y = std::round(at.y);
+    const MaskBox rect{std::round(minX), std::round(minY), std::round(maxX), std::round(maxY)};
+    return mask->PreciseEllipse(int32_t(GetImageIndex()), BoxOf(this), at, rect);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
@@ -265,8 +267,11 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         if (!box.HitsSegment(x1, y1, x2, y2)) return false;
     }
     if (!precise || (instanceFlags & INSTANCE_PRECISE_BBOX) == 0) return true;
-    if (legacy) x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
-    return mask->MaskCollideLine(int32_t(GetImageIndex()), BoxOf(this), TransformOf(this), x1, y1, x2, y2, legacy);
+    if (!legacy) return mask->PreciseLine(int32_t(GetImageIndex()), BoxOf(this), TransformOf(this), x1, y1, x2, y2);
+    MaskTransform at = TransformOf(this);
+    at.x = std::round(at.x), at.y = std::round(at.y);
+    return mask->PreciseLineLegacy(int32_t(GetImageIndex()), BoxOf(this), at, std::round(x1), std::round(y1),
+                                   std::round(x2), std::round(y2));
 }
 
 namespace {

@@ -98,6 +98,14 @@ protected:
     {
         return RunningCall("collision_rectangle", {x1, y1, x2, y2, 0, 1, 0});
     }
+    static double LineHits(double x1, double y1, double x2, double y2)
+    {
+        return RunningCall("collision_line", {x1, y1, x2, y2, 0, 1, 0});
+    }
+    static double EllipseHits(double x1, double y1, double x2, double y2)
+    {
+        return RunningCall("collision_ellipse", {x1, y1, x2, y2, 0, 1, 0});
+    }
     static double Member(int32_t id, const char* name) { return RunningMember(Instance_FindById(id), name); }
 
     TempSandbox box{"game", ""};
@@ -167,6 +175,34 @@ TEST_F(PreciseCollision, LegacyModeSamplesWholePixels)
     EXPECT_EQ(Member(kProbeAt, "pm_right"), 0);
     EXPECT_EQ(Member(kProbeAt, "pm_down"), 1);
     EXPECT_EQ(Member(kProbeAt, "pm_off"), 0);
+}
+
+// Lines sample one point per column (or row) on the segment, floored; ellipses the
+// whole pixels inside the ellipse on rounded input. Legacy: a vertical line is a
+// one-pixel-wide rectangle.
+TEST_F(PreciseCollision, LinesAndEllipsesSampleTheirOwnPoints)
+{
+    ASSERT_TRUE(Start(PreciseGame(false)));
+    EXPECT_EQ(LineHits(10.5, 0, 10.5, 30), kDotAt);
+    EXPECT_EQ(LineHits(11.5, 0, 11.5, 30), kNoone) << "through the box, off the mask";
+    EXPECT_EQ(LineHits(0, 11.5, 30, 11.5), kDotAt);
+    EXPECT_EQ(LineHits(30, 12.5, 0, 12.5), kNoone);
+    EXPECT_EQ(LineHits(6, 6, 16, 16), kDotAt) << "the diagonal meets (10, 10)";
+    EXPECT_EQ(LineHits(8, 14, 14, 8), kNoone) << "the other diagonal passes column 10 at row 12";
+    EXPECT_EQ(EllipseHits(8, 8, 12, 12), kDotAt);
+    EXPECT_EQ(EllipseHits(11, 8, 15, 16), kNoone);
+    EXPECT_EQ(EllipseHits(10, 6, 16, 12), kNoone) << "its box holds (10, 10), the ellipse does not";
+    EXPECT_EQ(RectHits(10, 6, 16, 12), kDotAt);
+}
+
+TEST_F(PreciseCollision, LegacyVerticalLineIsAOnePixelRectangle)
+{
+    ASSERT_TRUE(Start(PreciseGame(true)));
+    EXPECT_EQ(LineHits(10, 0, 10, 30), kDotAt);
+    EXPECT_EQ(LineHits(11, 0, 11, 30), kNoone);
+    EXPECT_EQ(LineHits(10.4, 30, 10.4, 11), kDotAt) << "rounded ends, either order";
+    EXPECT_EQ(LineHits(6, 6, 16, 16), kDotAt);
+    EXPECT_EQ(LineHits(8, 14, 14, 8), kNoone);
 }
 
 } // namespace
