@@ -242,15 +242,6 @@ namespace {
 
 constexpr double kPi = 3.1415927;
 
-MaskTransform Rounded(const MaskTransform& at, bool legacy)
-{
-    if (!legacy) return at;
-    MaskTransform r = at;
-    r.x = std::round(at.x);
-    r.y = std::round(at.y);
-    return r;
-}
-
 // Calls visit(px, py) for each pixel centre in the box clipped to the rectangle;
 // stops at the first true answer.
 template <typename F> bool AnyPixelCentre(float left, float top, float right, float bottom, F&& visit)
@@ -335,62 +326,6 @@ bool CSprite::MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px
     }
     const double ix = dx / at.xScale + xOrigin, iy = dy / at.yScale + yOrigin;
     return MaskPointAt(frame, int32_t(std::floor(ix)), int32_t(std::floor(iy)));
-}
-
-bool CSprite::MaskCollidePoint(int32_t frame, const MaskTransform& at, float px, float py, bool legacy) const
-{
-    if (legacy) px = std::round(px), py = std::round(py);
-    return MaskHitsRoomPoint(frame, Rounded(at, legacy), px, py);
-}
-
-bool CSprite::MaskCollideRectangle(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1,
-                                   float x2, float y2, bool legacy) const
-{
-    const MaskTransform t = Rounded(at, legacy);
-    const float l = std::max(box.left, std::min(x1, x2)), r = std::min(box.right, std::max(x1, x2));
-    const float tp = std::max(box.top, std::min(y1, y2)), b = std::min(box.bottom, std::max(y1, y2));
-    return AnyPixelCentre(l, tp, r, b, [&](float cx, float cy) { return MaskHitsRoomPoint(frame, t, cx, cy); });
-}
-
-bool CSprite::MaskCollideEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1,
-                                 float x2, float y2, bool legacy) const
-{
-    const MaskTransform t = Rounded(at, legacy);
-    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
-    const float rx = std::fabs(x2 - x1) * 0.5f, ry = std::fabs(y2 - y1) * 0.5f;
-    if (rx == 0.0f || ry == 0.0f) return false;
-    const float l = std::max(box.left, cx - rx), r = std::min(box.right, cx + rx);
-    const float tp = std::max(box.top, cy - ry), b = std::min(box.bottom, cy + ry);
-    return AnyPixelCentre(l, tp, r, b, [&](float px, float py) {
-        const float u = (px - cx) / rx, v = (py - cy) / ry;
-        return u * u + v * v <= 1.0f && MaskHitsRoomPoint(frame, t, px, py);
-    });
-}
-
-bool CSprite::MaskCollideLine(int32_t frame, const MaskBox&, const MaskTransform& at, float x1, float y1, float x2,
-                              float y2, bool legacy) const
-{
-    const MaskTransform t = Rounded(at, legacy);
-    const float dx = x2 - x1, dy = y2 - y1;
-    const int32_t steps = std::max(1, int32_t(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))));
-    for (int32_t i = 0; i <= steps; ++i) {
-        const float f = float(i) / float(steps);
-        if (MaskHitsRoomPoint(frame, t, x1 + dx * f, y1 + dy * f)) return true;
-    }
-    return false;
-}
-
-bool CSprite::MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
-                                   const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB,
-                                   bool legacy)
-{
-    if (a == nullptr || b == nullptr) return false;
-    const MaskTransform ta = Rounded(atA, legacy), tb = Rounded(atB, legacy);
-    const float l = std::max(boxA.left, boxB.left), r = std::min(boxA.right, boxB.right);
-    const float t = std::max(boxA.top, boxB.top), bt = std::min(boxA.bottom, boxB.bottom);
-    return AnyPixelCentre(l, t, r, bt, [&](float px, float py) {
-        return a->MaskHitsRoomPoint(frameA, ta, px, py) && b->MaskHitsRoomPoint(frameB, tb, px, py);
-    });
 }
 
 // ---- Precise tests -----------------------------------------------------------------

@@ -141,20 +141,6 @@ public:
     bool MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const;
     // Whether the mask under a room point is set for a frame placed by the transform.
     bool MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px, float py) const;
-    // The per-pixel tests: the pixel centres inside the instance's box and the
-    // shape are looked up in the mask. Legacy mode rounds the position first.
-    bool MaskCollidePoint(int32_t frame, const MaskTransform& at, float px, float py, bool legacy) const;
-    bool MaskCollideRectangle(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
-                              float y2, bool legacy) const;
-    // The ellipse inscribed in the rectangle.
-    bool MaskCollideEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
-                            float y2, bool legacy) const;
-    bool MaskCollideLine(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
-                         float y2, bool legacy) const;
-    // Two sprites' masks over the overlap of their boxes.
-    static bool MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
-                                     const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB,
-                                     bool legacy);
     // Whether a frame-space point hits a set bit of the mask (a null mask
     // hits); with the floor flag the point is floored, else truncated.
     bool TestMaskPoint(float x, float y, const uint8_t* mask, float xScale, float yScale, bool floorFlag) const;
