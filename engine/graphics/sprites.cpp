@@ -424,12 +424,25 @@ bool CSprite::PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& bo
     const double xEnd = ScanCeil(std::min(boxA.right, boxB.right));
     const double y0 = ScanFloor(std::max(boxA.top, boxB.top)) + 0.5;
     const double yEnd = ScanCeil(std::min(boxA.bottom, boxB.bottom));
-    for (double px = x0; px < xEnd; px += 1.0)
+    // Unrotated frame x values step by 1 / scale per column.
+    float stepXA = 0, stepXB = 0, colXA = 0, colXB = 0, fy = 0;
+    if (x0 < xEnd) {
+        pa.Map(float(x0 - atA.x), 0, &colXA, &fy);
+        pb.Map(float(x0 - atB.x), 0, &colXB, &fy);
+        stepXA = 1.0f / atA.xScale, stepXB = 1.0f / atB.xScale;
+    }
+    for (double px = x0; px < xEnd; px += 1.0, colXA += stepXA, colXB += stepXB)
         for (double py = y0; py < yEnd; py += 1.0) {
-            float fx, fy;
-            pa.Map(float(px - atA.x), float(py - atA.y), &fx, &fy);
+            float fx;
+            if (pa.rotated)
+                pa.Map(float(px - atA.x), float(py - atA.y), &fx, &fy);
+            else
+                fx = colXA, fy = pa.oy + float(py - atA.y) / pa.sy;
             if (!wa.Holds(fx, fy) || !a->TestMaskPoint(fx, fy, ma, atA.xScale, atA.yScale, false)) continue;
-            pb.Map(float(px - atB.x), float(py - atB.y), &fx, &fy);
+            if (pb.rotated)
+                pb.Map(float(px - atB.x), float(py - atB.y), &fx, &fy);
+            else
+                fx = colXB, fy = pb.oy + float(py - atB.y) / pb.sy;
             if (wb.Holds(fx, fy) && b->TestMaskPoint(fx, fy, mb, atB.xScale, atB.yScale, false)) return true;
         }
     return false;
