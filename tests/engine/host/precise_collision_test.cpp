@@ -124,6 +124,10 @@ struct PointCase {
 TEST_F(PreciseCollision, PointTestSamplesTheFlooredFramePoint)
 {
     ASSERT_TRUE(Start(PreciseGame(false)));
+    CInstance* mirrored = Instance_FindById(kMirroredAt);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_EQ(mirrored->bboxLeft, 46.0f);
+    EXPECT_EQ(mirrored->bboxRight, 50.0f);
     const PointCase cases[] = {
         {10.0, 10.0, kDotAt},        {10.999, 10.999, kDotAt}, {10.5, 11.5, kDotAt},    {9.999, 10.5, kNoone},
         {10.5, 9.999, kNoone},       {11.0, 10.5, kNoone},     {10.5, 12.0, kNoone},    {49.001, 10.5, kMirroredAt},
@@ -164,6 +168,12 @@ TEST_F(PreciseCollision, LegacyModeSamplesWholePixels)
     ASSERT_NE(dot, nullptr);
     EXPECT_EQ(dot->bboxLeft, 10.0f);
     EXPECT_EQ(dot->bboxRight, 13.0f);
+    CInstance* mirrored = Instance_FindById(kMirroredAt);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_EQ(mirrored->bboxLeft, 46.0f);
+    EXPECT_EQ(mirrored->bboxRight, 49.0f);
+    EXPECT_EQ(PointHits(49, 10), kMirroredAt);
+    EXPECT_EQ(PointHits(48, 10), kNoone);
     const PointCase cases[] = {
         {10, 10, kDotAt}, {9, 10, kNoone},      {11, 10, kNoone},  {10, 9, kNoone},
         {10, 11, kDotAt}, {10.4, 10.4, kDotAt}, {9.6, 10, kNoone}, {10.6, 10, kNoone},
