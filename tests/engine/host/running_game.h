@@ -56,6 +56,7 @@ struct RunningCode {
 // shape is its box and masks, whatever its size.
 struct RunningGame {
     HeaderDesc header;
+    OptionsDesc options;
     std::vector<RunningCode> codes;
     std::vector<SpriteDesc> sprites;
     std::vector<ObjectDesc> objects;
@@ -74,7 +75,7 @@ struct RunningGame {
         header.roomOrder.clear();
         for (size_t r = 0; r < rooms.size(); ++r) header.roomOrder.push_back(int32_t(r));
         WriteHeader(w, header);
-        WriteOptions(w, OptionsDesc{});
+        WriteOptions(w, options);
         if (!sprites.empty()) {
             TexturePageDesc page;
             page.sourceWidth = page.sourceHeight = page.targetWidth = page.targetHeight = 8;
