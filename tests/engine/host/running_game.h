@@ -12,6 +12,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_sprites.h"
@@ -58,6 +59,7 @@ struct RunningGame {
     HeaderDesc header;
     std::vector<RunningCode> codes;
     std::vector<SpriteDesc> sprites;
+    std::vector<FontDesc> fonts;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
 
@@ -88,6 +90,7 @@ struct RunningGame {
                 if (s.frames.empty()) s.frames = entries;
             WriteSprites(w, sprites);
         }
+        if (!fonts.empty()) WriteFonts(w, fonts, header.version);
         std::vector<CodeEntryDesc> entries;
         for (size_t k = 0; k < codes.size(); ++k)
             entries.push_back(codes[k].code.Entry("running_" + std::to_string(k)));
