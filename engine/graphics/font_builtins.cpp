@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "graphics/fonts.h"
+#include "graphics/sprites.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/errors.h"
@@ -105,6 +106,69 @@ void F_FontAddGetEnableAA(RValue& result, CInstance*, CInstance*, int32_t, FontA
     Result_SetNumber(result, Font_AddAntialiased() ? 1 : 0);
 }
 
+int32_t FontSpriteArg(FontArgs args, int index) { return int32_t(Arg_GetRefOfType(args, index, REFTYPE_SPRITE, true)); }
+
+void SetFontResult(RValue& result, int32_t index)
+{
+    RValue_FreeIfOwned(&result);
+    RValue_InitRef(&result, REFTYPE_FONT, uint32_t(index));
+}
+
+void F_FontAddSprite(RValue& result, CInstance*, CInstance*, int32_t, FontArgs args)
+{
+    const int32_t sprite = FontSpriteArg(args, 0);
+    if (!Sprite_IsValid(sprite)) {
+        Code_RaiseError("Trying to create font from non-existing sprite.");
+        return;
+    }
+    SetFontResult(result,
+                  Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), float(Arg_GetReal(args, 3))));
+}
+
+void F_FontAddSpriteExt(RValue& result, CInstance*, CInstance*, int32_t, FontArgs args)
+{
+    const int32_t sprite = FontSpriteArg(args, 0);
+    if (!Sprite_IsValid(sprite)) {
+        Code_RaiseError("Trying to create font from non-existing sprite.");
+        return;
+    }
+    SetFontResult(result,
+                  Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2), float(Arg_GetReal(args, 3))));
+}
+
+// font_replace_sprite(_ext): the checks both share; the sprite, or -1 when the call ends false.
+int32_t FontReplaceChecks(RValue& result, FontArgs args)
+{
+    Result_SetNumber(result, 0);
+    if (!Font_IsValid(FontIndexOf(args[0]))) Code_Warning("Trying to replace non-existing font.");
+    const int32_t sprite = FontSpriteArg(args, 1);
+    if (!Sprite_IsValid(sprite)) {
+        Code_RaiseError("Trying to replace font from non-existing sprite.");
+        return -1;
+    }
+    return sprite;
+}
+
+void F_FontReplaceSprite(RValue& result, CInstance*, CInstance*, int32_t, FontArgs args)
+{
+    const int32_t sprite = FontReplaceChecks(result, args);
+    if (sprite < 0) return;
+    Result_SetNumber(result, Font_ReplaceSprite(FontIndexOf(args[0]), sprite, Arg_GetInt32(args, 2),
+                                                Arg_GetBool(args, 3), float(Arg_GetReal(args, 4)))
+                                 ? 1
+                                 : 0);
+}
+
+void F_FontReplaceSpriteExt(RValue& result, CInstance*, CInstance*, int32_t, FontArgs args)
+{
+    const int32_t sprite = FontReplaceChecks(result, args);
+    if (sprite < 0) return;
+    Result_SetNumber(result, Font_ReplaceSpriteExt(FontIndexOf(args[0]), sprite, Arg_GetString(args, 2),
+                                                   Arg_GetBool(args, 3), float(Arg_GetReal(args, 4)))
+                                 ? 1
+                                 : 0);
+}
+
 } // namespace
 
 void Font_AddFunctions()
@@ -121,4 +185,8 @@ void Font_AddFunctions()
     Function_Add("font_set_cache_size", F_FontSetCacheSize, 2, false);
     Function_Add("font_add_enable_aa", F_FontAddEnableAA, 1, false);
     Function_Add("font_add_get_enable_aa", F_FontAddGetEnableAA, 0, false);
+    Function_Add("font_add_sprite", F_FontAddSprite, 4, false);
+    Function_Add("font_add_sprite_ext", F_FontAddSpriteExt, 4, false);
+    Function_Add("font_replace_sprite", F_FontReplaceSprite, 5, false);
+    Function_Add("font_replace_sprite_ext", F_FontReplaceSpriteExt, 5, false);
 }

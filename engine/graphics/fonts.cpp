@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "graphics/graphics_assets.h"
+#include "graphics/sprites.h"
 #include "graphics/texture_table.h"
 #include "host/chunk_reader.h"
 #include "host/game_header.h"
+#include "script/utf8.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ void CFontKV::Clear()
 {
     name.clear();
     glyphs.clear();
+    ownGlyphs.clear();
     pageEntry = nullptr;
     if (ownTexture >= 0) GR_Texture_Unload(ownTexture);
     size = 12.0f;
@@ -88,6 +91,54 @@ void CFontKV::Clear()
     spriteIndex = -1;
     ownTexture = -1;
     lineHeight = 0;
+}
+
+void CFontKV::BuildFromSprite(int32_t spriteIndex_, const char* glyphString, bool proportional, float separation)
+{
+    Clear();
+    const CSprite* sprite = Sprite_Data(spriteIndex_);
+    if (sprite == nullptr || sprite->frames.empty() || sprite->frames[0] == nullptr) {
+        valid = false;
+        return;
+    }
+    name = sprite->name != nullptr ? sprite->name : "";
+    spriteIndex = spriteIndex_;
+    std::vector<uint32_t> chars;
+    for (const char* p = glyphString != nullptr ? glyphString : ""; *p != 0;) chars.push_back(UTF8_DecodeChar(&p));
+    const bool hasSpace = std::find(chars.begin(), chars.end(), uint32_t(' ')) != chars.end();
+    const size_t n = std::min(size_t(std::max(sprite->frameCount, 0)), chars.size());
+    ownGlyphs.reserve(n + 1);
+    int16_t widest = 0;
+    for (size_t j = 0; j < n; ++j) {
+        float left = 0, right = float(sprite->width);
+        const TexturePageEntry* entry = j < sprite->frames.size() ? sprite->frames[j] : nullptr;
+        if (proportional && entry != nullptr &&
+            (sprite->kind == SPRITE_KIND_BITMAP || sprite->kind == SPRITE_KIND_SKELETON)) {
+            left = entry->targetX;
+            right = float(entry->targetX + entry->targetWidth);
+        }
+        FontGlyph g{};
+        g.ch = uint16_t(chars[j]);
+        g.w = int16_t(j);
+        g.h = int16_t(sprite->height);
+        g.shift = int16_t(right - left + separation);
+        g.offset = int16_t(-left);
+        ownGlyphs.push_back(g);
+        if (g.ch != ' ') widest = std::max(widest, g.shift);
+    }
+    if (!hasSpace) {
+        FontGlyph space{};
+        space.ch = ' ';
+        space.h = int16_t(sprite->height);
+        space.shift = widest;
+        ownGlyphs.push_back(space);
+    }
+    std::stable_sort(ownGlyphs.begin(), ownGlyphs.end(),
+                     [](const FontGlyph& a, const FontGlyph& b) { return a.ch < b.ch; });
+    for (const FontGlyph& g : ownGlyphs) glyphs.push_back(&g);
+    lineHeight = sprite->height;
+    first = ownGlyphs.empty() ? 0 : ownGlyphs.front().ch;
+    last = first + int32_t(ownGlyphs.size());
 }
 
 const FontGlyph* CFontKV::GetGlyph(int32_t c) const
@@ -216,6 +267,52 @@ bool Font_Delete(int32_t index)
     t.fonts[size_t(index)] = nullptr;
     t.names[size_t(index)].reset();
     return true;
+}
+
+namespace {
+
+std::string SpriteGlyphString(int32_t sprite, int32_t first)
+{
+    std::string text;
+    const int32_t frames = Sprite_GetFrameCount(sprite);
+    for (int32_t k = 0; k < frames; ++k) {
+        char utf8[8] = {};
+        const int n = UTF8_EncodeChar(utf8, uint32_t(first + k));
+        text.append(utf8, size_t(std::max(n, 0)));
+    }
+    return text;
+}
+
+} // namespace
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* glyphString, bool proportional, float separation)
+{
+    auto* font = new CFontKV();
+    font->BuildFromSprite(sprite, glyphString, proportional, separation);
+    return Font_Add(font);
+}
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, float separation)
+{
+    return Font_AddSpriteExt(sprite, SpriteGlyphString(sprite, first).c_str(), proportional, separation);
+}
+
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* glyphString, bool proportional, float separation)
+{
+    FontTable& t = Fonts();
+    if (index < 0 || index >= int32_t(t.fonts.size())) return false;
+    auto font = std::make_unique<CFontKV>();
+    font->BuildFromSprite(sprite, glyphString, proportional, separation);
+    if (!font->valid) return false;
+    CFontKV* old = t.fonts[size_t(index)];
+    if (!IsChunkFont(old)) delete old;
+    t.fonts[size_t(index)] = font.release();
+    return true;
+}
+
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, float separation)
+{
+    return Font_ReplaceSpriteExt(index, sprite, SpriteGlyphString(sprite, first).c_str(), proportional, separation);
 }
 
 void Font_RestoreChunkFont(int32_t index)

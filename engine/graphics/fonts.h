@@ -33,6 +33,9 @@ public:
     CFontKV& operator=(const CFontKV&) = delete;
 
     void Clear();
+    // A font whose glyphs are the sprite's frames, one per character of the
+    // UTF-8 glyph string; invalid unless the sprite exists with frames.
+    void BuildFromSprite(int32_t sprite, const char* glyphString, bool proportional, float separation);
 
     // The glyph of c, else the fallback glyph U+25AF, else null.
     const FontGlyph* GetGlyph(int32_t c) const;
@@ -56,6 +59,7 @@ public:
     std::string name; // the face name
     const TexturePageEntry* pageEntry = nullptr;
     std::vector<const FontGlyph*> glyphs; // ascending by char
+    std::vector<FontGlyph> ownGlyphs;     // the records of a font not read from the file
     float size = 12.0f;
     int32_t ascenderOffset = 0, ascender = 0, sdfSpread = 8;
     int32_t charset = 0, antialias = 0;
@@ -75,6 +79,13 @@ bool Font_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base);
 // or "__newfont<index>" without one. An invalid font is destroyed and gives -1.
 int32_t Font_Add(CFontKV* font, const char* assetName = nullptr);
 bool Font_Delete(int32_t index);
+// Sprite fonts: the glyph string of Font_AddSprite is the characters first,
+// first + 1, ..., one per frame. The replacements keep the slot's name; false
+// when the index is outside the table or the new font is invalid.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, float separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* glyphString, bool proportional, float separation);
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, float separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* glyphString, bool proportional, float separation);
 // Whether fonts added later render antialiased (default true).
 void Font_SetAddAntialiased(bool on);
 bool Font_AddAntialiased();

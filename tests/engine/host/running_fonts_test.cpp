@@ -52,6 +52,26 @@ protected:
     bool started = false;
 };
 
+// A builtin called with numbers, a text, then numbers; its number result.
+double RunningFontCallText(const char* name, std::vector<double> before, const char* text, std::vector<double> after)
+{
+    std::vector<RValue> args(before.size() + 1 + after.size());
+    for (size_t i = 0; i < before.size(); ++i) RValue_InitReal(&args[i], before[i]);
+    RValue_InitStringCopy(&args[before.size()], text);
+    for (size_t i = 0; i < after.size(); ++i) RValue_InitReal(&args[before.size() + 1 + i], after[i]);
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, int32_t(args.size()), args.data());
+    const double d = result.Kind() == VALUE_REAL  ? result.real
+                     : result.Kind() == VALUE_REF ? double(RefPayload_Index(result.bits))
+                                                  : -999;
+    for (RValue& a : args) RValue_Free(&a);
+    RValue_Free(&result);
+    return d;
+}
+
 // A builtin's string result, called with numbers.
 std::string RunningFontText(const char* name, double argument)
 {
@@ -67,10 +87,10 @@ std::string RunningFontText(const char* name, double argument)
 }
 
 // The message of the error a call raises, empty when it raises none.
-std::string RunningFontError(const char* name, double argument)
+std::string RunningFontError(const char* name, std::vector<double> arguments)
 {
     try {
-        RunningCall(name, {argument});
+        RunningCall(name, arguments);
     } catch (const DVKRSException& e) {
         return e.Message();
     }
@@ -135,8 +155,8 @@ TEST_F(RunningFonts, TheFontBuiltinsAnswerForChunkFontsAndDeletedOnes)
     EXPECT_EQ(RunningCall("font_exists", {99}), 0);
 
     // A second delete of the same font reports it and changes nothing.
-    EXPECT_EQ(RunningFontError("font_delete", 2), "Trying to delete non-existing font.");
-    EXPECT_EQ(RunningFontError("font_delete", 0), "");
+    EXPECT_EQ(RunningFontError("font_delete", {2}), "Trying to delete non-existing font.");
+    EXPECT_EQ(RunningFontError("font_delete", {0}), "");
     EXPECT_EQ(RunningCall("font_exists", {0}), 0);
     EXPECT_EQ(Font_Count(), 3);
 
@@ -172,6 +192,87 @@ TEST_F(RunningFonts, FontsAddedAfterADeletionTakeNewSlots)
     // The deleted chunk font can be put back in its slot.
     Font_RestoreChunkFont(2);
     EXPECT_TRUE(Font_IsValid(2));
+}
+
+// Sprite fonts from a three-frame sprite whose frames are 4, 8 and 6 pixels wide on the page.
+TEST_F(RunningFonts, SpriteFontsTakeTheirAdvancesFromTheFrames)
+{
+    RunningGame game;
+    TexturePageDesc a, b, c;
+    a.targetX = 1, a.targetWidth = 4;
+    b.targetWidth = 8;
+    c.targetX = 2, c.targetWidth = 6;
+    for (TexturePageDesc* p : {&a, &b, &c}) p->sourceWidth = p->sourceHeight = p->targetHeight = 8;
+    game.pages = {a, b, c};
+    SpriteDesc digits;
+    digits.name = "spr_glyphs";
+    digits.width = 10, digits.height = 12;
+    digits.frames = {{RunningGame::kRunningPageMarker, 0},
+                     {RunningGame::kRunningPageMarker, 1},
+                     {RunningGame::kRunningPageMarker, 2}};
+    digits.masks.assign(3, std::vector<uint8_t>(12 * 2, 0));
+    game.sprites = {digits};
+    const int32_t create = game.Code(RunningCode{}.Set("ready", 1));
+    game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+
+    // Proportional, separation 2: A, B, C and an appended space as wide as the widest.
+    const int32_t prop = int32_t(RunningCall("font_add_sprite", {0, 'A', 1, 2}));
+    ASSERT_EQ(prop, 0);
+    EXPECT_EQ(RunningFontText("font_get_name", prop), "__newfont0");
+    EXPECT_EQ(RunningFontText("font_get_fontname", prop), "spr_glyphs");
+    EXPECT_EQ(RunningCall("font_get_first", {double(prop)}), ' ');
+    EXPECT_EQ(RunningCall("font_get_last", {double(prop)}), ' ' + 4);
+    const CFontKV* font = Font_Data(prop);
+    ASSERT_NE(font, nullptr);
+    struct Expect {
+        int32_t ch, frame, shift, offset;
+    };
+    for (const Expect& e :
+         {Expect{'A', 0, 6, -1}, Expect{'B', 1, 10, 0}, Expect{'C', 2, 8, -2}, Expect{' ', 0, 10, 0}}) {
+        SCOPED_TRACE(e.ch);
+        const FontGlyph* g = font->GetGlyph(e.ch);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->ch, e.ch);
+        EXPECT_EQ(g->w, e.frame);
+        EXPECT_EQ(g->h, 12);
+        EXPECT_EQ(g->shift, e.shift);
+        EXPECT_EQ(g->offset, e.offset);
+    }
+    EXPECT_EQ(font->lineHeight, 12);
+
+    // Not proportional: the sprite's width plus the separation.
+    const int32_t fixed = int32_t(RunningCall("font_add_sprite", {0, 'a', 0, 1}));
+    EXPECT_EQ(Font_Data(fixed)->GetShift('b'), 11);
+
+    // A glyph string longer than the frames uses the first three characters, one of them a space.
+    const int32_t ext = int32_t(RunningFontCallText("font_add_sprite_ext", {0}, "x yz", {1, 0}));
+    ASSERT_TRUE(Font_IsValid(ext));
+    EXPECT_EQ(Font_Data(ext)->glyphs.size(), 3u);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph(' ')->w, 1);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph(' ')->shift, 8);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph('y')->w, 2);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph('z'), nullptr);
+
+    // Replacing keeps the slot and its name.
+    EXPECT_EQ(RunningFontCallText("font_replace_sprite_ext", {double(prop), 0}, "0123", {0, 0}), 1);
+    EXPECT_EQ(RunningFontText("font_get_name", prop), "__newfont0");
+    ASSERT_NE(Font_Data(prop)->GetGlyph('2'), nullptr);
+    EXPECT_EQ(Font_Data(prop)->GetGlyph('2')->w, 2);
+    EXPECT_EQ(Font_Data(prop)->GetGlyph('3'), nullptr); // no fourth frame
+    EXPECT_EQ(RunningCall("font_replace_sprite", {double(fixed), 0, 'K', 0, 0}), 1);
+    EXPECT_EQ(Font_Data(fixed)->GetFirst(), ' ');
+    EXPECT_EQ(Font_Data(fixed)->GetShift('K'), 10);
+    EXPECT_EQ(Font_Count(), 3);
+
+    // Errors: a missing sprite ends the call; a missing font is only reported.
+    EXPECT_EQ(RunningFontError("font_add_sprite", {7, 'A', 1, 0}), "Trying to create font from non-existing sprite.");
+    EXPECT_EQ(RunningFontError("font_replace_sprite", {double(fixed), 7, 'A', 1, 0}),
+              "Trying to replace font from non-existing sprite.");
+    EXPECT_EQ(Font_Count(), 3);
+    EXPECT_EQ(RunningCall("font_replace_sprite", {40, 0, 'A', 1, 0}), 0);
+    EXPECT_EQ(Font_Count(), 3);
 }
 
 } // namespace
