@@ -5,6 +5,7 @@
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
 #include "gamedata_writer_backgrounds.h"
+#include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_sprites.h"
@@ -128,6 +129,14 @@ void WritePictures(GameDataWriter& writer)
     a.name = "ts_untrimmed", a.pageEntry = entries[1];
     b.name = "ts_trimmed", b.pageEntry = entries[2];
     WriteBackgrounds(writer, {a, b});
+    FontDesc digits;
+    digits.name = "fnt_digits";
+    digits.faceName = "Demo Digits";
+    digits.size = 12;
+    digits.first = '0', digits.last = '9';
+    digits.pageEntry = entries[0];
+    digits.glyphs = FontBoxGlyphs('0', '9', 1, int16_t(DEMO_SQUARE_SIZE));
+    WriteFonts(writer, {digits});
 }
 
 // A tilemap layer of the demo's cells: one literal run.

@@ -8,6 +8,8 @@
 // The demo's one sprite: a DEMO_SQUARE_SIZE square of one colour (bytes R, G,
 // B, A) with its origin at its centre, on texture page 0 of its own.
 inline constexpr int32_t DEMO_SPRITE_SQUARE = 0;
+// The chunk font: the digits as one-pixel columns of the square's page.
+inline constexpr int32_t DEMO_FONT_DIGITS = 0;
 inline constexpr int32_t DEMO_SQUARE_SIZE = 16;
 inline constexpr uint8_t DEMO_SQUARE_RGBA[4] = {0xE0, 0x80, 0x20, 0xFF};
 

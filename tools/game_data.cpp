@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gamedata_writer.h"
+#include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_scripts.h"
 #include "krs/registry.h"
@@ -51,6 +52,29 @@ std::vector<ScriptDesc> Scripts()
     return scripts;
 }
 
+// The fonts the game's code names, each with placeholder glyphs (boxes for the
+// printable ASCII characters, no atlas) until the game's own font data exists.
+std::vector<FontDesc> Fonts()
+{
+    struct Named {
+        const char* name;
+        float size;
+    };
+    const Named named[] = {{"fntDefault", 12},       {"fntBig", 24},       {"fntTiny", 8},
+                           {"fnt_asia_Default", 12}, {"fnt_asia_Big", 24}, {"fnt_asia_Tiny", 8}};
+    std::vector<FontDesc> fonts;
+    for (const Named& n : named) {
+        FontDesc f;
+        f.name = n.name;
+        f.faceName = "Placeholder";
+        f.size = n.size;
+        f.first = 32, f.last = 127;
+        f.glyphs = FontBoxGlyphs(32, 127, int16_t(n.size / 2), int16_t(n.size));
+        fonts.push_back(f);
+    }
+    return fonts;
+}
+
 } // namespace
 
 std::vector<uint8_t> BuildGameData()
@@ -70,6 +94,7 @@ std::vector<uint8_t> BuildGameData()
     WriteOptions(writer, options);
     WriteScripts(writer, Scripts());
     WriteObjects(writer, Objects(), header.version);
+    WriteFonts(writer, Fonts(), header.version);
     WriteIdList(writer, "GLOB", krs::GlobalScriptOrder());
     return writer.Build();
 }

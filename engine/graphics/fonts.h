@@ -1,18 +1,103 @@
-// The font assets by index and name, and the text seam: drawing and measuring
-// text with the current font, colour and alignment goes through one renderer.
+// The font table: fonts by index with their asset names, read from the FONT
+// chunk or added at run time, and the text seam: drawing and measuring text
+// with the current font, colour and alignment goes through one renderer.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "script/named_assets.h"
+struct TexturePageEntry;
 
-extern NamedAssets g_FontAssets;
+// One glyph; the same layout in memory and in the FONT chunk (chunk glyphs are
+// used in place). `kerningCount` {preceding char, amount} pairs follow,
+// sorted by the preceding character.
+struct FontGlyph {
+    uint16_t ch;
+    int16_t x, y, w, h, shift, offset, yoffset;
+    int16_t kerningCount;
 
+    const int16_t* Kerning() const { return reinterpret_cast<const int16_t*>(this) + 9; }
+    // The kerning amount after `previous`; false when there is no pair for it.
+    bool FindKerning(int32_t previous, int16_t* amount) const;
+};
+static_assert(sizeof(FontGlyph) == 18);
+
+constexpr int32_t kFontFallbackChar = 0x25AF;
+
+class CFontKV {
+public:
+    CFontKV();
+    virtual ~CFontKV();
+    CFontKV(const CFontKV&) = delete;
+    CFontKV& operator=(const CFontKV&) = delete;
+
+    void Clear();
+    // A font whose glyphs are the sprite's frames, one per character of the
+    // UTF-8 glyph string; invalid unless the sprite exists with frames.
+    void BuildFromSprite(int32_t sprite, const char* glyphString, bool proportional, float separation);
+
+    // The glyph of c, else the fallback glyph U+25AF, else null.
+    const FontGlyph* GetGlyph(int32_t c) const;
+    int32_t GetShift(int32_t c) const;
+    int32_t GetShiftKerned(int32_t previous, int32_t c) const;
+    // Width of zero-terminated UTF-32 text; the running total is truncated
+    // before `spacing` is added between characters.
+    int32_t TextWidth(const char32_t* text, int32_t spacing) const;
+    int32_t GetLineHeight() const { return int32_t(float(lineHeight) * scaleY); }
+
+    bool IsBold() const { return bold; }
+    bool IsItalic() const { return italic; }
+    int32_t GetFirst() const { return first; }
+    int32_t GetLast() const { return last; }
+    const char* GetFontName() const { return name.c_str(); }
+    float GetSize() const { return size; }
+    bool IsSDF() const { return sdfEnabled; }
+    int32_t GetSDFSpread() const { return sdfSpread; }
+    bool IsFreeType() const { return false; }
+
+    std::string name; // the face name
+    const TexturePageEntry* pageEntry = nullptr;
+    std::vector<const FontGlyph*> glyphs; // ascending by char
+    std::vector<FontGlyph> ownGlyphs;     // the records of a font not read from the file
+    float size = 12.0f;
+    int32_t ascenderOffset = 0, ascender = 0, sdfSpread = 8;
+    int32_t charset = 0, antialias = 0;
+    int32_t first = 32, last = 128;
+    int32_t spriteIndex = -1;
+    int32_t lineHeight = 0;
+    int32_t ownTexture = -1;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    bool bold = false, italic = false, valid = true, sdfEnabled = false;
+};
+
+// Empties the table (loading starts and the game ends with this).
+void Font_Init();
+// Reads the FONT chunk; chunk entries take the slots by their position.
+bool Font_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base);
+// Puts a font made at run time into a new slot; its asset name is `assetName`,
+// or "__newfont<index>" without one. An invalid font is destroyed and gives -1.
+int32_t Font_Add(CFontKV* font, const char* assetName = nullptr);
+bool Font_Delete(int32_t index);
+// Sprite fonts: the glyph string of Font_AddSprite is the characters first,
+// first + 1, ..., one per frame. The replacements keep the slot's name; false
+// when the index is outside the table or the new font is invalid.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, float separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* glyphString, bool proportional, float separation);
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, float separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* glyphString, bool proportional, float separation);
+// Whether fonts added later render antialiased (default true).
+void Font_SetAddAntialiased(bool on);
+bool Font_AddAntialiased();
+void Font_RestoreChunkFont(int32_t index);
+
+CFontKV* Font_Data(int32_t index);
+int32_t Font_Count();
+int32_t Font_ChunkCount();
 // The font's index, or -1 when no font has that exact name.
 int32_t Font_FindByName(const char* name);
 bool Font_IsValid(int32_t index);
-// The font's name, or null when no font has that index.
+// The font's asset name, or "<undefined>" when no font has that index.
 const char* Font_GetName(int32_t index);
 // Appends the index of every existing font.
 void Font_ListIds(std::vector<int32_t>& out);

@@ -14,5 +14,4 @@ void TextureLoadManager_Update() {}
 void SpriteBitmapCache_Trim() {}
 void Sprites_Free() { Sprite_FreeAll(); }
 void Textures_Free() { Texture_UnloadDataPages(); }
-void Fonts_Free() {}
 void DefaultFont_Free() {}

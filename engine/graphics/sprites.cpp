@@ -9,6 +9,7 @@
 #include "graphics/graphics_assets.h"
 #include "graphics/texture_table.h"
 #include "script/chunk_reader.h"
+#include "script/operators.h"
 #include "script/strintmap.h"
 
 int32_t g_SpriteCount = 0;
@@ -241,15 +242,6 @@ namespace {
 
 constexpr double kPi = 3.1415927;
 
-MaskTransform Rounded(const MaskTransform& at, bool legacy)
-{
-    if (!legacy) return at;
-    MaskTransform r = at;
-    r.x = std::round(at.x);
-    r.y = std::round(at.y);
-    return r;
-}
-
 // Calls visit(px, py) for each pixel centre in the box clipped to the rectangle;
 // stops at the first true answer.
 template <typename F> bool AnyPixelCentre(float left, float top, float right, float bottom, F&& visit)
@@ -336,60 +328,322 @@ bool CSprite::MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px
     return MaskPointAt(frame, int32_t(std::floor(ix)), int32_t(std::floor(iy)));
 }
 
-bool CSprite::MaskCollidePoint(int32_t frame, const MaskTransform& at, float px, float py, bool legacy) const
+// ---- Precise tests -----------------------------------------------------------------
+
+namespace {
+
+constexpr float kPointAngleThreshold = 0.0001f;
+
+// Floor and ceiling as the scans take them.
+inline double ScanFloor(double v) { return double(int32_t(v + 32768.0) - 32768); }
+inline double ScanCeil(double v) { return double(32768 - int32_t(32768.0 - v)); }
+
+// Maps room offsets (dx, dy) from the instance position into frame space.
+struct Placement {
+    float ox, oy, sx, sy, c = 1, s = 0;
+    bool rotated = false;
+    Placement(const CSprite& sprite, const MaskTransform& at, bool rotate)
+        : ox(float(sprite.xOrigin)), oy(float(sprite.yOrigin)), sx(at.xScale), sy(at.yScale), rotated(rotate)
+    {
+        if (rotated) {
+            const float r = float(-double(at.angle) * 3.1415927 / 180.0);
+            c = std::cos(r), s = std::sin(r);
+        }
+    }
+    void Map(float dx, float dy, float* fx, float* fy) const
+    {
+        if (rotated) {
+            *fx = ox + (dx * c + dy * s) / sx;
+            *fy = oy + (dy * c - dx * s) / sy;
+        } else {
+            *fx = ox + dx / sx;
+            *fy = oy + dy / sy;
+        }
+    }
+};
+
+// The frame-space window a sample must lie in.
+struct MaskWindow {
+    float left, top, right, bottom; // right and bottom exclusive
+    explicit MaskWindow(const CSprite& s)
+        : left(s.bboxLeft), top(s.bboxTop), right(s.bboxRight + 1), bottom(s.bboxBottom + 1)
+    {}
+    bool Holds(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+} // namespace
+
+bool CSprite::TestMaskPoint(float x, float y, const uint8_t* mask, float, float, bool floorFlag) const
 {
-    if (legacy) px = std::round(px), py = std::round(py);
-    return MaskHitsRoomPoint(frame, Rounded(at, legacy), px, py);
+    if (mask == nullptr) return true;
+    if (floorFlag) x = std::floor(x), y = std::floor(y);
+    if (!(x > -2147483648.0f && x < 2147483648.0f && y > -2147483648.0f && y < 2147483648.0f)) return false;
+    const int32_t xi = int32_t(x), yi = int32_t(y);
+    if (float(xi) < bboxLeft || float(xi) > bboxRight || float(yi) < bboxTop || float(yi) > bboxBottom) return false;
+    const MaskShape shape = ShapeOf(*this);
+    const int32_t column = xi - int32_t(bboxLeft), row = yi - int32_t(bboxTop);
+    const size_t at = size_t(row) * size_t(shape.rowBytes) + size_t(column) / 8;
+    // A run-time mask shorter than the box reads as clear past its end.
+    size_t size = shape.Bytes();
+    for (const std::vector<uint8_t>& m : collisionMasks)
+        if (m.data() == mask) size = std::min(size, m.size());
+    return at < size && (mask[at] & (0x80 >> (column & 7))) != 0;
 }
 
-bool CSprite::MaskCollideRectangle(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1,
-                                   float x2, float y2, bool legacy) const
+MaskBox CSprite::GetInstanceBBox(float xScale, float yScale, bool legacy) const
 {
-    const MaskTransform t = Rounded(at, legacy);
-    const float l = std::max(box.left, std::min(x1, x2)), r = std::min(box.right, std::max(x1, x2));
-    const float tp = std::max(box.top, std::min(y1, y2)), b = std::min(box.bottom, std::max(y1, y2));
-    return AnyPixelCentre(l, tp, r, b, [&](float cx, float cy) { return MaskHitsRoomPoint(frame, t, cx, cy); });
+    const float e = legacy ? 1.0f : 0.0f;
+    const float ax = std::fabs(xScale), ay = std::fabs(yScale);
+    const float ox = float(xOrigin), oy = float(yOrigin);
+    MaskBox r;
+    r.left = (bboxLeft - ox) * ax;
+    r.right = (bboxRight + 1 - ox) * ax;
+    r.top = (bboxTop - oy) * ay;
+    r.bottom = (bboxBottom + 1 - oy) * ay;
+    if (xScale < 0) r.left = -r.left, r.right = -r.right;
+    if (yScale < 0) r.top = -r.top, r.bottom = -r.bottom;
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    r.right -= e;
+    r.bottom -= e;
+    return r;
 }
 
-bool CSprite::MaskCollideEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1,
-                                 float x2, float y2, bool legacy) const
+bool CSprite::PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
+                             const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB)
 {
-    const MaskTransform t = Rounded(at, legacy);
-    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
-    const float rx = std::fabs(x2 - x1) * 0.5f, ry = std::fabs(y2 - y1) * 0.5f;
-    if (rx == 0.0f || ry == 0.0f) return false;
-    const float l = std::max(box.left, cx - rx), r = std::min(box.right, cx + rx);
-    const float tp = std::max(box.top, cy - ry), b = std::min(box.bottom, cy + ry);
-    return AnyPixelCentre(l, tp, r, b, [&](float px, float py) {
-        const float u = (px - cx) / rx, v = (py - cy) / ry;
-        return u * u + v * v <= 1.0f && MaskHitsRoomPoint(frame, t, px, py);
-    });
+    if (a == nullptr || b == nullptr) return false;
+    if (atA.xScale == 0 || atA.yScale == 0 || atB.xScale == 0 || atB.yScale == 0) return false;
+    const double eps = ComparisonEpsilon;
+    const Placement pa(*a, atA, std::fabs(double(atA.angle)) > eps);
+    const Placement pb(*b, atB, std::fabs(double(atB.angle)) > eps);
+    const MaskWindow wa(*a), wb(*b);
+    const uint8_t* ma = a->GetCollisionMask(frameA);
+    const uint8_t* mb = b->GetCollisionMask(frameB);
+    const double x0 = ScanFloor(std::max(boxA.left, boxB.left)) + 0.5;
+    const double xEnd = ScanCeil(std::min(boxA.right, boxB.right));
+    const double y0 = ScanFloor(std::max(boxA.top, boxB.top)) + 0.5;
+    const double yEnd = ScanCeil(std::min(boxA.bottom, boxB.bottom));
+    // Unrotated frame x values step by 1 / scale per column.
+    float stepXA = 0, stepXB = 0, colXA = 0, colXB = 0, fy = 0;
+    if (x0 < xEnd) {
+        pa.Map(float(x0 - atA.x), 0, &colXA, &fy);
+        pb.Map(float(x0 - atB.x), 0, &colXB, &fy);
+        stepXA = 1.0f / atA.xScale, stepXB = 1.0f / atB.xScale;
+    }
+    for (double px = x0; px < xEnd; px += 1.0, colXA += stepXA, colXB += stepXB)
+        for (double py = y0; py < yEnd; py += 1.0) {
+            float fx;
+            if (pa.rotated)
+                pa.Map(float(px - atA.x), float(py - atA.y), &fx, &fy);
+            else
+                fx = colXA, fy = pa.oy + float(py - atA.y) / pa.sy;
+            if (!wa.Holds(fx, fy) || !a->TestMaskPoint(fx, fy, ma, atA.xScale, atA.yScale, false)) continue;
+            if (pb.rotated)
+                pb.Map(float(px - atB.x), float(py - atB.y), &fx, &fy);
+            else
+                fx = colXB, fy = pb.oy + float(py - atB.y) / pb.sy;
+            if (wb.Holds(fx, fy) && b->TestMaskPoint(fx, fy, mb, atB.xScale, atB.yScale, false)) return true;
+        }
+    return false;
 }
 
-bool CSprite::MaskCollideLine(int32_t frame, const MaskBox&, const MaskTransform& at, float x1, float y1, float x2,
-                              float y2, bool legacy) const
+bool CSprite::PreciseOverlapLegacy(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
+                                   const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB)
 {
-    const MaskTransform t = Rounded(at, legacy);
-    const float dx = x2 - x1, dy = y2 - y1;
-    const int32_t steps = std::max(1, int32_t(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))));
-    for (int32_t i = 0; i <= steps; ++i) {
-        const float f = float(i) / float(steps);
-        if (MaskHitsRoomPoint(frame, t, x1 + dx * f, y1 + dy * f)) return true;
+    if (a == nullptr || b == nullptr || a->frameCount <= 0 || b->frameCount <= 0) return false;
+    if (atA.xScale == 0 || atA.yScale == 0 || atB.xScale == 0 || atB.yScale == 0) return false;
+    const double eps = ComparisonEpsilon;
+    const uint8_t* ma = a->GetCollisionMask(frameA);
+    const uint8_t* mb = b->GetCollisionMask(frameB);
+    const int32_t i0 = int32_t(std::max(boxA.left, boxB.left)), i1 = int32_t(std::min(boxA.right, boxB.right));
+    const int32_t j0 = int32_t(std::max(boxA.top, boxB.top)), j1 = int32_t(std::min(boxA.bottom, boxB.bottom));
+    auto unit = [eps](float v) { return std::fabs(double(v) - 1.0) <= eps; };
+    const bool rotated = std::fabs(double(atA.angle)) > eps || std::fabs(double(atB.angle)) > eps;
+    if (!rotated && unit(atA.xScale) && unit(atA.yScale) && unit(atB.xScale) && unit(atB.yScale)) {
+        // Pure integer offsets.
+        const int32_t dax = a->xOrigin - int32_t(std::rint(atA.x)), day = a->yOrigin - int32_t(std::rint(atA.y));
+        const int32_t dbx = b->xOrigin - int32_t(std::rint(atB.x)), dby = b->yOrigin - int32_t(std::rint(atB.y));
+        for (int32_t i = i0; i <= i1; ++i)
+            for (int32_t j = j0; j <= j1; ++j)
+                if (a->TestMaskPoint(float(i + dax), float(j + day), ma, 1, 1, false) &&
+                    b->TestMaskPoint(float(i + dbx), float(j + dby), mb, 1, 1, false))
+                    return true;
+        return false;
+    }
+    MaskTransform ta = atA, tb = atB;
+    if (ta.xScale < 0) ta.x -= 1;
+    if (ta.yScale < 0) ta.y -= 1;
+    if (tb.xScale < 0) tb.x -= 1;
+    if (tb.yScale < 0) tb.y -= 1;
+    const Placement pa(*a, ta, rotated), pb(*b, tb, rotated);
+    auto inFrame = [rotated](const CSprite& s, float fx, float fy) {
+        return !rotated || (fx >= 0 && fx < float(s.width) && fy >= 0 && fy < float(s.height));
+    };
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            float fx, fy;
+            pa.Map(float(i) - ta.x, float(j) - ta.y, &fx, &fy);
+            if (!inFrame(*a, fx, fy) || !a->TestMaskPoint(fx, fy, ma, ta.xScale, ta.yScale, false)) continue;
+            pb.Map(float(i) - tb.x, float(j) - tb.y, &fx, &fy);
+            if (inFrame(*b, fx, fy) && b->TestMaskPoint(fx, fy, mb, tb.xScale, tb.yScale, false)) return true;
+        }
+    return false;
+}
+
+bool CSprite::PrecisePoint(int32_t frame, const MaskTransform& at, float px, float py) const
+{
+    if (frameCount <= 0) return false;
+    const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+    float fx, fy;
+    p.Map(px - at.x, py - at.y, &fx, &fy);
+    return TestMaskPoint(fx, fy, GetCollisionMask(frame), at.xScale, at.yScale, true);
+}
+
+bool CSprite::PrecisePointLegacy(int32_t frame, const MaskTransform& at, float px, float py) const
+{
+    if (frameCount <= 0) return false;
+    const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+    float fx, fy;
+    p.Map(px - (at.x - 0.5f), py - (at.y - 0.5f), &fx, &fy);
+    return TestMaskPoint(fx, fy, GetCollisionMask(frame), at.xScale, at.yScale, true);
+}
+
+bool CSprite::PreciseRect(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    const Placement p(*this, at, std::fabs(double(at.angle)) > ComparisonEpsilon);
+    const MaskWindow w(*this);
+    const double x0 = ScanFloor(std::max(box.left, rect.left)) + 0.5;
+    const double xEnd = ScanCeil(std::min(box.right, rect.right));
+    const double y0 = ScanFloor(std::max(box.top, rect.top)) + 0.5;
+    const double yEnd = ScanCeil(std::min(box.bottom, rect.bottom));
+    for (double px = x0; px < xEnd; px += 1.0) {
+        if (px < rect.left || px > rect.right) continue;
+        for (double py = y0; py < yEnd; py += 1.0) {
+            if (py < rect.top || py > rect.bottom) continue;
+            float fx, fy;
+            p.Map(float(px - at.x), float(py - at.y), &fx, &fy);
+            if (w.Holds(fx, fy) && TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, false)) return true;
+        }
     }
     return false;
 }
 
-bool CSprite::MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
-                                   const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB,
-                                   bool legacy)
+bool CSprite::PreciseRectLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const
 {
-    if (a == nullptr || b == nullptr) return false;
-    const MaskTransform ta = Rounded(atA, legacy), tb = Rounded(atB, legacy);
-    const float l = std::max(boxA.left, boxB.left), r = std::min(boxA.right, boxB.right);
-    const float t = std::max(boxA.top, boxB.top), bt = std::min(boxA.bottom, boxB.bottom);
-    return AnyPixelCentre(l, t, r, bt, [&](float px, float py) {
-        return a->MaskHitsRoomPoint(frameA, ta, px, py) && b->MaskHitsRoomPoint(frameB, tb, px, py);
-    });
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    const int32_t i0 = int32_t(std::max(box.left, rect.left)), i1 = int32_t(std::min(box.right, rect.right));
+    const int32_t j0 = int32_t(std::max(box.top, rect.top)), j1 = int32_t(std::min(box.bottom, rect.bottom));
+    const bool plain = at.xScale == 1 && at.yScale == 1 && std::fabs(at.angle) < kPointAngleThreshold;
+    const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+    const float cx = at.x - 0.5f, cy = at.y - 0.5f;
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            if (plain) {
+                if (TestMaskPoint(float(i) - cx + float(xOrigin), float(j) - cy + float(yOrigin), mask, 1, 1, false))
+                    return true;
+                continue;
+            }
+            float fx, fy;
+            p.Map(float(i) - cx, float(j) - cy, &fx, &fy);
+            if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+        }
+    return false;
+}
+
+bool CSprite::PreciseLine(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                          float y2) const
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    float fx, fy;
+    if (x1 == x2 && y1 == y2) {
+        const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+        p.Map(x1 - float(int32_t(at.x)), y1 - float(int32_t(at.y)), &fx, &fy);
+        return TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true);
+    }
+    const Placement p(*this, at, true);
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+        const float end = std::min(box.right, x2);
+        for (float X = std::max(box.left, x1); X <= end; X += 1.0f) {
+            const float Y = y1 + (X - x1) * (y2 - y1) / (x2 - x1);
+            p.Map(X - at.x, Y - at.y, &fx, &fy);
+            if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+        }
+        return false;
+    }
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    const float end = std::min(box.bottom, y2);
+    for (float Y = std::max(box.top, y1); Y <= end; Y += 1.0f) {
+        const float X = x1 + (Y - y1) * (x2 - x1) / (y2 - y1);
+        p.Map(X - at.x, Y - at.y, &fx, &fy);
+        if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+    }
+    return false;
+}
+
+bool CSprite::PreciseLineLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1,
+                                float x2, float y2) const
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    if (x1 == x2 || y1 == y2)
+        return PreciseRectLegacy(frame, box, at, MaskBox{x1, std::min(y1, y2), x2, std::max(y1, y2)});
+    const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+    const float cx = at.x - 0.5f, cy = at.y - 0.5f;
+    float fx, fy;
+    if (std::fabs(x2 - x1) < std::fabs(y2 - y1)) {
+        if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+        const float slope = (x2 - x1) / (y2 - y1), end = std::min(box.bottom, y2);
+        for (int32_t i = int32_t(std::max(box.top, y1)); float(i) <= end; ++i) {
+            p.Map(x1 + (float(i) - y1) * slope - cx, float(i) - cy, &fx, &fy);
+            if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+        }
+        return false;
+    }
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    const float slope = (y2 - y1) / (x2 - x1), end = std::min(box.right, x2);
+    for (int32_t i = int32_t(std::max(box.left, x1)); float(i) <= end; ++i) {
+        p.Map(float(i) - cx, y1 + (float(i) - x1) * slope - cy, &fx, &fy);
+        if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+    }
+    return false;
+}
+
+bool CSprite::PreciseEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (mask == nullptr) return true;
+    if (frameCount <= 0) return false;
+    const float cx = (rect.left + rect.right) * 0.5f, cy = (rect.top + rect.bottom) * 0.5f;
+    const float rx = (rect.right - rect.left) * 0.5f, ry = (rect.bottom - rect.top) * 0.5f;
+    const bool plain = at.xScale == 1 && at.yScale == 1 && std::fabs(at.angle) < kPointAngleThreshold;
+    const Placement p(*this, at, std::fabs(at.angle) >= kPointAngleThreshold);
+    const int32_t i0 = int32_t(std::max(box.left, rect.left)), i1 = int32_t(std::min(box.right, rect.right));
+    const int32_t j0 = int32_t(std::max(box.top, rect.top)), j1 = int32_t(std::min(box.bottom, rect.bottom));
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const float u = (float(i) - cx) / rx, v = (float(j) - cy) / ry;
+            if (!(u * u + v * v <= 1.0f)) continue;
+            float fx, fy;
+            if (plain) {
+                if (TestMaskPoint(float(xOrigin) + float(i) - at.x, float(yOrigin) + float(j) - at.y, mask, 1, 1,
+                                  false))
+                    return true;
+                continue;
+            }
+            p.Map(float(i) - (at.x - 0.5f), float(j) - (at.y - 0.5f), &fx, &fy);
+            if (TestMaskPoint(fx, fy, mask, at.xScale, at.yScale, true)) return true;
+        }
+    return false;
 }
 
 // ---- Tile pictures --------------------------------------------------------------

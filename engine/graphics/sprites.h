@@ -141,20 +141,31 @@ public:
     bool MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const;
     // Whether the mask under a room point is set for a frame placed by the transform.
     bool MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px, float py) const;
-    // The per-pixel tests: the pixel centres inside the instance's box and the
-    // shape are looked up in the mask. Legacy mode rounds the position first.
-    bool MaskCollidePoint(int32_t frame, const MaskTransform& at, float px, float py, bool legacy) const;
-    bool MaskCollideRectangle(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
-                              float y2, bool legacy) const;
-    // The ellipse inscribed in the rectangle.
-    bool MaskCollideEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
-                            float y2, bool legacy) const;
-    bool MaskCollideLine(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
-                         float y2, bool legacy) const;
-    // Two sprites' masks over the overlap of their boxes.
-    static bool MaskCollideInstances(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
-                                     const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB,
-                                     bool legacy);
+    // Whether a frame-space point hits a set bit of the mask (a null mask
+    // hits); with the floor flag the point is floored, else truncated.
+    bool TestMaskPoint(float x, float y, const uint8_t* mask, float xScale, float yScale, bool floorFlag) const;
+    // The instance box relative to the instance position before rotation;
+    // legacy boxes end one pixel short on the right and bottom.
+    MaskBox GetInstanceBBox(float xScale, float yScale, bool legacy) const;
+    // The precise tests: pixel centres (default) or whole pixels on rounded
+    // positions (legacy) over the overlap of the boxes, true at the first hit.
+    static bool PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
+                               const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB);
+    static bool PreciseOverlapLegacy(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
+                                     const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB);
+    bool PrecisePoint(int32_t frame, const MaskTransform& at, float px, float py) const;
+    // Position and point already rounded by the caller.
+    bool PrecisePointLegacy(int32_t frame, const MaskTransform& at, float px, float py) const;
+    // The rectangle ordered (left <= right, top <= bottom); legacy: rounded.
+    bool PreciseRect(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
+    bool PreciseRectLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
+    // Segments; the caller orders nothing (legacy: position and ends rounded).
+    bool PreciseLine(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                     float y2) const;
+    bool PreciseLineLegacy(int32_t frame, const MaskBox& box, const MaskTransform& at, float x1, float y1, float x2,
+                           float y2) const;
+    // The ellipse inscribed in the ordered rectangle; position and rectangle rounded.
+    bool PreciseEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
     // This sprite placed as an instance (its frame, box and transform; its
     // mask only when it is precise) against one tile picture of the tile
     // sprite (its frame 0 mask only when it is precise).

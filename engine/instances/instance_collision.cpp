@@ -160,8 +160,13 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
         if (!box.HitsPoint(px, py)) return false;
     }
     if (!precise) return true;
-    if (mask->collisionKind == COLLISION_PRECISE)
-        return mask->MaskCollidePoint(int32_t(GetImageIndex()), TransformOf(this), px, py, legacy);
+    if (mask->collisionKind == COLLISION_PRECISE) {
+        const int32_t frame = int32_t(GetImageIndex());
+        if (!legacy) return mask->PrecisePoint(frame, TransformOf(this), px, py);
+        MaskTransform at = TransformOf(this);
+        at.x = std::round(at.x), at.y = std::round(at.y);
+        return mask->PrecisePointLegacy(frame, at, std::round(px), std::round(py));
+    }
     return true;
 }
 
@@ -184,9 +189,12 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
         if (!mine.Overlaps(rect)) return false;
     }
     if (precise && (instanceFlags & INSTANCE_PRECISE_BBOX) != 0) {
-        if (legacy) x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
-        return mask->MaskCollideRectangle(int32_t(GetImageIndex()), BoxOf(this), TransformOf(this), x1, y1, x2, y2,
-                                          legacy);
+        MaskBox rect{minX, minY, maxX, maxY};
+        MaskTransform at = TransformOf(this);
+        if (!legacy) return mask->PreciseRect(int32_t(GetImageIndex()), BoxOf(this), at, rect);
+        rect = {std::round(minX), std::round(minY), std::round(maxX), std::round(maxY)};
+        at.x = std::round(at.x), at.y = std::round(at.y);
+        return mask->PreciseRectLegacy(int32_t(GetImageIndex()), BoxOf(this), at, rect);
     }
     if (legacy) return true;
     return std::floor(std::max(minX, bboxLeft) + 0.5f) != std::floor(std::min(maxX, bboxRight) + 0.5f) &&
@@ -225,8 +233,10 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
             return false;
     }
     if (!precise || (instanceFlags & INSTANCE_PRECISE_BBOX) == 0) return true;
-    return mask->MaskCollideEllipse(int32_t(GetImageIndex()), BoxOf(this), TransformOf(this), std::round(x1),
-                                    std::round(y1), std::round(x2), std::round(y2), legacy);
+    MaskTransform at = TransformOf(this);
+    at.x = std::round(at.x), at.y = std::round(at.y);
+    const MaskBox rect{std::round(minX), std::round(minY), std::round(maxX), std::round(maxY)};
+    return mask->PreciseEllipse(int32_t(GetImageIndex()), BoxOf(this), at, rect);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
@@ -257,8 +267,11 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         if (!box.HitsSegment(x1, y1, x2, y2)) return false;
     }
     if (!precise || (instanceFlags & INSTANCE_PRECISE_BBOX) == 0) return true;
-    if (legacy) x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
-    return mask->MaskCollideLine(int32_t(GetImageIndex()), BoxOf(this), TransformOf(this), x1, y1, x2, y2, legacy);
+    if (!legacy) return mask->PreciseLine(int32_t(GetImageIndex()), BoxOf(this), TransformOf(this), x1, y1, x2, y2);
+    MaskTransform at = TransformOf(this);
+    at.x = std::round(at.x), at.y = std::round(at.y);
+    return mask->PreciseLineLegacy(int32_t(GetImageIndex()), BoxOf(this), at, std::round(x1), std::round(y1),
+                                   std::round(x2), std::round(y2));
 }
 
 namespace {
@@ -288,9 +301,9 @@ bool InstancesCollide(CInstance* self, CInstance* other, bool refresh)
         if (!a.Overlaps(o)) return false;
     }
     if (precise)
-        return CSprite::MaskCollideInstances(mine, int32_t(self->GetImageIndex()), BoxOf(self), TransformOf(self),
-                                             theirs, int32_t(other->GetImageIndex()), BoxOf(other), TransformOf(other),
-                                             legacy);
+        return (legacy ? CSprite::PreciseOverlapLegacy : CSprite::PreciseOverlap)(
+            mine, int32_t(self->GetImageIndex()), BoxOf(self), TransformOf(self), theirs,
+            int32_t(other->GetImageIndex()), BoxOf(other), TransformOf(other));
     if (legacy) return true;
     return std::floor(std::max(self->bboxLeft, other->bboxLeft) + 0.49999f) !=
                std::floor(std::min(self->bboxRight, other->bboxRight) + 0.5f) &&

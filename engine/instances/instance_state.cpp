@@ -189,17 +189,13 @@ void CInstance::ComputeBox(bool moveTreeEntry)
         const float ox = float(mask->xOrigin), oy = float(mask->yOrigin);
         const float sx = imageXScale, sy = imageYScale;
         if (imageAngle == 0.0f) {
-            left = (mask->bboxLeft - ox) * sx + x;
-            right = left + sx * (mask->bboxRight - mask->bboxLeft + 1);
-            top = (mask->bboxTop - oy) * sy + y;
-            bottom = top + sy * (mask->bboxBottom - mask->bboxTop + 1);
+            const MaskBox box = mask->GetInstanceBBox(sx, sy, legacy);
+            left = box.left + x, top = box.top + y, right = box.right + x, bottom = box.bottom + y;
+            // Legacy boxes sit on whole pixels; the last column and row are inside.
             if (legacy) {
-                left = std::round(left), right = std::round(right);
-                top = std::round(top), bottom = std::round(bottom);
+                left = std::round(left), top = std::round(top);
+                right = std::round(right + 1) - 1, bottom = std::round(bottom + 1) - 1;
             }
-            if (left > right) std::swap(left, right);
-            if (top > bottom) std::swap(top, bottom);
-            if (legacy) right -= 1, bottom -= 1;
         } else {
             const float bl = std::min(mask->bboxLeft, mask->bboxRight), br = std::max(mask->bboxLeft, mask->bboxRight);
             const float bt = std::min(mask->bboxTop, mask->bboxBottom), bb = std::max(mask->bboxTop, mask->bboxBottom);

@@ -38,13 +38,14 @@ const char* ObjectName(int32_t index) { return Object_Exists(index) ? Object_Get
 const char* TimeLineName(int32_t index) { return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr; }
 const char* SpriteName(int32_t index) { return Sprite_IsValid(index) ? Sprite_GetName(index) : nullptr; }
 const char* TileSetName(int32_t index) { return Background_Exists(index) ? Background_GetName(index) : nullptr; }
+const char* FontName(int32_t index) { return Font_IsValid(index) ? Font_GetName(index) : nullptr; }
 
 const AssetTable kObjects{ASSET_OBJECT, Object_FindIndexByName, ObjectName, Object_ListIds};
 const AssetTable kSprites{ASSET_SPRITE, Sprite_Find, SpriteName, Sprite_CollectIds};
 const AssetTable kSounds{ASSET_SOUND, Audio_Find, Audio_SoundGetName, Audio_SoundList};
 const AssetTable kRooms{ASSET_ROOM, Room_FindByName, Room_GetName, Room_ListIds};
 const AssetTable kPaths{ASSET_PATH, Path_FindByName, Path_GetName, Path_ListIds};
-const AssetTable kFonts{ASSET_FONT, Font_FindByName, Font_GetName, Font_ListIds};
+const AssetTable kFonts{ASSET_FONT, Font_FindByName, FontName, Font_ListIds};
 const AssetTable kTimeLines{ASSET_TIMELINE, TimeLine_FindByName, TimeLineName, TimeLine_ListIds};
 const AssetTable kShaders{ASSET_SHADER, Shader_FindByName, Shader_GetName, Shader_ListIds};
 const AssetTable kSequences{ASSET_SEQUENCE, Sequence_FindByName, Sequence_GetName, Sequence_ListIds};

@@ -69,6 +69,7 @@ protected:
     {
         GameSave_Reset();
         g_LiveRooms.SetLength(0);
+        Layer_AdoptPendingLayers(nullptr); // a UI layer the rooms' end parked
         g_CurrentRoom = nullptr;
         g_CurrentRoomIndex = -1;
         RoomInstanceList = nullptr;

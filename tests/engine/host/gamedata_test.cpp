@@ -51,14 +51,13 @@ bool Logged(const std::string& part)
 
 void NoOpBuiltin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
-// Builtins the fake compiled code and FUNC refer to; registered once per process.
+// Builtins the fake compiled code and FUNC refer to; registered again whenever
+// another test emptied the registry.
 void RegisterTestBuiltins()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    Function_Add("loader_test_alpha", NoOpBuiltin, 0, false);
-    Function_Add("loader_test_beta", NoOpBuiltin, 1, false);
+    int32_t id = -1;
+    if (!Function_Find("loader_test_alpha", &id)) Function_Add("loader_test_alpha", NoOpBuiltin, 0, false);
+    if (!Function_Find("loader_test_beta", &id)) Function_Add("loader_test_beta", NoOpBuiltin, 1, false);
 }
 
 int32_t FindId(const char* name)

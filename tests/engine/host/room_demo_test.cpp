@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo_game.h"
+#include "graphics/fonts.h"
 #include "engine/host/demo_load_fixture.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/image_decoders.h"
@@ -192,6 +193,13 @@ TEST_F(DemoRooms, TheKeepShowsTheWalkersSquareSpriteOverAColouredBackground)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->texture, nullptr); // read from the page's image
     EXPECT_EQ(page->width * 100 + page->height, DEMO_SQUARE_SIZE * 101);
+    ASSERT_EQ(Font_FindByName("fnt_digits"), DEMO_FONT_DIGITS);
+    const CFontKV* digits = Font_Data(DEMO_FONT_DIGITS);
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->pageEntry, frame); // the glyph atlas shares the square's page
+    EXPECT_EQ(digits->GetLast(), '9');
+    EXPECT_EQ(digits->lineHeight, DEMO_SQUARE_SIZE);
+    EXPECT_EQ(digits->TextWidth(U"2026", 0), 4);
 
     ASSERT_EQ(ScriptTest_RaisedBy([] { ASSERT_TRUE(Game_Start(false)); }), "");
     CInstance* keeper = Instance_FindById(DEMO_KEEP_WALKER_ID);

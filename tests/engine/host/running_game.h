@@ -12,6 +12,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_sprites.h"
@@ -56,8 +57,14 @@ struct RunningCode {
 // shape is its box and masks, whatever its size.
 struct RunningGame {
     HeaderDesc header;
+    OptionsDesc options;
     std::vector<RunningCode> codes;
     std::vector<SpriteDesc> sprites;
+    std::vector<FontDesc> fonts;
+    // The page entries of the one 8 x 8 page; empty: one entry showing all of it.
+    // A sprite frame {kRunningPageMarker, k} names entry k.
+    std::vector<TexturePageDesc> pages;
+    static constexpr int kRunningPageMarker = -2;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
 
@@ -74,20 +81,24 @@ struct RunningGame {
         header.roomOrder.clear();
         for (size_t r = 0; r < rooms.size(); ++r) header.roomOrder.push_back(int32_t(r));
         WriteHeader(w, header);
-        WriteOptions(w, OptionsDesc{});
+        WriteOptions(w, options);
         if (!sprites.empty()) {
             TexturePageDesc page;
             page.sourceWidth = page.sourceHeight = page.targetWidth = page.targetHeight = 8;
             page.boundingWidth = page.boundingHeight = 8;
-            const std::vector<FilePlace> entries = WriteTexturePages(w, {page});
+            const std::vector<FilePlace> entries = WriteTexturePages(w, pages.empty() ? std::vector{page} : pages);
             TextureDesc texture;
             texture.width = texture.height = 8;
             texture.image = EncodePNG(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF));
             WriteTextures(w, {texture});
-            for (SpriteDesc& s : sprites)
-                if (s.frames.empty()) s.frames = entries;
+            for (SpriteDesc& s : sprites) {
+                if (s.frames.empty()) s.frames = {entries[0]};
+                for (FilePlace& f : s.frames)
+                    if (f.chunk == kRunningPageMarker) f = entries.at(f.offset);
+            }
             WriteSprites(w, sprites);
         }
+        if (!fonts.empty()) WriteFonts(w, fonts, header.version);
         std::vector<CodeEntryDesc> entries;
         for (size_t k = 0; k < codes.size(); ++k)
             entries.push_back(codes[k].code.Entry("running_" + std::to_string(k)));

@@ -37,7 +37,7 @@ public:
         Layer_SetRoomSources(LayerCurrentRoom, LayerNoLiveRoom);
         Layer_SetTargetRoomIndex(-1);
         g_RoomDefinitions.assign(2, RoomDefinition{});
-        font = g_FontAssets.Add("fnt");
+        font = Font_Add(new CFontKV(), "fnt");
         auto* seq = new CSequence();
         seq->length = 60;
         Sequence_SetData(0, seq);
@@ -52,7 +52,7 @@ public:
         g_RoomDefinitions.clear();
         Layer_SetRoomSources(nullptr, nullptr);
         Layer_SetTargetRoomIndex(-1);
-        g_FontAssets.Clear();
+        Font_Init();
         SequenceTables_Free();
         Function_FreeTable();
         Function_ClearNames();

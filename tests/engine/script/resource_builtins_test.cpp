@@ -116,7 +116,7 @@ protected:
         Background_Add("snd_tile", new CBackground());
         Background_Add("ts_only", new CBackground());
         g_PathAssets.Add("pth");
-        g_FontAssets.Add("fnt");
+        Font_Add(new CFontKV(), "fnt");
         g_TimeLineAssets.Add("tl");
         g_RoomDefinitions.assign(1, RoomDefinition{});
         g_RoomDefinitions[0].name = "rm_start";
@@ -135,9 +135,10 @@ protected:
         g_SpriteItems = nullptr;
         g_SpriteCount = 0;
         Background_Clear();
-        for (NamedAssets* table : {&g_SoundAssets, &g_PathAssets, &g_FontAssets, &g_TimeLineAssets, &g_ShaderAssets,
-                                   &g_SequenceAssets, &g_AnimCurveAssets})
+        for (NamedAssets* table :
+             {&g_SoundAssets, &g_PathAssets, &g_TimeLineAssets, &g_ShaderAssets, &g_SequenceAssets, &g_AnimCurveAssets})
             table->Clear();
+        Font_Init();
         g_RoomDefinitions.clear();
         ParticleSystem_AssetTable.clear();
         Script_FreeTable();

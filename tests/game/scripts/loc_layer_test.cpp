@@ -65,7 +65,7 @@ bool RunLayer(const std::function<void()>& body)
     return RunBooted([&] {
         for (const char* font : {"fntDefault", "fntTiny", "fntBig", "fnt_asia_Default", "fnt_asia_Tiny", "fnt_asia_Big",
                                  "fnt_ko_Default", "fnt_ko_Tiny", "fnt_ko_Big"})
-            if (Font_FindByName(font) < 0) g_FontAssets.Add(font);
+            if (Font_FindByName(font) < 0) Font_Add(new CFontKV(), font);
         Game_SetGlobal("divurari_font_set_remap", Game_NativeMethod(SetRemap));
         Game_SetGlobal("divurari_flush_everything", Game_NativeMethod(Flush));
         Game_SetGlobal("divurari_super_glyph_copy_all", Game_NativeMethod(GlyphCopy));

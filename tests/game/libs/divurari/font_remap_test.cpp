@@ -11,7 +11,7 @@ TEST(DivurariFontRemap, SetReadClearAndUnknownFonts)
 {
     ASSERT_TRUE(RunBooted([] {
         for (const char* font : {"fntDefault", "fnt_asia_Default"})
-            if (Font_FindByName(font) < 0) g_FontAssets.Add(font);
+            if (Font_FindByName(font) < 0) Font_Add(new CFontKV(), font);
         EXPECT_EQ(Text(Game_Call("divurari_font_get_remap", {"fntDefault"})), "fntDefault");
         Game_Call("divurari_font_set_remap", {"fntDefault", "fnt_asia_Default"});
         EXPECT_EQ(Text(Game_Call("divurari_font_get_remap", {"fntDefault"})), "fnt_asia_Default");

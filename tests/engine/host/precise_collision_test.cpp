@@ -1,0 +1,218 @@
+// Precise collisions in a running game: sprites with masks from the data file,
+// instances placed by the room, and the collision builtins called as script
+// calls them, in the default mode and in legacy collision mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fresh_runner.h"
+#include "host/entry.h"
+#include "host/frame.h"
+#include "host/game_header.h"
+#include "instances/events.h"
+#include "instances/instance.h"
+#include "running_game.h"
+#include "support/capture_stdout.h"
+#include "support/fake_clock.h"
+#include "support/temp_sandbox.h"
+
+namespace {
+
+constexpr int32_t kDotAt = 100001;      // spr_dot at (10, 10)
+constexpr int32_t kMirroredAt = 100002; // spr_dot at (50, 10), x scale -1
+constexpr int32_t kTurnedAt = 100003;   // spr_dot at (10, 40), angle 0.00005
+constexpr int32_t kProbeAt = 100004;    // obj_probe at (200, 200)
+constexpr double kNoone = -4;
+
+// A 4 x 4 sprite whose mask holds frame pixels (0, 0) and (0, 1) only.
+SpriteDesc DotSprite()
+{
+    SpriteDesc s;
+    s.name = "spr_dot";
+    s.width = s.height = 4;
+    s.bboxRight = s.bboxBottom = 3;
+    s.collisionKind = 1;
+    s.masks = {{0x80, 0x80, 0x00, 0x00}};
+    return s;
+}
+
+// obj_dot (0) shows spr_dot; obj_probe (1) shows it too and asks place_meeting
+// against obj_dot in its Create event, into pm_<case>.
+RunningGame PreciseGame(bool legacy)
+{
+    RunningGame game;
+    if (legacy) game.options.flags |= 1ull << kOptCollisionCompat;
+    game.sprites = {DotSprite()};
+    RunningCode probe;
+    probe.Call("place_meeting", {10, 10, 0}, "pm_same")
+        .Call("place_meeting", {11, 10, 0}, "pm_right")
+        .Call("place_meeting", {10, 11, 0}, "pm_down")
+        .Call("place_meeting", {10, 12, 0}, "pm_off")
+        .Call("place_meeting", {10, 9, 0}, "pm_up");
+    const int32_t create = game.Code(std::move(probe));
+    ObjectDesc dot = RunningObject("obj_dot", {});
+    dot.spriteWord = 0;
+    ObjectDesc prober = RunningObject("obj_probe", {{EVENT_CREATE, 0, create}});
+    prober.spriteWord = 0;
+    game.objects = {dot, prober};
+    RoomDesc room = RunningRoom(
+        "rm_precise", {{10, 10, 0, kDotAt}, {50, 10, 0, kMirroredAt}, {10, 40, 0, kTurnedAt}, {200, 200, 1, kProbeAt}});
+    room.placed[1].xScale = -1;
+    room.placed[2].angle = 0.00005f;
+    room.creationOrder = {kDotAt, kMirroredAt, kTurnedAt, kProbeAt};
+    game.rooms = {room};
+    return game;
+}
+
+class PreciseCollision : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        box.Enter(box.root);
+        Runner_ResetAsNewProcess();
+    }
+    void TearDown() override
+    {
+        if (started) {
+            g_Runner.running = false;
+            Runner_EndGame();
+            Runner_StopInput();
+            Runner_Shutdown();
+        }
+        Runner_SetGameDataPath("");
+        g_Runner.running = false;
+    }
+    ::testing::AssertionResult Start(RunningGame game)
+    {
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
+        Runner_StartUp();
+        started = true;
+        if (!g_Runner.running) return ::testing::AssertionFailure() << out.Text();
+        Run_DoFrame();
+        return ::testing::AssertionSuccess();
+    }
+    // collision_point against obj_dot, precise: the instance hit, or noone.
+    static double PointHits(double x, double y) { return RunningCall("collision_point", {x, y, 0, 1, 0}); }
+    static double RectHits(double x1, double y1, double x2, double y2)
+    {
+        return RunningCall("collision_rectangle", {x1, y1, x2, y2, 0, 1, 0});
+    }
+    static double LineHits(double x1, double y1, double x2, double y2)
+    {
+        return RunningCall("collision_line", {x1, y1, x2, y2, 0, 1, 0});
+    }
+    static double EllipseHits(double x1, double y1, double x2, double y2)
+    {
+        return RunningCall("collision_ellipse", {x1, y1, x2, y2, 0, 1, 0});
+    }
+    static double Member(int32_t id, const char* name) { return RunningMember(Instance_FindById(id), name); }
+
+    TempSandbox box{"game", ""};
+    ScopedFakeClock fake{1};
+    CapturedStdOut out;
+    bool started = false;
+};
+
+struct PointCase {
+    double x, y, hit;
+};
+
+// The point test samples the floored frame point: the pixel at frame (0, 0) of an
+// instance at (10, 10) covers [10, 11) x [10, 11); mirrored by a negative x scale it
+// covers (x - 1, x]; an angle of 0.00005 is below the point test's threshold.
+TEST_F(PreciseCollision, PointTestSamplesTheFlooredFramePoint)
+{
+    ASSERT_TRUE(Start(PreciseGame(false)));
+    CInstance* mirrored = Instance_FindById(kMirroredAt);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_EQ(mirrored->bboxLeft, 46.0f);
+    EXPECT_EQ(mirrored->bboxRight, 50.0f);
+    const PointCase cases[] = {
+        {10.0, 10.0, kDotAt},        {10.999, 10.999, kDotAt}, {10.5, 11.5, kDotAt},    {9.999, 10.5, kNoone},
+        {10.5, 9.999, kNoone},       {11.0, 10.5, kNoone},     {10.5, 12.0, kNoone},    {49.001, 10.5, kMirroredAt},
+        {49.999, 10.5, kMirroredAt}, {48.999, 10.5, kNoone},   {10.0, 41.5, kTurnedAt}, {10.0, 42.5, kNoone},
+    };
+    for (const PointCase& c : cases) EXPECT_EQ(PointHits(c.x, c.y), c.hit) << c.x << ", " << c.y;
+}
+
+// The rectangle test counts a pixel only when its centre lies in the rectangle.
+TEST_F(PreciseCollision, RectangleTestCountsPixelCentresInsideTheRectangle)
+{
+    ASSERT_TRUE(Start(PreciseGame(false)));
+    EXPECT_EQ(RectHits(10.2, 10.2, 10.6, 10.6), kDotAt);
+    EXPECT_EQ(RectHits(10.6, 10.6, 10.9, 10.9), kNoone) << "over the pixel, but not over its centre";
+    EXPECT_EQ(RectHits(11.0, 10.0, 13.9, 13.9), kNoone) << "in the box, off the mask";
+    EXPECT_EQ(RectHits(10.6, 11.2, 10.4, 11.8), kDotAt) << "corners in either order";
+}
+
+// Two instances overlap where both masks are set at a common pixel centre.
+TEST_F(PreciseCollision, PlaceMeetingNeedsBothMasksAtOnePixelCentre)
+{
+    ASSERT_TRUE(Start(PreciseGame(false)));
+    EXPECT_EQ(Member(kProbeAt, "pm_same"), 1);
+    EXPECT_EQ(Member(kProbeAt, "pm_right"), 0) << "boxes overlap, masks do not";
+    EXPECT_EQ(Member(kProbeAt, "pm_down"), 1) << "the probe's row 0 on the dot's row 1";
+    EXPECT_EQ(Member(kProbeAt, "pm_off"), 0);
+    EXPECT_EQ(Member(kProbeAt, "pm_up"), 1);
+}
+
+// Legacy mode works on rounded positions and whole pixels: on integer input only the
+// point (10, 10) hits the single pixel (the box test sees the point unrounded); boxes
+// end on the last pixel.
+TEST_F(PreciseCollision, LegacyModeSamplesWholePixels)
+{
+    ASSERT_TRUE(Start(PreciseGame(true)));
+    ASSERT_TRUE(g_GameOptions.Flag(kOptCollisionCompat));
+    CInstance* dot = Instance_FindById(kDotAt);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->bboxLeft, 10.0f);
+    EXPECT_EQ(dot->bboxRight, 13.0f);
+    CInstance* mirrored = Instance_FindById(kMirroredAt);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_EQ(mirrored->bboxLeft, 46.0f);
+    EXPECT_EQ(mirrored->bboxRight, 49.0f);
+    EXPECT_EQ(PointHits(49, 10), kMirroredAt);
+    EXPECT_EQ(PointHits(48, 10), kNoone);
+    const PointCase cases[] = {
+        {10, 10, kDotAt}, {9, 10, kNoone},      {11, 10, kNoone},  {10, 9, kNoone},
+        {10, 11, kDotAt}, {10.4, 10.4, kDotAt}, {9.6, 10, kNoone}, {10.6, 10, kNoone},
+    };
+    for (const PointCase& c : cases) EXPECT_EQ(PointHits(c.x, c.y), c.hit) << c.x << ", " << c.y;
+    EXPECT_EQ(RectHits(10, 10, 10, 10), kDotAt) << "a one-pixel rectangle";
+    EXPECT_EQ(RectHits(11, 10, 13, 13), kNoone);
+    EXPECT_EQ(Member(kProbeAt, "pm_same"), 1);
+    EXPECT_EQ(Member(kProbeAt, "pm_right"), 0);
+    EXPECT_EQ(Member(kProbeAt, "pm_down"), 1);
+    EXPECT_EQ(Member(kProbeAt, "pm_off"), 0);
+}
+
+// Lines sample one point per column (or row) on the segment, floored; ellipses the
+// whole pixels inside the ellipse on rounded input. Legacy: a vertical line is a
+// one-pixel-wide rectangle.
+TEST_F(PreciseCollision, LinesAndEllipsesSampleTheirOwnPoints)
+{
+    ASSERT_TRUE(Start(PreciseGame(false)));
+    EXPECT_EQ(LineHits(10.5, 0, 10.5, 30), kDotAt);
+    EXPECT_EQ(LineHits(11.5, 0, 11.5, 30), kNoone) << "through the box, off the mask";
+    EXPECT_EQ(LineHits(0, 11.5, 30, 11.5), kDotAt);
+    EXPECT_EQ(LineHits(30, 12.5, 0, 12.5), kNoone);
+    EXPECT_EQ(LineHits(6, 6, 16, 16), kDotAt) << "the diagonal meets (10, 10)";
+    EXPECT_EQ(LineHits(8, 14, 14, 8), kNoone) << "the other diagonal passes column 10 at row 12";
+    EXPECT_EQ(EllipseHits(8, 8, 12, 12), kDotAt);
+    EXPECT_EQ(EllipseHits(11, 8, 15, 16), kNoone);
+    EXPECT_EQ(EllipseHits(10, 6, 16, 12), kNoone) << "its box holds (10, 10), the ellipse does not";
+    EXPECT_EQ(RectHits(10, 6, 16, 12), kDotAt);
+}
+
+TEST_F(PreciseCollision, LegacyVerticalLineIsAOnePixelRectangle)
+{
+    ASSERT_TRUE(Start(PreciseGame(true)));
+    EXPECT_EQ(LineHits(10, 0, 10, 30), kDotAt);
+    EXPECT_EQ(LineHits(11, 0, 11, 30), kNoone);
+    EXPECT_EQ(LineHits(10.4, 30, 10.4, 11), kDotAt) << "rounded ends, either order";
+    EXPECT_EQ(LineHits(6, 6, 16, 16), kDotAt);
+    EXPECT_EQ(LineHits(8, 14, 14, 8), kNoone);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Fonts as a running game sees them: a data file written by the tools with a
+// FONT chunk, started with Runner_StartUp, whose Create event asks the font
+// builtins; then the builtins called as script calls them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fresh_runner.h"
+#include "graphics/fonts.h"
+#include "instances/events.h"
+#include "instances/instance.h"
+#include "running_game.h"
+#include "script/errors.h"
+#include "script/object.h"
+#include "script/string.h"
+#include "support/capture_stdout.h"
+#include "support/fake_clock.h"
+#include "support/temp_sandbox.h"
+
+namespace {
+
+class RunningFonts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        box.Enter(box.root);
+        Runner_ResetAsNewProcess();
+    }
+    void TearDown() override
+    {
+        if (started) {
+            Runner_EndGame();
+            Runner_StopInput();
+            Runner_Shutdown();
+        }
+        Runner_SetGameDataPath("");
+        g_Runner.running = false;
+    }
+    ::testing::AssertionResult Start(RunningGame& game)
+    {
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
+        Runner_StartUp();
+        started = true;
+        if (g_Runner.running) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << out.Text();
+    }
+
+    TempSandbox box{"game", ""};
+    ScopedFakeClock fake{1};
+    CapturedStdOut out;
+    bool started = false;
+};
+
+// A builtin called with numbers, a text, then numbers; its number result.
+double RunningFontCallText(const char* name, std::vector<double> before, const char* text, std::vector<double> after)
+{
+    std::vector<RValue> args(before.size() + 1 + after.size());
+    for (size_t i = 0; i < before.size(); ++i) RValue_InitReal(&args[i], before[i]);
+    RValue_InitStringCopy(&args[before.size()], text);
+    for (size_t i = 0; i < after.size(); ++i) RValue_InitReal(&args[before.size() + 1 + i], after[i]);
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, int32_t(args.size()), args.data());
+    const double d = result.Kind() == VALUE_REAL  ? result.real
+                     : result.Kind() == VALUE_REF ? double(RefPayload_Index(result.bits))
+                                                  : -999;
+    for (RValue& a : args) RValue_Free(&a);
+    RValue_Free(&result);
+    return d;
+}
+
+// A builtin's string result, called with numbers.
+std::string RunningFontText(const char* name, double argument)
+{
+    RValue arg, result;
+    RValue_InitReal(&arg, argument);
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, 1, &arg);
+    std::string text = result.Kind() == VALUE_STRING ? result.str->Text() : "<not a string>";
+    RValue_Free(&result);
+    return text;
+}
+
+// The message of the error a call raises, empty when it raises none.
+std::string RunningFontError(const char* name, std::vector<double> arguments)
+{
+    try {
+        RunningCall(name, arguments);
+    } catch (const DVKRSException& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+TEST_F(RunningFonts, TheFontBuiltinsAnswerForChunkFontsAndDeletedOnes)
+{
+    RunningGame game;
+    FontDesc absent;
+    absent.present = false;
+    FontDesc main;
+    main.name = "fnt_main";
+    main.faceName = "Body Face";
+    main.size = 18.5f;
+    main.bold = true;
+    main.first = 48, main.last = 57;
+    main.glyphs = FontBoxGlyphs(48, 57, 6, 10);
+    FontDesc small = main;
+    small.name = "fnt_small";
+    small.italic = true, small.bold = false;
+    small.size = 9;
+    small.first = 65, small.last = 90;
+    game.fonts = {main, absent, small};
+    const int32_t create = game.Code(RunningCode{}
+                                         .Call("font_get_first", {0}, "first")
+                                         .Call("font_get_last", {0}, "last")
+                                         .Call("font_get_size", {0}, "size")
+                                         .Call("font_get_bold", {0}, "bold")
+                                         .Call("font_get_italic", {2}, "italic")
+                                         .Call("font_exists", {1}, "exists1")
+                                         .Call("font_get_first", {1}, "first1")
+                                         .Call("font_delete", {2}, "deleted")
+                                         .Call("font_exists", {2}, "exists2")
+                                         .Call("font_get_size", {2}, "size2")
+                                         .Call("font_set_cache_size", {0, 64}, "cache"));
+    game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+
+    CInstance* self = Instance_FindById(100001);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(RunningMember(self, "first"), 48);
+    EXPECT_EQ(RunningMember(self, "last"), 57);
+    EXPECT_DOUBLE_EQ(RunningMember(self, "size"), 18.5);
+    EXPECT_EQ(RunningMember(self, "bold"), 1);
+    EXPECT_EQ(RunningMember(self, "italic"), 1);
+    EXPECT_EQ(RunningMember(self, "exists1"), 0);
+    EXPECT_EQ(RunningMember(self, "first1"), -1);
+    EXPECT_EQ(RunningMember(self, "deleted"), 1);
+    EXPECT_EQ(RunningMember(self, "exists2"), 0);
+    EXPECT_EQ(RunningMember(self, "size2"), 0);
+    EXPECT_EQ(RunningMember(self, "cache"), 0);
+
+    // The slot of the deleted font stays empty; the others keep their indices.
+    EXPECT_EQ(Font_Count(), 3);
+    EXPECT_EQ(RunningFontText("font_get_name", 0), "fnt_main");
+    EXPECT_EQ(RunningFontText("font_get_fontname", 0), "Body Face");
+    EXPECT_EQ(RunningFontText("font_get_name", 2), "<undefined>");
+    EXPECT_EQ(RunningFontText("font_get_fontname", 2), "");
+    EXPECT_EQ(RunningFontText("font_get_name", 99), "<undefined>");
+    EXPECT_EQ(RunningCall("font_exists", {99}), 0);
+
+    // A second delete of the same font reports it and changes nothing.
+    EXPECT_EQ(RunningFontError("font_delete", {2}), "Trying to delete non-existing font.");
+    EXPECT_EQ(RunningFontError("font_delete", {0}), "");
+    EXPECT_EQ(RunningCall("font_exists", {0}), 0);
+    EXPECT_EQ(Font_Count(), 3);
+
+    EXPECT_EQ(RunningCall("font_add_get_enable_aa"), 1);
+    RunningCall("font_add_enable_aa", {0});
+    EXPECT_EQ(RunningCall("font_add_get_enable_aa"), 0);
+    RunningCall("font_add_enable_aa", {1});
+}
+
+// Fonts made at run time take new slots named after their index; deleted slots stay empty.
+TEST_F(RunningFonts, FontsAddedAfterADeletionTakeNewSlots)
+{
+    RunningGame game;
+    FontDesc f;
+    f.name = "fnt_a";
+    f.glyphs = FontBoxGlyphs(32, 40, 4, 4);
+    FontDesc g = f;
+    g.name = "fnt_b";
+    game.fonts = {f, g, f, g};
+    game.fonts[2].name = "fnt_c";
+    game.fonts[3].name = "fnt_d";
+    const int32_t create = game.Code(RunningCode{}.Call("font_delete", {2}, "deleted"));
+    game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+
+    EXPECT_EQ(Font_Count(), 4);
+    EXPECT_FALSE(Font_IsValid(2));
+    EXPECT_EQ(Font_FindByName("fnt_c"), -1);
+    EXPECT_EQ(Font_Add(new CFontKV()), 4);
+    EXPECT_STREQ(Font_GetName(4), "__newfont4");
+    EXPECT_EQ(Font_Count(), 5);
+    // The deleted chunk font can be put back in its slot.
+    Font_RestoreChunkFont(2);
+    EXPECT_TRUE(Font_IsValid(2));
+}
+
+// Sprite fonts from a three-frame sprite whose frames are 4, 8 and 6 pixels wide on the page.
+TEST_F(RunningFonts, SpriteFontsTakeTheirAdvancesFromTheFrames)
+{
+    RunningGame game;
+    TexturePageDesc a, b, c;
+    a.targetX = 1, a.targetWidth = 4;
+    b.targetWidth = 8;
+    c.targetX = 2, c.targetWidth = 6;
+    for (TexturePageDesc* p : {&a, &b, &c}) p->sourceWidth = p->sourceHeight = p->targetHeight = 8;
+    game.pages = {a, b, c};
+    SpriteDesc digits;
+    digits.name = "spr_glyphs";
+    digits.width = 10, digits.height = 12;
+    digits.frames = {{RunningGame::kRunningPageMarker, 0},
+                     {RunningGame::kRunningPageMarker, 1},
+                     {RunningGame::kRunningPageMarker, 2}};
+    digits.masks.assign(3, std::vector<uint8_t>(12 * 2, 0));
+    game.sprites = {digits};
+    const int32_t create = game.Code(RunningCode{}.Set("ready", 1));
+    game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+
+    // Proportional, separation 2: A, B, C and an appended space as wide as the widest.
+    const int32_t prop = int32_t(RunningCall("font_add_sprite", {0, 'A', 1, 2}));
+    ASSERT_EQ(prop, 0);
+    EXPECT_EQ(RunningFontText("font_get_name", prop), "__newfont0");
+    EXPECT_EQ(RunningFontText("font_get_fontname", prop), "spr_glyphs");
+    EXPECT_EQ(RunningCall("font_get_first", {double(prop)}), ' ');
+    EXPECT_EQ(RunningCall("font_get_last", {double(prop)}), ' ' + 4);
+    const CFontKV* font = Font_Data(prop);
+    ASSERT_NE(font, nullptr);
+    struct Expect {
+        int32_t ch, frame, shift, offset;
+    };
+    for (const Expect& e :
+         {Expect{'A', 0, 6, -1}, Expect{'B', 1, 10, 0}, Expect{'C', 2, 8, -2}, Expect{' ', 0, 10, 0}}) {
+        SCOPED_TRACE(e.ch);
+        const FontGlyph* g = font->GetGlyph(e.ch);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->ch, e.ch);
+        EXPECT_EQ(g->w, e.frame);
+        EXPECT_EQ(g->h, 12);
+        EXPECT_EQ(g->shift, e.shift);
+        EXPECT_EQ(g->offset, e.offset);
+    }
+    EXPECT_EQ(font->lineHeight, 12);
+
+    // Not proportional: the sprite's width plus the separation.
+    const int32_t fixed = int32_t(RunningCall("font_add_sprite", {0, 'a', 0, 1}));
+    EXPECT_EQ(Font_Data(fixed)->GetShift('b'), 11);
+
+    // A glyph string longer than the frames uses the first three characters, one of them a space.
+    const int32_t ext = int32_t(RunningFontCallText("font_add_sprite_ext", {0}, "x yz", {1, 0}));
+    ASSERT_TRUE(Font_IsValid(ext));
+    EXPECT_EQ(Font_Data(ext)->glyphs.size(), 3u);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph(' ')->w, 1);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph(' ')->shift, 8);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph('y')->w, 2);
+    EXPECT_EQ(Font_Data(ext)->GetGlyph('z'), nullptr);
+
+    // Replacing keeps the slot and its name.
+    EXPECT_EQ(RunningFontCallText("font_replace_sprite_ext", {double(prop), 0}, "0123", {0, 0}), 1);
+    EXPECT_EQ(RunningFontText("font_get_name", prop), "__newfont0");
+    ASSERT_NE(Font_Data(prop)->GetGlyph('2'), nullptr);
+    EXPECT_EQ(Font_Data(prop)->GetGlyph('2')->w, 2);
+    EXPECT_EQ(Font_Data(prop)->GetGlyph('3'), nullptr); // no fourth frame
+    EXPECT_EQ(RunningCall("font_replace_sprite", {double(fixed), 0, 'K', 0, 0}), 1);
+    EXPECT_EQ(Font_Data(fixed)->GetFirst(), ' ');
+    EXPECT_EQ(Font_Data(fixed)->GetShift('K'), 10);
+    EXPECT_EQ(Font_Count(), 3);
+
+    // Errors: a missing sprite ends the call; a missing font is only reported.
+    EXPECT_EQ(RunningFontError("font_add_sprite", {7, 'A', 1, 0}), "Trying to create font from non-existing sprite.");
+    EXPECT_EQ(RunningFontError("font_replace_sprite", {double(fixed), 7, 'A', 1, 0}),
+              "Trying to replace font from non-existing sprite.");
+    EXPECT_EQ(Font_Count(), 3);
+    EXPECT_EQ(RunningCall("font_replace_sprite", {40, 0, 'A', 1, 0}), 0);
+    EXPECT_EQ(Font_Count(), 3);
+}
+
+} // namespace
