@@ -15,7 +15,7 @@
 #include "data/ds_map.h"
 #include "data/sandbox.h"
 #include "data/temp_folders.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/errors.h"
 #include "script/memory.h"

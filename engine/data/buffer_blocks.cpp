@@ -9,9 +9,9 @@
 #include <string>
 
 #include "data/buffer.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/conversions.h"
 #include "script/memory.h"
 #include "script/sha1.h"

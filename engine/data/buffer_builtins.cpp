@@ -6,7 +6,7 @@
 #include "data/buffer_async.h"
 #include "data/buffer_lock.h"
 #include "data/buffer_table.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/args.h"
 #include "script/conversions.h"

@@ -12,7 +12,7 @@
 
 #include "data/ds_element.h"
 #include "data/ds_handles.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/args.h"
 #include "script/conversions.h"
 #include "script/random.h"

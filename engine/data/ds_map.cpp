@@ -8,10 +8,10 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/ds_element.h"
 #include "data/ds_handles.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/memory.h"

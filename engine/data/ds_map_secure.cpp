@@ -20,11 +20,11 @@
 
 #include "data/buffer.h"
 #include "data/buffer_table.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/ds_handles.h"
 #include "data/json_ds.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/args.h"
 #include "script/function_registry.h"
 #include "script/string.h"

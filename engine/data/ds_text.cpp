@@ -18,7 +18,7 @@
 #include "data/ds_map.h"
 #include "data/ds_queue.h"
 #include "data/stream.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/array.h"
 #include "script/memory.h"
 #include "script/string.h"

@@ -11,7 +11,7 @@
 #include "data/file_system_builtins.h"
 #include "data/load_save_file.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/args.h"
 #include "script/errors.h"
 #include "script/function_registry.h"

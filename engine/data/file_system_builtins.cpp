@@ -12,7 +12,7 @@
 #include "data/csv.h"
 #include "data/file_paths.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/args.h"
 #include "script/errors.h"
 #include "script/function_registry.h"

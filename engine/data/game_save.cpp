@@ -5,7 +5,7 @@
 
 #include "data/buffer_table.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/memory.h"
 

@@ -13,7 +13,7 @@
 #include "data/ds_handles.h"
 #include "data/ds_map.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/string.h"
 #include "script/value_text.h"

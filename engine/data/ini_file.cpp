@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/memory.h"
 
 namespace {

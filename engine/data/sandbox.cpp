@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/jobs.h"
 #include "script/memory.h"
 
@@ -556,6 +556,11 @@ std::FILE* File_OpenUTF8(const char* path, const char* mode)
     std::setvbuf(file, nullptr, _IOFBF, 32 * 1024);
     return file;
 }
+
+namespace {
+// The consoles' log files open confined like every other file.
+const bool s_consoleOpenerInstalled = (Console_SetFileOpener(File_OpenUTF8), true);
+} // namespace
 
 bool File_Exists(const char* path)
 {

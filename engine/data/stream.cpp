@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/memory.h"
 
 CStream::CStream(int64_t size)

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/folders.h"
 
 namespace {

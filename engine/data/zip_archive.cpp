@@ -18,7 +18,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_map.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/gc.h"
 #include "script/jobs.h"

@@ -3,7 +3,7 @@
 
 #include "data/buffer_async.h"
 #include "data/zip_archive.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/builtin_result.h"
 #include "script/args.h"
 #include "script/errors.h"

@@ -2,7 +2,7 @@
 // debugger's input builtins.
 #include "debug/input_recorder.h"
 
-#include "host/console.h"
+#include "platform/console.h"
 
 namespace {
 InputRecorder g_recorder;

@@ -9,8 +9,8 @@
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
-#include "host/chunk_reader.h"
-#include "host/game_header.h"
+#include "script/chunk_reader.h"
+#include "script/game_header.h"
 #include "script/utf8.h"
 
 namespace {

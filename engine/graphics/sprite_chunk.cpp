@@ -9,7 +9,7 @@
 
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_draw.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "instances/instance.h"
 #include "render/display.h"
 #include "render/draw_builtins.h"

@@ -8,7 +8,7 @@
 
 #include "graphics/graphics_assets.h"
 #include "graphics/texture_table.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "script/operators.h"
 #include "script/strintmap.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics_assets.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "render/gpu_device.h"
 #include "render/textures.h"
 

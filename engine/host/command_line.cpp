@@ -7,14 +7,12 @@
 #include "data/ds_grid_builtins.h"
 #include "data/sandbox.h"
 #include "debug/debug_overlay.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/version.h"
 #include "platform/clock.h"
 #include "render/vertex_buffers.h"
 #include "script/gc.h"
-
-RunnerOptions g_RunnerOptions;
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "data/sandbox.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/errors.h"

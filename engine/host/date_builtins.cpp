@@ -8,7 +8,7 @@
 #include <ctime>
 #include <cwchar>
 
-#include "host/date_settings.h"
+#include "script/date_settings.h"
 #include "script/args.h"
 #include "script/errors.h"
 #include "script/function_registry.h"

@@ -4,8 +4,8 @@
 
 #include "audio/audio_engine.h"
 #include "data/game_save.h"
-#include "debug/debugger_link.h"
-#include "debug/profiler.h"
+#include "script/debugger_link.h"
+#include "platform/profiler.h"
 #include "graphics/graphics_assets.h"
 #include "host/dialogs.h"
 #include "host/entry.h"
@@ -33,8 +33,6 @@
 #include "script/error_box.h"
 #include "script/gc.h"
 #include "sequences/sequences.h"
-
-RunPendingLists g_RunPending;
 
 namespace {
 
@@ -227,16 +225,6 @@ void Run_ClearPendingLists()
     for (CInstance* moved : g_RunPending.collisionUpdates) moved->movedQueued = false;
     g_RunPending.collisionUpdates.clear();
     g_RunPending.layerMoves.clear();
-}
-
-bool Run_RemovePendingInstance(std::vector<CInstance*>& list, CInstance* instance)
-{
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (*it != instance) continue;
-        list.erase(it);
-        return true;
-    }
-    return false;
 }
 
 void Run_ProcessPendingInstances()

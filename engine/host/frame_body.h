@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "instances/run_pending.h"
+
 class CInstance;
 
 // The frame body's steps and update stages, in the order they run. The frame
@@ -54,17 +56,6 @@ void Run_SetStageObserver(RunStageObserver observer);
 // Reports a stage to the observer.
 void Run_NoteStage(RunStage stage);
 
-// The pending-instance work of the frame.
-struct RunPendingLists {
-    int32_t depthChangeCount = 0;
-    std::unordered_set<CInstance*> depthChanged;
-    std::vector<CInstance*> collisionUpdates; // each carries the queued flag
-    std::vector<CInstance*> layerMoves;
-    std::vector<int32_t> particleLayerMoves; // particle-system indices
-    std::vector<void*> elementResorts;       // layer elements; queued flag on each
-};
-extern RunPendingLists g_RunPending;
-
 void Run_FrameBody();
 void Run_Update();
 void Run_Draw();
@@ -90,5 +81,3 @@ int64_t Run_GetDeferredDestroyBound();
 void Run_ResortPendingDepths();
 // Empties the collision-update and layer-move lists.
 void Run_ClearPendingLists();
-// Removes the instance from the list, keeping the others' order; true when it was there.
-bool Run_RemovePendingInstance(std::vector<CInstance*>& list, CInstance* instance);

@@ -2,8 +2,8 @@
 
 #include "data/game_save.h"
 #include "host/command_line.h"
-#include "debug/debugger_link.h"
-#include "host/console.h"
+#include "script/debugger_link.h"
+#include "platform/console.h"
 #include "host/game_header.h"
 #include "host/game_change.h"
 #include "host/game_end.h"

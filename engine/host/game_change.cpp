@@ -12,7 +12,7 @@
 #include "data/buffer_table.h"
 #include "data/ds_element.h"
 #include "data/file_paths.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/window.h"
 #include "host/window_builtins.h"
 #include "platform/clock.h"

@@ -2,15 +2,13 @@
 // the frame loop carries out, and the game-end code list run at most once.
 #include "host/game_end.h"
 
-#include "debug/debugger_link.h"
-#include "host/console.h"
+#include "script/debugger_link.h"
+#include "platform/console.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "script/code.h"
 #include "script/errors.h"
 #include "script/object.h"
-
-int32_t g_PendingRoomSwitch = -1;
 
 namespace {
 

@@ -2,6 +2,8 @@
 // "options.ini" next (skipping keys whose option was given), the chunks last.
 #include "host/game_header.h"
 
+#include "host/gamedata.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,15 +12,11 @@
 #include "data/json.h"
 #include "data/sandbox.h"
 #include "debug/debug_overlay.h"
-#include "host/chunk_dispatch.h"
 #include "host/command_line.h"
 #include "instances/instance_ids.h"
 #include "platform/clock.h"
 #include "rooms/room_order.h"
 #include "script/variable_names.h"
-
-GameHeaderInfo g_GameHeader;
-GameOptions g_GameOptions;
 
 namespace {
 
@@ -56,25 +54,6 @@ bool IniBool(const std::string& value)
 }
 
 } // namespace
-
-uint32_t GameHeader::RoomOrderOffset(uint8_t version)
-{
-    if (version < 8) return 44;
-    if (version < 10) return 100;
-    if (version == 10) return 104;
-    if (version == 11) return 112;
-    if (version == 12) return 120;
-    if (version == 13) return 124;
-    return 128;
-}
-
-uint32_t GameHeader::MinimumLength(uint8_t version) { return RoomOrderOffset(version); }
-
-void GameHeader_Reset()
-{
-    g_GameHeader = GameHeaderInfo{};
-    g_GameOptions = GameOptions{};
-}
 
 void Header_ReadFirstPass(uint8_t* payload, uint32_t length)
 {

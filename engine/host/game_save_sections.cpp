@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/game_save.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/game_end.h"
 #include "host/room_switch.h"
 #include "host/startup.h"

@@ -15,9 +15,8 @@
 #include "data/sandbox.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
-#include "host/chunk_dispatch.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/game_header.h"
 #include "platform/clock.h"
@@ -33,14 +32,7 @@
 #include "script/memory.h"
 #include "script/variable_names.h"
 
-GameDataState g_GameData;
-
 namespace {
-
-LoaderLogSink g_logSink = nullptr;
-void (*g_builtinRegistration)() = nullptr;
-void (*g_loadSteps[size_t(LoadStep::Count)])() = {};
-bool (*g_prepareSteps[size_t(PrepareStep::Count)])() = {};
 
 constexpr uint32_t kGEN7 = ChunkTag("GEN7"), kGEN8 = ChunkTag("GEN8"), kGENL = ChunkTag("GENL");
 constexpr uint32_t kOPTN = ChunkTag("OPTN"), kSTRG = ChunkTag("STRG"), kVARI = ChunkTag("VARI");
@@ -95,7 +87,7 @@ constexpr uint32_t kKnownChunks[] = {
 
 void RunLoadStep(LoadStep step)
 {
-    if (auto run = g_loadSteps[size_t(step)]) run();
+    if (auto run = GameData_FindLoadStep(step)) run();
 }
 
 void BeginWalk(uint8_t* data, uint32_t size)
@@ -291,7 +283,7 @@ void ReadFirstPassChunk(uint32_t tag, uint8_t* payload, uint32_t length)
         Header_ReadFirstPass(payload, length);
         if (GameData_Refused()) break;
         GameData_Log(LoaderConsole::Trace, "InitKRSFunctions\n");
-        if (g_builtinRegistration != nullptr) g_builtinRegistration();
+        if (auto registerAll = GameData_BuiltinRegistration()) registerAll();
         break;
     default:
         // EXTN and whatever else a subsystem reads before the window exists.
@@ -407,39 +399,11 @@ void ReadDebugInfo(const std::string& gamePath)
 
 // ---- Registration and logging ------------------------------------------------
 
-void GameData_RegisterLoadStep(LoadStep step, void (*run)()) { g_loadSteps[size_t(step)] = run; }
-void GameData_RegisterPrepareStep(PrepareStep step, bool (*run)()) { g_prepareSteps[size_t(step)] = run; }
-void GameData_SetBuiltinRegistration(void (*registerAll)()) { g_builtinRegistration = registerAll; }
-void GameData_SetLogSink(LoaderLogSink sink) { g_logSink = sink; }
-
 bool GameData_IsKnownChunk(uint32_t tag)
 {
     for (uint32_t known : kKnownChunks)
         if (known == tag) return true;
     return false;
-}
-
-void GameData_Log(LoaderConsole console, const char* format, ...)
-{
-    char text[kConsoleMaxText + 1];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (g_logSink != nullptr) {
-        g_logSink(console, text);
-        return;
-    }
-    tagIConsole* target = console == LoaderConsole::Trace    ? g_TraceConsole
-                          : console == LoaderConsole::Output ? g_OutputConsole
-                                                             : g_MainConsole;
-    target->Output("%s", text);
-}
-
-void GameData_ReportError(const char* text)
-{
-    GameData_Log(LoaderConsole::Main, "%s", text);
-    if (g_logSink == nullptr) Error_Report(text, false, true);
 }
 
 // ---- Start-up steps ----------------------------------------------------------
@@ -678,7 +642,7 @@ bool PrepareGame()
     };
     for (const Step& s : kSteps) {
         if (s.label != nullptr) GameData_Log(LoaderConsole::Output, "%s", s.label);
-        auto run = g_prepareSteps[size_t(s.step)];
+        auto run = GameData_FindPrepareStep(s.step);
         if (run != nullptr && !run() && s.failure != nullptr) {
             GameData_ReportError(s.failure);
             return false;
@@ -704,20 +668,6 @@ void GameData_Free()
     delete g.link;
     g = GameDataState{};
     ChunkLoad() = ChunkLoadState{};
-}
-
-const uint8_t* DebugInfo_FindCodeLines(int codeIndex)
-{
-    const GameDataState& g = g_GameData;
-    if (codeIndex < 0 || uint32_t(codeIndex) >= g.dbgiCount) return nullptr;
-    const int32_t table = int32_t(LoadU32(g.dbgiEntries + 4 * size_t(codeIndex)));
-    if (table < 0 || uint32_t(table) >= g.lineTableCount) return nullptr;
-    const uint32_t offset = LoadU32(g.lineTables + 4 * size_t(table));
-    // The table is {u32 count; count words}: it must lie inside the debug file.
-    if (offset == 0 || offset > g.debugSize || g.debugSize - offset < 4) return nullptr;
-    const uint32_t count = LoadU32(g.debugData + offset);
-    if (uint64_t(count) * 4 > g.debugSize - offset - 4) return nullptr;
-    return g.debugData + offset;
 }
 
 std::string GameData_PickFile()

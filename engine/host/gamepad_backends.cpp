@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/game_header.h"
 #include "host/gamepad_devices.h"
 #include "host/gamepad_mappings.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/gamepad_backends.h"
 #include "host/gamepad_devices.h"
 #include "host/gamepad_mappings.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/gamepad_mappings.h"
 #include "net/network.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 
 namespace {
 

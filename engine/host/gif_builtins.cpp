@@ -12,7 +12,7 @@
 
 #include "data/buffer.h"
 #include "data/buffer_table.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/gif_quantiser.h"
 #include "render/surfaces.h"
 #include "script/args.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/sandbox.h"
 #include "script/args.h"
 #include "script/builtin_result.h"

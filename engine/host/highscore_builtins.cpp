@@ -5,7 +5,7 @@
 
 #include "data/sandbox.h"
 #include "graphics/fonts.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "rooms/high_scores.h"
 #include "script/args.h"
 #include "script/builtin_result.h"

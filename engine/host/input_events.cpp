@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "debug/debug_overlay.h"
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "host/command_line.h"
 #include "host/gestures.h"
 #include "host/input.h"

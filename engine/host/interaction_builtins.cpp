@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/sandbox.h"
-#include "debug/debugger_link.h"
-#include "host/console.h"
+#include "script/debugger_link.h"
+#include "platform/console.h"
 #include "host/dialogs.h"
 #include "host/entry.h"
 #include "host/game_header.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "debug/debug_overlay.h"
-#include "debug/debugger_link.h"
+#include "script/debugger_link.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/date_builtins.h"
 #include "host/frame.h"
 #include "host/game_header.h"

@@ -8,7 +8,7 @@
 
 #include "data/ds_handles.h"
 #include "data/ds_map.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/game_header.h"
 #include "platform/system_info.h"
 #include "platform/window.h"

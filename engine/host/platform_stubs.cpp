@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "net/network.h"
 #include "script/args.h"
 #include "script/errors.h"

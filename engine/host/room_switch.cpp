@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "audio/audio_engine.h"
-#include "debug/debugger_link.h"
-#include "host/console.h"
+#include "script/debugger_link.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
@@ -16,7 +16,7 @@
 #include "host/input.h"
 #include "host/startup.h"
 #include "host/virtual_keys.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/events.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"
@@ -34,7 +34,6 @@
 #include "script/memory.h"
 
 LiveRoomTable g_LiveRooms;
-CRoom* g_CurrentRoom = nullptr;
 CarriedInstances g_Carried;
 
 namespace {

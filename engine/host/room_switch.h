@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "rooms/room.h"
+
 class CInstance;
 class CRoom;
 
@@ -19,7 +21,6 @@ struct LiveRoomTable {
     }
 };
 extern LiveRoomTable g_LiveRooms;
-extern CRoom* g_CurrentRoom;
 
 // Instances travelling to the next room, with their layers' names (empty for none).
 struct CarriedInstances {

@@ -2,6 +2,22 @@
 // of the runtime.
 #include "host/startup.h"
 
+#include "audio/audio_variables.h"
+#include "data/folder_variables.h"
+#include "graphics/graphics_variables.h"
+#include "host/host_variables.h"
+#include "host/os_variables.h"
+#include "instances/event_variables.h"
+#include "instances/instance_variables.h"
+#include "net/rollback.h"
+#include "net/wallpaper.h"
+#include "render/render_variables.h"
+#include "rooms/room_variables.h"
+#include "script/builtin_variables.h"
+#include "script/error_box.h"
+#include "host/game_end.h"
+#include "instances/object_def.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,7 +26,7 @@
 #include "data/buffer_async.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/ds_element.h"
 #include "data/game_save.h"
 #include "data/ds_handles.h"
@@ -24,13 +40,13 @@
 #include "data/sandbox.h"
 #include "data/temp_folders.h"
 #include "data/zip_archive.h"
-#include "debug/debugger_link.h"
-#include "debug/profiler.h"
+#include "script/debugger_link.h"
+#include "platform/profiler.h"
 #include "graphics/graphics_assets.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "host/collector_roots.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
@@ -111,8 +127,6 @@
 #include "script/variable_names.h"
 #include "sequences/sequences.h"
 
-LegacyGameState g_GameState;
-CaptionHolders g_Captions;
 int64_t g_RunStartSeconds = 0;
 
 namespace {
@@ -457,6 +471,34 @@ void Shutdown()
     DS_DestroyAll();
     Runtime_FreeGlobalState();
 }
+
+} // namespace
+
+namespace {
+
+// The bodies of the areas' builtin variables, and the blocks the areas add whole.
+void ProvideAreaVariables()
+{
+    Data_ProvideVariables();
+    Audio_ProvideVariables();
+    Render_ProvideVariables();
+    Graphics_ProvideVariables();
+    Instances_ProvideEventVariables();
+    Rooms_ProvideVariables();
+    Host_ProvideVariables();
+}
+void AddTrailingAreaVariables()
+{
+    OS_AddVariables();
+    Rollback_AddVariables();
+    Wallpaper_AddVariables();
+}
+const char* CurrentRoomName() { return Room_GetName(g_CurrentRoomIndex); }
+const bool s_errorBoxHooksInstalled =
+    (ErrorBox_SetHooks({CurrentRoomName, TimeLine_GetName, Object_GetName, IO_Clear, Game_EndNow}), true);
+
+const bool s_variableAreasInstalled =
+    (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);
 
 } // namespace
 

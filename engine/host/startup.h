@@ -8,33 +8,9 @@
 struct RValueString;
 
 #include "host/frame.h"
+#include "script/game_state.h"
 #include "host/room_switch.h"
 
-// Legacy game values read and written by builtin variables of the same names.
-struct LegacyGameState {
-    int32_t score = 0;
-    bool showScore = true;
-    bool showScoreChanged = false;
-    int32_t lives = -1;
-    bool showLives = false;
-    double health = 100.0;
-    bool showHealth = false;
-    int32_t transitionKind = 0;
-    int32_t cursorSprite = -1;
-    int64_t framesDrawn = 0;
-    bool drawingEnabled = true;
-    uint32_t gameId = 0;
-};
-extern LegacyGameState g_GameState;
-
-// The caption texts of score, lives and health, held as shared strings so that
-// the values read from them share the text.
-struct CaptionHolders {
-    RValueString* score = nullptr;
-    RValueString* lives = nullptr;
-    RValueString* health = nullptr;
-};
-extern CaptionHolders g_Captions;
 // Makes the three captions with their starting texts (releasing any held).
 void Captions_Init();
 void Captions_Free();

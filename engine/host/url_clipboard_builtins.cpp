@@ -8,7 +8,7 @@
 #include "data/file_paths.h"
 #include "data/sandbox.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/url_launcher.h"
 #include "platform/window.h"
 #include "render/display.h"

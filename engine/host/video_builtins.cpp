@@ -7,7 +7,7 @@
 #include "data/buffer.h"
 #include "data/buffer_table.h"
 #include "data/sandbox.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "render/surfaces.h"
 #include "render/video_player.h"
 #include "script/args.h"

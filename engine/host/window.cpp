@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/frame.h"
 #include "host/game_header.h"
 #include "host/gamepad_backends.h"

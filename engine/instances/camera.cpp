@@ -8,8 +8,7 @@
 
 #include "data/buffer.h"
 #include "data/game_save.h"
-#include "host/room_switch.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/instance.h"
 #include "render/display.h"
 #include "rooms/room.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "data/ds_handles.h"
-#include "host/room_switch.h"
+#include "rooms/room.h"
 #include "instances/instance.h"
 #include "instances/placement_queries.h"
 #include "instances/tilemap_collision.h"

@@ -7,11 +7,10 @@
 // Events run only after every tree search of the pass has ended.
 #include <algorithm>
 
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "graphics/sprites.h"
-#include "host/frame_body.h"
-#include "host/game_header.h"
-#include "host/room_switch.h"
+#include "instances/run_pending.h"
+#include "script/game_header.h"
 #include "instances/collision_tree.h"
 #include "instances/events.h"
 #include "instances/instance.h"

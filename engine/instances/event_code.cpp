@@ -1,8 +1,8 @@
 // Event code records: loading the first action of an action list and running it.
 #include "instances/event_code.h"
 
-#include "host/chunk_reader.h"
-#include "host/gamedata.h"
+#include "script/chunk_reader.h"
+#include "script/game_data.h"
 #include "instances/instance.h"
 #include "script/builtin_variables.h"
 #include "script/code.h"

@@ -10,11 +10,10 @@
 #include <deque>
 
 #include "data/json.h"
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "graphics/sprites.h"
-#include "host/console.h"
-#include "host/game_header.h"
-#include "host/room_switch.h"
+#include "platform/console.h"
+#include "script/game_header.h"
 #include "instances/camera.h"
 #include "instances/event_code.h"
 #include "instances/events.h"

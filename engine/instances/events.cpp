@@ -2,10 +2,9 @@
 // around every event an instance runs; the stage wrappers built on it.
 #include "instances/events.h"
 
-#include "host/game_end.h"
-#include "host/room_switch.h"
+#include "script/runner_state.h"
 #include "instances/event_code.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/instance.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "graphics/sprites.h"
-#include "host/game_header.h"
+#include "script/game_header.h"
 #include "instances/instance.h"
 
 namespace {

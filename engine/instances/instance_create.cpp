@@ -3,8 +3,7 @@
 // Destroy and Clean Up events in order; the game-table builtins for these.
 #include "instances/instance_create.h"
 
-#include "host/game_header.h"
-#include "host/room_switch.h"
+#include "script/game_header.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/instance_ids.h"

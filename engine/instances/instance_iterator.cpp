@@ -3,7 +3,6 @@
 // changes, the instances activated this stage that still sit in the
 // deactivated list and, on request, the room's deactivated list; the three
 // later phases test each instance against the object and its descendants.
-#include "host/room_switch.h"
 #include "instances/instance.h"
 #include "rooms/room.h"
 

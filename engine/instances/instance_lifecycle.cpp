@@ -4,7 +4,6 @@
 // after each stage.
 #include <algorithm>
 
-#include "host/room_switch.h"
 #include "instances/instance.h"
 #include "instances/physics.h"
 #include "instances/world.h"

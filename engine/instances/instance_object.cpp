@@ -2,7 +2,7 @@
 // the motion helpers of the update's motion stage.
 #include <cmath>
 
-#include "host/frame_body.h"
+#include "instances/run_pending.h"
 #include "instances/instance.h"
 #include "instances/physics.h"
 #include "script/gc.h"

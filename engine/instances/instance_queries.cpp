@@ -9,7 +9,6 @@
 #include "instances/instance_queries.h"
 
 #include "graphics/sprites.h"
-#include "host/room_switch.h"
 #include "instances/collision_tree.h"
 #include "instances/instance.h"
 #include "rooms/room.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "graphics/sprites.h"
-#include "host/frame_body.h"
-#include "host/game_header.h"
+#include "instances/run_pending.h"
+#include "script/game_header.h"
 #include "instances/instance.h"
 #include "script/errors.h"
 

@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "graphics/sprites.h"
-#include "host/frame.h"
-#include "host/room_switch.h"
+#include "script/frame_clock.h"
 #include "instances/instance.h"
 #include "instances/physics.h"
 #include "instances/world.h"

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "graphics/sprites.h"
-#include "host/room_switch.h"
 #include "instances/instance.h"
 #include "instances/placement_queries.h"
 #include "instances/motion.h"

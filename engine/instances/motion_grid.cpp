@@ -9,7 +9,7 @@
 #include "data/ds_grid.h"
 #include "data/ds_handles.h"
 #include "graphics/sprites.h"
-#include "host/game_header.h"
+#include "script/game_header.h"
 #include "instances/instance.h"
 #include "instances/path.h"
 #include "render/draw_hooks.h"

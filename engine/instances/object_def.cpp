@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "instances/event_code.h"
 #include "instances/events.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/chunk_reader.h"
-#include "host/console.h"
-#include "host/game_header.h"
+#include "script/chunk_reader.h"
+#include "platform/console.h"
+#include "script/game_header.h"
 #include "instances/object_def.h"
 #include "platform/clock.h"
 #include "script/object_table.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "script/errors.h"
 
 NamedAssets g_PathAssets;

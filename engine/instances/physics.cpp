@@ -21,8 +21,7 @@
 #include <box2d/b2_world.h>
 #include <box2d/b2_world_callbacks.h>
 
-#include "host/console.h"
-#include "host/room_switch.h"
+#include "platform/console.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/physics_particles.h"

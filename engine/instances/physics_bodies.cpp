@@ -19,7 +19,7 @@
 #include <box2d/b2_world.h>
 
 #include "graphics/sprites.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
 #include "instances/object_lists.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/room_switch.h"
 #include "instances/instance.h"
 #include "instances/tilemap_collision.h"
 #include "rooms/room.h"

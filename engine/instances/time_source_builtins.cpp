@@ -4,7 +4,7 @@
 // answer undefined, as they do for a value of -1).
 #include <limits>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "instances/time_sources.h"
 #include "script/args.h"
 #include "script/builtin_result.h"

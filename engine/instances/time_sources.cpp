@@ -10,8 +10,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "host/console.h"
-#include "host/frame.h"
+#include "platform/console.h"
+#include "script/frame_clock.h"
 #include "instances/world.h"
 #include "script/array.h"
 #include "script/calls.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/chunk_reader.h"
-#include "host/game_end.h"
-#include "instances/event_context.h"
+#include "script/chunk_reader.h"
+#include "script/runner_state.h"
+#include "script/event_context.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "script/script.h"

@@ -5,8 +5,6 @@
 #include "script/builtin_variables.h"
 #include "script/string.h"
 
-RollbackStateRecord g_RollbackState;
-
 namespace {
 
 bool GetCurrentFrame(CInstance*, int32_t, RValue* out)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/console.h"
+#include "platform/console.h"
 
 namespace {
 thread_local uint32_t t_threadTag = 0;

@@ -12,9 +12,9 @@
 
 #include "data/ds_handles.h"
 #include "data/ds_map.h"
-#include "debug/debugger_link.h"
-#include "host/console.h"
-#include "host/game_header.h"
+#include "script/debugger_link.h"
+#include "platform/console.h"
+#include "script/game_header.h"
 #include "render/display.h"
 #include "render/draw_builtins.h"
 #include "render/matrix_builtins.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "graphics/sprites.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "instances/instance.h"
 #include "render/draw_builtins.h"
 #include "render/display.h"

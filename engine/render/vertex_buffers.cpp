@@ -10,7 +10,7 @@
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_formats.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/ds_map.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "net/network.h"
 #include "platform/media_reader.h"
 

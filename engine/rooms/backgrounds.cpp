@@ -9,7 +9,7 @@
 #include "graphics/graphics_assets.h"
 #include "graphics/texture_draw.h"
 #include "graphics/texture_table.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "script/array.h"
 #include "script/builtin_result.h"
 #include "script/gc.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "instances/camera.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"

@@ -4,7 +4,7 @@
 #include "rooms/layer_scripts.h"
 
 #include "instances/camera.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/instance.h"
 #include "instances/object_def.h"
 #include "rooms/layers.h"

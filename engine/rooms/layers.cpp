@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/input.h"
-#include "host/room_switch.h"
 #include "instances/camera.h"
 #include "instances/events.h"
 #include "rooms/layer_draw.h"

@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
-#include "host/chunk_reader.h"
-#include "host/console.h"
-#include "host/game_end.h"
-#include "host/game_header.h"
-#include "host/room_switch.h"
-#include "host/startup.h"
+#include "script/chunk_reader.h"
+#include "platform/console.h"
+#include "script/runner_state.h"
+#include "script/game_header.h"
+#include "script/game_state.h"
 #include "instances/camera.h"
 #include "instances/collision_tree.h"
 #include "instances/events.h"
@@ -25,6 +24,7 @@
 #include "script/errors.h"
 
 int32_t g_CurrentRoomIndex = -1;
+CRoom* g_CurrentRoom = nullptr;
 
 namespace {
 bool g_FirstRoomEntered = false;

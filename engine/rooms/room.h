@@ -14,8 +14,10 @@ class CLayerElement;
 class CLayerInstanceElement;
 class CPhysicsWorld;
 
-// Index of the current room (-1 between rooms).
+// Index of the current room (-1 between rooms) and its live copy (null between rooms).
 extern int32_t g_CurrentRoomIndex;
+class CRoom;
+extern CRoom* g_CurrentRoom;
 
 // A room as the game data stores it.
 struct RoomDefinition {

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/chunk_dispatch.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
+#include "script/game_data.h"
+#include "script/chunk_reader.h"
 #include "instances/camera.h"
 #include "rooms/room.h"
 #include "rooms/room_layer_data.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 #include "graphics/sprites.h"
 #include "instances/camera.h"
 #include "instances/events.h"

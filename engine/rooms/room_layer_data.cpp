@@ -9,13 +9,14 @@
 
 #include "data/buffer.h"
 #include "data/game_save.h"
-#include "host/chunk_dispatch.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
+#include "script/game_data.h"
+#include "script/chunk_reader.h"
 #include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/target_room.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "sequences/sequence_assets.h"
 #include "sequences/sequence_instances.h"
 

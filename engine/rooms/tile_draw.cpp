@@ -5,7 +5,7 @@
 
 #include "graphics/graphics_assets.h"
 #include "graphics/texture_table.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "instances/camera.h"
 #include "instances/instance.h"
 #include "render/display.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/array_range.h"

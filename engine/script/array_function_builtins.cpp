@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/array_range.h"

@@ -6,7 +6,7 @@
 #include "graphics/fonts.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "instances/instance.h"
 #include "instances/paths.h"
 #include "instances/timelines.h"

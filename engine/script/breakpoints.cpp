@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/gamedata.h"
+#include "script/game_data.h"
 #include "net/extensions.h"
 #include "script/bytecode.h"
 #include "script/code.h"

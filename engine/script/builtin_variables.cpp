@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "host/chunk_dispatch.h"
+#include "script/chunk_reader.h"
+#include "script/game_data.h"
 #include "host/entry.h"
-#include "host/gamedata.h"
-#include "instances/instance_variables.h"
+#include "script/game_data.h"
 #include "platform/dialog.h"
 #include "script/strintmap.h"
 #include "script/string.h"
@@ -36,12 +37,55 @@ static void ClearEntries()
     BuiltinNames().Init();
 }
 
+struct ProvidedVariable {
+    std::string name;
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;
+};
+
+static std::vector<ProvidedVariable>& ProvidedVariables()
+{
+    static std::vector<ProvidedVariable> provided;
+    return provided;
+}
+
+static BuiltinVariableAreas s_variableAreas;
+
+static bool GetVariableOfAbsentArea(CInstance*, int32_t, RValue* out)
+{
+    RValue_InitUndefined(out);
+    return true;
+}
+
+void Variable_BuiltIn_SetAreas(const BuiltinVariableAreas& areas) { s_variableAreas = areas; }
+
+void Variable_BuiltIn_Provide(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)
+{
+    for (ProvidedVariable& p : ProvidedVariables())
+        if (p.name == name) {
+            p.getter = getter;
+            p.setter = setter;
+            return;
+        }
+    ProvidedVariables().push_back({name, getter, setter});
+}
+
+void Variable_BuiltIn_AddProvided(const char* name)
+{
+    for (const ProvidedVariable& p : ProvidedVariables())
+        if (p.name == name) return Variable_BuiltIn_Add(name, p.getter, p.setter);
+    Variable_BuiltIn_Add(name, GetVariableOfAbsentArea, nullptr);
+}
+
 void Variable_BuiltIn_Init()
 {
     ClearEntries();
-    InstanceVariables_Register();
+    ProvidedVariables().clear();
+    if (s_variableAreas.provideBodies != nullptr) s_variableAreas.provideBodies();
+    if (s_variableAreas.addInstanceBlock != nullptr) s_variableAreas.addInstanceBlock();
     Variable_BuiltIn_BeginGlobals();
     Variable_BuiltIn_AddGlobals();
+    if (s_variableAreas.addTrailingBlocks != nullptr) s_variableAreas.addTrailingBlocks();
 }
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)

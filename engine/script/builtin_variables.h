@@ -32,6 +32,21 @@ void Variable_BuiltIn_Init();
 // The global block, in its fixed order (the order gives the slot ids).
 void Variable_BuiltIn_AddGlobals();
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+
+// The areas above the runtime serve their variables' bodies by name: each provides its own from
+// its folder, and the table takes them in its fixed order. A name no area provided reads as
+// undefined and cannot be written (a build without that area).
+void Variable_BuiltIn_Provide(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+void Variable_BuiltIn_AddProvided(const char* name);
+// What the areas hand the table, installed by the host at start-up and run by
+// Variable_BuiltIn_Init: the providers of the bodies, the instance block (the first entries),
+// and the blocks that follow the runtime's own globals.
+struct BuiltinVariableAreas {
+    void (*provideBodies)() = nullptr;
+    void (*addInstanceBlock)() = nullptr;
+    void (*addTrailingBlocks)() = nullptr;
+};
+void Variable_BuiltIn_SetAreas(const BuiltinVariableAreas& areas);
 // Index of the name, or -1.
 int32_t Variable_BuiltIn_Find(const char* name);
 bool Variable_BuiltIn_Get(CInstance* self, int32_t index, int32_t arrayIndex, RValue* out);

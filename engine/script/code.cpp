@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/chunk_reader.h"
-#include "host/command_line.h"
-#include "host/gamedata.h"
-#include "host/game_header.h"
+#include "script/chunk_reader.h"
+#include "script/runner_state.h"
+#include "script/game_data.h"
+#include "script/game_header.h"
 #include "script/bytecode.h"
 #include "script/errors.h"
 #include "script/function_registry.h"

@@ -5,17 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/command_line.h"
-#include "host/console.h"
-#include "host/game_header.h"
-#include "host/game_end.h"
-#include "host/input.h"
-#include "instances/event_context.h"
-#include "instances/timelines.h"
-#include "instances/instance.h"
+#include "script/runner_state.h"
+#include "platform/console.h"
+#include "script/game_header.h"
+#include "script/event_context.h"
 #include "platform/dialog.h"
 #include "platform/threads.h"
-#include "rooms/room.h"
 #include "script/calls.h"
 #include "script/errors.h"
 #include "script/event_names.h"
@@ -24,6 +19,9 @@
 #include "script/vm_exec.h"
 
 ErrorShowState g_ErrorShow;
+static ErrorBoxHooks s_errorBoxHooks;
+
+void ErrorBox_SetHooks(const ErrorBoxHooks& hooks) { s_errorBoxHooks = hooks; }
 ShaderErrorContext g_ShaderErrorContext;
 RValue g_ErrorLast = [] {
     RValue value;
@@ -121,11 +119,13 @@ void Error_BuildText(TErrStreamConsole& out, const char* message)
     switch (context.type) {
     case EVENT_CONTEXT_ROOM_CREATION:
         snprintf(head, sizeof head, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
-                 NameOrUndefined(Room_GetName(g_CurrentRoomIndex)), message);
+                 NameOrUndefined(s_errorBoxHooks.currentRoomName ? s_errorBoxHooks.currentRoomName() : nullptr),
+                 message);
         break;
     case EVENT_CONTEXT_TIMELINE:
         snprintf(head, sizeof head, "%sERROR in action number %d\nat time step%d of time line %s:\n%s", "",
-                 actionNumber, context.subtype, TimeLine_GetName(context.objectIndex), message);
+                 actionNumber, context.subtype,
+                 s_errorBoxHooks.timeLineName ? s_errorBoxHooks.timeLineName(context.objectIndex) : nullptr, message);
         break;
     case EVENT_CONTEXT_SHADER_COMPILE:
         snprintf(head, sizeof head, "%s%s\n\n\n%s\n",
@@ -135,7 +135,8 @@ void Error_BuildText(TErrStreamConsole& out, const char* message)
         break;
     default:
         snprintf(head, sizeof head, "%sERROR in action number %d\nof %s for object %s:\n%s", "", actionNumber,
-                 Event_GetName(context.type, context.subtype), Object_GetName(context.objectIndex), message);
+                 Event_GetName(context.type, context.subtype),
+                 s_errorBoxHooks.objectName ? s_errorBoxHooks.objectName(context.objectIndex) : nullptr, message);
         break;
     }
     out.Append("%s\n", head);
@@ -202,7 +203,7 @@ void Error_ShowText(const char* text, bool abort)
         else
             abort = ErrorBox_Show(text, true);
     }
-    IO_Clear();
+    if (s_errorBoxHooks.clearInput != nullptr) s_errorBoxHooks.clearInput();
 
     RValue_SetStringCopy(&g_ErrorLast, text);
     if (!g_ErrorProbe) g_MainConsole->Output("ERROR!!! :: %s\n", text);
@@ -211,7 +212,7 @@ void Error_ShowText(const char* text, bool abort)
     if (abort) {
         show.gameEnding = true;
         g_PendingRoomSwitch = -400;
-        Game_EndNow();
+        if (s_errorBoxHooks.endGame != nullptr) s_errorBoxHooks.endGame();
     }
 }
 

@@ -57,6 +57,19 @@ void Error_ShowText(const char* text, bool abort);
 // On the main thread: shows the error another thread left waiting, if any.
 void Error_ShowPendingFromThreads();
 
+// What the error text and the end after a fatal error need of the areas above the runtime: the
+// names of the current room, a time line and an object, and the host's clearing of the input and
+// ending of the game. The host installs them at start-up; one not installed names nothing or does
+// nothing.
+struct ErrorBoxHooks {
+    const char* (*currentRoomName)() = nullptr;
+    const char* (*timeLineName)(int32_t index) = nullptr;
+    const char* (*objectName)(int32_t index) = nullptr;
+    void (*clearInput)() = nullptr;
+    void (*endGame)() = nullptr;
+};
+void ErrorBox_SetHooks(const ErrorBoxHooks& hooks);
+
 // The box layout of a text: a rule line, tabs as 7 spaces, "\r\n" line ends.
 std::string ErrorBox_FormatText(const char* text);
 // Shows the box; true when the user chose Abort.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/value.h"
 
 // The native exception that carries one thrown script value through compiled

@@ -14,6 +14,9 @@
 #include "script/object_table.h"
 #include "script/variable_names.h"
 
+LegacyGameState g_GameState;
+CaptionHolders g_Captions;
+
 void Runtime_BeginGameLoad() { GC_SetLoadingGameData(true); }
 
 void Runtime_EndGameLoad() { GC_SetLoadingGameData(false); }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "host/command_line.h"
+#include "script/runner_state.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 #include "script/array.h"

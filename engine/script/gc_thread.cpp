@@ -10,7 +10,7 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/gc_internal.h"
 #include "script/memory.h"

@@ -6,30 +6,10 @@
 #include <ctime>
 #include <string>
 
-#include "audio/audio_engine.h"
-#include "data/sandbox.h"
-#include "data/temp_folders.h"
-#include "graphics/graphics_assets.h"
-#include "host/console.h"
-#include "host/entry.h"
-#include "host/frame.h"
-#include "host/game_header.h"
-#include "host/gamedata.h"
-#include "host/input.h"
-#include "host/os_variables.h"
-#include "host/room_switch.h"
-#include "host/startup.h"
-#include "instances/event_context.h"
-#include "instances/events.h"
-#include "instances/instance.h"
-#include "net/rollback.h"
-#include "net/wallpaper.h"
+#include "platform/console.h"
+#include "script/game_header.h"
+#include "script/game_data.h"
 #include "platform/clock.h"
-#include "render/surfaces.h"
-#include "rooms/layer_draw.h"
-#include "rooms/layers.h"
-#include "rooms/room.h"
-#include "rooms/room_order.h"
 #include "script/args.h"
 #include "script/builtin_variables.h"
 #include "script/conversions.h"
@@ -39,34 +19,12 @@
 #include "script/struct_builtins.h"
 #include "script/utf8.h"
 #include "script/variable_access.h"
+#include "script/variable_values.h"
 #include "script/vm_exec.h"
 
 namespace {
 
-// ---- Value helpers ---------------------------------------------------------------
-
-double Number(const RValue* value) { return RValue_ToRealFast(value); }
-int32_t Nearest(double d) { return Real_TruncateToInt32(std::nearbyint(d)); }
-int32_t NearestOf(const RValue* value) { return Nearest(Number(value)); }
-bool FlagOf(const RValue* value) { return NearestOf(value) > 0.5; }
-
-bool Real(RValue* out, double d)
-{
-    RValue_InitReal(out, d);
-    return true;
-}
-bool GlobalsText(RValue* out, const char* text)
-{
-    RValue_InitStringCopy(out, text ? text : "");
-    return true;
-}
-bool Ref(RValue* out, int32_t type, int32_t index)
-{
-    RValue_InitRef(out, type, uint32_t(index));
-    return true;
-}
-// A string value's text, or null for other kinds.
-const char* StringOf(const RValue* value) { return value->Kind() == VALUE_STRING ? RValue_StringText(value) : nullptr; }
+using namespace variable_values;
 
 // ---- The running call's arguments -----------------------------------------------
 
@@ -149,285 +107,8 @@ bool GetInfinity(CInstance*, int32_t, RValue* out)
 
 // ---- Rooms ----------------------------------------------------------------------
 
-bool GetRoom(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_ROOM, g_CurrentRoomIndex); }
-bool SetRoom(CInstance*, int32_t, RValue* value)
-{
-    Room_RequestGoto(Arg_GetInt32(value, 0));
-    return true;
-}
-bool GetRoomFirst(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_ROOM, RoomOrder_GetFirst()); }
-bool GetRoomLast(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_ROOM, RoomOrder_GetLast()); }
-
-bool GetTransitionKind(CInstance*, int32_t, RValue* out) { return Real(out, g_GameState.transitionKind); }
-// Transitions are not drawn: the kind always falls back to none.
-bool SetTransitionKind(CInstance*, int32_t, RValue* value)
-{
-    g_GameState.transitionKind = NearestOf(value);
-    g_MainConsole->Output(
-        "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
-    g_GameState.transitionKind = 0;
-    return true;
-}
-bool GetTransitionSteps(CInstance*, int32_t, RValue* out) { return Real(out, 0); }
-bool SetTransitionSteps(CInstance*, int32_t, RValue*) { return true; }
-
-// A room's i32 field: -1 without a room; writes need a room.
-template <int32_t CRoom::*Field> bool GetRoomInt(CInstance*, int32_t, RValue* out)
-{
-    return Real(out, g_CurrentRoom ? g_CurrentRoom->*Field : -1);
-}
-template <int32_t CRoom::*Field> bool SetRoomInt(CInstance*, int32_t, RValue* value)
-{
-    if (g_CurrentRoom) g_CurrentRoom->*Field = NearestOf(value);
-    return true;
-}
-
-bool GetRoomCaption(CInstance*, int32_t, RValue* out)
-{
-    return GlobalsText(out, g_CurrentRoom ? g_CurrentRoom->caption.c_str() : "");
-}
-bool SetRoomCaption(CInstance*, int32_t, RValue* value)
-{
-    if (!g_CurrentRoom) return true;
-    const char* text = StringOf(value);
-    g_CurrentRoom->caption = text ? text : "";
-    return true;
-}
-
-bool GetRoomSpeed(CInstance*, int32_t, RValue* out) { return Real(out, Timing_GetGameSpeed(&g_FrameClock)); }
-bool SetRoomSpeed(CInstance*, int32_t, RValue* value)
-{
-    const double speed = Number(value);
-    if (Nearest(speed) <= 0) {
-        Code_RaiseError("Trying to set the room speed to a value <= 0.");
-        return false;
-    }
-    Timing_SetGameSpeed(&g_FrameClock, speed);
-    return true;
-}
-
-bool GetRoomPersistent(CInstance*, int32_t, RValue* out)
-{
-    return Real(out, g_CurrentRoom ? (g_CurrentRoom->persistent ? 1 : 0) : -1);
-}
-bool SetRoomPersistent(CInstance*, int32_t, RValue* value)
-{
-    if (g_CurrentRoom) g_CurrentRoom->persistent = FlagOf(value);
-    return true;
-}
-
-bool GetInstanceCount(CInstance*, int32_t, RValue* out)
-{
-    return Real(out, g_CurrentRoom ? g_CurrentRoom->active.count : -1);
-}
-bool GetInstanceId(CInstance*, int32_t index, RValue* out)
-{
-    if (g_CurrentRoom && index >= 0 && index < g_CurrentRoom->active.count) {
-        CInstance* i = g_CurrentRoom->active.first;
-        for (int32_t n = 0; i && n < index; ++n) i = i->roomNext;
-        if (i) return Ref(out, REFTYPE_INSTANCE, i->id);
-    }
-    return Ref(out, REFTYPE_INSTANCE, TARGET_NOONE);
-}
-
-bool GetApplicationSurface(CInstance*, int32_t, RValue* out)
-{
-    return Ref(out, REFTYPE_SURFACE, GR_Surface_ApplicationSurface());
-}
-
-// ---- Views ----------------------------------------------------------------------
-
-// The view an access names (any index outside 0..7 means view 0), or null without a room.
-CView* ViewOf(int32_t index)
-{
-    if (!g_CurrentRoom) return nullptr;
-    return &g_CurrentRoom->views[index >= 0 && index < ROOM_VIEW_COUNT ? index : 0];
-}
-
-bool GetViewEnabled(CInstance*, int32_t, RValue* out)
-{
-    return Real(out, g_CurrentRoom ? (g_CurrentRoom->viewsEnabled ? 1 : 0) : -1);
-}
-bool SetViewEnabled(CInstance*, int32_t, RValue* value)
-{
-    if (g_CurrentRoom) g_CurrentRoom->viewsEnabled = FlagOf(value);
-    return true;
-}
-bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return Real(out, g_CurrentRoom ? Room_DrawingView() : -1); }
-
-bool GetViewVisible(CInstance*, int32_t index, RValue* out)
-{
-    const CView* view = ViewOf(index);
-    return Real(out, view ? (view->visible ? 1 : 0) : -1);
-}
-bool SetViewVisible(CInstance*, int32_t index, RValue* value)
-{
-    if (CView* view = ViewOf(index)) view->visible = FlagOf(value);
-    return true;
-}
-
-template <float CView::*Field> bool GetViewFloat(CInstance*, int32_t index, RValue* out)
-{
-    const CView* view = ViewOf(index);
-    return Real(out, view ? double(view->*Field) : -1);
-}
-template <float CView::*Field> bool SetViewFloat(CInstance*, int32_t index, RValue* value)
-{
-    if (CView* view = ViewOf(index)) view->*Field = float(Number(value));
-    return true;
-}
-template <int32_t CView::*Field> bool GetViewInt(CInstance*, int32_t index, RValue* out)
-{
-    const CView* view = ViewOf(index);
-    return Real(out, view ? view->*Field : -1);
-}
-template <int32_t CView::*Field> bool SetViewInt(CInstance*, int32_t index, RValue* value)
-{
-    if (CView* view = ViewOf(index)) view->*Field = NearestOf(value);
-    return true;
-}
-
-// Without a room no view names a camera: reads give 0.
-bool GetViewCamera(CInstance*, int32_t index, RValue* out)
-{
-    const CView* view = ViewOf(index);
-    return Real(out, view ? view->cameraId : 0);
-}
-
-// Without a room there is no target surface: reads give the reference to -1.
-bool GetViewSurface(CInstance*, int32_t index, RValue* out)
-{
-    const CView* view = ViewOf(index);
-    return Ref(out, REFTYPE_SURFACE, view ? view->surfaceId : -1);
-}
-bool SetViewSurface(CInstance*, int32_t index, RValue* value)
-{
-    const int32_t surface = int32_t(Arg_GetRefOfType(value, 0, REFTYPE_SURFACE));
-    if (CView* view = ViewOf(index)) view->surfaceId = surface;
-    return true;
-}
-
-// ---- Input ----------------------------------------------------------------------
-
-bool OnGuiLayer(CInstance* self)
-{
-    const CInstance* instance = AsInstance(AsObject(self));
-    return instance && (instance->instanceFlags & INSTANCE_UI_LAYER_GUI) != 0;
-}
-bool GetMouseX(CInstance* self, int32_t, RValue* out)
-{
-    int32_t x, y;
-    if (!OnGuiLayer(self)) return Real(out, Mouse_GetRoomX(0));
-    UILayerMousePosition(&x, &y);
-    return Real(out, x);
-}
-bool GetMouseY(CInstance* self, int32_t, RValue* out)
-{
-    int32_t x, y;
-    if (!OnGuiLayer(self)) return Real(out, Mouse_GetRoomY(0));
-    UILayerMousePosition(&x, &y);
-    return Real(out, y);
-}
-
-// An i32 field of an engine global record, written as the nearest integer.
-// Record and member are separate arguments: clang 14 takes no address of a
-// subobject as a template argument.
-template <auto* Record, auto Member> bool GetInt(CInstance*, int32_t, RValue* out)
-{
-    return Real(out, Record->*Member);
-}
-template <auto* Record, auto Member> bool SetInt(CInstance*, int32_t, RValue* value)
-{
-    Record->*Member = NearestOf(value);
-    return true;
-}
-
-bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out) { return GlobalsText(out, IO_GetLastChar().c_str()); }
-bool SetKeyboardLastChar(CInstance*, int32_t, RValue* value)
-{
-    IO_SetLastChar(StringOf(value));
-    return true;
-}
-bool GetKeyboardString(CInstance*, int32_t, RValue* out) { return GlobalsText(out, IO_GetKeyboardString().c_str()); }
-bool SetKeyboardString(CInstance*, int32_t, RValue* value)
-{
-    IO_SetKeyboardString(StringOf(value));
-    return true;
-}
-
-// The input state's accessors behind an i32 builtin variable.
-template <int32_t (*Get)()> bool GetInput(CInstance*, int32_t, RValue* out) { return Real(out, Get()); }
-template <void (*Set)(int32_t)> bool SetInput(CInstance*, int32_t, RValue* value)
-{
-    Set(NearestOf(value));
-    return true;
-}
-int32_t MouseButton() { return IO_GetMouseButton(0); }
-void SetMouseButton(int32_t button) { IO_SetMouseButton(button, 0); }
-int32_t MouseLastButton() { return IO_GetMouseLastButton(0); }
-void SetMouseLastButton(int32_t button) { IO_SetMouseLastButton(button, 0); }
-
-// ---- Score, lives and health ----------------------------------------------------
-
-bool SetLives(CInstance*, int32_t, RValue* value)
-{
-    const int32_t before = g_GameState.lives;
-    g_GameState.lives = NearestOf(value);
-    if (before > 0 && g_GameState.lives < 1) Perform_Event_All(EVENT_OTHER, EVENT_OTHER_NO_MORE_LIVES);
-    return true;
-}
-bool GetHealth(CInstance*, int32_t, RValue* out) { return Real(out, g_GameState.health); }
-bool SetHealth(CInstance*, int32_t, RValue* value)
-{
-    const double before = g_GameState.health;
-    g_GameState.health = Number(value);
-    if (before > 0 && g_GameState.health <= 0) Perform_Event_All(EVENT_OTHER, EVENT_OTHER_NO_MORE_HEALTH);
-    return true;
-}
-
-template <bool LegacyGameState::*Field> bool GetShow(CInstance*, int32_t, RValue* out)
-{
-    return Real(out, g_GameState.*Field ? 1 : 0);
-}
-template <bool LegacyGameState::*Field> bool SetShow(CInstance*, int32_t, RValue* value)
-{
-    g_GameState.*Field = FlagOf(value);
-    if (Field == &LegacyGameState::showScore) g_GameState.showScoreChanged = true;
-    return true;
-}
-
-// A value sharing a caption holder (the empty text before the game made them).
-bool SharedText(RValueString* holder, RValue* out)
-{
-    if (!holder) return GlobalsText(out, "");
-    String_AddRef(holder);
-    out->str = holder;
-    out->flags = 0;
-    out->kind = VALUE_STRING;
-    return true;
-}
-// A string value's holder becomes the caption; other kinds are ignored.
-bool KeepHolder(RValueString** holder, const RValue* value)
-{
-    if (value->Kind() != VALUE_STRING || !value->str) return true;
-    String_AddRef(value->str);
-    if (*holder) String_ReleaseRef(*holder);
-    *holder = value->str;
-    return true;
-}
-template <RValueString* CaptionHolders::*Field> bool GetCaptionOf(CInstance*, int32_t, RValue* out)
-{
-    return SharedText(g_Captions.*Field, out);
-}
-template <RValueString* CaptionHolders::*Field> bool SetCaptionOf(CInstance*, int32_t, RValue* value)
-{
-    return KeepHolder(&(g_Captions.*Field), value);
-}
-
 // ---- Clocks and events ----------------------------------------------------------
 
-bool GetFps(CInstance*, int32_t, RValue* out) { return Real(out, g_FrameStats.fps); }
-bool GetFpsReal(CInstance*, int32_t, RValue* out) { return Real(out, double(g_FrameStats.fpsReal)); }
 bool GetCurrentTime(CInstance*, int32_t, RValue* out) { return Real(out, double(Timing_Time() / 1000)); }
 
 // Local calendar, or UTC when the date timezone setting asks for it.
@@ -442,11 +123,6 @@ int Weekday(const std::tm& t) { return t.tm_wday; }
 int Hour(const std::tm& t) { return t.tm_hour; }
 int Minute(const std::tm& t) { return t.tm_min; }
 int Second(const std::tm& t) { return t.tm_sec; }
-
-bool GetEventType(CInstance*, int32_t, RValue* out) { return Real(out, g_EventContext.type); }
-bool GetEventNumber(CInstance*, int32_t, RValue* out) { return Real(out, g_EventContext.subtype); }
-bool GetEventAction(CInstance*, int32_t, RValue* out) { return Real(out, g_EventContext.actionNumber); }
-bool GetEventObject(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_OBJECT, g_EventContext.objectIndex); }
 
 bool GetErrorOccurred(CInstance*, int32_t, RValue* out) { return Real(out, g_ErrorOccurred ? 1 : 0); }
 bool SetErrorOccurred(CInstance*, int32_t, RValue* value)
@@ -470,63 +146,11 @@ bool SetErrorLast(CInstance*, int32_t, RValue* value)
 bool GetGameId(CInstance*, int32_t, RValue* out) { return Real(out, g_GameHeader.gameId); }
 bool GetDisplayName(CInstance*, int32_t, RValue* out) { return GlobalsText(out, g_GameHeader.displayName.c_str()); }
 bool GetProjectName(CInstance*, int32_t, RValue* out) { return GlobalsText(out, g_GameHeader.projectName.c_str()); }
-bool GetSaveId(CInstance*, int32_t, RValue* out)
-{
-    Variable_DirectoryValue(out, GetSavePrePend());
-    return true;
-}
 bool GetWorkingDirectory(CInstance*, int32_t, RValue* out)
 {
     Variable_DirectoryValue(out, g_GameData.workingFolder.c_str());
     return true;
 }
-bool GetProgramDirectory(CInstance*, int32_t, RValue* out)
-{
-    const char* path = Runner_ProgramPath();
-    const char* cut = path ? std::strrchr(path, '/') : nullptr;
-    Variable_DirectoryValue(out, cut ? std::string(path, size_t(cut - path)).c_str() : "");
-    return true;
-}
-bool FolderValue(RValue* out, const std::string& folder)
-{
-    if (folder.empty())
-        RValue_InitUndefined(out);
-    else
-        RValue_InitStringCopy(out, folder.c_str());
-    return true;
-}
-bool GetTempDirectory(CInstance*, int32_t, RValue* out)
-{
-    const char* folder = TempFolder_Get();
-    return FolderValue(out, folder ? std::string(folder) : std::string());
-}
-bool GetCacheDirectory(CInstance*, int32_t, RValue* out)
-{
-    const char* folder = CacheFolder_Get(g_GameHeader.projectName.c_str());
-    return FolderValue(out, folder ? std::string(folder) : std::string());
-}
-
-bool GetFontTexturePageSize(CInstance*, int32_t, RValue* out)
-{
-    RValue_InitInt64(out, g_FontTexturePageSize);
-    return true;
-}
-bool SetFontTexturePageSize(CInstance*, int32_t, RValue* value)
-{
-    g_FontTexturePageSize = Arg_GetInt32(value, 0);
-    return true;
-}
-
-// Without an audio engine there is no bus to hand out.
-bool GetAudioBusMain(CInstance*, int32_t, RValue* out)
-{
-    if (DVObjectBase* bus = Audio_GetMainBus())
-        RValue_InitObject(out, bus);
-    else
-        RValue_InitUndefined(out);
-    return true;
-}
-
 } // namespace
 
 void Variable_BuiltIn_AddGlobals()
@@ -556,68 +180,65 @@ void Variable_BuiltIn_AddGlobals()
     Variable_BuiltIn_Add("undefined", GetUndefined, nullptr);
     Variable_BuiltIn_Add("NaN", GetNaN, nullptr);
     Variable_BuiltIn_Add("infinity", GetInfinity, nullptr);
-    Variable_BuiltIn_Add("room", GetRoom, SetRoom);
-    Variable_BuiltIn_Add("room_first", GetRoomFirst, nullptr);
-    Variable_BuiltIn_Add("room_last", GetRoomLast, nullptr);
-    Variable_BuiltIn_Add("transition_kind", GetTransitionKind, SetTransitionKind);
-    Variable_BuiltIn_Add("transition_steps", GetTransitionSteps, SetTransitionSteps);
-    Variable_BuiltIn_Add("score", GetInt<&g_GameState, &LegacyGameState::score>,
-                         SetInt<&g_GameState, &LegacyGameState::score>);
-    Variable_BuiltIn_Add("lives", GetInt<&g_GameState, &LegacyGameState::lives>, SetLives);
-    Variable_BuiltIn_Add("health", GetHealth, SetHealth);
+    Variable_BuiltIn_AddProvided("room");
+    Variable_BuiltIn_AddProvided("room_first");
+    Variable_BuiltIn_AddProvided("room_last");
+    Variable_BuiltIn_AddProvided("transition_kind");
+    Variable_BuiltIn_AddProvided("transition_steps");
+    Variable_BuiltIn_AddProvided("score");
+    Variable_BuiltIn_AddProvided("lives");
+    Variable_BuiltIn_AddProvided("health");
     Variable_BuiltIn_Add("game_id", GetGameId, nullptr);
     Variable_BuiltIn_Add("game_display_name", GetDisplayName, nullptr);
     Variable_BuiltIn_Add("game_project_name", GetProjectName, nullptr);
-    Variable_BuiltIn_Add("game_save_id", GetSaveId, nullptr);
+    Variable_BuiltIn_AddProvided("game_save_id");
     Variable_BuiltIn_Add("working_directory", GetWorkingDirectory, nullptr);
-    Variable_BuiltIn_Add("temp_directory", GetTempDirectory, nullptr);
-    Variable_BuiltIn_Add("cache_directory", GetCacheDirectory, nullptr);
-    Variable_BuiltIn_Add("program_directory", GetProgramDirectory, nullptr);
-    Variable_BuiltIn_Add("instance_count", GetInstanceCount, nullptr);
-    Variable_BuiltIn_Add("instance_id", GetInstanceId, nullptr);
-    Variable_BuiltIn_Add("room_width", GetRoomInt<&CRoom::width>, SetRoomInt<&CRoom::width>);
-    Variable_BuiltIn_Add("room_height", GetRoomInt<&CRoom::height>, SetRoomInt<&CRoom::height>);
-    Variable_BuiltIn_Add("room_caption", GetRoomCaption, SetRoomCaption);
-    Variable_BuiltIn_Add("room_speed", GetRoomSpeed, SetRoomSpeed);
-    Variable_BuiltIn_Add("room_persistent", GetRoomPersistent, SetRoomPersistent);
-    Variable_BuiltIn_Add("view_enabled", GetViewEnabled, SetViewEnabled);
-    Variable_BuiltIn_Add("view_current", GetViewCurrent, nullptr);
-    Variable_BuiltIn_Add("view_visible", GetViewVisible, SetViewVisible);
-    Variable_BuiltIn_Add("view_xview", GetViewFloat<&CView::viewX>, SetViewFloat<&CView::viewX>);
-    Variable_BuiltIn_Add("view_yview", GetViewFloat<&CView::viewY>, SetViewFloat<&CView::viewY>);
-    Variable_BuiltIn_Add("view_wview", GetViewFloat<&CView::viewWidth>, SetViewFloat<&CView::viewWidth>);
-    Variable_BuiltIn_Add("view_hview", GetViewFloat<&CView::viewHeight>, SetViewFloat<&CView::viewHeight>);
-    Variable_BuiltIn_Add("view_xport", GetViewInt<&CView::portX>, SetViewInt<&CView::portX>);
-    Variable_BuiltIn_Add("view_yport", GetViewInt<&CView::portY>, SetViewInt<&CView::portY>);
-    Variable_BuiltIn_Add("view_wport", GetViewInt<&CView::portWidth>, SetViewInt<&CView::portWidth>);
-    Variable_BuiltIn_Add("view_hport", GetViewInt<&CView::portHeight>, SetViewInt<&CView::portHeight>);
-    Variable_BuiltIn_Add("view_angle", GetViewFloat<&CView::angle>, SetViewFloat<&CView::angle>);
-    Variable_BuiltIn_Add("view_hborder", GetViewInt<&CView::borderH>, SetViewInt<&CView::borderH>);
-    Variable_BuiltIn_Add("view_vborder", GetViewInt<&CView::borderV>, SetViewInt<&CView::borderV>);
-    Variable_BuiltIn_Add("view_hspeed", GetViewInt<&CView::speedH>, SetViewInt<&CView::speedH>);
-    Variable_BuiltIn_Add("view_vspeed", GetViewInt<&CView::speedV>, SetViewInt<&CView::speedV>);
-    Variable_BuiltIn_Add("view_object", GetViewInt<&CView::followedObject>, SetViewInt<&CView::followedObject>);
-    Variable_BuiltIn_Add("view_surface_id", GetViewSurface, SetViewSurface);
-    Variable_BuiltIn_Add("view_camera", GetViewCamera, SetViewInt<&CView::cameraId>);
-    Variable_BuiltIn_Add("mouse_x", GetMouseX, nullptr);
-    Variable_BuiltIn_Add("mouse_y", GetMouseY, nullptr);
-    Variable_BuiltIn_Add("mouse_button", GetInput<MouseButton>, SetInput<SetMouseButton>);
-    Variable_BuiltIn_Add("mouse_lastbutton", GetInput<MouseLastButton>, SetInput<SetMouseLastButton>);
-    Variable_BuiltIn_Add("keyboard_key", GetInput<IO_GetKey>, SetInput<IO_SetKey>);
-    Variable_BuiltIn_Add("keyboard_lastkey", GetInput<IO_GetLastKey>, SetInput<IO_SetLastKey>);
-    Variable_BuiltIn_Add("keyboard_lastchar", GetKeyboardLastChar, SetKeyboardLastChar);
-    Variable_BuiltIn_Add("keyboard_string", GetKeyboardString, SetKeyboardString);
-    Variable_BuiltIn_Add("cursor_sprite", GetInt<&g_GameState, &LegacyGameState::cursorSprite>,
-                         SetInt<&g_GameState, &LegacyGameState::cursorSprite>);
-    Variable_BuiltIn_Add("show_score", GetShow<&LegacyGameState::showScore>, SetShow<&LegacyGameState::showScore>);
-    Variable_BuiltIn_Add("show_lives", GetShow<&LegacyGameState::showLives>, SetShow<&LegacyGameState::showLives>);
-    Variable_BuiltIn_Add("show_health", GetShow<&LegacyGameState::showHealth>, SetShow<&LegacyGameState::showHealth>);
-    Variable_BuiltIn_Add("caption_score", GetCaptionOf<&CaptionHolders::score>, SetCaptionOf<&CaptionHolders::score>);
-    Variable_BuiltIn_Add("caption_lives", GetCaptionOf<&CaptionHolders::lives>, SetCaptionOf<&CaptionHolders::lives>);
-    Variable_BuiltIn_Add("caption_health", GetCaptionOf<&CaptionHolders::health>,
-                         SetCaptionOf<&CaptionHolders::health>);
-    Variable_BuiltIn_Add("fps", GetFps, nullptr);
-    Variable_BuiltIn_Add("fps_real", GetFpsReal, nullptr);
+    Variable_BuiltIn_AddProvided("temp_directory");
+    Variable_BuiltIn_AddProvided("cache_directory");
+    Variable_BuiltIn_AddProvided("program_directory");
+    Variable_BuiltIn_AddProvided("instance_count");
+    Variable_BuiltIn_AddProvided("instance_id");
+    Variable_BuiltIn_AddProvided("room_width");
+    Variable_BuiltIn_AddProvided("room_height");
+    Variable_BuiltIn_AddProvided("room_caption");
+    Variable_BuiltIn_AddProvided("room_speed");
+    Variable_BuiltIn_AddProvided("room_persistent");
+    Variable_BuiltIn_AddProvided("view_enabled");
+    Variable_BuiltIn_AddProvided("view_current");
+    Variable_BuiltIn_AddProvided("view_visible");
+    Variable_BuiltIn_AddProvided("view_xview");
+    Variable_BuiltIn_AddProvided("view_yview");
+    Variable_BuiltIn_AddProvided("view_wview");
+    Variable_BuiltIn_AddProvided("view_hview");
+    Variable_BuiltIn_AddProvided("view_xport");
+    Variable_BuiltIn_AddProvided("view_yport");
+    Variable_BuiltIn_AddProvided("view_wport");
+    Variable_BuiltIn_AddProvided("view_hport");
+    Variable_BuiltIn_AddProvided("view_angle");
+    Variable_BuiltIn_AddProvided("view_hborder");
+    Variable_BuiltIn_AddProvided("view_vborder");
+    Variable_BuiltIn_AddProvided("view_hspeed");
+    Variable_BuiltIn_AddProvided("view_vspeed");
+    Variable_BuiltIn_AddProvided("view_object");
+    Variable_BuiltIn_AddProvided("view_surface_id");
+    Variable_BuiltIn_AddProvided("view_camera");
+    Variable_BuiltIn_AddProvided("mouse_x");
+    Variable_BuiltIn_AddProvided("mouse_y");
+    Variable_BuiltIn_AddProvided("mouse_button");
+    Variable_BuiltIn_AddProvided("mouse_lastbutton");
+    Variable_BuiltIn_AddProvided("keyboard_key");
+    Variable_BuiltIn_AddProvided("keyboard_lastkey");
+    Variable_BuiltIn_AddProvided("keyboard_lastchar");
+    Variable_BuiltIn_AddProvided("keyboard_string");
+    Variable_BuiltIn_AddProvided("cursor_sprite");
+    Variable_BuiltIn_AddProvided("show_score");
+    Variable_BuiltIn_AddProvided("show_lives");
+    Variable_BuiltIn_AddProvided("show_health");
+    Variable_BuiltIn_AddProvided("caption_score");
+    Variable_BuiltIn_AddProvided("caption_lives");
+    Variable_BuiltIn_AddProvided("caption_health");
+    Variable_BuiltIn_AddProvided("fps");
+    Variable_BuiltIn_AddProvided("fps_real");
     Variable_BuiltIn_Add("current_time", GetCurrentTime, nullptr);
     Variable_BuiltIn_Add("current_year", GetCalendar<Year>, nullptr);
     Variable_BuiltIn_Add("current_month", GetCalendar<Month>, nullptr);
@@ -626,16 +247,13 @@ void Variable_BuiltIn_AddGlobals()
     Variable_BuiltIn_Add("current_hour", GetCalendar<Hour>, nullptr);
     Variable_BuiltIn_Add("current_minute", GetCalendar<Minute>, nullptr);
     Variable_BuiltIn_Add("current_second", GetCalendar<Second>, nullptr);
-    Variable_BuiltIn_Add("event_type", GetEventType, nullptr);
-    Variable_BuiltIn_Add("event_number", GetEventNumber, nullptr);
-    Variable_BuiltIn_Add("event_object", GetEventObject, nullptr);
-    Variable_BuiltIn_Add("event_action", GetEventAction, nullptr);
+    Variable_BuiltIn_AddProvided("event_type");
+    Variable_BuiltIn_AddProvided("event_number");
+    Variable_BuiltIn_AddProvided("event_object");
+    Variable_BuiltIn_AddProvided("event_action");
     Variable_BuiltIn_Add("error_occurred", GetErrorOccurred, SetErrorOccurred);
     Variable_BuiltIn_Add("error_last", GetErrorLast, SetErrorLast);
-    Variable_BuiltIn_Add("application_surface", GetApplicationSurface, nullptr);
-    Variable_BuiltIn_Add("font_texture_page_size", GetFontTexturePageSize, SetFontTexturePageSize);
-    Variable_BuiltIn_Add("audio_bus_main", GetAudioBusMain, nullptr);
-    OS_AddVariables();
-    Rollback_AddVariables();
-    Wallpaper_AddVariables();
+    Variable_BuiltIn_AddProvided("application_surface");
+    Variable_BuiltIn_AddProvided("font_texture_page_size");
+    Variable_BuiltIn_AddProvided("audio_bus_main");
 }

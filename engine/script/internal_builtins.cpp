@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/calls.h"
 #include "script/code.h"
 #include "script/conversions.h"

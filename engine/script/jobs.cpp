@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/clock.h"
 #include "script/errors.h"
 #include "script/thread.h"

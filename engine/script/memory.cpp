@@ -10,8 +10,8 @@
 #include <mutex>
 #include <new>
 
-#include "debug/memory_stats.h"
-#include "host/console.h"
+#include "script/memory_stats.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/errors.h"
 #include "script/string.h"

@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/chunk_reader.h"
-#include "host/console.h"
-#include "host/game_end.h"
-#include "host/gamedata.h"
+#include "script/chunk_reader.h"
+#include "platform/console.h"
+#include "script/runner_state.h"
+#include "script/game_data.h"
 #include "script/calls.h"
 #include "script/code.h"
 #include "script/errors.h"

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/array.h"
 #include "script/assets.h"
 #include "script/calls.h"

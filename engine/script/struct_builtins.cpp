@@ -17,8 +17,8 @@
 #include "script/variable_access.h"
 #include "script/variable_names.h"
 
-#include "host/console.h"
-#include "host/date_settings.h"
+#include "platform/console.h"
+#include "script/date_settings.h"
 
 #include <cstring>
 #include <vector>

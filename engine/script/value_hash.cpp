@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "script/array.h"
 #include "script/conversions.h"
 #include "script/errors.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "instances/instance.h"
-#include "net/rollback.h"
+#include "script/rollback_state.h"
 #include "script/array.h"
 #include "script/builtin_variables.h"
 #include "script/calls.h"

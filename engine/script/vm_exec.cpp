@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/debugger_link.h"
-#include "host/command_line.h"
+#include "script/debugger_link.h"
+#include "script/runner_state.h"
 #include "platform/threads.h"
 #include "script/array.h"
 #include "script/calls.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/bytecode.h"
 
 struct RValue;

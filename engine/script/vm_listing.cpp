@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/gamedata.h"
+#include "script/game_data.h"
 #include "script/bytecode.h"
 #include "script/function_registry.h"
 #include "script/string.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/console.h"
+#include "platform/console.h"
 
 class VMBuffer;
 

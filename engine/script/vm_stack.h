@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "net/rollback.h"
+#include "script/rollback_state.h"
 #include "script/array.h"
 #include "script/builtin_variables.h"
 #include "script/hashmap.h"

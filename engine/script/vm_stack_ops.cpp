@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/gamedata.h"
+#include "script/game_data.h"
 #include "instances/instance.h"
 #include "script/array.h"
 #include "script/builtin_variables.h"

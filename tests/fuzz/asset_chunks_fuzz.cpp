@@ -12,7 +12,7 @@
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "host/startup.h"

@@ -12,7 +12,7 @@
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "data/ds_queue.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/gc.h"
 #include "script/value.h"

@@ -9,7 +9,7 @@
 #include "data/buffer.h"
 #include "data/buffer_table.h"
 #include "fuzz_game_world.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "script/errors.h"
 

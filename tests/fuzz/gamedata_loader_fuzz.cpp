@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
 #include "host/startup.h"

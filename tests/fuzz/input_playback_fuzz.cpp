@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/input.h"
 #include "platform/threads.h"
 

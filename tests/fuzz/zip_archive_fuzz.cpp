@@ -12,7 +12,7 @@
 
 #include "data/sandbox.h"
 #include "data/zip_archive.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 
 namespace {

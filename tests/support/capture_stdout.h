@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/console.h"
+#include "platform/console.h"
 
 class CapturedStdOut {
 public:

@@ -1,4 +1,4 @@
-#include "data/checksum.h"
+#include "script/checksum.h"
 
 #include "script/errors.h"
 #include "support/script_runtime.h"

@@ -7,7 +7,7 @@
 #include "data/ds_grid.h"
 #include "data/ds_grid_builtins.h"
 #include "engine/data/ds_fixture.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/function_registry.h"
 #include "script/string.h"
 #include "support/builtin_call.h"

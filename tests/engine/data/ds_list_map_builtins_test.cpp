@@ -5,7 +5,7 @@
 
 #include "data/ds_list_map_builtins.h"
 #include "engine/data/ds_fixture.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/array.h"
 #include "script/string.h"
 #include "support/builtin_call.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/buffer_table.h"
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "data/ds_list_map_builtins.h"
 #include "data/ds_map_secure.h"
 #include "data/json_ds.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "data/checksum.h"
+#include "script/checksum.h"
 #include "engine/data/ds_fixture.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "script/string.h"
 
 namespace {

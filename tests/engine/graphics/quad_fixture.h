@@ -10,7 +10,7 @@
 
 #include "engine/render/texture_fixture.h"
 #include "graphics/graphics_assets.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "instances/camera.h"
 #include "render/display.h"
 #include "render/draw_builtins.h"

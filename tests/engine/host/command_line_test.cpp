@@ -9,7 +9,7 @@
 
 #include "debug/debug_overlay.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "platform/clock.h"
 #include "script/gc.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "debug/debugger_link.h"
-#include "host/console.h"
+#include "script/debugger_link.h"
+#include "platform/console.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/crash_handler.h"
 #include "script/array.h"
 #include "script/calls.h"

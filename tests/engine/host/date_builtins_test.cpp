@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/date_settings.h"
+#include "script/date_settings.h"
 #include "script/errors.h"
 #include "script/string.h"
 #include "support/builtin_call.h"

@@ -15,7 +15,7 @@
 #include "fresh_runner.h"
 #include "graphics/image_decoders.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/game_end.h"

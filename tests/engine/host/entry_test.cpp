@@ -8,7 +8,7 @@
 
 #include "debug/debug_overlay.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/game_end.h"
 #include "platform/clock.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "debug/debug_overlay.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/frame.h"
 #include "host/window.h"
 #include "instances/instance.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "net/extensions.h"
 #include "net/network.h"
 #include "script/errors.h"

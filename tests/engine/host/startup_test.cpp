@@ -13,7 +13,7 @@
 #include "gamedata_writer_vari.h"
 #include "gamedata_writer_rooms.h"
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/entry.h"
 #include "host/game_end.h"
 #include "host/game_header.h"

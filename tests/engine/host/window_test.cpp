@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/window_builtins.h"
 #include "platform/runner_block.h"
 #include "support/capture_stdout.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics/sprites.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/frame_body.h"
 #include "host/game_header.h"
 #include "instance_world.h"

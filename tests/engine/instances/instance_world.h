@@ -11,7 +11,7 @@
 #include "host/game_end.h"
 #include "host/room_switch.h"
 #include "instances/event_code.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "instances/world.h"

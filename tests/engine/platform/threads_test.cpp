@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/console.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instances/camera.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/instance.h"
 #include "platform/gpu.h"
 #include "render/display.h"

@@ -9,7 +9,7 @@
 
 #include "gamedata_writer.h"
 #include "gamedata_writer_rooms.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "host/command_line.h"
 #include "host/gamedata.h"
 #include "host/game_header.h"

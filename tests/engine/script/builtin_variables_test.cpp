@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/chunk_dispatch.h"
-#include "host/date_settings.h"
+#include "script/chunk_reader.h"
+#include "script/game_data.h"
+#include "script/date_settings.h"
 #include "host/entry.h"
 #include "host/frame.h"
 #include "host/gamedata.h"

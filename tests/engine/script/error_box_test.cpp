@@ -7,7 +7,7 @@
 #include "host/command_line.h"
 #include "host/game_end.h"
 #include "host/game_header.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "instances/instance.h"
 #include "platform/dialog.h"
 #include "script/errors.h"

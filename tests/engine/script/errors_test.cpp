@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "host/command_line.h"
-#include "host/console.h"
+#include "platform/console.h"
 #include "host/game_end.h"
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/error_box.h"

@@ -6,7 +6,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "host/gamedata.h"
 #include "script/code.h"
 #include "script/errors.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/date_settings.h"
+#include "script/date_settings.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/method.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/debugger_link.h"
+#include "script/debugger_link.h"
 #include "script/array.h"
 #include "script/breakpoints.h"
 #include "script/callstack.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bytecode_assembler.h"
-#include "debug/debugger_link.h"
+#include "script/debugger_link.h"
 #include "script/builtin_variables.h"
 #include "script/code.h"
 #include "script/object.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bytecode_assembler.h"
-#include "debug/debugger_link.h"
+#include "script/debugger_link.h"
 #include "script/builtin_variables.h"
 #include "script/gc.h"
 #include "script/object.h"

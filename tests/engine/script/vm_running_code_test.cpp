@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "instances/event_context.h"
+#include "script/event_context.h"
 #include "net/extensions.h"
 #include "platform/threads.h"
 #include "script/builtin_variables.h"

@@ -73,6 +73,24 @@ struct ChunkReaderRegistrar {
     }
 };
 
+// The file being walked and the fault state of the walk.
+struct ChunkLoadState {
+    uint8_t* base = nullptr;
+    uint32_t size = 0;
+    uint32_t chunk = 0; // tag of the chunk being read
+    bool refused = false;
+    bool headerSeen = false; // a header chunk was read in this walk
+};
+
+ChunkLoadState& ChunkLoad();
+
+// The registered steps and builtin registration, for the loader that runs them (null: none).
+using LoadStepRun = void (*)();
+using PrepareStepRun = bool (*)();
+LoadStepRun GameData_FindLoadStep(LoadStep step);
+PrepareStepRun GameData_FindPrepareStep(PrepareStep step);
+void (*GameData_BuiltinRegistration())();
+
 // The file being loaded. Offsets are from the start of the file.
 uint8_t* GameData_Base();
 uint32_t GameData_Size();

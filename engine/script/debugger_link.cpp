@@ -1,10 +1,12 @@
 // Remote-debugger link state.
-#include "debug/debugger_link.h"
+#include "script/debugger_link.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "platform/console.h"
 
 namespace {
 std::atomic<bool> s_connected{false};
@@ -25,6 +27,14 @@ void Debug_AppendLogText(const char* text)
     if (s_logText.size() + length > kMaxLogText) return;
     s_logText.append(text, length);
 }
+
+namespace {
+void AppendConsoleLineWhileConnected(const char* text)
+{
+    if (Debug_IsConnected()) Debug_AppendLogText(text);
+}
+const bool s_consoleLogInstalled = (Console_SetDebuggerLog(AppendConsoleLineWhileConnected), true);
+} // namespace
 
 bool Debugger_WaitRequested = false;
 

@@ -1,4 +1,4 @@
-#include "debug/memory_stats.h"
+#include "script/memory_stats.h"
 
 #include <malloc.h>
 

@@ -1,12 +1,10 @@
 // The three consoles and the plain standard-output printers.
-#include "host/console.h"
+#include "platform/console.h"
 
 #include <atomic>
 #include <cwchar>
 #include <string>
 
-#include "data/sandbox.h"
-#include "debug/debugger_link.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -23,7 +21,15 @@ LogFileSetting s_logFiles[2];
 
 std::atomic<bool> s_outputDebugString{false};
 std::atomic<ConsoleCallback> s_callback{nullptr};
+std::atomic<ConsoleCallback> s_debuggerLog{nullptr};
+std::atomic<ConsoleFileOpener> s_fileOpener{nullptr};
 std::atomic<FILE*> s_stdOut{nullptr};
+
+FILE* OpenLogFile(const char* path)
+{
+    ConsoleFileOpener open = s_fileOpener.load(std::memory_order_acquire);
+    return open != nullptr ? open(path, "a+") : std::fopen(path, "a+");
+}
 
 FILE* StdOutStream()
 {
@@ -71,14 +77,14 @@ void TConsole::OutputV(const char* format, va_list args)
         vsnprintf(text, sizeof text, format, args);
     }
 
-    if (Debug_IsConnected()) Debug_AppendLogText(text);
+    if (ConsoleCallback debuggerLog = s_debuggerLog.load(std::memory_order_acquire)) debuggerLog(text);
     if (ConsoleCallback callback = s_callback.load(std::memory_order_acquire)) callback(text);
     if (s_outputDebugString.load(std::memory_order_relaxed)) OutputDebugStringA(text);
 
     // Opened per message so concurrent writers append whole messages.
     const LogFileSetting& log = s_logFiles[static_cast<int>(m_logFile)];
     if (log.enabled) {
-        if (FILE* file = File_OpenUTF8(log.path.c_str(), "a+")) {
+        if (FILE* file = OpenLogFile(log.path.c_str())) {
             std::fprintf(file, "%s", text);
             std::fclose(file);
         }
@@ -108,6 +114,10 @@ void Console_SetOutputDebugString(bool enabled) { s_outputDebugString.store(enab
 bool Console_GetOutputDebugString() { return s_outputDebugString.load(std::memory_order_relaxed); }
 
 void Console_SetCallback(ConsoleCallback callback) { s_callback.store(callback, std::memory_order_release); }
+
+void Console_SetDebuggerLog(ConsoleCallback log) { s_debuggerLog.store(log, std::memory_order_release); }
+
+void Console_SetFileOpener(ConsoleFileOpener open) { s_fileOpener.store(open, std::memory_order_release); }
 
 void Console_SetStdOut(FILE* stream) { s_stdOut.store(stream, std::memory_order_release); }
 

@@ -1,4 +1,4 @@
-#include "debug/profiler.h"
+#include "platform/profiler.h"
 
 // Profiling is never enabled yet: every frame is unprofiled.
 namespace Profiler {

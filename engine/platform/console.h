@@ -59,6 +59,13 @@ bool Console_GetOutputDebugString();
 // Receives every console line (the overlay's log window installs one).
 using ConsoleCallback = void (*)(const char* text);
 void Console_SetCallback(ConsoleCallback callback);
+// Receives every console line before the callback (the debugger link installs one that keeps
+// the text for its next packet while a debugger is connected).
+void Console_SetDebuggerLog(ConsoleCallback log);
+
+// Opens the log files (the file sandbox installs its confined open; null: the C library's).
+using ConsoleFileOpener = FILE* (*)(const char* path, const char* mode);
+void Console_SetFileOpener(ConsoleFileOpener open);
 
 // Where console and StdOut_* output goes; null restores stdout.
 void Console_SetStdOut(FILE* stream);

@@ -1,5 +1,5 @@
 // CRC-32, MD5 (RFC 1321), HMAC-SHA1 (RFC 2104) and base64 (RFC 4648 alphabet).
-#include "data/checksum.h"
+#include "script/checksum.h"
 
 #include "script/errors.h"
 #include "script/sha1.h"

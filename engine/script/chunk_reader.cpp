@@ -1,12 +1,12 @@
 // The registry of chunk readers and the bounds-checked access to the file being loaded.
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "host/chunk_dispatch.h"
+#include "script/game_data.h"
 
 namespace {
 
@@ -24,10 +24,20 @@ std::vector<ReaderSlot>& Readers()
 }
 
 ChunkLoadState g_load;
+void (*g_builtinRegistration)() = nullptr;
+void (*g_loadSteps[size_t(LoadStep::Count)])() = {};
+bool (*g_prepareSteps[size_t(PrepareStep::Count)])() = {};
 
 } // namespace
 
 ChunkLoadState& ChunkLoad() { return g_load; }
+
+void GameData_RegisterLoadStep(LoadStep step, void (*run)()) { g_loadSteps[size_t(step)] = run; }
+void GameData_RegisterPrepareStep(PrepareStep step, bool (*run)()) { g_prepareSteps[size_t(step)] = run; }
+void GameData_SetBuiltinRegistration(void (*registerAll)()) { g_builtinRegistration = registerAll; }
+LoadStepRun GameData_FindLoadStep(LoadStep step) { return g_loadSteps[size_t(step)]; }
+PrepareStepRun GameData_FindPrepareStep(PrepareStep step) { return g_prepareSteps[size_t(step)]; }
+void (*GameData_BuiltinRegistration())() { return g_builtinRegistration; }
 
 ChunkName::ChunkName(uint32_t tag)
 {

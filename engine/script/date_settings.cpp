@@ -1,3 +1,3 @@
-#include "host/date_settings.h"
+#include "script/date_settings.h"
 
 int32_t DateTimezone = DATE_TIMEZONE_LOCAL;

@@ -1,3 +1,0 @@
-#include "instances/event_context.h"
-
-EventContext g_EventContext;

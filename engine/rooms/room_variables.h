@@ -1,0 +1,5 @@
+// The room's builtin variables, served to the runtime's table by name.
+#pragma once
+
+// Hands the bodies to the builtin-variable table (called before the table is filled).
+void Rooms_ProvideVariables();
