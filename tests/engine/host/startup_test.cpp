@@ -387,6 +387,7 @@ TEST_F(StartUp, SplashShowsFiveFramesOnlyWhenThereIsOneAndNotHeadless)
         EXPECT_EQ(id, firstId);
         Runner_EndGame();
         Runner_Shutdown();
+        Runner_StopInput(); // as the end of a run does: the gamepad slots go
         Runner_InitGameState();
     }
 }
