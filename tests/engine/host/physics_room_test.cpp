@@ -128,6 +128,7 @@ protected:
         Perform_SetObserver(nullptr);
         Runner_EndGame();
         Runner_Shutdown();
+        Runner_StopInput(); // as the end of a run does: the gamepads go
         if (scriptFixture >= 0) {
             EXPECT_EQ(CPhysicsFixture::Find(scriptFixture), nullptr) << "shut-down frees the fixtures script made";
         }

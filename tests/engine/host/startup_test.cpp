@@ -359,6 +359,7 @@ TEST_F(StartUp, ShutdownFreesTheRoomsAndTheirStoredLayers)
 
     Runner_EndGame();
     Runner_Shutdown();
+    Runner_StopInput();
     EXPECT_EQ(Room_GetCount(), 0);
     EXPECT_EQ(Room_StoredLayers(0), nullptr);
 }
