@@ -31,6 +31,7 @@
 #include "script/string.h"
 #include "script/text_format.h"
 #include "script/variable_access.h"
+#include "script/variable_names.h"
 
 namespace {
 
@@ -206,7 +207,8 @@ void DecodeObject(RValue* result, json_object* tree)
     {
         OwnedValue child;
         JSON_ToRValue(&child.v, name, member);
-        object->AddValueByName(name, &child.v);
+        // The key's name lives as long as some object has a member under it.
+        object->AddValue(Variable_FindSlotForKey(name), &child.v);
     }
 }
 

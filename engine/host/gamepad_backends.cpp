@@ -384,6 +384,9 @@ int32_t DirectInput_Init()
         Gamepad_CreateSlots(0);
         return -1;
     }
+    // The pads of an earlier start that was not shut down go first.
+    for (DirectInputPad* pad : g_Pads) ReleasePad(pad);
+    g_Pads.clear();
     GamepadBackend& backend = Backend();
     if (!backend.RawOpen()) return -1;
     std::vector<DirectInputPad*> found;

@@ -86,17 +86,51 @@ ColorMapObject* MakeCubeMap()
     return GifMakeMapObject(256, colours);
 }
 
+// giflib up to 5.2.1 frees an encoder without the frames it holds (written or
+// not), and writing the screen description puts a copy of the global colour
+// map in place of ours: both are taken first and freed here.
+#if GIFLIB_MAJOR == 5 && GIFLIB_MINOR == 2 && GIFLIB_RELEASE <= 1
+constexpr bool kGiflibLeavesFrames = true;
+#else
+constexpr bool kGiflibLeavesFrames = false;
+#endif
+
+struct GifFrames {
+    GifFileType holder{};
+    explicit GifFrames(const GifFileType* file)
+    {
+        holder.SavedImages = file->SavedImages;
+        holder.ImageCount = file->ImageCount;
+    }
+    ~GifFrames()
+    {
+        if (kGiflibLeavesFrames && holder.SavedImages) GifFreeSavedImages(&holder);
+    }
+};
+
+void CloseEncoder(GifFileType* file)
+{
+    GifFrames frames(file);
+    int error = 0;
+    EGifCloseFile(file, &error);
+}
+
 // Writes the kept frames into the buffer and frees the encoder; the buffer
 // keeps exactly the bytes written. False when giflib failed.
 bool Finish(OpenGif* gif)
 {
     GifFileType* file = gif->file;
     gif->file = nullptr;
+    GifFrames frames(file);
+    ColorMapObject* screenMap = file->SColorMap;
     bool written = EGifSpew(file) == GIF_OK;
+    bool screenMapReplaced = written;
     if (!written) {
+        screenMapReplaced = file->SColorMap != screenMap;
         int error = 0;
         EGifCloseFile(file, &error);
     }
+    if (kGiflibLeavesFrames && screenMapReplaced && screenMap) GifFreeMapObject(screenMap);
     if (IBuffer* buffer = Buffer_Get(gif->buffer)) buffer->Resize(buffer->usedSize);
     return written;
 }
@@ -129,8 +163,7 @@ void Gif_CloseAll()
 {
     for (OpenGif*& gif : Slots()) {
         if (!gif) continue;
-        int error = 0;
-        if (gif->file) EGifCloseFile(gif->file, &error);
+        if (gif->file) CloseEncoder(gif->file);
         Buffer_Free(gif->buffer);
         delete gif;
         gif = nullptr;

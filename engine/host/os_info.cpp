@@ -65,7 +65,8 @@ void AddPointer(CDS_Map* map, const char* key, void* pointer)
     value.ptr = pointer;
     value.flags = 0;
     value.kind = VALUE_PTR;
-    map->Add(&name, &value);
+    map->Add(&name, &value); // the map takes its own reference to the key
+    RValue_FreeIfOwned(&name);
 }
 
 } // namespace

@@ -80,6 +80,7 @@
 #include "instances/object_builtins.h"
 #include "instances/object_lists.h"
 #include "instances/paths.h"
+#include "instances/physics.h"
 #include "instances/time_sources.h"
 #include "instances/timelines.h"
 #include "instances/physics_builtins.h"
@@ -448,6 +449,7 @@ void Shutdown()
     CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
     ObjectLists_Free();
     Particles_FreeAll();
+    CPhysicsFixture::DeleteAll(); // the fixture definitions script made and never deleted
     MotionGrid_FreeAll();
     Sprites_Free();
     VertexBuffers_FreeAll();

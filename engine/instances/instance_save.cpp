@@ -13,6 +13,7 @@
 #include "instances/instance.h"
 #include "script/hashmap.h"
 #include "script/value.h"
+#include "script/variable_names.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ void CInstance::WriteState(IBuffer* buffer)
     GameSave_PutS32(buffer, members != nullptr ? members->count : 0);
     if (members == nullptr) return;
     members->ForEach([buffer](uint32_t slot, RValue* value) {
+        // The save holds the id: its name must keep naming it when the save is read back.
+        Variable_KeepName(int32_t(slot));
         GameSave_PutS32(buffer, int32_t(slot));
         RValue_Serialise(value, buffer);
     });

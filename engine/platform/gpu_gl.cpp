@@ -22,7 +22,21 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
+
+// Built with the address sanitizer, whose leak check runs at exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVRIN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVRIN_LEAK_CHECK 1
+#endif
+#endif
+#if KELVRIN_LEAK_CHECK
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "platform/gpu.h"
 #include "platform/window.h"
@@ -244,9 +258,31 @@ void StopHeadless(HeadlessContext& c)
     c = HeadlessContext();
 }
 
+#if KELVRIN_LEAK_CHECK
+// Under the leak checker the GL driver the loader picked (a Mesa DRI module) stays loaded to the
+// end: unloaded before the check, the allocations it keeps at exit would be reported under no
+// module at all, where no suppression can name them.
+void KeepGLDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, "_dri.so") == 0)
+                static_cast<std::vector<std::string>*>(found)->push_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& name : drivers) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepGLDriverLoaded() {}
+#endif
+
 // What a context must offer beyond 3.3 core: the clip control of 4.5.
 bool ContextUsable(std::string* why)
 {
+    KeepGLDriverLoaded();
     if (epoxy_gl_version() < 33) {
         if (why) *why = "OpenGL below 3.3";
         return false;

@@ -263,7 +263,7 @@ RValue* Arg_GetMethod(RValue* args, int index, CInstance* self, CInstance* other
     bool scriptRef = value->kind == VALUE_REF && RefPayload_Type(value->bits) == REFTYPE_SCRIPT;
     if ((numeric || scriptRef) && Method_IsCallable(value)) {
         // An unbound method, as the method builtin makes it, living until the next frame.
-        RValue* method = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+        RValue* method = static_cast<RValue*>(Nursery_AllocAligned(sizeof(RValue)));
         Method_InitForFunction(method, RValue_ToInt32(value));
         return method;
     }

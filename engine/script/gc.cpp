@@ -580,7 +580,10 @@ bool TraceWithinBudget(GCGeneration& rec, bool forced, int64_t start, int64_t bu
     s_candidateSlots.count = 0;
     s_disposeSeen = false;
     s_candidateWritten = false;
-    if (g_DisposeSlotId < 0) g_DisposeSlotId = Variable_FindSlot(nullptr, "@@Dispose@@");
+    if (g_DisposeSlotId < 0) {
+        g_DisposeSlotId = Variable_FindSlot(nullptr, "@@Dispose@@");
+        Variable_KeepName(g_DisposeSlotId); // held here for the run
+    }
     return true;
 }
 
@@ -631,6 +634,7 @@ bool CommitSweep(int g)
     bool named = false;
     if (g_DisposeSlotId < 0) {
         g_DisposeSlotId = Variable_FindSlot(nullptr, "@@Dispose@@");
+        Variable_KeepName(g_DisposeSlotId);
         named = g_DisposeSlotId >= 0;
     }
     if (g_DisposeSlotId >= 0 && (s_disposeSeen || s_candidateWritten || named)) {

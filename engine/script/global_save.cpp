@@ -53,6 +53,7 @@ void Variable_Global_Serialise(IBuffer* buffer)
             RValue method;
             if (Variable_MethodForFunctionName(int32_t(id), &method)) *value = method;
         }
+        Variable_KeepName(int32_t(id)); // the save holds the id
         WriteS32(buffer, int32_t(id));
         RValue_Serialise(value, buffer);
     });

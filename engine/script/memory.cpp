@@ -881,13 +881,17 @@ Mutex& NurseryMutex()
 }
 } // namespace
 
-void* Nursery_Alloc(size_t size)
+namespace {
+// Hands out size bytes at an address that is a multiple of align (a power of two, 1 for any).
+void* NurseryTake(size_t size, size_t align)
 {
     MutexLock guard(NurseryMutex());
     Nursery& n = g_nursery;
-    if (n.left < size) {
+    size_t pad = size_t(0 - reinterpret_cast<uintptr_t>(n.next)) & (align - 1);
+    if (n.left < pad + size) {
+        const size_t need = size + align - 1;
         size_t c = n.target * 3 / 2;
-        if (c < size) c = size * 3 / 2;
+        if (c < need) c = need * 3 / 2;
         char* block = static_cast<char*>(MemoryManager::Alloc(c + 8, __FILE__, __LINE__, true));
         if (!block) return nullptr;
         n.target = c;
@@ -895,13 +899,21 @@ void* Nursery_Alloc(size_t size)
         n.overflow = block;
         n.next = block + 8;
         n.left = c;
+        pad = size_t(0 - reinterpret_cast<uintptr_t>(n.next)) & (align - 1);
     }
+    n.next += pad;
+    n.left -= pad;
     char* out = n.next;
     n.last = out;
     n.next += size;
     n.left -= size;
     return out;
 }
+} // namespace
+
+void* Nursery_Alloc(size_t size) { return NurseryTake(size, 1); }
+
+void* Nursery_AllocAligned(size_t size) { return NurseryTake(size, alignof(RValue)); }
 
 void Nursery_Free(void* block)
 {

@@ -89,6 +89,9 @@ void TextBuffer_Grow(TextBuffer* buffer, int32_t extra);
 // ---- The nursery: per-frame scratch memory, reset at the start of a frame ---
 
 void* Nursery_Alloc(size_t size);
+// The same at an address fit for values (blocks from Nursery_Alloc have none in
+// particular): scratch values and value arrays come from here.
+void* Nursery_AllocAligned(size_t size);
 // Only the last block handed out can be given back.
 void Nursery_Free(void* block);
 void Nursery_Reset();

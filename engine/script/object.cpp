@@ -169,7 +169,7 @@ RValue* DVObjectBase::GetOrCreateSlot(int32_t slotId)
     }
     if (HoldsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) {
         // The property's current value, in scratch memory valid for this frame.
-        RValue* scratch = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+        RValue* scratch = static_cast<RValue*>(Nursery_AllocAligned(sizeof(RValue)));
         RValue_InitUndefined(scratch);
         Property_GetValue(scratch, slot, this, ARRAY_INDEX_NONE);
         return scratch;

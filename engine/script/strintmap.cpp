@@ -58,11 +58,13 @@ void StrIntMap::Init()
     longestProbe = 0;
 }
 
-void StrIntMap::Grow()
+void StrIntMap::Grow() { Rehash(capacity * 2); }
+
+void StrIntMap::Rehash(int32_t newCapacity)
 {
     Entry* old = entries;
     const int32_t oldCapacity = capacity;
-    capacity *= 2;
+    capacity = newCapacity;
     entries = nullptr;
     Init();
     for (int32_t i = 0; i < oldCapacity; ++i)
@@ -114,4 +116,29 @@ StrIntMap::Entry* StrIntMap::Find(const char* key) const
         if (((capacity + pos - (e.hash & mask)) & mask) < dist) return nullptr;
         pos = (pos + 1) & mask;
     }
+}
+
+bool StrIntMap::Remove(const char* key)
+{
+    Entry* e = Find(key);
+    if (!e) return false;
+    // Backward shift: each following entry away from its home moves up one.
+    int32_t pos = int32_t(e - entries);
+    for (;;) {
+        const int32_t next = (pos + 1) & mask;
+        const Entry& n = entries[next];
+        if (n.hash == 0 || ((capacity + next - (n.hash & mask)) & mask) == 0) break;
+        entries[pos] = n;
+        pos = next;
+    }
+    entries[pos] = Entry{};
+    --count;
+    return true;
+}
+
+void StrIntMap::ShrinkToFit()
+{
+    int32_t fit = 8;
+    while (fit * 3 < count * 10) fit *= 2;
+    if (fit < capacity) Rehash(fit);
 }

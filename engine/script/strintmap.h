@@ -41,6 +41,11 @@ struct StrIntMap {
     void Init();
     void Insert(const char* key, int32_t value);
     Entry* Find(const char* key) const;
+    // Takes the key's entry out (no release callback); false when absent.
+    bool Remove(const char* key);
+    // Moves the entries into the smallest array they fill to at most 30
+    // percent, when that is smaller than the current one.
+    void ShrinkToFit();
     // Value for the key, or the fallback when absent.
     int32_t Get(const char* key, int32_t fallback) const
     {
@@ -56,4 +61,5 @@ struct StrIntMap {
 
 private:
     void Grow();
+    void Rehash(int32_t newCapacity);
 };

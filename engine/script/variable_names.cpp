@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/threads.h"
 #include "script/builtin_variables.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
+#include "script/object.h"
 
 VariableNameRegistry g_VariableNames;
 
@@ -21,6 +24,9 @@ static std::vector<std::pair<std::string, int32_t>> g_ChunkNames;
 static char* CopyName(const char* name) { return strdup(name); }
 
 constexpr int32_t kMaxPresizedNames = 1 << 16;
+// Key names added before the first release pass; later passes wait for twice
+// the key names the last one kept, or an eighth of the live objects, when more.
+constexpr int32_t kKeyNamesBeforeRelease = 4096;
 
 // Grows a name array to hold at least `needed` entries, null-filling.
 static void GrowNames(char**& array, int32_t& capacity, int32_t needed)
@@ -44,16 +50,53 @@ static void GrowLegacy(int32_t needed)
     g.legacyCount = needed;
 }
 
-// Gives a name (already copied) the next free id in both tables.
-static int32_t AppendName(char* copy)
+// Places past the kinds array are kept names.
+static void SetNameKind(int32_t place, uint8_t kind)
 {
     VariableNameRegistry& g = g_VariableNames;
-    const int32_t place = g.namesUsed > g.legacyCount ? g.namesUsed : g.legacyCount;
-    GrowNames(g.names, g.namesCapacity, place + 1);
+    if (place >= g.nameKindsCapacity) {
+        if (kind == NAME_KEPT) return;
+        int32_t next = g.nameKindsCapacity * 2 > place + 1 ? g.nameKindsCapacity * 2 : place + 1;
+        if (next < 64) next = 64;
+        g.nameKinds = static_cast<uint8_t*>(std::realloc(g.nameKinds, size_t(next)));
+        std::memset(g.nameKinds + g.nameKindsCapacity, NAME_KEPT, size_t(next - g.nameKindsCapacity));
+        g.nameKindsCapacity = next;
+    }
+    g.nameKinds[place] = kind;
+}
+
+static uint8_t NameKindAt(int32_t place)
+{
+    const VariableNameRegistry& g = g_VariableNames;
+    return place >= 0 && place < g.nameKindsCapacity ? g.nameKinds[place] : NAME_KEPT;
+}
+
+// A key name found by a caller that may keep its id becomes a kept name.
+static void KeepPlace(int32_t place)
+{
+    if (NameKindAt(place) != NAME_KEY) return;
+    SetNameKind(place, NAME_KEPT);
+    --g_VariableNames.keyNames;
+}
+
+// Gives a name (already copied) the next free id in both tables: a released
+// key name's place first, else the place past both tables.
+static int32_t AppendName(char* copy, uint8_t kind = NAME_KEPT)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    int32_t place;
+    if (g.freeCount > 0) {
+        place = g.freePlaces[--g.freeCount];
+    } else {
+        place = g.namesUsed > g.legacyCount ? g.namesUsed : g.legacyCount;
+        GrowNames(g.names, g.namesCapacity, place + 1);
+        g.namesUsed = place + 1;
+        GrowLegacy(place + 1);
+    }
     g.names[place] = copy;
-    g.namesUsed = place + 1;
-    GrowLegacy(place + 1);
     g.legacyNames[place] = copy;
+    SetNameKind(place, kind);
+    if (kind == NAME_KEY) ++g.keyNames;
     const int32_t id = SLOT_ID_FIRST_NAME + place;
     g.nameMap.Insert(copy, id);
     return id;
@@ -61,10 +104,112 @@ static int32_t AppendName(char* copy)
 
 int32_t Variable_FindSlotByName(DVObjectBase*, const char* name)
 {
-    if (const StrIntMap::Entry* e = g_VariableNames.nameMap.Find(name)) return e->value;
+    if (const StrIntMap::Entry* e = g_VariableNames.nameMap.Find(name)) {
+        KeepPlace(e->value - SLOT_ID_FIRST_NAME);
+        return e->value;
+    }
     const int32_t builtin = Variable_BuiltIn_Find(name);
     if (builtin >= 0) return builtin;
     return AppendName(CopyName(name));
+}
+
+int32_t Variable_FindSlotForKey(const char* name)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    if (const StrIntMap::Entry* e = g.nameMap.Find(name)) return e->value;
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) return builtin;
+    // The release pass walks the collector's objects: the main thread's alone
+    // (before any thread is tagged there is only one).
+    if (Thread_HasMain() && !Thread_IsMain()) return AppendName(CopyName(name));
+    if (g.keyNames >= std::max(g.keyNamesLimit, kKeyNamesBeforeRelease)) Variable_ReleaseUnusedKeyNames();
+    return AppendName(CopyName(name), NAME_KEY);
+}
+
+void Variable_KeepName(int32_t slotId) { KeepPlace(slotId - SLOT_ID_FIRST_NAME); }
+
+int32_t Variable_CountNames() { return g_VariableNames.nameMap.count; }
+
+// Shrinks a name array to `wanted` entries (at least one).
+static void ShrinkNames(char**& array, int32_t& capacity, int32_t wanted)
+{
+    if (wanted < 1) wanted = 1;
+    array = static_cast<char**>(std::realloc(array, size_t(wanted) * sizeof(char*)));
+    capacity = wanted;
+}
+
+int32_t Variable_ReleaseUnusedKeyNames()
+{
+    VariableNameRegistry& g = g_VariableNames;
+    int32_t released = 0;
+    const int32_t places = std::min(g.namesUsed, g.nameKindsCapacity);
+    if (g.keyNames > 0 && places > 0) {
+        // Every object the collector knows, reachable or not: each member
+        // keeps its name. Objects out of the table are dead.
+        std::vector<uint8_t> held(size_t(places), 0);
+        const int size = g_GCObjectTable.Size();
+        for (int slot = 0; slot < size; ++slot) {
+            if (!g_GCObjectTable.IsOccupied(slot)) continue;
+            const DVObjectBase* object = g_GCObjectTable.At(slot);
+            if (!object || !object->members) continue;
+            object->members->ForEach([&](uint32_t id, RValue*) {
+                const uint32_t place = id - uint32_t(SLOT_ID_FIRST_NAME);
+                if (place < uint32_t(places)) held[place] = 1;
+            });
+        }
+        for (int32_t place = 0; place < places; ++place) {
+            if (g.nameKinds[place] != NAME_KEY || held[size_t(place)]) continue;
+            char* text = g.names[place];
+            // A place another table entry also names is never handed out again.
+            const StrIntMap::Entry* e = text ? g.nameMap.Find(text) : nullptr;
+            if (!e || e->value != SLOT_ID_FIRST_NAME + place || place >= g.legacyCount ||
+                g.legacyNames[place] != text) {
+                KeepPlace(place);
+                continue;
+            }
+            g.nameMap.Remove(text);
+            std::free(text);
+            g.names[place] = nullptr;
+            g.legacyNames[place] = nullptr;
+            g.nameKinds[place] = NAME_FREE;
+            --g.keyNames;
+            ++released;
+        }
+    }
+    if (released > 0) {
+        // Free places at the end leave both tables; the rest are handed out again.
+        if (g.legacyCount == g.namesUsed) {
+            int32_t end = g.namesUsed;
+            while (end > 0 && NameKindAt(end - 1) == NAME_FREE) SetNameKind(--end, NAME_KEPT);
+            if (end < g.namesUsed) {
+                // The legacy table has no capacity of its own: it is cut to its length.
+                int32_t legacyCapacity = 0;
+                ShrinkNames(g.legacyNames, legacyCapacity, end);
+            }
+            g.namesUsed = g.legacyCount = end;
+            if (g.namesCapacity > 1024 && end < g.namesCapacity / 4) ShrinkNames(g.names, g.namesCapacity, end * 2);
+            if (g.nameKindsCapacity > 1024 && end < g.nameKindsCapacity / 4) {
+                g.nameKindsCapacity = std::max(end * 2, 64);
+                g.nameKinds = static_cast<uint8_t*>(std::realloc(g.nameKinds, size_t(g.nameKindsCapacity)));
+            }
+        }
+        g.freeCount = 0;
+        for (int32_t place = std::min(g.namesUsed, g.nameKindsCapacity) - 1; place >= 0; --place) {
+            if (g.nameKinds[place] != NAME_FREE) continue;
+            if (g.freeCount == g.freeCapacity) {
+                g.freeCapacity = g.freeCapacity ? g.freeCapacity * 2 : 64;
+                g.freePlaces = static_cast<int32_t*>(std::realloc(g.freePlaces, size_t(g.freeCapacity) * 4));
+            }
+            g.freePlaces[g.freeCount++] = place;
+        }
+        if (g.freeCapacity > 1024 && g.freeCount < g.freeCapacity / 4) {
+            g.freeCapacity = std::max(g.freeCount, 64);
+            g.freePlaces = static_cast<int32_t*>(std::realloc(g.freePlaces, size_t(g.freeCapacity) * 4));
+        }
+        g.nameMap.ShrinkToFit();
+    }
+    g.keyNamesLimit = std::max({kKeyNamesBeforeRelease, g.keyNames * 2, g_GCObjectTable.Count() / 8});
+    return released;
 }
 
 int32_t Variable_FindSlot(DVObjectBase*, const char* name)
@@ -106,7 +251,10 @@ const char* Variable_GetSlotName(DVObjectBase*, int32_t slotId)
 int32_t Variable_RegisterDeclared(const char* name)
 {
     const int32_t id = g_VariableNames.nameMap.Get(name, -1);
-    if (id >= 0) return id;
+    if (id >= 0) {
+        KeepPlace(id - SLOT_ID_FIRST_NAME);
+        return id;
+    }
     const int32_t builtin = Variable_BuiltIn_Find(name);
     if (builtin >= 0) return builtin;
     return AppendName(CopyName(name));
@@ -121,8 +269,25 @@ int32_t Variable_LegacyFindOrAdd(const char* name)
     const int32_t builtin = Variable_BuiltIn_Find(name);
     if (builtin >= 0) return builtin;
     const int32_t id = g_VariableNames.nameMap.Get(name, -1);
-    if (id >= 0) return id;
+    if (id >= 0) {
+        KeepPlace(id - SLOT_ID_FIRST_NAME);
+        return id;
+    }
     return AppendName(CopyName(name));
+}
+
+// A place given its name by id: kept, and off the free list when it was there.
+static void ClaimPlace(int32_t place)
+{
+    VariableNameRegistry& g = g_VariableNames;
+    KeepPlace(place);
+    if (NameKindAt(place) != NAME_FREE) return;
+    SetNameKind(place, NAME_KEPT);
+    for (int32_t i = 0; i < g.freeCount; ++i)
+        if (g.freePlaces[i] == place) {
+            g.freePlaces[i] = g.freePlaces[--g.freeCount];
+            break;
+        }
 }
 
 // Makes `name` the name of `id` (100000 or more) in both tables, whatever the
@@ -131,6 +296,7 @@ static void SetNameOfId(const char* name, int32_t id)
 {
     VariableNameRegistry& g = g_VariableNames;
     const int32_t place = id - SLOT_ID_FIRST_NAME;
+    ClaimPlace(place);
     GrowNames(g.names, g.namesCapacity, place + 1);
     if (place >= g.namesUsed) g.namesUsed = place + 1;
     GrowLegacy(place + 1);
@@ -151,9 +317,16 @@ void Variable_ResetNames(int32_t declaredCapacity, int32_t nameCapacity, int32_t
     std::free(g.names);
     std::free(g.declaredNames);
     std::free(g.legacyNames);
+    std::free(g.nameKinds);
+    std::free(g.freePlaces);
     g.names = nullptr;
     g.declaredNames = nullptr;
     g.legacyNames = nullptr;
+    g.nameKinds = nullptr;
+    g.freePlaces = nullptr;
+    g.nameKindsCapacity = g.freeCount = g.freeCapacity = 0;
+    g.keyNames = 0;
+    g.keyNamesLimit = kKeyNamesBeforeRelease;
     g.namesCapacity = g.namesUsed = 0;
     g.declaredCapacity = g.declaredUsed = 0;
     g.legacyCount = 0;

@@ -32,11 +32,40 @@ struct VariableNameRegistry {
     uint8_t* declaredGlobalFlags = nullptr;
     int32_t declaredGlobalFlagCount = 0;
     bool dynamicNames = false;
+    // Per place of the name table: NAME_KEPT, NAME_KEY or NAME_FREE.
+    uint8_t* nameKinds = nullptr;
+    int32_t nameKindsCapacity = 0;
+    // Places of released key names, handed out again before the table grows.
+    int32_t* freePlaces = nullptr;
+    int32_t freeCount = 0;
+    int32_t freeCapacity = 0;
+    int32_t keyNames = 0;      // names of kind NAME_KEY
+    int32_t keyNamesLimit = 0; // the count at which the next release pass runs
 };
 extern VariableNameRegistry g_VariableNames;
 
-// Run-time find-or-add: the name's id, the builtin index, or a new id.
+// A name added at run time as a data key (an object key read from JSON) is held
+// only by the members made under it: once no object has such a member, a
+// release pass frees its text and hands its id out again. Every other way to
+// a name keeps it for the run: load-time names, Variable_FindSlotByName (its
+// callers may keep the id) and Variable_KeepName.
+inline constexpr uint8_t NAME_KEPT = 0;
+inline constexpr uint8_t NAME_KEY = 1;
+inline constexpr uint8_t NAME_FREE = 2;
+
+// Run-time find-or-add: the name's id, the builtin index, or a new id. The
+// name is kept for the run.
 int32_t Variable_FindSlotByName(DVObjectBase* object, const char* name);
+// The same for an object key made from data: a name it adds is a key name.
+// The id must go into a member at once (nothing may hold it otherwise).
+int32_t Variable_FindSlotForKey(const char* name);
+// Keeps the name of an id for the run (an id held outside object members).
+void Variable_KeepName(int32_t slotId);
+// Frees every key name no live object has a member under; answers how many.
+// Runs by itself when key names pile up; only on the main thread.
+int32_t Variable_ReleaseUnusedKeyNames();
+// Names in the table (released ones not counted).
+int32_t Variable_CountNames();
 // Lookup without adding: id, builtin index or -1.
 int32_t Variable_FindSlot(DVObjectBase* object, const char* name);
 int32_t Variable_MapFind(const char* name);

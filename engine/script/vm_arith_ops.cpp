@@ -57,7 +57,13 @@ struct Operand {
     };
     Operand() : bits(0) {}
 
-    RValue* Value() const { return reinterpret_cast<RValue*>(at); }
+    // The variable in the slot, copied out: a stack slot is only 4-byte aligned.
+    RValue Variable() const
+    {
+        RValue v;
+        std::memcpy(static_cast<void*>(&v), at, sizeof v);
+        return v;
+    }
     const char* Text() const { return s ? s->Text() : ""; }
 };
 
@@ -129,10 +135,13 @@ void ReadDeclared(Operand& o, uint8_t* at, uint32_t declared)
 // Marks a consumed string slot so the stack never names a released holder.
 void ForgetString(Operand& o, double parsed)
 {
-    if (o.declared == BT_VARIABLE)
-        RValue_InitReal(o.Value(), parsed);
-    else
+    if (o.declared == BT_VARIABLE) {
+        RValue real;
+        RValue_InitReal(&real, parsed);
+        std::memcpy(o.at, static_cast<const void*>(&real), sizeof real);
+    } else {
         Store<RValueString*>(o.at, nullptr);
+    }
 }
 
 // ---- Integer helpers: wraparound, and the quotients the hardware traps on ----------
@@ -235,7 +244,8 @@ constexpr Texts kShrTexts = VM_TEXTS("DoShr");
 // reports its error and keeps the type variable.
 void ResolveVariable(Operand& o, const Texts& t, int which, VMExec* vm)
 {
-    const RValue* v = o.Value();
+    const RValue variable = o.Variable();
+    const RValue* v = &variable;
     const char* condition;
     switch (v->Kind()) {
     case VALUE_REAL:
@@ -915,7 +925,8 @@ namespace {
 // Resolves a variable source; answers false when nothing is to be converted.
 bool ResolveConvSource(Operand& o, uint32_t target, VMExec* vm)
 {
-    const RValue* v = o.Value();
+    const RValue variable = o.Variable();
+    const RValue* v = &variable;
     o.type = T_VARIABLE;
     switch (v->Kind()) {
     case VALUE_REAL:

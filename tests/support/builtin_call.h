@@ -38,8 +38,18 @@ inline RValue TestBuiltins_Call(void (*registrar)(), const char* name, std::vect
 {
     RValue result;
     RValue_InitUndefined(&result);
+    // A builtin that raises may have set its result first: nobody else frees that.
+    struct FreeWhenRaised {
+        RValue* result;
+        bool returned = false;
+        ~FreeWhenRaised()
+        {
+            if (!returned) RValue_FreeIfOwned(result);
+        }
+    } guard{&result};
     if (BuiltinFunction native = TestBuiltins_Native(registrar, name))
         native(result, self, self, int32_t(args.size()), args.data());
+    guard.returned = true;
     return result;
 }
 

@@ -41,7 +41,12 @@ protected:
         return static_cast<CDS_Grid*>(DS_GetTable(DS_TYPE_GRID)->At(RefPayload_Index(handle.bits)));
     }
     static double At(const RValue& grid, int x, int y) { return Grid(grid)->Cell(x, y)->real; }
-    static void Put(const RValue& grid, int x, int y, RValue v) { Grid(grid)->Store(x, y, &v); }
+    // The grid keeps its own copy of the value.
+    static void Put(const RValue& grid, int x, int y, RValue v)
+    {
+        Grid(grid)->Store(x, y, &v);
+        RValue_FreeIfOwned(&v);
+    }
     static std::string Text(const RValue& v) { return RValue_StringText(&v); }
 };
 
@@ -201,7 +206,8 @@ TEST_F(DsGrid, MaxMinKeepTheFirstAndWarnOnceOnMixedKinds)
     Put(g, 0, 0, Str("a"));
     Put(g, 1, 0, Num(5));
     Put(g, 2, 0, Str("b"));
-    Call("ds_grid_get_max", {g, Num(0), Num(0), Num(2), Num(0)});
+    RValue max = Call("ds_grid_get_max", {g, Num(0), Num(0), Num(2), Num(0)});
+    RValue_FreeIfOwned(&max);
     EXPECT_EQ(g_console, "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
     EXPECT_EQ(Call("ds_grid_get_max", {g, Num(9), Num(9), Num(9), Num(9)}).Kind(), VALUE_UNDEFINED)
         << "an empty region leaves the result";

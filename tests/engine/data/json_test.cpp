@@ -11,9 +11,11 @@
 #include "engine/data/ds_fixture.h"
 #include "script/array.h"
 #include "script/calls.h"
+#include "script/gc.h"
 #include "script/method.h"
 #include "script/object.h"
 #include "script/string.h"
+#include "script/variable_names.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -315,6 +317,60 @@ TEST_F(Json, MapTextRoutines)
     const int32_t made = DS_MapFromJSONText("{\"z\":[1]}", -1);
     ASSERT_GE(made, 0);
     EXPECT_EQ(Map(made)->Size(), 1);
+}
+
+// Object keys read from JSON are names only as long as some object has a member under them: a
+// stream of documents whose keys are all new leaves the name table no bigger than one release
+// pass lets it grow, while a kept document and a name code asked for keep theirs.
+TEST_F(Json, ParsedKeysAreReleasedWithTheirObjects)
+{
+    const bool threadMode = GC_GetThreadMode();
+    const int64_t frameTime = GC_GetTargetFrameTime();
+    GC_SetThreadMode(false);
+    GC_SetTargetFrameTime(1000000000);
+    auto document = [](const std::string& prefix, int keys) {
+        std::string text = "{";
+        for (int i = 0; i < keys; ++i)
+            text += (i ? ",\"" : "\"") + prefix + std::to_string(i) + "\":" + std::to_string(i);
+        return text + "}";
+    };
+    const char* keptText = "{\"kept_doc_a\":1.0,\"kept_doc_b\":{\"kept_doc_c\":\"x\"}}";
+    RValue kept = Parse(keptText);
+    g_GlobalObject->AddValueByName("json_kept_document", &kept);
+    RValue asked = Parse("{\"asked_for_by_code\":2}");
+    ASSERT_EQ(asked.Kind(), VALUE_OBJECT);
+    const int32_t askedId = Variable_FindSlotByName(nullptr, "asked_for_by_code");
+    const int32_t before = Variable_CountNames();
+
+    for (int round = 0; round < 12; ++round) {
+        RValue parsed = Parse(document("stream" + std::to_string(round) + "_", 1000).c_str());
+        ASSERT_EQ(parsed.Kind(), VALUE_OBJECT);
+        const RValue* last =
+            DVObjectBase_FindMemberByName(parsed.obj, ("stream" + std::to_string(round) + "_999").c_str());
+        ASSERT_NE(last, nullptr) << round;
+        EXPECT_EQ(last->real, 999);
+        GC_CollectAll();
+    }
+    // Without release the table would hold 12000 more names; a pass runs at 4096 key names.
+    EXPECT_LT(Variable_CountNames() - before, 4096 + 1000);
+    // The kept document's keys still name its members (their ids were not handed out again).
+    const std::string keptNow = Stringify(kept);
+    EXPECT_NE(keptNow.find("\"kept_doc_a\":1.0"), std::string::npos) << keptNow;
+    EXPECT_NE(keptNow.find("\"kept_doc_b\":{\"kept_doc_c\":\"x\"}"), std::string::npos) << keptNow;
+    EXPECT_EQ(Variable_FindSlot(nullptr, "asked_for_by_code"), askedId);
+    EXPECT_EQ(Variable_FindSlot(nullptr, "stream0_5"), -1);
+
+    // json_decode keys live in the maps and add no names.
+    const int32_t beforeDecode = Variable_CountNames();
+    RValue handle = Call("json_decode", {TestValue_String(document("decoded_", 500).c_str())});
+    EXPECT_EQ(Variable_CountNames(), beforeDecode);
+    EXPECT_NE(Text(Call("json_encode", {handle})).find("\"decoded_499\":499.0"), std::string::npos);
+
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    g_GlobalObject->AddValueByName("json_kept_document", &undefined);
+    GC_SetThreadMode(threadMode);
+    GC_SetTargetFrameTime(frameTime);
 }
 
 } // namespace

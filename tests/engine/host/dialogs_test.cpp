@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ds_map.h"
@@ -12,6 +13,7 @@
 #include "host/window_builtins.h"
 #include "net/network.h"
 #include "platform/dialog.h"
+#include "script/memory.h"
 #include "script/string.h"
 #include "script/value.h"
 #include "support/builtin_call.h"
@@ -324,8 +326,15 @@ TEST_F(Dialogs, ChosenFilesJoinTheirAllowListAndTheFolderStays)
     EXPECT_STREQ(after, cwd);
     free(after);
     free(cwd);
-    g_pReadAllowedPaths = readBefore;
-    g_pWriteAllowedPaths = writeBefore;
+    // The entries the dialogs added go again (each holds its own text).
+    for (auto [list, before] :
+         {std::pair{&g_pReadAllowedPaths, readBefore}, std::pair{&g_pWriteAllowedPaths, writeBefore}})
+        while (*list != before) {
+            AllowedPath* added = *list;
+            *list = added->next;
+            MemoryManager::Free(added->text);
+            delete added;
+        }
 }
 
 TEST(DialogZenity, TextsTravelAsSingleArguments)

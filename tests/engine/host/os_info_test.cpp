@@ -76,6 +76,7 @@ protected:
         RValue_InitStaticString(&key, "udid");
         const DsMapEntry* entry = map != nullptr ? map->Find(&key) : nullptr;
         std::string udid = entry != nullptr ? RValue_StringText(&entry->value) : "<none>";
+        RValue_FreeIfOwned(&key);
         DestroyDsMap(int32_t(ref.i64 & 0xFFFFFFFF), true);
         return udid;
     }
@@ -142,10 +143,12 @@ TEST_F(OsInfo, InfoMapsAreNewEachCallWithTheSameKeys)
             RValue key;
             RValue_InitStaticString(&key, name);
             EXPECT_TRUE(map->Exists(&key)) << name;
+            RValue_FreeIfOwned(&key);
         }
         RValue key;
         RValue_InitStaticString(&key, "is64bit");
         EXPECT_EQ(map->Find(&key)->value.real, 1.0);
+        RValue_FreeIfOwned(&key);
     }
     DestroyDsMap(int32_t(a.i64 & 0xFFFFFFFF), true);
     DestroyDsMap(int32_t(b.i64 & 0xFFFFFFFF), true);

@@ -128,9 +128,14 @@ protected:
         Perform_SetObserver(nullptr);
         Runner_EndGame();
         Runner_Shutdown();
+        Runner_StopInput(); // as the end of a run does: the gamepads go
+        if (scriptFixture >= 0) {
+            EXPECT_EQ(CPhysicsFixture::Find(scriptFixture), nullptr) << "shut-down frees the fixtures script made";
+        }
         Runner_SetGameDataPath("");
         g_Runner.running = false;
     }
+    int32_t scriptFixture = -1;
     static double Read(CInstance* self, const char* name)
     {
         const int32_t index = Variable_BuiltIn_Find(name);
@@ -353,6 +358,7 @@ TEST_F(PhysicsRoom, BindingAFixtureAddsToTheBodyFromTheObject)
         return v;
     };
     const double fixture = call("physics_fixture_create", {});
+    scriptFixture = int32_t(fixture);
     call("physics_fixture_set_box_shape", {TestValue_Real(fixture), TestValue_Real(2), TestValue_Real(2)});
     EXPECT_EQ(call("physics_fixture_bind_ext",
                    {TestValue_Real(fixture), TestValue_Real(-1), TestValue_Real(20), TestValue_Real(0)}),

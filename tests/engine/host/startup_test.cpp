@@ -359,6 +359,7 @@ TEST_F(StartUp, ShutdownFreesTheRoomsAndTheirStoredLayers)
 
     Runner_EndGame();
     Runner_Shutdown();
+    Runner_StopInput();
     EXPECT_EQ(Room_GetCount(), 0);
     EXPECT_EQ(Room_StoredLayers(0), nullptr);
 }
@@ -387,6 +388,7 @@ TEST_F(StartUp, SplashShowsFiveFramesOnlyWhenThereIsOneAndNotHeadless)
         EXPECT_EQ(id, firstId);
         Runner_EndGame();
         Runner_Shutdown();
+        Runner_StopInput(); // as the end of a run does: the gamepad slots go
         Runner_InitGameState();
     }
 }

@@ -9,6 +9,7 @@
 #include "instance_world.h"
 #include "instances/instance_create.h"
 #include "instances/object_lists.h"
+#include "rooms/room.h"
 #include "script/function_registry.h"
 #include "script/variable_names.h"
 
@@ -36,6 +37,7 @@ protected:
         GameData_SetBuiltinRegistration(nullptr);
         GameData_SetLogSink(nullptr);
         GameData_Free();
+        RoomTable_Free(); // as shut-down does after the game data
     }
     std::vector<uint8_t> file;
 };

@@ -44,6 +44,7 @@ protected:
         self = nullptr;
         g_CurrentRoom = nullptr;
         delete room;
+        Layer_AdoptPendingLayers(nullptr); // the UI layers a cleared room parks
         Run_ClearPendingLists();
         g_RunPending.depthChanged.clear();
         g_RunPending.depthChangeCount = 0;

@@ -110,7 +110,8 @@ TEST_F(ObjectBuiltins, AnIndexOutsideTheTableIsReportedAndTheBuiltinGoesOn)
     }
     ErrorProbeScope probe;
     Call("object_exists", {ObjectNum(9999)});
-    Call("object_get_name", {ObjectNum(-1)});
+    RValue name = Call("object_get_name", {ObjectNum(-1)});
+    RValue_FreeIfOwned(&name);
     EXPECT_FALSE(probe.Failed());
 }
 

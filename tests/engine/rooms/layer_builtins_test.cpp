@@ -46,6 +46,7 @@ public:
     {
         Layer_RemoveQueuedElements(g_layerCurrent);
         Room_ClearLayers(g_layerCurrent);
+        Layer_AdoptPendingLayers(nullptr); // the UI layers the clear parked
         delete g_layerCurrent;
         g_layerCurrent = nullptr;
         Room_FreeStoredLayers();

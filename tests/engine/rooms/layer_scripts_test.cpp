@@ -116,6 +116,7 @@ public:
     {
         Layer_RemoveQueuedElements(g_current);
         Room_ClearLayers(g_current);
+        Layer_AdoptPendingLayers(nullptr); // the UI layers the clear parked
         delete g_current;
         g_current = nullptr;
         Room_FreeStoredLayers();

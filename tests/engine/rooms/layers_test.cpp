@@ -27,6 +27,7 @@ protected:
     void TearDown() override
     {
         delete room;
+        Layer_AdoptPendingLayers(nullptr); // the UI layers the room parked
         for (CInstance* i : made) delete i;
         g_CurrentRoom = saved;
         Layer_SetMaxStoredId(0);

@@ -44,6 +44,7 @@ protected:
         GameData_SetLogSink(nullptr);
         GameData_Free();
         RoomTable_Free();
+        g_CameraManager.FreeAll(); // the cameras made from the rooms' views
     }
 
     // Header, two code entries and the rooms; `patch` may change the laid-out file.

@@ -156,6 +156,7 @@ protected:
         Layer_DropScriptInstance();
         ObjectLists_Free();
         Room_ClearLayers(room);
+        Layer_AdoptPendingLayers(nullptr); // the UI layers the clear parked
         g_CameraManager.FreeAll();
         GR_Surface_Reset();
         AppSurface_Reset();

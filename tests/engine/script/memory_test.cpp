@@ -240,6 +240,28 @@ TEST(Nursery, OnlyTheLastBlockRollsBack)
     Nursery_Free(nullptr);
 }
 
+// Scratch values sit at value-aligned addresses whatever text went before them, in the current
+// area and in a new overflow block alike; the padding is all they cost.
+TEST(Nursery, ValueBlocksAreAlignedAfterText)
+{
+    Nursery_Alloc(4096); // grows the base at the next reset
+    Nursery_Reset();
+    char* text = static_cast<char*>(Nursery_Alloc(3));
+    auto* value = static_cast<RValue*>(Nursery_AllocAligned(sizeof(RValue)));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(value) % alignof(RValue), 0u);
+    EXPECT_GE(reinterpret_cast<char*>(value), text + 3);
+    EXPECT_LT(reinterpret_cast<char*>(value), text + 3 + alignof(RValue));
+    size_t left = 0;
+    Nursery_GetState(nullptr, nullptr, &left);
+    Nursery_Alloc(left - 1); // one unaligned byte left
+    auto* overflow = static_cast<RValue*>(Nursery_AllocAligned(sizeof(RValue) * 4));
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(overflow) % alignof(RValue), 0u);
+    for (int i = 0; i < 4; ++i) RValue_InitReal(&overflow[i], i);
+    EXPECT_EQ(overflow[3].real, 3.0);
+    Nursery_Reset();
+}
+
 TEST(Nursery, OverflowGrowsTheTargetAndResetAdoptsIt)
 {
     Nursery_Reset();

@@ -46,6 +46,29 @@ TEST(StrIntMap, KeepsEveryKeyFindableUnderLoad)
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(map.Get(keys[i].c_str(), -1), i);
 }
 
+// Removal shifts the entries behind a removed one back, so every other key stays findable
+// however the probes ran; shrinking keeps them all.
+TEST(StrIntMap, RemovesKeysAndShrinksWithoutLosingTheRest)
+{
+    StrIntMap map;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2000; ++i) keys.push_back("key_" + std::to_string(i));
+    for (int i = 0; i < 2000; ++i) map.Insert(keys[i].c_str(), i);
+    const int32_t grown = map.capacity;
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 10 == 3) continue;
+        ASSERT_TRUE(map.Remove(keys[i].c_str())) << i;
+    }
+    EXPECT_FALSE(map.Remove("key_0"));
+    EXPECT_EQ(map.count, 200);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(map.Get(keys[i].c_str(), -1), i % 10 == 3 ? i : -1) << i;
+    map.ShrinkToFit();
+    EXPECT_LE(map.capacity, grown / 4);
+    for (int i = 3; i < 2000; i += 10) ASSERT_EQ(map.Get(keys[i].c_str(), -1), i) << i;
+    map.Insert("after", 7);
+    EXPECT_EQ(map.Get("after", -1), 7);
+}
+
 class VariableNames : public ::testing::Test {
 protected:
     void SetUp() override
