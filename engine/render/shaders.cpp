@@ -153,6 +153,8 @@ void Shader_FreeAll()
         if (c->pixelShader != 0) device->Release(c->pixelShader);
         for (ConstantBufferSlot& b : c->buffers)
             if (b.buffer != 0) device->Release(b.buffer);
+        for (auto& layout : c->layouts)
+            if (layout.second != 0) device->Release(layout.second);
     }
     g_Compiled.clear();
     g_Shaders.clear();
@@ -429,4 +431,21 @@ bool Shader_SetUniformMatrixArray(int32_t handle, int32_t count, const float* ma
 {
     CompiledShader* c = ShAppliedCompiled();
     return c != nullptr && count >= 0 && c->SetUniformData(handle, matrices, uint32_t(count) * 64, g_Applied->kind);
+}
+
+CompiledShader* Shader_AppliedCompiled() { return ShAppliedCompiled(); }
+
+void CompiledShader_CommitConstantBuffers(CompiledShader& shader)
+{
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return;
+    for (ConstantBufferSlot& b : shader.buffers) {
+        if (b.buffer == 0) continue;
+        if (b.dirty) {
+            const GpuRect range{0, 0, int32_t(b.size), 1};
+            device->UpdateSubresource(b.buffer, 0, &range, b.data.data(), b.size);
+            b.dirty = false;
+        }
+        device->SetConstantBuffer(b.stage == 1 ? GpuStage::Pixel : GpuStage::Vertex, b.slot, b.buffer);
+    }
 }

@@ -64,6 +64,8 @@ struct CompiledShader {
     std::vector<ShaderSampler> samplers;
     std::vector<ShaderUniform> uniforms;
     std::vector<std::pair<int32_t, uint32_t>> inputUsages; // {usage, semantic index}
+    std::vector<std::pair<uint32_t, GpuId>> layouts;       // {vertex format id, layout or 0}
+    int32_t lastLayout = -1;
 
     // Writes into the uniform's CPU copy and marks its buffer dirty; false for a bad handle.
     bool SetUniformData(int32_t handle, const void* data, uint32_t bytes, int32_t shaderKind);
@@ -120,6 +122,11 @@ void Shader_ApplyCurrent();
 bool Shader_ChangePending();
 // The texture stage that the batch binds its texture to (-1: none).
 int32_t Shader_BaseTextureStage();
+
+// Uploads the dirty constant buffers of the applied shader and binds them all (before a draw).
+void CompiledShader_CommitConstantBuffers(CompiledShader& shader);
+// The applied shader's objects for a draw, or null while the built-in drawing is on.
+CompiledShader* Shader_AppliedCompiled();
 
 // The setters on the applied shader; false for a bad handle or no compiled shader.
 bool Shader_SetUniformFVec(int32_t handle, int32_t count, const float* values);

@@ -20,7 +20,9 @@
 #include "gamedata_writer_vari.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "platform/gpu.h"
 #include "render/display_builtins.h"
+#include "render/gpu_device.h"
 #include "render/shaders.h"
 #include "script/array.h"
 #include "script/errors.h"
@@ -291,6 +293,42 @@ TEST_F(ShaderScript, TheTableComesFromTheChunkAndScriptsLookUpAndSetUniforms)
     // A narrow array: one register per element.
     EXPECT_EQ(Floats(0, 1, 80, 13), (std::vector<float>{2.5f, 0, 0, 0, 2.5f, 0, 0, 0, 2.5f, 0, 0, 0, 2.5f}));
     EXPECT_EQ(Floats(1, 1, 0, 4), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(ShaderScript, DrawsUseTheAppliedShaderAndUploadEachDirtyBufferOnce)
+{
+    ShScript s;
+    s.Call("vertex_format_begin").Call("vertex_format_add_position").Call("vertex_format_add_colour");
+    s.Call("vertex_format_end", {}, "fmt");
+    s.Call("vertex_create_buffer", {}, "vb").Call("vertex_begin", {"vb", "fmt"});
+    for (double x : {0, 10, 0})
+        s.Call("vertex_position", {"vb", x, x == 0 ? 0 : 10}).Call("vertex_colour", {"vb", 255, 1});
+    s.Call("vertex_end", {"vb"});
+    s.Call("shader_set", {0}).Call("shader_get_uniform", {0, ShArg::Str("u_tint")}, "u_tint");
+    s.Call("shader_set_uniform_f", {"u_tint", 1, 0, 0, 1});
+    s.Call("vertex_submit", {"vb", 4, -1}).Call("vertex_submit", {"vb", 4, -1});
+    s.Call("shader_set", {0}).Call("shader_set_uniform_f", {"u_tint", 0, 1, 0, 1});
+    s.Call("vertex_submit", {"vb", 4, -1});
+    s.Call("shader_reset", {0}).Call("vertex_submit", {"vb", 4, -1});
+    s.Set("done", 1);
+    Start(s, {ShTestShader("sh_tint", 1)});
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+    const CompiledShader* c = CompiledShader_Get(Shader_Get(0)->compiled);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->buffers.size(), 2u);
+    // The device holds what the last draw uploaded; nothing is left dirty after it.
+    const auto& device = *static_cast<RecordingGpuDevice*>(GR_D3D_Device());
+    const std::vector<uint8_t>* pixel = device.Bytes(c->buffers[1].buffer);
+    ASSERT_TRUE(pixel != nullptr && pixel->size() >= 16);
+    float uploaded[4];
+    std::memcpy(uploaded, pixel->data(), 16);
+    EXPECT_EQ(std::vector<float>(uploaded, uploaded + 4), (std::vector<float>{0, 1, 0, 1}));
+    EXPECT_FALSE(c->buffers[0].dirty);
+    EXPECT_FALSE(c->buffers[1].dirty);
+    // One layout for the format (position and colour of the shader's inputs), made once.
+    ASSERT_EQ(c->layouts.size(), 1u);
+    EXPECT_NE(c->layouts[0].second, 0u);
+    EXPECT_EQ(Floats(0, 1, 0, 4), (std::vector<float>{0, 1, 0, 1}));
 }
 
 TEST_F(ShaderScript, ArgumentErrorsAndABrokenShaderRaiseTheirTexts)
