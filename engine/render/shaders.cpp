@@ -8,6 +8,8 @@
 
 #include "host/chunk_reader.h"
 #include "render/gpu_device.h"
+#include "render/matrices.h"
+#include "render/render_states.h"
 #include "render/vertex_batch.h"
 #include "script/errors.h"
 
@@ -26,6 +28,10 @@ ShaderRecord* g_Pending = nullptr;
 ShaderRecord* g_Applied = nullptr;
 bool g_ShaderDirty = false;
 int32_t g_BaseTextureStage = 0;
+
+// Render states read at application.
+constexpr int32_t kShAlphaTestEnable = 5, kShAlphaTestRef = 10, kShFogEnable = 13, kShFogColour = 15, kShFogStart = 17,
+                  kShFogEnd = 18, kShLightingState = 21;
 
 const ChunkReaderRegistrar g_shaderChunk(ChunkTag("SHDR"), ChunkPass::Second, Shader_Load);
 
@@ -140,6 +146,48 @@ bool ShPrepare(ShaderRecord& r)
 }
 
 CompiledShader* ShAppliedCompiled() { return g_Applied != nullptr ? CompiledShader_Get(g_Applied->compiled) : nullptr; }
+
+float ShStateFloat(int32_t state)
+{
+    const uint32_t bits = RenderStateManager::GetRenderState(state);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// The engine's parameters that every application feeds the shader (each skipped when absent).
+void ShWriteBuiltins(const ShaderRecord& r)
+{
+    CompiledShader* c = CompiledShader_Get(r.compiled);
+    if (c == nullptr) return;
+    const int32_t* h = r.builtinUniforms;
+    if (h[0] >= 0) {
+        float matrices[5 * 16];
+        for (int32_t m = 0; m < 5; ++m) std::memcpy(matrices + 16 * m, GR_MatrixTable(m), 64);
+        c->SetUniformData(h[0], matrices, sizeof matrices, r.kind);
+    }
+    auto setInt = [&](int32_t handle, int32_t v) {
+        if (handle >= 0) c->SetUniformData(handle, &v, 4, r.kind);
+    };
+    auto setFloat = [&](int32_t handle, float v) {
+        if (handle >= 0) c->SetUniformData(handle, &v, 4, r.kind);
+    };
+    setInt(h[5], RenderStateManager::GetRenderState(kShLightingState) != 0 ? 1 : 0);
+    const int32_t fog = RenderStateManager::GetRenderState(kShFogEnable) != 0 ? 1 : 0;
+    setInt(h[6], fog);
+    setInt(h[7], fog);
+    const float start = ShStateFloat(kShFogStart), end = ShStateFloat(kShFogEnd);
+    setFloat(h[8], start);
+    setFloat(h[9], end - start > 0 ? 1.0f / (end - start) : 1.0f);
+    if (h[10] >= 0) {
+        const uint32_t colour = RenderStateManager::GetRenderState(kShFogColour);
+        const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                               float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
+        c->SetUniformData(h[10], rgba, 16, r.kind);
+    }
+    setInt(h[11], int32_t(RenderStateManager::GetRenderState(kShAlphaTestEnable)));
+    setFloat(h[12], float(RenderStateManager::GetRenderState(kShAlphaTestRef)) / 255.0f);
+}
 
 } // namespace
 
@@ -389,6 +437,7 @@ void Shader_ApplyCurrent()
                         g_Applied->errorStage == 0 ? "Vertex" : "Fragment",
                         g_Applied->name != nullptr ? g_Applied->name : "", g_Applied->error.c_str());
     }
+    ShWriteBuiltins(*g_Applied);
 }
 
 bool Shader_SetUniformFVec(int32_t handle, int32_t count, const float* values)

@@ -23,6 +23,7 @@
 #include "platform/gpu.h"
 #include "render/display_builtins.h"
 #include "render/gpu_device.h"
+#include "render/matrices.h"
 #include "render/shaders.h"
 #include "script/array.h"
 #include "script/errors.h"
@@ -98,11 +99,16 @@ ShaderDesc ShTestShader(const char* name, int32_t kind)
     s.vertex.uniforms = {{"kv_Matrices", 0, 0, 320, 5, 4, 4, 5}, {"_u_scale", 0, 320, 16, 1, 3, 1, 0}};
     s.vertex.inputs = {{"POSITION", 0}, {"color", 0}, {"TEXCOORD", 0}, {"WHATEVER", 1}};
     s.vertex.code = "#version 330\nvoid main() {}\n";
-    s.pixel.buffers = {{"PSConstants0", 0, 160}};
+    s.pixel.buffers = {{"PSConstants0", 0, 176}};
     s.pixel.uniforms = {{"u_tint", 0, 0, 16, 1, 4, 1, 0},
                         {"u_gone", 3, 0, 16, 1, 4, 1, 0},
                         {"u_mat", 0, 16, 64, 5, 4, 4, 0},
-                        {"u_arr", 0, 80, 52, 1, 1, 1, 4}};
+                        {"u_arr", 0, 80, 52, 1, 1, 1, 4},
+                        {"kv_FogStart", 0, 132, 4, 0, 1, 1, 0},
+                        {"kv_RcpFogRange", 0, 136, 4, 0, 1, 1, 0},
+                        {"kv_PS_FogEnabled", 0, 140, 4, 0, 1, 1, 0},
+                        {"kv_AlphaRefValue", 0, 144, 4, 0, 1, 1, 0},
+                        {"kv_FogColour", 0, 160, 16, 1, 4, 1, 0}};
     s.pixel.samplers = {{"sampler__kv_BaseTexture", 0}, {"sampler__noise", 1}};
     s.pixel.code = "#version 330\nout vec4 c;\nvoid main() { c = vec4(1); }\n";
     s.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
@@ -211,6 +217,7 @@ TEST_F(ShaderScript, TheTableComesFromTheChunkAndScriptsLookUpAndSetUniforms)
     s.Call("shader_get_sampler_index", {0, ShArg::Str("kv_BaseTexture")}, "s_base");
     s.Call("shader_get_sampler_index", {0, ShArg::Str("noise")}, "s_noise");
     s.Call("shader_get_sampler_index", {0, ShArg::Str("sampler__noise")}, "s_noise_full");
+    s.Call("gpu_set_fog", {1, 255, 10, 20}).Call("gpu_set_alphatestref", {51});
     s.Call("shader_set", {0}).Call("shader_current", {}, "cur_set");
     s.Call("shader_set_uniform_f", {"u_tint", 0.5, 0.25});
     s.Call("shader_set_uniform_i", {"u_scale", 7, 9.7, -3});
@@ -218,7 +225,8 @@ TEST_F(ShaderScript, TheTableComesFromTheChunkAndScriptsLookUpAndSetUniforms)
     s.Call("shader_set_uniform_matrix_array", {"u_mat", "m"});
     s.Call("array_create", {4, 2.5}, "four").Call("shader_set_uniform_f_array", {"u_arr", "four"});
     s.Call("array_create", {5, 9}, "five");
-    // The second shader (kind 2) keeps the matrix in its order.
+    // The second shader (kind 2) keeps the matrix in its order; its fog range is empty.
+    s.Call("gpu_set_fog", {1, 255, 5, 5});
     s.Call("shader_set", {1}).Call("shader_get_uniform", {1, ShArg::Str("u_mat")}, "u_mat1");
     s.Call("shader_set_uniform_matrix_array", {"u_mat1", "m"});
     s.Call("shader_set_uniform_f", {"u_tint"}); // only the handle: nothing written
@@ -293,6 +301,20 @@ TEST_F(ShaderScript, TheTableComesFromTheChunkAndScriptsLookUpAndSetUniforms)
     // A narrow array: one register per element.
     EXPECT_EQ(Floats(0, 1, 80, 13), (std::vector<float>{2.5f, 0, 0, 0, 2.5f, 0, 0, 0, 2.5f, 0, 0, 0, 2.5f}));
     EXPECT_EQ(Floats(1, 1, 0, 4), (std::vector<float>{0, 0, 0, 0}));
+
+    // The engine's parameters at each application: fog, alpha reference, the five matrices.
+    EXPECT_EQ(Floats(0, 1, 132, 2), (std::vector<float>{10, 0.1f}));
+    EXPECT_EQ(Floats(0, 1, 144, 1), (std::vector<float>{0.2f}));
+    EXPECT_EQ(Floats(0, 1, 160, 4), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(Floats(1, 1, 132, 2), (std::vector<float>{5, 1.0f}));
+    int32_t fogOn[2];
+    std::memcpy(&fogOn[0], CompiledShader_Get(Shader_Get(0)->compiled)->buffers[1].data.data() + 140, 4);
+    std::memcpy(&fogOn[1], CompiledShader_Get(Shader_Get(1)->compiled)->buffers[1].data.data() + 140, 4);
+    EXPECT_EQ(fogOn[0], 1);
+    EXPECT_EQ(fogOn[1], 1);
+    std::vector<float> matrices;
+    for (int32_t m = 0; m < 5; ++m) matrices.insert(matrices.end(), GR_MatrixTable(m), GR_MatrixTable(m) + 16);
+    EXPECT_EQ(Floats(1, 0, 0, 80), matrices);
 }
 
 TEST_F(ShaderScript, DrawsUseTheAppliedShaderAndUploadEachDirtyBufferOnce)
