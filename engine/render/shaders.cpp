@@ -34,6 +34,8 @@ constexpr int32_t kShAlphaTestEnable = 5, kShAlphaTestRef = 10, kShFogEnable = 1
                   kShFogEnd = 18, kShLightingState = 21;
 
 const ChunkReaderRegistrar g_shaderChunk(ChunkTag("SHDR"), ChunkPass::Second, Shader_Load);
+// A game without shaders starts with none, and with the built-in drawing.
+const bool g_shaderSteps = (GameData_RegisterLoadStep(LoadStep::ResetShaders, Shader_FreeAll), true);
 
 // A blob's words and texts, each checked against the file.
 struct ShBlobReader {
@@ -193,17 +195,8 @@ void ShWriteBuiltins(const ShaderRecord& r)
 
 void Shader_FreeAll()
 {
-    Shader_ResetDirect();
-    GpuDevice* device = GR_D3D_Device();
-    for (auto& c : g_Compiled) {
-        if (device == nullptr) break;
-        if (c->vertexShader != 0) device->Release(c->vertexShader);
-        if (c->pixelShader != 0) device->Release(c->pixelShader);
-        for (ConstantBufferSlot& b : c->buffers)
-            if (b.buffer != 0) device->Release(b.buffer);
-        for (auto& layout : c->layouts)
-            if (layout.second != 0) device->Release(layout.second);
-    }
+    // The device objects are not released here: this runs as a game loads, after the device
+    // that made them may have been replaced, and its ids may by now name other objects.
     g_Compiled.clear();
     g_Shaders.clear();
     g_ShaderAssets.Clear();
