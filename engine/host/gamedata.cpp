@@ -552,9 +552,9 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
     GameDataState& g = g_GameData;
     GameData_Log(LoaderConsole::Trace, "initialise everything! %p, %u\n", static_cast<void*>(data), size);
 
-    for (LoadStep step :
-         {LoadStep::ResetSprites, LoadStep::ResetBackgrounds, LoadStep::ResetPaths, LoadStep::ResetScripts,
-          LoadStep::ResetFonts, LoadStep::ResetTimeLines, LoadStep::ResetObjects, LoadStep::ResetRooms})
+    for (LoadStep step : {LoadStep::ResetSprites, LoadStep::ResetBackgrounds, LoadStep::ResetPaths,
+                          LoadStep::ResetScripts, LoadStep::ResetFonts, LoadStep::ResetTimeLines,
+                          LoadStep::ResetObjects, LoadStep::ResetRooms, LoadStep::ResetShaders})
         RunLoadStep(step);
     Options_ResetDefaults();
     RunLoadStep(LoadStep::ResetCameras);

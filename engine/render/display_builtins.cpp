@@ -28,7 +28,6 @@ DB(F_DisplayReset)
 DB(F_DisplayMouseGetX) { Result_SetNumber(result, Display_GetMouseX()); }
 DB(F_DisplayMouseGetY) { Result_SetNumber(result, Display_GetMouseY()); }
 DB(F_DisplayMouseSet) { Display_SetMouse(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
-DB(F_ShadersAreSupported) { Result_SetNumber(result, 1); }
 
 #undef DB
 
@@ -45,5 +44,3 @@ void Display_AddFunctions()
     Function_Add("display_mouse_get_y", F_DisplayMouseGetY, 0, false);
     Function_Add("display_mouse_set", F_DisplayMouseSet, 2, false);
 }
-
-void Shader_RegisterBuiltins() { Function_Add("shaders_are_supported", F_ShadersAreSupported, 0, false); }

@@ -4,4 +4,5 @@
 #pragma once
 
 void Display_AddFunctions();
+// The shader builtins (shader_builtins.cpp).
 void Shader_RegisterBuiltins();

@@ -9,6 +9,7 @@
 #include "render/builtin_shaders.h"
 #include "render/gpu_device.h"
 #include "render/render_states.h"
+#include "render/shaders.h"
 #include "render/state_objects.h"
 #include "render/texture_stages.h"
 #include "render/vertex_formats.h"
@@ -111,6 +112,69 @@ GpuId CustomLayout(BuiltinShader pair, const VertexFormat& format)
     cache.entries.push_back(LayoutCacheEntry{format.id, layout});
     cache.lastHit = int32_t(cache.entries.size() - 1);
     return layout;
+}
+
+// The applied user shader's layout for a format, from its cache; a refused one is cached as 0.
+GpuId UserShaderLayout(CompiledShader& shader, uint32_t formatId)
+{
+    if (shader.lastLayout >= 0 && shader.layouts[size_t(shader.lastLayout)].first == formatId)
+        return shader.layouts[size_t(shader.lastLayout)].second;
+    for (size_t i = 0; i < shader.layouts.size(); ++i)
+        if (shader.layouts[i].first == formatId) {
+            shader.lastLayout = int32_t(i);
+            return shader.layouts[i].second;
+        }
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return 0;
+    // What the format supplies: {usage, semantic index, format, offset}.
+    std::vector<VertexInputElement> supplied;
+    switch (formatId) {
+    case kFormatColour:
+        supplied = {{kUsagePosition, 0, GpuElementFormat::Float3, 0},
+                    {kUsageColour, 0, GpuElementFormat::UByte4Norm, 12}};
+        break;
+    case kFormatTextured:
+        supplied = {{kUsageTexCoord, 0, GpuElementFormat::Float2, 0},
+                    {kUsageColour, 0, GpuElementFormat::UByte4Norm, 8},
+                    {kUsagePosition, 0, GpuElementFormat::Float3, 12}};
+        break;
+    case kFormatNormal:
+        supplied = {{kUsagePosition, 0, GpuElementFormat::Float3, 0},
+                    {kUsageNormal, 0, GpuElementFormat::Float3, 12},
+                    {kUsageColour, 0, GpuElementFormat::UByte4Norm, 24},
+                    {kUsageTexCoord, 0, GpuElementFormat::Float2, 28}};
+        break;
+    default:
+        if (const VertexFormat* format = VertexFormat_Find(formatId)) supplied = format->inputElements;
+        break;
+    }
+    // One element per shader input the format supplies, at the location its usage reads.
+    std::vector<GpuInputElement> elements;
+    for (const auto& [usage, index] : shader.inputUsages) {
+        const int32_t location = Location(usage);
+        if (location < 0 || index != 0) continue;
+        for (const VertexInputElement& e : supplied)
+            if (e.usage == usage && uint32_t(e.semanticIndex) == index) {
+                elements.push_back(GpuInputElement{uint32_t(location), e.format, e.offset});
+                break;
+            }
+    }
+    GpuId layout = 0;
+    if (!elements.empty() &&
+        Gpu_Failed(device->CreateInputLayout(elements.data(), uint32_t(elements.size()), &layout))) {
+        Render_Log("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
+        layout = 0;
+    }
+    shader.layouts.emplace_back(formatId, layout);
+    shader.lastLayout = int32_t(shader.layouts.size() - 1);
+    return layout;
+}
+
+// Binds the batch's texture to the applied shader's base-texture stage (none: stage -1).
+void BindBaseTexture(GRTexture* texture)
+{
+    const int32_t stage = Shader_BaseTextureStage();
+    if (stage >= 0) GR_SetTexture(stage, texture);
 }
 
 BuiltinShader LitOrUnlit()
@@ -218,8 +282,8 @@ void Submit()
     // Only the bytes of this batch go to the device, not the whole ring buffer.
     const GpuRect range{buffer->bytesUsed, 0, buffer->bytesUsed + bytes, 1};
     device->UpdateSubresource(buffer->buffer, 0, &range, source, uint32_t(bytes));
-    // No user shader path yet: the base texture is stage 0; none binds the white texture.
-    GR_SetTexture(0, g_b.texture);
+    // Without a user shader the base texture is stage 0; none binds the white texture.
+    BindBaseTexture(g_b.texture);
     VertexBuilder_DrawPrimitives(fan ? kPrimitiveTriangleList : g_b.kind, vertices, uint32_t(buffer->bytesUsed),
                                  g_b.formatId, buffer->buffer);
     buffer->bytesUsed += bytes;
@@ -283,6 +347,17 @@ void VertexBuilder_DrawPrimitives(int32_t kind, int32_t count, uint32_t byteOffs
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return;
     const int32_t stride = VertexBuilder_Stride(formatId);
+    if (CompiledShader* user = Shader_AppliedCompiled()) {
+        const GpuId layout = UserShaderLayout(*user, formatId);
+        if (layout == 0) return;
+        device->SetVertexBuffer(buffer, uint32_t(stride), byteOffset);
+        device->SetInputLayout(layout);
+        device->SetShaders(user->vertexShader, user->pixelShader);
+        CompiledShader_CommitConstantBuffers(*user);
+        StateManager_Apply(true);
+        device->Draw(Topology(kind), uint32_t(count), 0);
+        return;
+    }
     BuiltinShader pair = BuiltinShader::Colour;
     GpuId layout = 0;
     if (!ChoosePair(formatId, &pair, &layout)) {
@@ -336,7 +411,7 @@ void VertexBuilder_DrawBuffer(int32_t kind, int32_t count, uint32_t byteOffset, 
 {
     VertexBuilder_Flush();
     if (buffer == nullptr || buffer->buffer == 0) return;
-    GR_SetTexture(0, texture);
+    BindBaseTexture(texture);
     VertexBuilder_DrawPrimitives(kind, count, byteOffset, formatId, buffer->buffer);
     ++g_b.batches;
 }

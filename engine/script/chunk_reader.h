@@ -49,6 +49,7 @@ enum class LoadStep : uint8_t {
     ResetTimeLines,
     ResetObjects,
     ResetRooms,
+    ResetShaders,
     ResetCameras,
     LoadingGeneration,
     CreateGlobalObject,
