@@ -6,7 +6,7 @@
 #include <memory>
 #include <strings.h>
 
-#include "host/chunk_reader.h"
+#include "script/chunk_reader.h"
 #include "render/gpu_device.h"
 #include "render/matrices.h"
 #include "render/render_states.h"
