@@ -1,5 +1,6 @@
 #include "gamedata_writer_vari.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 ChunkWriter& WriteVariables(GameDataWriter& writer, const VariablesDesc& desc)
@@ -29,4 +30,26 @@ ChunkWriter& WriteVariables(GameDataWriter& writer, const VariablesDesc& desc)
     }
     if (desc.terminator) chunk.U32(0);
     return chunk;
+}
+
+void CodeReferences::Add(FilePlace start, const Uses& functionUses, const Uses& variableUses)
+{
+    auto place = [&](int32_t at) { return FilePlace{start.chunk, start.offset + uint32_t(at)}; };
+    for (const auto& [at, name] : functionUses) {
+        auto f = std::find_if(functions.begin(), functions.end(), [&n = name](auto& d) { return d.name == n; });
+        if (f == functions.end()) f = functions.insert(functions.end(), FunctionRefDesc{name, {}});
+        f->occurrences.push_back(place(at));
+    }
+    std::vector<VariableDesc>& list = variables.variables;
+    for (const auto& [at, name] : variableUses) {
+        auto v = std::find_if(list.begin(), list.end(), [&n = name](auto& d) { return d.name == n; });
+        if (v == list.end()) v = list.insert(list.end(), VariableDesc{name, -1, -1, {}});
+        v->occurrences.push_back(place(at));
+    }
+}
+
+void CodeReferences::Write(GameDataWriter& writer) const
+{
+    WriteFunctions(writer, functions, true);
+    WriteVariables(writer, variables);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamedata_writer.h"
@@ -29,3 +30,15 @@ struct VariablesDesc {
 
 // Writes the chunk and the distance chains into the code words.
 ChunkWriter& WriteVariables(GameDataWriter& writer, const VariablesDesc& desc);
+
+// The function and variable references of assembled code entries, gathered by name in order of first use.
+struct CodeReferences {
+    using Uses = std::vector<std::pair<int32_t, std::string>>; // (offset in the entry, name)
+    std::vector<FunctionRefDesc> functions;
+    VariablesDesc variables;
+
+    // The uses of one entry whose code starts at `start`.
+    void Add(FilePlace start, const Uses& functionUses, const Uses& variableUses);
+    // The FUNC chunk (new layout) then the VARI chunk.
+    void Write(GameDataWriter& writer) const;
+};

@@ -361,22 +361,9 @@ std::vector<uint8_t> GvGame(GvScript& script)
     WriteOptions(w, OptionsDesc{});
     script.code.Exit();
     const std::vector<FilePlace> starts = WriteCode(w, {script.code.Entry("gv_create")}, true);
-    auto place = [&](int32_t at) { return FilePlace{starts[0].chunk, starts[0].offset + uint32_t(at)}; };
-    std::vector<FunctionRefDesc> functions;
-    for (const auto& [at, name] : script.functions) {
-        auto f = std::find_if(functions.begin(), functions.end(), [&n = name](auto& d) { return d.name == n; });
-        if (f == functions.end()) f = functions.insert(functions.end(), FunctionRefDesc{name, {}});
-        f->occurrences.push_back(place(at));
-    }
-    WriteFunctions(w, functions, true);
-    VariablesDesc vari;
-    for (const auto& [at, name] : script.variables) {
-        auto v =
-            std::find_if(vari.variables.begin(), vari.variables.end(), [&n = name](auto& d) { return d.name == n; });
-        if (v == vari.variables.end()) v = vari.variables.insert(vari.variables.end(), VariableDesc{name, -1, -1, {}});
-        v->occurrences.push_back(place(at));
-    }
-    WriteVariables(w, vari);
+    CodeReferences refs;
+    refs.Add(starts[0], script.functions, script.variables);
+    refs.Write(w);
     ObjectDesc object;
     object.name = "obj_gpu";
     object.events = {{EVENT_CREATE, 0, 0}};

@@ -103,25 +103,9 @@ struct RunningGame {
         for (size_t k = 0; k < codes.size(); ++k)
             entries.push_back(codes[k].code.Entry("running_" + std::to_string(k)));
         const std::vector<FilePlace> starts = WriteCode(w, entries, true);
-        auto place = [&](size_t k, int32_t at) { return FilePlace{starts[k].chunk, starts[k].offset + uint32_t(at)}; };
-        std::vector<FunctionRefDesc> functions;
-        std::vector<VariableDesc> variables;
-        for (size_t k = 0; k < codes.size(); ++k) {
-            for (const auto& [at, name] : codes[k].functions) {
-                auto f = std::find_if(functions.begin(), functions.end(), [&n = name](auto& d) { return d.name == n; });
-                if (f == functions.end()) f = functions.insert(functions.end(), FunctionRefDesc{name, {}});
-                f->occurrences.push_back(place(k, at));
-            }
-            for (const auto& [at, name] : codes[k].variables) {
-                auto v = std::find_if(variables.begin(), variables.end(), [&n = name](auto& d) { return d.name == n; });
-                if (v == variables.end()) v = variables.insert(variables.end(), VariableDesc{name, -1, -1, {}});
-                v->occurrences.push_back(place(k, at));
-            }
-        }
-        WriteFunctions(w, functions, true);
-        VariablesDesc vari;
-        vari.variables = variables;
-        WriteVariables(w, vari);
+        CodeReferences refs;
+        for (size_t k = 0; k < codes.size(); ++k) refs.Add(starts[k], codes[k].functions, codes[k].variables);
+        refs.Write(w);
         WriteObjects(w, objects, header.version);
         WriteRooms(w, rooms);
         WriteIdList(w, "GLOB", {});

@@ -103,25 +103,9 @@ std::vector<uint8_t> TileScriptGame()
     TileScriptCode* codes[] = {&create, &draw};
     const std::vector<FilePlace> starts =
         WriteCode(w, {create.code.Entry("tiles_create"), draw.code.Entry("tiles_draw")}, true);
-    std::vector<FunctionRefDesc> functions;
-    std::vector<VariableDesc> variables;
-    for (size_t k = 0; k < 2; ++k) {
-        auto place = [&](int32_t at) { return FilePlace{starts[k].chunk, starts[k].offset + uint32_t(at)}; };
-        for (const auto& [at, name] : codes[k]->functions) {
-            auto f = std::find_if(functions.begin(), functions.end(), [&n = name](auto& d) { return d.name == n; });
-            if (f == functions.end()) f = functions.insert(functions.end(), FunctionRefDesc{name, {}});
-            f->occurrences.push_back(place(at));
-        }
-        for (const auto& [at, name] : codes[k]->variables) {
-            auto v = std::find_if(variables.begin(), variables.end(), [&n = name](auto& d) { return d.name == n; });
-            if (v == variables.end()) v = variables.insert(variables.end(), VariableDesc{name, -1, -1, {}});
-            v->occurrences.push_back(place(at));
-        }
-    }
-    WriteFunctions(w, functions, true);
-    VariablesDesc vari;
-    vari.variables = variables;
-    WriteVariables(w, vari);
+    CodeReferences refs;
+    for (size_t k = 0; k < 2; ++k) refs.Add(starts[k], codes[k]->functions, codes[k]->variables);
+    refs.Write(w);
 
     TexturePageDesc entry;
     entry.sourceWidth = entry.targetWidth = entry.boundingWidth = kTsPageWidth;
