@@ -21,7 +21,9 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "render/gpu_device.h"
+#include "render/shaders.h"
 #include "render/textures.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
@@ -41,6 +43,9 @@ void ReleaseAssetGame()
     Script_FreeTable();
     RoomTable_Free();
     CameraManager_Reset();
+    Backgrounds_Release();
+    Fonts_Free();
+    Shader_FreeAll();
     GameData_Free();
     GameHeader_Reset();
     Variable_BuiltIn_Free();

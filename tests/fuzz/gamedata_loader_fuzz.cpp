@@ -13,6 +13,9 @@
 #include "host/startup.h"
 #include "instances/world.h"
 #include "platform/threads.h"
+#include "graphics/graphics_assets.h"
+#include "render/shaders.h"
+#include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"
@@ -32,6 +35,9 @@ void ReleaseLoadedGame()
     Script_FreeTable();
     RoomTable_Free();
     CameraManager_Reset(); // the stored rooms' view cameras, as shut-down frees them
+    Backgrounds_Release();
+    Fonts_Free();
+    Shader_FreeAll();
     GameData_Free();
     GameHeader_Reset();
     Variable_BuiltIn_Free();
