@@ -69,7 +69,8 @@ class ArgumentCopies {
 public:
     ArgumentCopies(const RValue* source, int32_t count) : m_count(count)
     {
-        m_values = count <= kOnStack ? m_local : static_cast<RValue*>(Nursery_AllocAligned(sizeof(RValue) * size_t(count)));
+        m_values =
+            count <= kOnStack ? m_local : static_cast<RValue*>(Nursery_AllocAligned(sizeof(RValue) * size_t(count)));
         for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(&m_values[i], &source[i]);
     }
     ~ArgumentCopies()
