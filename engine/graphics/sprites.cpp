@@ -207,6 +207,8 @@ void CSprite::Clear()
     bboxMode = BBOX_AUTOMATIC;
     collisionKind = COLLISION_PRECISE;
     collisionMasks.clear();
+    runtimeMasksBuilt = false;
+    bitmaps.clear();
     name = nullptr;
     index = -1;
     kind = SPRITE_KIND_BITMAP;

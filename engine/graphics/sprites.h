@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CInstance;
@@ -57,6 +58,27 @@ enum CollisionKind : int32_t {
     COLLISION_ROTATED_RECT = 2,
     COLLISION_SKELETON = 3
 };
+// The shape argument of sprite_collision_mask.
+enum MaskKind : int32_t {
+    MASK_KIND_PRECISE = 0,
+    MASK_KIND_RECTANGLE = 1,
+    MASK_KIND_ELLIPSE = 2,
+    MASK_KIND_DIAMOND = 3,
+    MASK_KIND_SKELETON = 4
+};
+
+// A frame's pixels on the CPU: width x height 32-bit pixels, alpha in the top
+// byte, rows top to bottom.
+struct SpriteBitmap {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    // Pixels past the bitmap read as clear.
+    uint32_t Alpha(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return pixels[size_t(y) * size_t(width) + size_t(x)] >> 24;
+    }
+};
 
 class CSprite {
 public:
@@ -77,6 +99,9 @@ public:
     int32_t collisionKind = COLLISION_PRECISE;
     // Masks built at run time, one per frame; they take precedence over the file's.
     std::vector<std::vector<uint8_t>> collisionMasks;
+    bool runtimeMasksBuilt = false;
+    // Frame pixels kept on the CPU (sprites made at run time); empty otherwise.
+    std::vector<std::unique_ptr<SpriteBitmap>> bitmaps;
     // The masks of the sprite's chunk entry, in place in the game-data file.
     const uint8_t* fileMasks = nullptr;
     int32_t fileMaskCount = 0;
@@ -133,6 +158,26 @@ public:
     // bottom-left); only frames on texture pages.
     void DrawPos(float subImage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha) const;
+
+    // Bounding box and masks. The box is recomputed by its mode (a manual box
+    // stands); masks are rebuilt from the frame bitmaps.
+    void ComputeBBox();
+    void BuildMasks();
+    void FreeMasks();
+    // The work of sprite_collision_mask on a bitmap sprite; the tolerance sits
+    // in the top byte. Frames that lie in the game-data file are left alone.
+    void SetCollisionMask(bool separate, int32_t mode, float left, float top, float right, float bottom,
+                          int32_t maskKind, uint32_t toleranceShifted);
+    void SetBBoxMode(int32_t mode);
+    void SetManualBBox(float left, float top, float right, float bottom);
+    // Run-length coded masks of a vector sprite, one stream per frame.
+    void LoadVectorMasks(const uint8_t* const* streams, const uint32_t* lengths, int32_t count);
+    // The frame read back from its texture page into a full-frame bitmap, or null.
+    std::unique_ptr<SpriteBitmap> GenerateBitmapDataForFrame(int32_t frame) const;
+    // Fills `mask` (bytes long) for the current box from the bitmap by the
+    // shape kind; bytes of `previous` are ORed in.
+    void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind,
+                        uint32_t tolerance, const uint8_t* previous) const;
 
     // The frame's mask (frames wrap), or null when the sprite has none.
     const uint8_t* GetCollisionMask(int32_t frame) const;

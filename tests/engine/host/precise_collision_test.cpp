@@ -9,12 +9,14 @@
 #include "fresh_runner.h"
 #include "host/entry.h"
 #include "host/frame.h"
+#include "graphics/sprites.h"
 #include "host/game_header.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "running_game.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
+#include "support/script_runtime.h"
 #include "support/temp_sandbox.h"
 
 namespace {
@@ -213,6 +215,80 @@ TEST_F(PreciseCollision, LegacyVerticalLineIsAOnePixelRectangle)
     EXPECT_EQ(LineHits(10.4, 30, 10.4, 11), kDotAt) << "rounded ends, either order";
     EXPECT_EQ(LineHits(6, 6, 16, 16), kDotAt);
     EXPECT_EQ(LineHits(8, 14, 14, 8), kNoone);
+}
+
+// Two instances of spr_dot turned by 90 degrees: obj_dot (0) at (100, 100), whose
+// mask pixels then cover [100, 102) x [99, 100), and obj_probe (1) at (300, 300).
+// The probe's Create event switches the sprite to a rectangle with
+// sprite_collision_mask, asks place_meeting and collision_point, and switches it
+// back to precise, asking place_meeting again.
+RunningGame TurnedGame()
+{
+    RunningGame game;
+    game.sprites = {DotSprite()};
+    RunningCode probe;
+    probe.Call("sprite_collision_mask", {0, 1, 2, 0, 0, 3, 3, 1, 0})
+        .Call("place_meeting", {102, 100, 0}, "pm_rect")
+        .Call("sprite_collision_mask", {0, 1, 2, 0, 0, 3, 3, 0, 0})
+        .Call("place_meeting", {102, 100, 0}, "pm_apart")
+        .Call("place_meeting", {101, 100, 0}, "pm_touch");
+    const int32_t create = game.Code(std::move(probe));
+    ObjectDesc dot = RunningObject("obj_dot", {});
+    dot.spriteWord = 0;
+    ObjectDesc prober = RunningObject("obj_probe", {{EVENT_CREATE, 0, create}});
+    prober.spriteWord = 0;
+    game.objects = {dot, prober};
+    RoomDesc room = RunningRoom("rm_turned", {{100, 100, 0, kDotAt}, {300, 300, 1, kMirroredAt}});
+    room.placed[0].angle = 90;
+    room.placed[1].angle = 90;
+    room.creationOrder = {kDotAt, kMirroredAt};
+    game.rooms = {room};
+    return game;
+}
+
+// sprite_collision_mask on a sprite from the data file changes only its collision
+// kind: box and file masks stay. As a rectangle the turned box counts; as precise
+// again the masks do, between turned instances too.
+TEST_F(PreciseCollision, SpriteCollisionMaskSwitchesADataFileSprite)
+{
+    ASSERT_TRUE(Start(TurnedGame()));
+    CInstance* dot = Instance_FindById(kDotAt);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_NEAR(dot->bboxLeft, 100, 1e-4);
+    EXPECT_NEAR(dot->bboxTop, 96, 1e-4);
+    EXPECT_NEAR(dot->bboxRight, 104, 1e-4);
+    EXPECT_NEAR(dot->bboxBottom, 100, 1e-4);
+    EXPECT_EQ(Member(kMirroredAt, "pm_rect"), 1);
+    EXPECT_EQ(Member(kMirroredAt, "pm_apart"), 0) << "boxes overlap, masks do not";
+    EXPECT_EQ(Member(kMirroredAt, "pm_touch"), 1);
+    EXPECT_EQ(RunningCall("collision_point", {103.5, 97.5, 0, 1, 0}), kNoone) << "in the box, off the mask";
+    EXPECT_EQ(RunningCall("collision_point", {100.5, 99.5, 0, 1, 0}), kDotAt);
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->collisionKind, COLLISION_PRECISE);
+    EXPECT_EQ(sprite->bboxRight, 3.0f) << "the data file's box stands";
+    EXPECT_EQ(sprite->GetCollisionMask(0), sprite->fileMasks);
+
+    // The call flags the box of every instance using the sprite and queues it.
+    Run_DoFrame();
+    ASSERT_EQ(dot->instanceFlags & INSTANCE_BBOX_DIRTY, 0u);
+    RunningCall("sprite_collision_mask", {0, 1, 2, 0, 0, 3, 3, 1, 0});
+    EXPECT_NE(dot->instanceFlags & INSTANCE_BBOX_DIRTY, 0u);
+    EXPECT_EQ(sprite->collisionKind, COLLISION_BOX);
+    EXPECT_EQ(RunningCall("collision_point", {103.5, 97.5, 0, 1, 0}), kDotAt);
+
+    struct Refusal {
+        std::vector<double> args;
+        const char* message;
+    } refusals[] = {
+        {{0, 1, 2, 0, 0, 3, 3, 4, 0}, "sprite_collision_mask: kind cannot be bboxkind_spine for bitmap sprites"},
+        {{7, 1, 2, 0, 0, 3, 3, 0, 0}, ""},
+    };
+    for (const Refusal& r : refusals) {
+        const std::string raised = ScriptTest_RaisedBy([&] { RunningCall("sprite_collision_mask", r.args); });
+        EXPECT_NE(raised.find(r.message), std::string::npos) << raised;
+        EXPECT_EQ(sprite->collisionKind, COLLISION_BOX) << r.message;
+    }
 }
 
 } // namespace
