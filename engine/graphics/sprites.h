@@ -176,8 +176,8 @@ public:
     std::unique_ptr<SpriteBitmap> GenerateBitmapDataForFrame(int32_t frame) const;
     // Fills `mask` (bytes long) for the current box from the bitmap by the
     // shape kind; bytes of `previous` are ORed in.
-    void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind,
-                        uint32_t tolerance, const uint8_t* previous) const;
+    void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind, uint32_t tolerance,
+                        const uint8_t* previous) const;
 
     // The frame's mask (frames wrap), or null when the sprite has none.
     const uint8_t* GetCollisionMask(int32_t frame) const;
