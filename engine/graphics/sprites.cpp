@@ -242,27 +242,6 @@ intptr_t CSprite::GetTexturePageEntry(int32_t frame) const
 
 namespace {
 
-constexpr double kPi = 3.1415927;
-
-// Calls visit(px, py) for each pixel centre in the box clipped to the rectangle;
-// stops at the first true answer.
-template <typename F> bool AnyPixelCentre(float left, float top, float right, float bottom, F&& visit)
-{
-    const int32_t x0 = int32_t(std::floor(left)), x1 = int32_t(std::ceil(right));
-    const int32_t y0 = int32_t(std::floor(top)), y1 = int32_t(std::ceil(bottom));
-    for (int32_t py = y0; py <= y1; ++py)
-        for (int32_t px = x0; px <= x1; ++px) {
-            const float cx = float(px) + 0.5f, cy = float(py) + 0.5f;
-            if (cx < left || cx > right || cy < top || cy > bottom) continue;
-            if (visit(cx, cy)) return true;
-        }
-    return false;
-}
-
-} // namespace
-
-namespace {
-
 // A mask's rows and bytes per row for a bounding box.
 struct MaskShape {
     int32_t rows = 0;
@@ -315,19 +294,6 @@ bool CSprite::MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const
         size = std::min(
             size, collisionMasks[separateMasks ? size_t(Wrapped(frame, int32_t(collisionMasks.size()))) : 0].size());
     return at < size && (mask[at] & (0x80 >> (column & 7))) != 0;
-}
-
-bool CSprite::MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px, float py) const
-{
-    if (at.xScale == 0.0f || at.yScale == 0.0f) return false;
-    double dx = double(px) - at.x, dy = double(py) - at.y;
-    if (at.angle != 0.0f) {
-        const double a = double(at.angle) * kPi / 180.0, c = std::cos(a), s = std::sin(a);
-        const double lx = c * dx - s * dy, ly = s * dx + c * dy;
-        dx = lx, dy = ly;
-    }
-    const double ix = dx / at.xScale + xOrigin, iy = dy / at.yScale + yOrigin;
-    return MaskPointAt(frame, int32_t(std::floor(ix)), int32_t(std::floor(iy)));
 }
 
 // ---- Precise tests -----------------------------------------------------------------
@@ -652,109 +618,165 @@ bool CSprite::PreciseEllipse(int32_t frame, const MaskBox& box, const MaskTransf
 
 namespace {
 
-// The mask bit under a room point of the cell.
-bool TileBitAt(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float px, float py)
+// A room point mapped affinely from the tile's room quad into its mask quad.
+struct TileMapping {
+    const TileMaskQuad& room;
+    const TileMaskQuad& mask;
+    float boxLeft, boxTop, boxRight, boxBottom; // of the mask quad's first three corners
+    TileMapping(const TileMaskQuad& r, const TileMaskQuad& m) : room(r), mask(m)
+    {
+        boxLeft = std::min({m.x[0], m.x[1], m.x[2]}), boxRight = std::max({m.x[0], m.x[1], m.x[2]});
+        boxTop = std::min({m.y[0], m.y[1], m.y[2]}), boxBottom = std::max({m.y[0], m.y[1], m.y[2]});
+    }
+    void Map(float px, float py, float* mx, float* my) const
+    {
+        const float u = (px - room.x[0]) / (room.x[1] - room.x[0]), v = (py - room.y[0]) / (room.y[3] - room.y[0]);
+        *mx = mask.x[0] + u * (mask.x[1] - mask.x[0]) + v * (mask.x[3] - mask.x[0]);
+        *my = mask.y[0] + u * (mask.y[1] - mask.y[0]) + v * (mask.y[3] - mask.y[0]);
+    }
+    bool InHalfOpen(float mx, float my) const
+    {
+        return mx >= boxLeft && mx < boxRight && my >= boxTop && my < boxBottom;
+    }
+    bool InClosed(float mx, float my) const
+    {
+        return mx >= boxLeft && mx <= boxRight && my >= boxTop && my <= boxBottom;
+    }
+};
+
+// Pixel centres over the tile's part of a rectangle (upper bounds exclusive,
+// or inclusive for ellipses), columns outer; true at the first visit that hits.
+template <typename F>
+bool TileCentres(const TileMaskQuad& room, float x1, float y1, float x2, float y2, bool inclusive, F&& visit)
 {
-    const float w = cell.right - cell.left, h = cell.bottom - cell.top;
-    if (w <= 0.0f || h <= 0.0f) return false;
-    float ix, iy;
-    quad.ImageAt((px - cell.left) / w, (py - cell.top) / h, &ix, &iy);
-    return sprite->MaskPointAt(0, int32_t(std::floor(ix)), int32_t(std::floor(iy)));
+    const double x0 = ScanFloor(std::max(x1, room.Left())) + 0.5, xEnd = ScanCeil(std::min(x2, room.Right()));
+    const double yStart = ScanFloor(std::max(y1, room.Top())) + 0.5, yEnd = ScanCeil(std::min(y2, room.Bottom()));
+    for (double px = x0; inclusive ? px <= xEnd : px < xEnd; px += 1.0)
+        for (double py = yStart; inclusive ? py <= yEnd : py < yEnd; py += 1.0)
+            if (visit(float(px), float(py))) return true;
+    return false;
 }
 
-// Whether the segment reaches the closed rectangle (Liang-Barsky clip).
-bool SegmentReaches(float l, float t, float r, float b, float x1, float y1, float x2, float y2)
+// The mask sample of the line tests: the truncated point, pulled in by one on
+// the box's far edges.
+bool TileLineSample(const CSprite* sprite, const uint8_t* mask, const TileMapping& m, float px, float py)
 {
-    double lo = 0, hi = 1;
-    const double dx = double(x2) - x1, dy = double(y2) - y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {double(x1) - l, double(r) - x1, double(y1) - t, double(b) - y1};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0) return false;
-            continue;
-        }
-        const double f = q[k] / p[k];
-        if (p[k] < 0)
-            lo = std::max(lo, f);
-        else
-            hi = std::min(hi, f);
-        if (lo > hi) return false;
-    }
-    return true;
+    float mx, my;
+    m.Map(px, py, &mx, &my);
+    if (!m.InClosed(mx, my)) return false;
+    int32_t ix = int32_t(mx), iy = int32_t(my);
+    if (ix == int32_t(m.boxRight)) --ix;
+    if (iy == int32_t(m.boxBottom)) --iy;
+    return sprite->TestMaskPoint(float(ix), float(iy), mask, 1, 1, false);
 }
 
 } // namespace
 
-bool Sprite_TileRectHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX, float minY,
-                             float maxX, float maxY)
+bool Tilemap_PreciseRect(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
+                         const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2)
 {
     if (sprite == nullptr) return false;
-    const float l = std::max(cell.left, minX), r = std::min(cell.right, maxX);
-    const float t = std::max(cell.top, minY), b = std::min(cell.bottom, maxY);
-    return AnyPixelCentre(l, t, r, b, [&](float px, float py) {
-        return px < cell.right && py < cell.bottom && TileBitAt(sprite, cell, quad, px, py);
+    const TileMapping m(room, maskQuad);
+    return TileCentres(room, x1, y1, x2, y2, false, [&](float px, float py) {
+        float mx, my;
+        m.Map(px, py, &mx, &my);
+        return m.InHalfOpen(mx, my) && sprite->TestMaskPoint(mx, my, mask, 1, 1, false);
     });
 }
 
-bool Sprite_TileEllipseHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX,
-                                float minY, float maxX, float maxY)
+bool Tilemap_PreciseEllipse(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
+                            const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2)
 {
     if (sprite == nullptr) return false;
-    const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
-    const float rx = (maxX - minX) * 0.5f, ry = (maxY - minY) * 0.5f;
-    if (rx <= 0.0f || ry <= 0.0f) return Sprite_TileRectHitsMask(sprite, cell, quad, minX, minY, maxX, maxY);
-    const float l = std::max(cell.left, minX), r = std::min(cell.right, maxX);
-    const float t = std::max(cell.top, minY), b = std::min(cell.bottom, maxY);
-    return AnyPixelCentre(l, t, r, b, [&](float px, float py) {
+    const TileMapping m(room, maskQuad);
+    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
+    const float rx = (x2 - x1) * 0.5f, ry = (y2 - y1) * 0.5f;
+    return TileCentres(room, x1, y1, x2, y2, true, [&](float px, float py) {
         const float u = (px - cx) / rx, v = (py - cy) / ry;
-        return u * u + v * v <= 1.0f && px < cell.right && py < cell.bottom && TileBitAt(sprite, cell, quad, px, py);
+        if (!(u * u + v * v <= 1.0f)) return false;
+        float mx, my;
+        m.Map(px, py, &mx, &my);
+        return m.InHalfOpen(mx, my) && sprite->TestMaskPoint(mx, my, mask, 1, 1, false);
     });
 }
 
-bool Sprite_TileLineHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float x1, float y1,
-                             float x2, float y2)
+bool Tilemap_PreciseLine(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
+                         const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2)
 {
     if (sprite == nullptr) return false;
-    const float dx = x2 - x1, dy = y2 - y1;
-    const int32_t steps = std::max(1, int32_t(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))));
-    for (int32_t i = 0; i <= steps; ++i) {
-        const float f = float(i) / float(steps);
-        const float px = x1 + dx * f, py = y1 + dy * f;
-        if (px < cell.left || px >= cell.right || py < cell.top || py >= cell.bottom) continue;
-        if (TileBitAt(sprite, cell, quad, px, py)) return true;
+    const TileMapping m(room, maskQuad);
+    if (x1 == x2 && y1 == y2) return TileLineSample(sprite, mask, m, x1, y1);
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        const float end = std::min(room.Right(), x2);
+        for (int32_t i = int32_t(std::max(room.Left(), x1)); float(i) <= end; ++i) {
+            const float y = y1 + (float(i) - x1) * (y2 - y1) / (x2 - x1);
+            if (TileLineSample(sprite, mask, m, float(i), y)) return true;
+        }
+        return false;
+    }
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    const float end = std::min(room.Bottom(), y2);
+    for (float Y = std::max(room.Top(), y1); Y <= end; Y += 1.0f) {
+        const float x = x1 + (Y - y1) * (x2 - x1) / (y2 - y1);
+        if (TileLineSample(sprite, mask, m, x, Y)) return true;
     }
     return false;
 }
 
-bool Sprite_QuadHitsEllipse(const CellRect& cell, float x1, float y1, float x2, float y2)
+bool CSprite::PreciseTile(int32_t frame, const MaskBox& box, const MaskTransform& at, const TileMaskQuad& room,
+                          const TileMaskQuad& maskQuad, const uint8_t* tileMask, const CSprite* tileSprite) const
 {
-    const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (minX > cell.right || maxX < cell.left || minY > cell.bottom || maxY < cell.top) return false;
-    const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
-    const float rx = (maxX - minX) * 0.5f, ry = (maxY - minY) * 0.5f;
-    if (rx <= 0.0f || ry <= 0.0f) return true; // a degenerate ellipse is its box
-    // The nearest point of the cell to the centre, in the ellipse's unit circle.
-    const float nx = std::clamp(cx, cell.left, cell.right), ny = std::clamp(cy, cell.top, cell.bottom);
-    const float u = (nx - cx) / rx, v = (ny - cy) / ry;
-    return u * u + v * v <= 1.0f;
-}
-
-bool Sprite_QuadHitsLine(const CellRect& cell, float x1, float y1, float x2, float y2)
-{
-    return SegmentReaches(cell.left, cell.top, cell.right, cell.bottom, x1, y1, x2, y2);
-}
-
-bool CSprite::InstanceHitsTile(int32_t frame, const MaskBox& box, const MaskTransform& at, const CellRect& cell,
-                               const TileQuad& quad, const CSprite* tileSprite) const
-{
-    const float l = std::max(box.left, cell.left), r = std::min(box.right, cell.right);
-    const float t = std::max(box.top, cell.top), b = std::min(box.bottom, cell.bottom);
-    const bool mine = collisionKind == COLLISION_PRECISE;
-    const bool theirs = tileSprite != nullptr && tileSprite->collisionKind == COLLISION_PRECISE;
-    return AnyPixelCentre(l, t, r, b, [&](float px, float py) {
-        if (px >= cell.right || py >= cell.bottom || px >= box.right || py >= box.bottom) return false;
-        if (mine && !MaskHitsRoomPoint(frame, at, px, py)) return false;
-        return !theirs || TileBitAt(tileSprite, cell, quad, px, py);
+    if (tileSprite == nullptr) return false;
+    MaskWindow w(*this);
+    if (collisionKind == COLLISION_PRECISE) {
+        w.left = std::max(w.left, 0.0f), w.top = std::max(w.top, 0.0f);
+        w.right = std::min(w.right, float(width)), w.bottom = std::min(w.bottom, float(height));
+    }
+    // Only precise sprites bring a mask; without one the window is solid.
+    const uint8_t* own = collisionKind == COLLISION_PRECISE ? GetCollisionMask(frame) : nullptr;
+    const Placement p(*this, at, std::fabs(double(at.angle)) > ComparisonEpsilon);
+    const TileMapping m(room, maskQuad);
+    return TileCentres(room, box.left, box.top, box.right, box.bottom, false, [&](float px, float py) {
+        float fx, fy;
+        p.Map(px - at.x, py - at.y, &fx, &fy);
+        if (!w.Holds(fx, fy) || !TestMaskPoint(fx, fy, own, at.xScale, at.yScale, false)) return false;
+        float mx, my;
+        m.Map(px, py, &mx, &my);
+        return m.InHalfOpen(mx, my) && tileSprite->TestMaskPoint(mx, my, tileMask, 1, 1, false);
     });
+}
+
+bool Collision_EllipseHitsQuad(const TileMaskQuad& quad, float x1, float y1, float x2, float y2)
+{
+    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
+    const float rx = (x2 - x1) * 0.5f, ry = (y2 - y1) * 0.5f;
+    const double xEnd = std::ceil(std::min(x2, quad.Right())), yEnd = std::ceil(std::min(y2, quad.Bottom()));
+    for (double x = std::floor(std::max(x1, quad.Left())); x <= xEnd; x += 1.0)
+        for (double y = std::floor(std::max(y1, quad.Top())); y <= yEnd; y += 1.0) {
+            const float u = (float(x) - cx) / rx, v = (float(y) - cy) / ry;
+            if (u * u + v * v <= 1.0f) return true;
+        }
+    return false;
+}
+
+bool Collision_SegmentHitsQuad(const TileMaskQuad& quad, float x1, float y1, float x2, float y2)
+{
+    const float left = quad.Left(), top = quad.Top(), right = quad.Right(), bottom = quad.Bottom();
+    const float dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0 && dy == 0) return left <= x1 && x1 < right && top <= y1 && y1 < bottom;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        const float step = dy / dx, end = std::min(right, x2);
+        const int32_t first = int32_t(std::max(left, x1));
+        float y = y1 + (float(first) - x1) / dx * dy;
+        for (int32_t x = first; float(x) <= end; ++x, y += step)
+            if (left <= float(x) && float(x) <= right && top <= y && y <= bottom) return true;
+        return false;
+    }
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    const float step = (x2 - x1) / (y2 - y1), end = std::min(bottom, y2);
+    const int32_t first = int32_t(std::max(top, y1));
+    float x = x1 + (float(first) - y1) * step;
+    for (int32_t y = first; float(y) <= end; ++y, x += step)
+        if (top <= float(y) && float(y) <= bottom && left <= x && x <= right) return true;
+    return false;
 }

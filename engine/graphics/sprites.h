@@ -27,22 +27,16 @@ struct MaskBox {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// A tilemap cell in room pixels.
-struct CellRect {
-    float left = 0, top = 0, right = 0, bottom = 0;
-};
-// A tile's picture in its mask sprite: corners p0..p3 in image pixels, p0
-// shown at the cell's top-left, p1 at its top-right, p3 at its bottom-left
-// (mirrored, flipped or turned pictures reorder them).
-struct TileQuad {
+// Four corners of a tile, top-left, top-right, bottom-right, bottom-left:
+// its cell in the room, or its picture in the tile set's mask sprite (where
+// mirrored, flipped or turned tiles reorder the corners).
+struct TileMaskQuad {
     float x[4] = {0, 0, 0, 0};
     float y[4] = {0, 0, 0, 0};
-    // The image point shown at fractions (fu, fv) across the cell.
-    void ImageAt(float fu, float fv, float* ix, float* iy) const
-    {
-        *ix = x[0] + (x[1] - x[0]) * fu + (x[3] - x[0]) * fv;
-        *iy = y[0] + (y[1] - y[0]) * fu + (y[3] - y[0]) * fv;
-    }
+    float Left() const { return x[0]; }
+    float Top() const { return y[0]; }
+    float Right() const { return x[2]; }
+    float Bottom() const { return y[2]; }
 };
 
 enum SpriteKind : int32_t {
@@ -184,8 +178,6 @@ public:
     // Whether the mask bit at that frame pixel is set (false outside the
     // bounding box); a sprite without masks is solid over its bounding box.
     bool MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const;
-    // Whether the mask under a room point is set for a frame placed by the transform.
-    bool MaskHitsRoomPoint(int32_t frame, const MaskTransform& at, float px, float py) const;
     // Whether a frame-space point hits a set bit of the mask (a null mask
     // hits); with the floor flag the point is floored, else truncated.
     bool TestMaskPoint(float x, float y, const uint8_t* mask, float xScale, float yScale, bool floorFlag) const;
@@ -211,25 +203,25 @@ public:
                            float y2) const;
     // The ellipse inscribed in the ordered rectangle; position and rectangle rounded.
     bool PreciseEllipse(int32_t frame, const MaskBox& box, const MaskTransform& at, const MaskBox& rect) const;
-    // This sprite placed as an instance (its frame, box and transform; its
-    // mask only when it is precise) against one tile picture of the tile
-    // sprite (its frame 0 mask only when it is precise).
-    bool InstanceHitsTile(int32_t frame, const MaskBox& box, const MaskTransform& at, const CellRect& cell,
-                          const TileQuad& quad, const CSprite* tileSprite) const;
+    // This sprite placed as an instance against one tile: the room quad's pixel
+    // centres inside the instance box that hit both the instance's mask and the
+    // tile set's (a null mask of either is solid).
+    bool PreciseTile(int32_t frame, const MaskBox& box, const MaskTransform& at, const TileMaskQuad& room,
+                     const TileMaskQuad& maskQuad, const uint8_t* tileMask, const CSprite* tileSprite) const;
 };
 
-// Tile pictures: the set bits of frame 0's mask under the pixel centres of
-// the part of the cell that a rectangle, an ellipse (inscribed in the
-// rectangle) or a segment (already clipped to the cell's columns) covers.
-bool Sprite_TileRectHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX, float minY,
-                             float maxX, float maxY);
-bool Sprite_TileEllipseHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float minX,
-                                float minY, float maxX, float maxY);
-bool Sprite_TileLineHitsMask(const CSprite* sprite, const CellRect& cell, const TileQuad& quad, float x1, float y1,
-                             float x2, float y2);
-// Shapes against a whole cell, without masks; touching counts.
-bool Sprite_QuadHitsEllipse(const CellRect& cell, float x1, float y1, float x2, float y2);
-bool Sprite_QuadHitsLine(const CellRect& cell, float x1, float y1, float x2, float y2);
+// A tile against a rectangle, the ellipse inscribed in one, or a segment
+// (clipped to the tile, x1 <= x2): its mask sampled under the shape's points.
+bool Tilemap_PreciseRect(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
+                         const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2);
+bool Tilemap_PreciseEllipse(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
+                            const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2);
+bool Tilemap_PreciseLine(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
+                         const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2);
+// Shapes against a tile's room quad, without masks, on whole-pixel points.
+bool Collision_EllipseHitsQuad(const TileMaskQuad& quad, float x1, float y1, float x2, float y2);
+// The caller orders the ends so that x1 <= x2.
+bool Collision_SegmentHitsQuad(const TileMaskQuad& quad, float x1, float y1, float x2, float y2);
 
 // Whether a sphere at (x, y, z) may be seen: false when it lies wholly behind
 // one of the view frustum's planes; the world matrix moves and scales it first

@@ -24,11 +24,17 @@ struct Probe {
 
     float Right() const { return ox + float(tilemap->width) * tw; }
     float Bottom() const { return oy + float(tilemap->height) * th; }
-    CellRect Cell(int32_t column, int32_t row) const
+    // The cell's corners in the room.
+    TileMaskQuad Cell(int32_t column, int32_t row) const
     {
         const float l = ox + float(column) * tw, t = oy + float(row) * th;
-        return {l, t, l + tw, t + th};
+        TileMaskQuad q;
+        q.x[0] = q.x[3] = l, q.x[1] = q.x[2] = l + tw;
+        q.y[0] = q.y[1] = t, q.y[2] = q.y[3] = t + th;
+        return q;
     }
+    // Frame 0's mask of a precise tile sprite, else none (the tile is solid).
+    const uint8_t* Mask() const { return precise ? sprite->GetCollisionMask(0) : nullptr; }
     // The cell's picture, 0 when the cell is no tile; its masked value in *value.
     uint32_t Picture(int32_t column, int32_t row, uint32_t* value) const
     {
@@ -36,7 +42,7 @@ struct Probe {
         *value = raw & tilemap->data_mask & g_TilemapGlobalMask;
         return Tilemap_CellPicture(tilemap, tileset, raw);
     }
-    TileQuad Quad(uint32_t picture, uint32_t value) const
+    TileMaskQuad Quad(uint32_t picture, uint32_t value) const
     {
         const int32_t tileW = tileset->tileWidth, tileH = tileset->tileHeight;
         const float x0 = float(int32_t(picture % uint32_t(columns)) * (tileW + tileset->separatorX));
@@ -51,7 +57,7 @@ struct Probe {
         if ((value & TILE_MIRROR) != 0) reorder(1, 0, 3, 2);
         if ((value & TILE_FLIP) != 0) reorder(3, 2, 1, 0);
         if ((value & TILE_ROTATE) != 0) reorder(3, 0, 1, 2);
-        TileQuad q;
+        TileMaskQuad q;
         std::copy(px, px + 4, q.x);
         std::copy(py, py + 4, q.y);
         return q;
@@ -113,9 +119,9 @@ bool Hit(int32_t id, CollisionHitList* list)
     return true;
 }
 
-bool Overlaps(const CellRect& cell, float minX, float minY, float maxX, float maxY)
+bool Overlaps(const TileMaskQuad& cell, float minX, float minY, float maxX, float maxY)
 {
-    return cell.right > minX && cell.left <= maxX && cell.bottom > minY && cell.top <= maxY;
+    return cell.Right() > minX && cell.Left() <= maxX && cell.Bottom() > minY && cell.Top() <= maxY;
 }
 
 } // namespace
@@ -131,9 +137,10 @@ bool Tilemap_PointPlace(float x, float y, int32_t id, CollisionHitList* list)
     const uint32_t picture = p.Picture(column, row, &value);
     if (picture == 0) return false;
     if (!p.precise) return Hit(id, list);
-    const TileQuad q = p.Quad(picture, value);
-    float ix, iy;
-    q.ImageAt(u - float(column), v - float(row), &ix, &iy);
+    const TileMaskQuad q = p.Quad(picture, value);
+    const float fu = u - float(column), fv = v - float(row);
+    const float ix = q.x[0] + (q.x[1] - q.x[0]) * fu + (q.x[3] - q.x[0]) * fv;
+    const float iy = q.y[0] + (q.y[1] - q.y[0]) * fu + (q.y[3] - q.y[0]) * fv;
     const int32_t pictureColumn = int32_t(picture % uint32_t(p.columns)),
                   pictureRow = int32_t(picture / uint32_t(p.columns));
     const int32_t tileW = p.tileset->tileWidth, tileH = p.tileset->tileHeight;
@@ -150,9 +157,9 @@ bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t id, C
     const bool masked = p.precise && precise;
     const bool hit = AnyTile(p, minX, minY, maxX, maxY, [&](int32_t c, int32_t r, uint32_t picture, uint32_t value) {
         if (!masked) return true;
-        const CellRect cell = p.Cell(c, r);
+        const TileMaskQuad cell = p.Cell(c, r);
         return Overlaps(cell, minX, minY, maxX, maxY) &&
-               Sprite_TileRectHitsMask(p.sprite, cell, p.Quad(picture, value), minX, minY, maxX, maxY);
+               Tilemap_PreciseRect(p.sprite, p.Mask(), cell, p.Quad(picture, value), minX, minY, maxX, maxY);
     });
     return hit && Hit(id, list);
 }
@@ -164,10 +171,10 @@ bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t id
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
     const bool masked = p.precise && precise;
     const bool hit = AnyTile(p, minX, minY, maxX, maxY, [&](int32_t c, int32_t r, uint32_t picture, uint32_t value) {
-        const CellRect cell = p.Cell(c, r);
+        const TileMaskQuad cell = p.Cell(c, r);
         if (!Overlaps(cell, minX, minY, maxX, maxY)) return false;
-        if (!masked) return Sprite_QuadHitsEllipse(cell, x1, y1, x2, y2);
-        return Sprite_TileEllipseHitsMask(p.sprite, cell, p.Quad(picture, value), minX, minY, maxX, maxY);
+        if (!masked) return Collision_EllipseHitsQuad(cell, minX, minY, maxX, maxY);
+        return Tilemap_PreciseEllipse(p.sprite, p.Mask(), cell, p.Quad(picture, value), minX, minY, maxX, maxY);
     });
     return hit && Hit(id, list);
 }
@@ -180,19 +187,19 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t id, C
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
     const bool masked = p.precise && precise;
     const bool hit = AnyTile(p, x1, minY, x2, maxY, [&](int32_t c, int32_t r, uint32_t picture, uint32_t value) {
-        const CellRect cell = p.Cell(c, r);
-        if (!masked) return Sprite_QuadHitsLine(cell, x1, y1, x2, y2);
+        const TileMaskQuad cell = p.Cell(c, r);
+        if (!masked) return Collision_SegmentHitsQuad(cell, x1, y1, x2, y2);
         if (!Overlaps(cell, x1, minY, x2, maxY)) return false;
         float ax = x1, ay = y1, bx = x2, by = y2;
         if (x2 != x1) {
             const float slope = (y2 - y1) / (x2 - x1);
-            ax = std::max(x1, cell.left);
-            bx = std::min(x2, cell.right);
+            ax = std::max(x1, cell.Left());
+            bx = std::min(x2, cell.Right());
             ay = y1 + (ax - x1) * slope;
             by = y1 + (bx - x1) * slope;
-            if ((ay < cell.top && by < cell.top) || (ay >= cell.bottom && by >= cell.bottom)) return false;
+            if ((ay < cell.Top() && by < cell.Top()) || (ay >= cell.Bottom() && by >= cell.Bottom())) return false;
         }
-        return Sprite_TileLineHitsMask(p.sprite, cell, p.Quad(picture, value), ax, ay, bx, by);
+        return Tilemap_PreciseLine(p.sprite, p.Mask(), cell, p.Quad(picture, value), ax, ay, bx, by);
     });
     return hit && Hit(id, list);
 }
@@ -225,12 +232,13 @@ bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int32_t id, Co
             const int32_t frame = int32_t(instance->GetImageIndex());
             hit = left <= right && top <= bottom &&
                   AnyTile(p, left, top, right, bottom, [&](int32_t c, int32_t r, uint32_t picture, uint32_t value) {
-                      const CellRect cell = p.Cell(c, r);
-                      if (masked) return own->InstanceHitsTile(frame, box, at, cell, p.Quad(picture, value), p.sprite);
-                      const float L = std::floor(std::max(box.left, cell.left) + 0.49999f);
-                      const float R = std::floor(std::min(box.right, cell.right) + 0.5f);
-                      const float T = std::floor(std::max(box.top, cell.top) + 0.49999f);
-                      const float B = std::floor(std::min(box.bottom, cell.bottom) + 0.5f);
+                      const TileMaskQuad cell = p.Cell(c, r);
+                      if (masked)
+                          return own->PreciseTile(frame, box, at, cell, p.Quad(picture, value), p.Mask(), p.sprite);
+                      const float L = std::floor(std::max(box.left, cell.Left()) + 0.49999f);
+                      const float R = std::floor(std::min(box.right, cell.Right()) + 0.5f);
+                      const float T = std::floor(std::max(box.top, cell.Top()) + 0.49999f);
+                      const float B = std::floor(std::min(box.bottom, cell.Bottom()) + 0.5f);
                       return L != R && T != B;
                   });
         }

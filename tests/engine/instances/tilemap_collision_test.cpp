@@ -83,6 +83,50 @@ TEST_F(TilemapCollision, TurnedTilesAreSampledTurned)
     EXPECT_TRUE(Tilemap_PointPlace(102, 3, tilemap, nullptr));
 }
 
+// A mirrored tile is read right to left in the mask sprite, by every precise
+// shape and by an instance placed on it; a line on the picture's far edge
+// samples its last column.
+TEST_F(TilemapCollision, MirroredTilesAreReadRightToLeft)
+{
+    mask.collisionKind = COLLISION_PRECISE;
+    CInstance* i = Make(0, 0);
+    struct Case {
+        const char* shape;
+        float x1, x2;
+        bool plain, mirrored;
+    } cases[] = {
+        {"rect", 101, 107, true, false},      {"rect", 109, 115, false, true},      {"ellipse", 101, 107, true, false},
+        {"ellipse", 109, 115, false, true},   {"line", 101, 107, true, false},      {"line", 109, 115, false, true},
+        {"vertical", 115.5f, 0, false, true}, {"vertical", 100.2f, 0, true, false}, {"instance", 100, 0, true, false},
+        {"instance", 108, 0, false, true},
+    };
+    for (bool mirrored : {false, true}) {
+        SetCell(0, 0, mirrored ? 1 | TILE_MIRROR : 1);
+        for (const Case& c : cases) {
+            const std::string shape = c.shape;
+            bool hit = false;
+            if (shape == "rect") hit = Tilemap_CollisionRect(c.x1, 2, c.x2, 6, tilemap, nullptr, true);
+            if (shape == "ellipse") hit = Tilemap_CollisionEllipse(c.x1, 2, c.x2, 6, tilemap, nullptr, true);
+            if (shape == "line") hit = Tilemap_CollisionLine(c.x1, 3, c.x2, 3, tilemap, nullptr, true);
+            if (shape == "vertical") hit = Tilemap_CollisionLine(c.x1, 1, c.x1, 14, tilemap, nullptr, true);
+            if (shape == "instance") hit = Tilemap_InstancePlace(i, c.x1, 4, tilemap, nullptr, true);
+            EXPECT_EQ(hit, mirrored ? c.mirrored : c.plain) << c.shape << " " << c.x1 << " mirrored " << mirrored;
+        }
+    }
+}
+
+// Without masks an ellipse meets a tile at a whole-pixel point inside it, and a
+// segment at a whole-pixel column on it.
+TEST_F(TilemapCollision, BoxTilesMeetShapesAtWholePixels)
+{
+    SetCell(0, 0, 1);
+    EXPECT_TRUE(Tilemap_CollisionEllipse(90, 0, 110.5f, 10, tilemap, nullptr, true));
+    EXPECT_FALSE(Tilemap_CollisionEllipse(80, -20, 101, 0.5f, tilemap, nullptr, true))
+        << "the box reaches the cell, no whole-pixel point of the ellipse does";
+    EXPECT_TRUE(Tilemap_CollisionLine(90, 5, 100.2f, 5, tilemap, nullptr, true));
+    EXPECT_FALSE(Tilemap_CollisionLine(90, 5, 99.9f, 5, tilemap, nullptr, true));
+}
+
 TEST_F(TilemapCollision, SegmentsGiveTheSameAnswerInBothDirections)
 {
     SetCell(2, 1, 1);
