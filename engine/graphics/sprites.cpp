@@ -8,6 +8,7 @@
 
 #include "graphics/graphics_assets.h"
 #include "graphics/texture_table.h"
+#include "platform/profiler.h"
 #include "script/chunk_reader.h"
 #include "script/operators.h"
 #include "script/strintmap.h"
@@ -302,6 +303,14 @@ namespace {
 
 constexpr float kPointAngleThreshold = 0.0001f;
 
+// The engine timing section of the precise tests while the profiler runs.
+struct PreciseTiming {
+    PreciseTiming() { Profiler::Push(6, 3); }
+    ~PreciseTiming() { Profiler::Pop(); }
+    PreciseTiming(const PreciseTiming&) = delete;
+    PreciseTiming& operator=(const PreciseTiming&) = delete;
+};
+
 // Floor and ceiling as the scans take them.
 inline double ScanFloor(double v) { return double(int32_t(v + 32768.0) - 32768); }
 inline double ScanCeil(double v) { return double(32768 - int32_t(32768.0 - v)); }
@@ -380,6 +389,7 @@ MaskBox CSprite::GetInstanceBBox(float xScale, float yScale, bool legacy) const
 bool CSprite::PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
                              const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB)
 {
+    const PreciseTiming timing;
     if (a == nullptr || b == nullptr) return false;
     if (atA.xScale == 0 || atA.yScale == 0 || atB.xScale == 0 || atB.yScale == 0) return false;
     const double eps = ComparisonEpsilon;
@@ -419,6 +429,7 @@ bool CSprite::PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& bo
 bool CSprite::PreciseOverlapLegacy(const CSprite* a, int32_t frameA, const MaskBox& boxA, const MaskTransform& atA,
                                    const CSprite* b, int32_t frameB, const MaskBox& boxB, const MaskTransform& atB)
 {
+    const PreciseTiming timing;
     if (a == nullptr || b == nullptr || a->frameCount <= 0 || b->frameCount <= 0) return false;
     if (atA.xScale == 0 || atA.yScale == 0 || atB.xScale == 0 || atB.yScale == 0) return false;
     const double eps = ComparisonEpsilon;
@@ -675,6 +686,7 @@ bool TileLineSample(const CSprite* sprite, const uint8_t* mask, const TileMappin
 bool Tilemap_PreciseRect(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
                          const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2)
 {
+    const PreciseTiming timing;
     if (sprite == nullptr) return false;
     const TileMapping m(room, maskQuad);
     return TileCentres(room, x1, y1, x2, y2, false, [&](float px, float py) {
@@ -687,6 +699,7 @@ bool Tilemap_PreciseRect(const CSprite* sprite, const uint8_t* mask, const TileM
 bool Tilemap_PreciseEllipse(const CSprite* sprite, const uint8_t* mask, const TileMaskQuad& room,
                             const TileMaskQuad& maskQuad, float x1, float y1, float x2, float y2)
 {
+    const PreciseTiming timing;
     if (sprite == nullptr) return false;
     const TileMapping m(room, maskQuad);
     const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
@@ -726,6 +739,7 @@ bool Tilemap_PreciseLine(const CSprite* sprite, const uint8_t* mask, const TileM
 bool CSprite::PreciseTile(int32_t frame, const MaskBox& box, const MaskTransform& at, const TileMaskQuad& room,
                           const TileMaskQuad& maskQuad, const uint8_t* tileMask, const CSprite* tileSprite) const
 {
+    const PreciseTiming timing;
     if (tileSprite == nullptr) return false;
     MaskWindow w(*this);
     if (collisionKind == COLLISION_PRECISE) {
@@ -748,6 +762,7 @@ bool CSprite::PreciseTile(int32_t frame, const MaskBox& box, const MaskTransform
 
 bool Collision_EllipseHitsQuad(const TileMaskQuad& quad, float x1, float y1, float x2, float y2)
 {
+    const PreciseTiming timing;
     const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
     const float rx = (x2 - x1) * 0.5f, ry = (y2 - y1) * 0.5f;
     const double xEnd = std::ceil(std::min(x2, quad.Right())), yEnd = std::ceil(std::min(y2, quad.Bottom()));

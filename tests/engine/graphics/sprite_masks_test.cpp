@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/texture_fixture.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 
@@ -245,6 +246,38 @@ TEST(SpriteMasks, VectorMasksFromRunLengthStreams)
     s.FreeMasks();
     s.LoadVectorMasks(streams, lengths, 2);
     EXPECT_TRUE(s.collisionMasks.empty()) << "only precise sprites read masks";
+}
+
+// A sprite without CPU pixels reads its frames back from the texture page for
+// the automatic box and the masks, then lets them go.
+class SpriteMaskReadback : public TextureTest {};
+
+TEST_F(SpriteMaskReadback, FramesComeBackFromTheirPage)
+{
+    // An 8 x 4 page: the frame is its right half; alpha 255 at page (5, 1) and
+    // (6, 3), alpha 255 at page (1, 1) outside the frame.
+    std::vector<uint8_t> px(8 * 4 * 4, 0);
+    for (auto [x, y] : {std::pair{5, 1}, {6, 3}, {1, 1}}) px[size_t(y * 8 + x) * 4 + 3] = 255;
+    const int32_t page = GR_Texture_CreateFromRaw(8, 4, px.data(), uint32_t(px.size()), kTexRGBA8, 0);
+    ASSERT_GE(page, 0);
+    CSprite s;
+    s.width = 4, s.height = 4, s.frameCount = 1, s.ownsFrameEntries = true;
+    auto* e = new TexturePageEntry{};
+    e->sourceX = 4, e->sourceWidth = e->targetWidth = e->boundingWidth = 4;
+    e->sourceHeight = e->targetHeight = e->boundingHeight = 4;
+    e->texture = int16_t(page);
+    s.frames = {e};
+    s.ComputeBBox();
+    EXPECT_EQ(BoxOf(s), (Box{1, 1, 2, 3}));
+    s.SetCollisionMask(true, BBOX_AUTOMATIC, 0, 0, 0, 0, MASK_KIND_PRECISE, 0);
+    EXPECT_EQ(BoxOf(s), (Box{1, 1, 2, 3}));
+    EXPECT_TRUE(Bit(s, 0, 1, 1));
+    EXPECT_TRUE(Bit(s, 0, 2, 3));
+    EXPECT_FALSE(Bit(s, 0, 2, 1));
+    EXPECT_TRUE(s.bitmaps.empty()) << "the read-back frames are not kept";
+    EXPECT_EQ(e->sourceX, 4) << "entries are cropped only with the sprite's own pixels";
+    s.Clear();
+    GR_Texture_Unload(page);
 }
 
 } // namespace
