@@ -282,7 +282,7 @@ TEST_F(PreciseCollision, SpriteCollisionMaskSwitchesADataFileSprite)
         const char* message;
     } refusals[] = {
         {{0, 1, 2, 0, 0, 3, 3, 4, 0}, "sprite_collision_mask: kind cannot be bboxkind_spine for bitmap sprites"},
-        {{7, 1, 2, 0, 0, 3, 3, 0, 0}, ""},
+        {{7, 1, 2, 0, 0, 3, 3, 0, 0}, "argument 1 invalid reference"},
     };
     for (const Refusal& r : refusals) {
         const std::string raised = ScriptTest_RaisedBy([&] { RunningCall("sprite_collision_mask", r.args); });
