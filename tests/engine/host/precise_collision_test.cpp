@@ -225,7 +225,11 @@ TEST_F(PreciseCollision, LegacyVerticalLineIsAOnePixelRectangle)
 RunningGame TurnedGame()
 {
     RunningGame game;
-    game.sprites = {DotSprite()};
+    SpriteDesc bones;
+    bones.name = "spr_bones";
+    bones.kind = SPRITE_KIND_SKELETON;
+    bones.width = bones.height = 16;
+    game.sprites = {DotSprite(), bones};
     RunningCode probe;
     probe.Call("sprite_collision_mask", {0, 1, 2, 0, 0, 3, 3, 1, 0})
         .Call("place_meeting", {102, 100, 0}, "pm_rect")
@@ -283,12 +287,26 @@ TEST_F(PreciseCollision, SpriteCollisionMaskSwitchesADataFileSprite)
     } refusals[] = {
         {{0, 1, 2, 0, 0, 3, 3, 4, 0}, "sprite_collision_mask: kind cannot be bboxkind_spine for bitmap sprites"},
         {{7, 1, 2, 0, 0, 3, 3, 0, 0}, "argument 1 invalid reference"},
+        {{1, 1, 0, 0, 0, 3, 3, 1, 0},
+         "sprite_collision_mask: bboxmode must be bboxmode_fullimage or bboxmode_manual for Spine sprites"},
+        {{1, 1, 2, 0, 0, 3, 3, 0, 0},
+         "sprite_collision_mask: kind must be bboxkind_rectangular or bboxkind_spine for Spine sprites"},
     };
     for (const Refusal& r : refusals) {
         const std::string raised = ScriptTest_RaisedBy([&] { RunningCall("sprite_collision_mask", r.args); });
         EXPECT_NE(raised.find(r.message), std::string::npos) << raised;
         EXPECT_EQ(sprite->collisionKind, COLLISION_BOX) << r.message;
     }
+    // A skeleton sprite takes a manual box (corners in either order) and the rectangle kind.
+    RunningCall("sprite_collision_mask", {1, 0, 2, 9, 12, 2, 3, 1, 0});
+    const CSprite* skeleton = Sprite_Data(1);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->bboxMode, BBOX_MANUAL);
+    EXPECT_EQ(skeleton->bboxLeft, 2.0f);
+    EXPECT_EQ(skeleton->bboxTop, 3.0f);
+    EXPECT_EQ(skeleton->bboxRight, 9.0f);
+    EXPECT_EQ(skeleton->bboxBottom, 12.0f);
+    EXPECT_EQ(skeleton->collisionKind, COLLISION_BOX);
 }
 
 } // namespace
