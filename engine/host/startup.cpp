@@ -105,7 +105,7 @@
 #include "render/vertex_buffers.h"
 #include "render/vertex_format_builtins.h"
 #include "host/gui_size.h"
-#include "instances/sprite_mask_builtins.h"
+#include "rooms/sprite_mask_builtins.h"
 #include "rooms/room_draw.h"
 #include "rooms/layer_builtins.h"
 #include "rooms/layer_draw.h"

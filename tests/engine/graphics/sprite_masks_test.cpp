@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/render/texture_fixture.h"
@@ -257,7 +258,8 @@ TEST_F(SpriteMaskReadback, FramesComeBackFromTheirPage)
     // An 8 x 4 page: the frame is its right half; alpha 255 at page (5, 1) and
     // (6, 3), alpha 255 at page (1, 1) outside the frame.
     std::vector<uint8_t> px(8 * 4 * 4, 0);
-    for (auto [x, y] : {std::pair{5, 1}, {6, 3}, {1, 1}}) px[size_t(y * 8 + x) * 4 + 3] = 255;
+    const std::pair<int, int> opaque[] = {{5, 1}, {6, 3}, {1, 1}};
+    for (auto [x, y] : opaque) px[size_t(y * 8 + x) * 4 + 3] = 255;
     const int32_t page = GR_Texture_CreateFromRaw(8, 4, px.data(), uint32_t(px.size()), kTexRGBA8, 0);
     ASSERT_GE(page, 0);
     CSprite s;

@@ -1,4 +1,4 @@
-#include "instances/sprite_mask_builtins.h"
+#include "rooms/sprite_mask_builtins.h"
 
 #include <algorithm>
 
