@@ -13,6 +13,7 @@
 #include "host/game_header.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "script/function_registry.h"
 #include "running_game.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
@@ -307,6 +308,102 @@ TEST_F(PreciseCollision, SpriteCollisionMaskSwitchesADataFileSprite)
     EXPECT_EQ(skeleton->bboxRight, 9.0f);
     EXPECT_EQ(skeleton->bboxBottom, 12.0f);
     EXPECT_EQ(skeleton->collisionKind, COLLISION_BOX);
+}
+
+// A tile set whose collision sprite spr_tiles (0) holds two 16 x 16 pictures
+// side by side, picture 1 with only its left half set in its mask; a tilemap
+// layer (id 7) at (100, 0) of two cells: tile 1, then tile 1 mirrored. obj_box
+// (0) shows spr_box (1), an 8 x 8 box, at (0, 0).
+constexpr int32_t kBoxAt = 100001;
+
+RunningGame TileGame()
+{
+    RunningGame game;
+    SpriteDesc tiles;
+    tiles.name = "spr_tiles";
+    tiles.width = 32, tiles.height = 16;
+    tiles.bboxRight = 31, tiles.bboxBottom = 15;
+    tiles.collisionKind = 1;
+    std::vector<uint8_t> mask(4 * 16, 0);
+    for (int row = 0; row < 16; ++row) mask[size_t(row) * 4 + 2] = 0xFF; // x 16..23
+    tiles.masks = {mask};
+    SpriteDesc box;
+    box.name = "spr_box";
+    box.width = box.height = 8;
+    box.bboxRight = box.bboxBottom = 7;
+    box.collisionKind = 0;
+    game.sprites = {tiles, box};
+    BackgroundDesc set;
+    set.name = "ts_walls";
+    set.tileWidth = set.tileHeight = 16;
+    set.columns = 2;
+    set.tileCount = 2;
+    set.tileIds = {0, 1};
+    set.spriteIndex = 0;
+    game.tilesets = {set};
+    ObjectDesc thing = RunningObject("obj_box", {});
+    thing.spriteWord = 1;
+    game.objects = {thing};
+    RoomDesc room = RunningRoom("rm_tiles", {{0, 0, 0, kBoxAt}});
+    RoomLayerDesc instances;
+    instances.name = "Instances";
+    instances.id = 1;
+    instances.type = 2;
+    instances.instanceIds = {kBoxAt};
+    RoomLayerDesc layer;
+    layer.name = "Walls";
+    layer.id = 7;
+    layer.type = 4;
+    layer.x = 100;
+    layer.tileset = 0;
+    layer.tilesWide = 2, layer.tilesHigh = 1;
+    layer.tileStream = {2, 1, 0, 0, 0, 1, 0, 0, 0x10};
+    room.layers = {instances, layer};
+    game.rooms = {room};
+    return game;
+}
+
+// A builtin called with numbers and the tilemap's reference in place of the
+// target (argument `at`), on self; 1 for a hit, 0 for none.
+double TileCall(const char* name, std::vector<double> numbers, size_t at, CInstance* self = nullptr)
+{
+    RValue layer, ref;
+    RValue_InitReal(&layer, 7);
+    RValue_InitUndefined(&ref);
+    g_BuiltinTable[Function_FindBuiltin("layer_tilemap_get_id")].function(ref, nullptr, nullptr, 1, &layer);
+    std::vector<RValue> args(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) RValue_InitReal(&args[i], numbers[i]);
+    args.insert(args.begin() + std::ptrdiff_t(at), ref);
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (id >= 0) g_BuiltinTable[id].function(result, self, self, int32_t(args.size()), args.data());
+    const double hit = result.Kind() == VALUE_REF ? double(RefPayload_Type(result.bits) == REFTYPE_TILEMAP)
+                       : result.Kind() == VALUE_REAL || result.Kind() == VALUE_BOOL ? (result.real != 0 ? 1 : 0)
+                                                                                    : -999;
+    RValue_Free(&result);
+    return hit;
+}
+
+// The mirrored cell is read right to left in spr_tiles: its right half shows
+// the picture's set left half, for every precise shape and for an instance.
+TEST_F(PreciseCollision, MirroredTilesAreReadRightToLeft)
+{
+    ASSERT_TRUE(Start(TileGame()));
+    CInstance* box = Instance_FindById(kBoxAt);
+    ASSERT_NE(box, nullptr);
+    struct Span {
+        float x1, x2;
+        double hit;
+    } spans[] = {{101, 107, 1}, {109, 115, 0}, {117, 123, 0}, {125, 131, 1}};
+    for (const Span& s : spans) {
+        EXPECT_EQ(TileCall("collision_rectangle", {s.x1, 2, s.x2, 6, 1, 0}, 4), s.hit) << "rect " << s.x1;
+        EXPECT_EQ(TileCall("collision_ellipse", {s.x1, 2, s.x2, 6, 1, 0}, 4), s.hit) << "ellipse " << s.x1;
+        EXPECT_EQ(TileCall("collision_line", {s.x1, 3, s.x2, 3, 1, 0}, 4), s.hit) << "line " << s.x1;
+        EXPECT_EQ(TileCall("place_meeting", {s.x1 - 1, 4}, 2, box), s.hit) << "place_meeting " << s.x1 - 1;
+    }
+    EXPECT_EQ(box->x, 0) << "the instance is put back";
 }
 
 } // namespace

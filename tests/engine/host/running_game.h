@@ -12,6 +12,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_backgrounds.h"
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
@@ -67,6 +68,8 @@ struct RunningGame {
     static constexpr int kRunningPageMarker = -2;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
+    // Tile sets; one without a page entry shows the first entry of the page.
+    std::vector<BackgroundDesc> tilesets;
 
     int32_t Code(RunningCode code)
     {
@@ -97,7 +100,10 @@ struct RunningGame {
                     if (f.chunk == kRunningPageMarker) f = entries.at(f.offset);
             }
             WriteSprites(w, sprites);
+            for (BackgroundDesc& b : tilesets)
+                if (b.pageEntry.chunk == -1) b.pageEntry = entries[0];
         }
+        if (!tilesets.empty()) WriteBackgrounds(w, tilesets);
         if (!fonts.empty()) WriteFonts(w, fonts, header.version);
         std::vector<CodeEntryDesc> entries;
         for (size_t k = 0; k < codes.size(); ++k)
