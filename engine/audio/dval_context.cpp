@@ -3,6 +3,7 @@
 #include "audio/dval_context.h"
 
 #include "audio/dval_buffer.h"
+#include "audio/dval_source.h"
 
 namespace {
 
@@ -23,9 +24,14 @@ ALCcontext::ALCcontext(ALCdevice_struct* device) : device(device)
     playing.rehash(8);
 }
 
-// Buffers still listed are freed with the context (their owners are gone with the library).
+// Sources and buffers still held are freed with the context (their owners are gone with the library).
 ALCcontext::~ALCcontext()
 {
+    for (ALsource* source : sources) delete source;
+    for (ALsource* source : releasedSources) delete source;
+    sources.clear();
+    releasedSources.clear();
+    playing.clear();
     ALbuffer* buffer = bufferHead;
     while (buffer != nullptr) {
         ALbuffer* next = buffer->next;

@@ -27,6 +27,10 @@ struct ALCcontext {
     void SetDevice(ALCdevice_struct* newDevice) { device = newDevice; }
     // The buffer with the id, or null (id 0 names none). Under the lock.
     ALbuffer* FindBuffer(uint32_t id) const;
+    // The live source with the id, or null. Under the lock.
+    ALsource* FindSource(uint32_t id) const;
+    // The one way into AL_STOPPED: drops buffer, queue, bus and links and reports the id.
+    void StopSource(ALsource* source);
 
     uint32_t distanceModel = 0;
     float listenerPosition[3] = {0.0f, 0.0f, 0.0f};
