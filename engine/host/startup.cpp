@@ -234,9 +234,10 @@ void ConnectRenderer()
     }
 }
 
-// The audio prepare step; of its work only the gamepad services start here yet.
+// The audio prepare step: audio starts, then the gamepad services.
 bool PrepareAudioAndInput()
 {
+    Audio_Init();
     XInput_Load();
     return true;
 }
