@@ -123,6 +123,26 @@ void TextureLoadManager_SetSpriteBuilder(SpriteRequestBuilder builder) { g_sprit
 
 int32_t Texture_DebugLevel() { return g_textureDebugLevel; }
 
+namespace {
+
+// The renderer set a texture up on the device or dropped it: the debug
+// messages name its group, and the group's status follows.
+void OnTextureResidency(GRTexture* t, bool setUp)
+{
+    if (t == nullptr || t->textureIndex == -1) return;
+    const char* verb = setUp ? "unpacked" : "flushed";
+    const TextureGroup* g = TextureGroup_FindByPage(t->textureIndex);
+    if (g != nullptr && g_textureDebugLevel != 0)
+        Render_Log("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", verb,
+                   g->name != nullptr ? g->name : "", t->textureIndex, t->width, t->height);
+    else if (g == nullptr && g_textureDebugLevel > 1)
+        Render_Log("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", verb, t->textureIndex, t->width,
+                   t->height);
+    Texture_UpdateGroupStatus(t->textureIndex);
+}
+
+} // namespace
+
 void Texture_SetDebugMessages(int32_t level)
 {
     g_textureDebugLevel = level;
@@ -157,6 +177,7 @@ void TextureLoadManager::Init()
 {
     if (!initialised && m_lock == nullptr) m_lock = new Mutex("TextureLoadMutex");
     initialised = true;
+    Texture_SetResidencyHook(OnTextureResidency);
 }
 
 void TextureLoadManager::Update()

@@ -21,6 +21,7 @@
 #include "gamedata_writer_sprites.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/image_decoders.h"
+#include "graphics/texture_builtins.h"
 #include "graphics/texture_groups.h"
 #include "graphics/texture_loader.h"
 #include "graphics/texture_table.h"
@@ -31,6 +32,9 @@
 #include "platform/threads.h"
 #include "script/code.h"
 #include "script/jobs.h"
+#include "script/args.h"
+#include "script/string.h"
+#include "support/builtin_call.h"
 #include "support/temp_sandbox.h"
 
 namespace {
@@ -427,4 +431,135 @@ TEST_F(TextureLoader, ARawTextureIsNeverDecodedOnAWorker)
     ASSERT_TRUE(Pump([] { return LoaderIdle(); }));
     EXPECT_EQ(GR_Texture_GetEntry(Texture_ChunkIndex(1))->loadError, -1);
     EXPECT_EQ(TextureGroup_GetStatus(1), 0);
+}
+
+namespace {
+
+RValue TexCall(const char* name, std::vector<RValue> args)
+{
+    return TestBuiltins_CallTakingStrings(Texture_AddFunctions, name, std::move(args));
+}
+RValue TexText(const char* text)
+{
+    RValue v;
+    RValue_InitStringCopy(&v, text);
+    return v;
+}
+RValue TexNumber(double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    return v;
+}
+double TexReal(const char* name, std::vector<RValue> args)
+{
+    RValue r = TexCall(name, std::move(args));
+    const double d = r.real;
+    RValue_FreeIfOwned(&r);
+    return d;
+}
+
+} // namespace
+
+TEST_F(TextureLoader, ScriptLoadsADynamicGroupAndWatchesItsStatus)
+{
+    ASSERT_TRUE(Load(TwoGroups())) << Log();
+    WriteLoaderFile(sandbox.bundle + "/tg_3.png", EncodePNG(4, 2, SolidPixels(4, 2, 77)));
+    EXPECT_EQ(TexReal("texture_debug_messages", {TexNumber(1)}), -1);
+    EXPECT_EQ(TexReal("texturegroup_get_status", {TexText("tg")}), 0);
+    EXPECT_EQ(TexReal("texturegroup_load", {TexText("tg")}), 0);
+    EXPECT_EQ(TexReal("texturegroup_get_status", {TexText("tg")}), 1);
+    EXPECT_EQ(TexReal("texturegroup_load", {TexText("tg")}), -1); // still pending
+    EXPECT_EQ(TexReal("texture_is_ready", {TexText("tg")}), 0);
+    ASSERT_TRUE(Pump([] { return TexReal("texturegroup_get_status", {TexText("tg")}) == 3; }));
+    EXPECT_EQ(TexReal("texture_is_ready", {TexText("TG")}), 1);
+    const std::string id = std::to_string(Texture_ChunkIndex(1));
+    EXPECT_NE(Messages().find("Loaded texture - tg_3.png - "), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find("Texture unpacked - Group: \"tg\", Texture ID: " + id + ", Width: 4, Height 2\n"),
+              std::string::npos)
+        << Messages();
+    EXPECT_EQ(TexReal("texture_is_ready", {TexNumber(Texture_ChunkIndex(1))}), 1);
+
+    // A flushed page keeps its texture object and is not ready until set up again.
+    EXPECT_EQ(TexReal("texture_flush", {TexText("tg")}), -1);
+    EXPECT_NE(Messages().find("Texture flushed - Group: \"tg\", Texture ID: " + id), std::string::npos);
+    EXPECT_EQ(TexReal("texture_debug_messages", {TexNumber(0)}), -1);
+    const TextureTableEntry* e = GR_Texture_GetEntry(Texture_ChunkIndex(1));
+    ASSERT_NE(e->texture, nullptr);
+    EXPECT_EQ(TexReal("texture_is_ready", {TexText("tg")}), 0);
+    EXPECT_EQ(TexReal("texturegroup_get_status", {TexText("tg")}), 2);
+    EXPECT_EQ(TexReal("texture_prefetch", {TexText("tg")}), -1);
+    EXPECT_EQ(TexReal("texture_is_ready", {TexText("tg")}), 1);
+    EXPECT_EQ(TexReal("texturegroup_get_status", {TexText("tg")}), 3);
+
+    ASSERT_TRUE(Pump([] { return LoaderIdle(); }));
+    EXPECT_EQ(TexReal("texturegroup_unload", {TexText("tg")}), 0);
+    EXPECT_EQ(TexReal("texturegroup_get_status", {TexText("tg")}), 0);
+    EXPECT_EQ(TexReal("texturegroup_unload", {TexText("Default")}), -1);
+}
+
+TEST_F(TextureLoader, TextureBuiltinsAnswerForUnknownGroupsAndListMembers)
+{
+    ASSERT_TRUE(Load(TwoGroups())) << Log();
+    Messages().clear();
+    struct Case {
+        const char* builtin;
+        RValue (*argument)();
+        double result;
+        const char* message; // printed, or "" for none
+    };
+    const Case cases[] = {
+        {"texturegroup_load", [] { return TexText("nope"); }, -1,
+         "texturegroup_load(): Texture group \"nope\" not found\n"},
+        {"texturegroup_load", [] { return TexNumber(5); }, -1, ""},
+        {"texturegroup_load", [] { return TexText("Default"); }, 0, "is of type Default\n"},
+        {"texturegroup_get_status", [] { return TexText("nope"); }, -1, "\"nope\" not found"},
+        {"texturegroup_get_status", [] { return TexNumber(1); }, -1, ""},
+        {"texturegroup_exists", [] { return TexText("TG"); }, 1, ""},
+        {"texturegroup_exists", [] { return TexNumber(5); }, 0, ""},
+        {"texture_is_ready", [] { return TexText("nope"); }, 0, "texture_is_ready(): Texture group nope not found\n"},
+        {"texture_flush", [] { return TexText("nope"); }, -1, "texture_flush(): Texture group nope not found\n"},
+        {"texture_prefetch", [] { return TexText("nope"); }, -1, "texture_prefetch(): Texture group nope not found\n"},
+        {"texturegroup_unload", [] { return TexText("nope"); }, -1, "\"nope\" not found"},
+    };
+    for (const Case& c : cases) {
+        Messages().clear();
+        EXPECT_EQ(TexReal(c.builtin, {c.argument()}), c.result) << c.builtin;
+        if (c.message[0] != '\0')
+            EXPECT_NE(Messages().find(c.message), std::string::npos) << c.builtin << ": " << Messages();
+        else
+            EXPECT_EQ(Messages(), "") << c.builtin;
+    }
+
+    RValue names = TexCall("texturegroup_get_names", {});
+    ASSERT_EQ(names.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(names.arr->length, 2);
+    EXPECT_STREQ(Arg_GetString(names.arr->elements, 1), "tg");
+    RValue_FreeIfOwned(&names);
+    RValue sprites = TexCall("texturegroup_get_sprites", {TexText("tg")});
+    ASSERT_EQ(sprites.arr->length, 2);
+    EXPECT_EQ(sprites.arr->elements[1].Kind(), VALUE_REF);
+    EXPECT_EQ(RefPayload_Type(uint64_t(sprites.arr->elements[1].i64)), REFTYPE_SPRITE);
+    EXPECT_EQ(RefPayload_Index(uint64_t(sprites.arr->elements[1].i64)), 5);
+    RValue_FreeIfOwned(&sprites);
+    RValue textures = TexCall("texturegroup_get_textures", {TexText("tg")});
+    ASSERT_EQ(textures.arr->length, 1);
+    EXPECT_EQ(textures.arr->elements[0].Kind(), VALUE_PTR);
+    EXPECT_EQ(intptr_t(textures.arr->elements[0].ptr), Texture_ChunkIndex(1));
+    RValue_FreeIfOwned(&textures);
+    Messages().clear();
+    RValue none = TexCall("texturegroup_get_fonts", {TexText("nope")});
+    EXPECT_EQ(none.arr->length, 0);
+    EXPECT_EQ(Messages(), "");
+    RValue_FreeIfOwned(&none);
+    EXPECT_EQ(ScriptTest_RaisedBy([] {
+                  TexCall("texturegroup_get_textures", {TexText("tg"), TexNumber(1)});
+              }),
+              "texturegroup_get_textures() - needs the name of the texture group");
+
+    // An unknown fallback sprite is refused and leaves none.
+    EXPECT_EQ(TexReal("texturegroup_set_mode", {TexNumber(1), TexNumber(0), TexNumber(12345)}), -1);
+    EXPECT_NE(Messages().find("Specified sprite 12345 does not exist, switching back to default\n"), std::string::npos);
+    EXPECT_EQ(g_pTextureLoadManager->fallbackSprite, -1);
+    EXPECT_FALSE(g_pTextureLoadManager->onDemand);
 }
