@@ -136,7 +136,8 @@ protected:
 
     // Header, options, the groups, page 0 (a 2 x 2 PNG inside the file) and
     // pages 1 and 2 without images (4 x 2), page 2 in no group.
-    bool Load(std::vector<TextureGroupDesc> groups, uint32_t version = 1, void (*patch)(LoaderBytes&) = nullptr)
+    bool Load(std::vector<TextureGroupDesc> groups, uint32_t version = 1, void (*patch)(LoaderBytes&) = nullptr,
+              bool withSprite = false)
     {
         GameDataWriter w;
         WriteHeader(w, HeaderDesc{});
@@ -144,7 +145,7 @@ protected:
         TexturePageDesc a;
         a.sourceWidth = a.targetWidth = a.boundingWidth = 2;
         a.sourceHeight = a.targetHeight = a.boundingHeight = 2;
-        WriteTexturePages(w, {a});
+        const std::vector<FilePlace> entries = WriteTexturePages(w, {a});
         WriteTextureGroups(w, groups, version);
         TextureDesc inside;
         inside.image = EncodePNG(2, 2, SolidPixels(2, 2, 10));
@@ -153,6 +154,13 @@ protected:
         TextureDesc loose = outside;
         loose.groupPage = 0;
         WriteTextures(w, {inside, outside, loose});
+        if (withSprite) {
+            SpriteDesc sprite;
+            sprite.name = "spr_fallback";
+            sprite.frames = {entries[0]};
+            sprite.masks = {LoaderBytes(1, 0x80)};
+            WriteSprites(w, {sprite});
+        }
         file = w.Build();
         if (patch != nullptr) patch(file);
         Code_Load(file.data(), uint32_t(file.size()));
@@ -562,4 +570,28 @@ TEST_F(TextureLoader, TextureBuiltinsAnswerForUnknownGroupsAndListMembers)
     EXPECT_NE(Messages().find("Specified sprite 12345 does not exist, switching back to default\n"), std::string::npos);
     EXPECT_EQ(g_pTextureLoadManager->fallbackSprite, -1);
     EXPECT_FALSE(g_pTextureLoadManager->onDemand);
+}
+
+TEST_F(TextureLoader, TheFallbackSpriteStandsInForAPageNotInMemory)
+{
+    ASSERT_TRUE(Load(TwoGroups(), 1, nullptr, true)) << Log();
+    g_pTextureLoadManager->onDemand = false;
+    const int32_t loose = Texture_ChunkIndex(2);
+    EXPECT_EQ(GR_Texture_Get(loose), nullptr); // no fallback of any kind yet
+    EXPECT_EQ(TexReal("texturegroup_set_mode", {TexNumber(1), TexNumber(0), TexNumber(0)}), -1);
+    EXPECT_EQ(g_pTextureLoadManager->fallbackSprite, 0);
+    const TextureTableEntry* e = GR_Texture_Get(loose);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->substitute);
+    EXPECT_EQ(e->texture, GR_Texture_GetEntry(Texture_ChunkIndex(0))->texture);
+    EXPECT_EQ(GR_Texture_GetGPU(loose), nullptr); // a substitute is not the page's own
+
+    // Coverage bytes become the alpha of a white texture.
+    const uint8_t coverage[4] = {0, 64, 128, 255};
+    const int32_t mask = GR_Texture_CreateAlphaMask(2, 2, coverage);
+    const TextureTableEntry* m = GR_Texture_GetEntry(mask);
+    ASSERT_TRUE(m != nullptr && m->texture != nullptr && m->texture->pixels != nullptr);
+    EXPECT_EQ(LoaderBytes(m->texture->pixels, m->texture->pixels + 16),
+              (LoaderBytes{255, 255, 255, 0, 255, 255, 255, 64, 255, 255, 255, 128, 255, 255, 255, 255}));
+    EXPECT_EQ(GR_Texture_CreateAlphaMask(0, 2, coverage), -1);
 }
