@@ -595,3 +595,12 @@ TEST_F(TextureLoader, TheFallbackSpriteStandsInForAPageNotInMemory)
               (LoaderBytes{255, 255, 255, 0, 255, 255, 255, 64, 255, 255, 255, 128, 255, 255, 255, 255}));
     EXPECT_EQ(GR_Texture_CreateAlphaMask(0, 2, coverage), -1);
 }
+
+TEST(TextureLoaderIds, RequestIdsWrapFromTheLargestValueToZero)
+{
+    int32_t counter = INT32_MAX - 1;
+    EXPECT_EQ(TextureLoader_NextId(&counter), INT32_MAX - 1);
+    EXPECT_EQ(TextureLoader_NextId(&counter), INT32_MAX);
+    EXPECT_EQ(TextureLoader_NextId(&counter), 0);
+    EXPECT_EQ(counter, 1);
+}
