@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,7 +32,6 @@
 #include "rooms/room_draw.h"
 #include "script/object.h"
 #include "support/capture_stdout.h"
-#include "support/fake_clock.h"
 #include "support/temp_sandbox.h"
 
 namespace {
@@ -218,8 +215,8 @@ protected:
         return {px[0], px[1], px[2]};
     }
 
+    // The system clock: the job manager's workers read it too, and a fake one is the test's alone.
     TempSandbox box{"game", ""};
-    ScopedFakeClock fake{1};
     bool started = false;
     CInstance* self = nullptr;
 };
@@ -246,10 +243,7 @@ TEST_F(TextureGroupScript, TheRoomDrawsTheFallbackUntilTheGroupsPageIsLoaded)
     EXPECT_EQ(PixelAtSprite(), (std::vector<uint8_t>{255, 0, 0}));
     EXPECT_EQ(Real("ready"), 0);
 
-    for (int frame = 0; frame < 3000 && Real("s_draw") != 3; ++frame) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Run_DoFrame();
-    }
+    for (int frame = 0; frame < 600 && Real("s_draw") != 3; ++frame) Run_DoFrame();
     EXPECT_EQ(Real("s_draw"), 3);
     g_tgDrawn.clear();
     Run_DoFrame();
