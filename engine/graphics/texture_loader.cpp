@@ -313,6 +313,18 @@ void TextureLoadManager::CancelSpriteRequests(int32_t sprite)
     Unlock();
 }
 
+void TextureLoadManager::ForgetTable()
+{
+    Lock();
+    for (TextureLoadRequest* r = textures.first; r != nullptr; r = r->next) {
+        r->cancelled = true;
+        r->entry = nullptr;
+        r->textureIndex = -1;
+    }
+    for (TextureGroupLoadRequest* g = groups.first; g != nullptr; g = g->next) CancelGroupRequest(g);
+    Unlock();
+}
+
 // ---- Worker callbacks: store the result and move the state, nothing else ----
 
 void TextureLoadManager::OnFileRead(uint8_t* data, int size, void* user)

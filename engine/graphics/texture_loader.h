@@ -128,6 +128,10 @@ public:
     void CancelGroupRequests(int32_t group, bool withPages);
     void CancelGroupRequest(TextureGroupLoadRequest* request);
     void CancelSpriteRequests(int32_t sprite);
+    // The table's entries are going (a new game-data file, shut-down): every page and
+    // group request is cancelled and lets go of its entry. Requests still waiting for a
+    // worker stay listed until their worker answers, so no job is left reading freed data.
+    void ForgetTable();
 
     // New requests with ids from their own counters.
     TextureLoadRequest* NewTextureRequest(int32_t textureIndex, bool fetch);

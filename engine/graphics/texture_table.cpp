@@ -270,6 +270,7 @@ void GR_Texture_Unload(int32_t index)
 
 void Texture_UnloadDataPages()
 {
+    if (g_pTextureLoadManager != nullptr) g_pTextureLoadManager->ForgetTable();
     std::vector<std::unique_ptr<TextureTableEntry>>& t = Table();
     for (size_t i = 0; i < t.size(); ++i)
         if (t[i]->inUse && t[i]->sourceIndex >= 0) {
@@ -280,6 +281,7 @@ void Texture_UnloadDataPages()
 
 void GR_Textures_FreeAll()
 {
+    if (g_pTextureLoadManager != nullptr) g_pTextureLoadManager->ForgetTable();
     for (const std::unique_ptr<TextureTableEntry>& e : Table()) {
         if (e->texture != nullptr && !e->substitute) GR_Texture_Free(e->texture);
         MM_FREE(e->loadedImage);
@@ -290,7 +292,11 @@ void GR_Textures_FreeAll()
 
 void TextureTable_Clear() { GR_Textures_FreeAll(); }
 
-void GR_Textures_ClearTable() { Table().clear(); }
+void GR_Textures_ClearTable()
+{
+    if (g_pTextureLoadManager != nullptr) g_pTextureLoadManager->ForgetTable();
+    Table().clear();
+}
 
 int32_t Texture_GetCount() { return int32_t(Table().size()); }
 

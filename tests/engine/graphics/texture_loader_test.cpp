@@ -5,6 +5,7 @@
 // states frame by frame, and the residency gate's requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -603,4 +604,31 @@ TEST(TextureLoaderIds, RequestIdsWrapFromTheLargestValueToZero)
     EXPECT_EQ(TextureLoader_NextId(&counter), INT32_MAX);
     EXPECT_EQ(TextureLoader_NextId(&counter), 0);
     EXPECT_EQ(counter, 1);
+}
+
+TEST_F(TextureLoader, RequestsInFlightLetGoOfTheTableWhenItsPagesGo)
+{
+    ASSERT_TRUE(Load(TwoGroups())) << Log();
+    WriteLoaderFile(sandbox.bundle + "/tg_3.png", EncodePNG(4, 2, SolidPixels(4, 2, 9)));
+    WorkerGate gate;
+    ASSERT_GE(JobManager_SubmitToWorker(WorkerGate::Run, 0, &gate, -1, nullptr, 0, false), 0);
+    ASSERT_TRUE(Pump([&] { return gate.running.load(); }));
+    ASSERT_TRUE(g_pTextureLoadManager->LoadGroup(1, true, true));
+    TextureLoadManager_Update();
+    const int32_t page = Texture_ChunkIndex(1);
+    // The game data's pages go while the read waits; run-time textures take their slots.
+    Texture_UnloadDataPages();
+    std::vector<uint8_t> px(16, 0xAB);
+    std::vector<int32_t> reused;
+    for (int k = 0; k < 3; ++k) reused.push_back(GR_Texture_CreateFromRaw(2, 2, px.data(), 16, kTexRGBA8, 0));
+    EXPECT_NE(std::find(reused.begin(), reused.end(), page), reused.end());
+    gate.Open();
+    ASSERT_TRUE(Pump([] { return LoaderIdle(); }));
+    // The finished read did not land in a slot's new texture.
+    for (int32_t index : reused) {
+        const TextureTableEntry* e = GR_Texture_GetEntry(index);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->width, 2) << index;
+        EXPECT_EQ(e->loadError, 0) << index;
+    }
 }
