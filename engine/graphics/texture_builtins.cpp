@@ -37,19 +37,19 @@ int32_t TextureIndexArg(TexArgs args, int i)
 }
 
 // A page that is in the table, shows its own texture and is set up on the device.
-bool PageReady(int32_t index)
+bool TexturePageReady(int32_t index)
 {
     const TextureTableEntry* e = GR_Texture_GetEntry(index);
     return e != nullptr && !e->substitute && e->texture != nullptr && (e->texture->flags & kTexResident) != 0;
 }
 
-void FlushPage(int32_t index)
+void FlushTexturePage(int32_t index)
 {
     const TextureTableEntry* e = GR_Texture_GetEntry(index);
     if (e != nullptr && !e->substitute && e->texture != nullptr) GR_Texture_Flush(e->texture);
 }
 
-void PrefetchPage(int32_t index)
+void PrefetchTexturePage(int32_t index)
 {
     const TextureTableEntry* e = GR_Texture_Get(index, true, true, false, false);
     if (e != nullptr && !e->substitute && e->texture != nullptr) GR_Texture_Prefetch(e->texture);
@@ -74,12 +74,12 @@ void F_TextureFlush(RValue& result, CInstance*, CInstance*, int32_t, TexArgs arg
             return;
         }
         if (loader != nullptr) loader->CancelGroupRequests(index, true);
-        for (int32_t page : g->pages) FlushPage(page);
+        for (int32_t page : g->pages) FlushTexturePage(page);
         return;
     }
     const int32_t index = TextureIndexArg(args, 0);
     if (loader != nullptr) loader->CancelTextureRequests(index, true);
-    FlushPage(index);
+    FlushTexturePage(index);
 }
 
 void F_TextureIsReady(RValue& result, CInstance*, CInstance*, int32_t, TexArgs args)
@@ -92,11 +92,11 @@ void F_TextureIsReady(RValue& result, CInstance*, CInstance*, int32_t, TexArgs a
             return;
         }
         bool ready = true;
-        for (int32_t page : g->pages) ready = ready && PageReady(page);
+        for (int32_t page : g->pages) ready = ready && TexturePageReady(page);
         Result_SetNumber(result, ready ? 1 : 0);
         return;
     }
-    Result_SetNumber(result, PageReady(TextureIndexArg(args, 0)) ? 1 : 0);
+    Result_SetNumber(result, TexturePageReady(TextureIndexArg(args, 0)) ? 1 : 0);
 }
 
 void F_TexturePrefetch(RValue& result, CInstance*, CInstance*, int32_t, TexArgs args)
@@ -110,11 +110,11 @@ void F_TexturePrefetch(RValue& result, CInstance*, CInstance*, int32_t, TexArgs 
             return;
         }
         const std::vector<int32_t> pages = g->pages;
-        for (int32_t page : pages) PrefetchPage(page);
+        for (int32_t page : pages) PrefetchTexturePage(page);
         TextureGroup_UpdateStatus(index);
         return;
     }
-    PrefetchPage(TextureIndexArg(args, 0));
+    PrefetchTexturePage(TextureIndexArg(args, 0));
 }
 
 void F_TexturegroupExists(RValue& result, CInstance*, CInstance*, int32_t, TexArgs args)
@@ -135,7 +135,7 @@ void F_TexturegroupGetNames(RValue& result, CInstance*, CInstance*, int32_t, Tex
 // The four member lists: exactly one argument, the group's name.
 enum class GroupListKind { Textures, Sprites, Fonts, Tilesets };
 
-void GroupList(RValue& result, int32_t argc, TexArgs args, GroupListKind kind, const char* builtin)
+void GroupMemberList(RValue& result, int32_t argc, TexArgs args, GroupListKind kind, const char* builtin)
 {
     if (argc != 1) {
         Code_RaiseError("%s() - needs the name of the texture group", builtin);
@@ -167,19 +167,19 @@ void GroupList(RValue& result, int32_t argc, TexArgs args, GroupListKind kind, c
 
 void F_TexturegroupGetTextures(RValue& result, CInstance*, CInstance*, int32_t argc, TexArgs args)
 {
-    GroupList(result, argc, args, GroupListKind::Textures, "texturegroup_get_textures");
+    GroupMemberList(result, argc, args, GroupListKind::Textures, "texturegroup_get_textures");
 }
 void F_TexturegroupGetSprites(RValue& result, CInstance*, CInstance*, int32_t argc, TexArgs args)
 {
-    GroupList(result, argc, args, GroupListKind::Sprites, "texturegroup_get_sprites");
+    GroupMemberList(result, argc, args, GroupListKind::Sprites, "texturegroup_get_sprites");
 }
 void F_TexturegroupGetFonts(RValue& result, CInstance*, CInstance*, int32_t argc, TexArgs args)
 {
-    GroupList(result, argc, args, GroupListKind::Fonts, "texturegroup_get_fonts");
+    GroupMemberList(result, argc, args, GroupListKind::Fonts, "texturegroup_get_fonts");
 }
 void F_TexturegroupGetTilesets(RValue& result, CInstance*, CInstance*, int32_t argc, TexArgs args)
 {
-    GroupList(result, argc, args, GroupListKind::Tilesets, "texturegroup_get_tilesets");
+    GroupMemberList(result, argc, args, GroupListKind::Tilesets, "texturegroup_get_tilesets");
 }
 
 void F_TexturegroupGetStatus(RValue& result, CInstance*, CInstance*, int32_t, TexArgs args)

@@ -27,7 +27,7 @@ struct GroupTable {
     void (*releaseTileset)(int32_t) = nullptr;
 };
 
-GroupTable& Groups()
+GroupTable& GroupTableOf()
 {
     static GroupTable table;
     return table;
@@ -54,7 +54,7 @@ bool ReadGroupList(uint8_t* base, uint32_t offset, uint32_t group, const char* w
     return true;
 }
 
-void ClearGroup(TextureGroup& g)
+void ClearTextureGroup(TextureGroup& g)
 {
     if (g.ownsName) {
         MM_FREE(const_cast<char*>(g.name));
@@ -64,7 +64,7 @@ void ClearGroup(TextureGroup& g)
     g = TextureGroup{};
 }
 
-bool IsInternal(const char* name) { return name != nullptr && std::strncmp(name, "__DV__", 6) == 0; }
+bool IsInternalGroupName(const char* name) { return name != nullptr && std::strncmp(name, "__DV__", 6) == 0; }
 
 } // namespace
 
@@ -111,7 +111,7 @@ bool TextureGroups_Load(uint8_t* payload, uint32_t length, uint8_t* base)
         g.inUse = true;
         g.loaded = g.loadType == kTextureGroupDefault;
     }
-    GroupTable& t = Groups();
+    GroupTable& t = GroupTableOf();
     t.groups = std::move(groups);
     t.freeSlots.resize(count);
     for (uint32_t i = 0; i < count; ++i) t.freeSlots[i] = int32_t(i);
@@ -122,7 +122,7 @@ bool TextureGroups_Load(uint8_t* payload, uint32_t length, uint8_t* base)
 void TextureGroups_MapPages()
 {
     const int32_t chunkCount = Texture_ChunkCount();
-    for (TextureGroup& g : Groups().groups) {
+    for (TextureGroup& g : GroupTableOf().groups) {
         if (!g.inUse) continue;
         for (int32_t& page : g.pages)
             if (page >= 0 && page < chunkCount) page = Texture_ChunkIndex(page);
@@ -131,7 +131,7 @@ void TextureGroups_MapPages()
 
 void TextureGroups_TagPages()
 {
-    std::vector<TextureGroup>& groups = Groups().groups;
+    std::vector<TextureGroup>& groups = GroupTableOf().groups;
     const int32_t size = Texture_GetCount();
     for (size_t i = 0; i < groups.size(); ++i) {
         if (!groups[i].inUse) continue;
@@ -139,25 +139,25 @@ void TextureGroups_TagPages()
             TextureTableEntry* e = page >= 0 && page < size ? GR_Texture_GetEntry(page) : nullptr;
             if (e == nullptr) continue;
             e->group = int32_t(i);
-            e->internalGroup = IsInternal(groups[i].name);
+            e->internalGroup = IsInternalGroupName(groups[i].name);
         }
     }
 }
 
 void TextureGroups_Free()
 {
-    GroupTable& t = Groups();
-    for (TextureGroup& g : t.groups) ClearGroup(g);
+    GroupTable& t = GroupTableOf();
+    for (TextureGroup& g : t.groups) ClearTextureGroup(g);
     t.groups.clear();
     t.freeSlots.clear();
     t.used = 0;
 }
 
-int32_t TextureGroup_Count() { return int32_t(Groups().groups.size()); }
+int32_t TextureGroup_Count() { return int32_t(GroupTableOf().groups.size()); }
 
 TextureGroup* TextureGroup_Get(int32_t index)
 {
-    std::vector<TextureGroup>& groups = Groups().groups;
+    std::vector<TextureGroup>& groups = GroupTableOf().groups;
     if (index < 0 || size_t(index) >= groups.size() || !groups[size_t(index)].inUse) return nullptr;
     return &groups[size_t(index)];
 }
@@ -165,7 +165,7 @@ TextureGroup* TextureGroup_Get(int32_t index)
 TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index)
 {
     if (name == nullptr) return nullptr;
-    std::vector<TextureGroup>& groups = Groups().groups;
+    std::vector<TextureGroup>& groups = GroupTableOf().groups;
     for (size_t i = 0; i < groups.size(); ++i)
         if (groups[i].inUse && groups[i].name != nullptr && strcasecmp(groups[i].name, name) == 0) {
             if (index != nullptr) *index = int32_t(i);
@@ -176,7 +176,7 @@ TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index)
 
 TextureGroup* TextureGroup_FindByPage(int32_t textureIndex, int32_t* index)
 {
-    std::vector<TextureGroup>& groups = Groups().groups;
+    std::vector<TextureGroup>& groups = GroupTableOf().groups;
     for (size_t i = 0; i < groups.size(); ++i) {
         if (!groups[i].inUse) continue;
         for (int32_t page : groups[i].pages)
@@ -230,7 +230,7 @@ int32_t TextureGroup_GetStatus(int32_t index)
 
 TextureGroup* TextureGroup_Add(int32_t* index)
 {
-    GroupTable& t = Groups();
+    GroupTable& t = GroupTableOf();
     if (t.used >= int32_t(t.groups.size())) {
         const int32_t old = int32_t(t.groups.size());
         t.groups.resize(size_t(old) + 5);
@@ -241,7 +241,7 @@ TextureGroup* TextureGroup_Add(int32_t* index)
     if (t.groups[size_t(slot)].inUse) Render_Log("Trying to reuse texture group ID %d which is still in use!\n", slot);
     ++t.used;
     TextureGroup& g = t.groups[size_t(slot)];
-    ClearGroup(g);
+    ClearTextureGroup(g);
     g.inUse = true;
     if (index != nullptr) *index = slot;
     return &g;
@@ -270,7 +270,7 @@ bool TextureGroup_Delete(int32_t index)
     }
     TextureGroup_UpdateStatus(index);
     if (loader != nullptr) loader->Lock();
-    GroupTable& t = Groups();
+    GroupTable& t = GroupTableOf();
     --t.used;
     t.freeSlots[size_t(t.used)] = index;
     // Members made by the group lie past the data file's; those are deleted, and
@@ -288,9 +288,9 @@ bool TextureGroup_Delete(int32_t index)
     }
     if (t.releaseTileset != nullptr)
         for (int32_t i = 0; i < g->tilesets.count; ++i) t.releaseTileset(g->tilesets.At(i));
-    ClearGroup(*g);
+    ClearTextureGroup(*g);
     if (loader != nullptr) loader->Unlock();
     return true;
 }
 
-void TextureGroup_SetTilesetRelease(void (*release)(int32_t tileset)) { Groups().releaseTileset = release; }
+void TextureGroup_SetTilesetRelease(void (*release)(int32_t tileset)) { GroupTableOf().releaseTileset = release; }

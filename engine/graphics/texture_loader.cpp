@@ -30,22 +30,22 @@ int32_t g_textureDebugLevel = 0;
 int32_t g_nextSpriteRequestId = 0;
 SpriteRequestBuilder g_spriteBuilder = nullptr;
 
-constexpr int32_t kImageLoadedEvent = 60;
+constexpr int32_t kImageLoadedSubtype = 60;
 
-void* IdToUser(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-int32_t UserToId(void* user) { return int32_t(reinterpret_cast<intptr_t>(user)); }
+void* RequestIdToUser(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
+int32_t UserToRequestId(void* user) { return int32_t(reinterpret_cast<intptr_t>(user)); }
 
-bool OwnTexture(const TextureTableEntry* e) { return e != nullptr && e->texture != nullptr && !e->substitute; }
+bool EntryOwnsTexture(const TextureTableEntry* e) { return e != nullptr && e->texture != nullptr && !e->substitute; }
 
-char* CopyText(const char* text) { return text != nullptr ? MemoryManager::StrDup(text) : nullptr; }
+char* LoaderCopyText(const char* text) { return text != nullptr ? MemoryManager::StrDup(text) : nullptr; }
 
-void FreeData(TextureLoadRequest* r)
+void FreeRequestData(TextureLoadRequest* r)
 {
     MM_FREE(r->data.exchange(nullptr));
     r->dataSize = 0;
 }
 
-void FreePixels(TextureLoadRequest* r) { Image_FreePixels(r->pixels.exchange(nullptr)); }
+void FreeRequestPixels(TextureLoadRequest* r) { Image_FreePixels(r->pixels.exchange(nullptr)); }
 
 // The decoder kind from the first four bytes (little-endian).
 int32_t DecoderKindOf(const uint8_t* data, uint32_t size)
@@ -92,8 +92,8 @@ template <typename T> void TextureRequestList<T>::Unlink(T* r)
 
 TextureLoadRequest::~TextureLoadRequest()
 {
-    FreeData(this);
-    FreePixels(this);
+    FreeRequestData(this);
+    FreeRequestPixels(this);
     MM_FREE(fileName);
 }
 
@@ -107,7 +107,7 @@ int32_t TextureLoader_NextId(int32_t* counter)
 SpriteLoadRequest::SpriteLoadRequest(const char* name, int32_t spriteIndex, int32_t frames, int32_t x, int32_t y,
                                      bool prefetchFlag)
     : id(TextureLoader_NextId(&g_nextSpriteRequestId)), sprite(spriteIndex), frameCount(frames < 0 ? 0 : frames),
-      xOrigin(x), yOrigin(y), prefetch(prefetchFlag), fileName(CopyText(name))
+      xOrigin(x), yOrigin(y), prefetch(prefetchFlag), fileName(LoaderCopyText(name))
 {}
 
 SpriteLoadRequest::~SpriteLoadRequest()
@@ -335,7 +335,7 @@ void TextureLoadManager::OnFileRead(uint8_t* data, int size, void* user)
         return;
     }
     self->Lock();
-    TextureLoadRequest* r = self->FindTextureRequest(UserToId(user));
+    TextureLoadRequest* r = self->FindTextureRequest(UserToRequestId(user));
     if (r == nullptr) {
         LoadSave_FreeBlock(data); // nobody waits for it any more
     } else if (data == nullptr || size <= 0) {
@@ -357,7 +357,7 @@ void TextureLoadManager::OnImageDecoded(uint8_t* pixels, int32_t width, int32_t 
         return;
     }
     self->Lock();
-    TextureLoadRequest* r = self->FindTextureRequest(UserToId(user));
+    TextureLoadRequest* r = self->FindTextureRequest(UserToRequestId(user));
     if (r == nullptr) {
         Image_FreePixels(pixels);
     } else {
@@ -409,14 +409,14 @@ bool TextureLoadManager::LocateData(TextureLoadRequest* r, bool async)
         std::snprintf(name, sizeof name, "texture_%d.dvtex", e->sourceIndex);
     }
     MM_FREE(r->fileName);
-    r->fileName = CopyText(name);
+    r->fileName = LoaderCopyText(name);
     int size = 0;
     uint8_t* data = nullptr;
     if (LoadSave_SaveFileExists(name)) {
         data = LoadSave_ReadSaveFile(name, &size);
     } else if (async) {
         r->state = kTexReqReading;
-        if (!LoadSave_ReadFileAsync(name, OnFileRead, IdToUser(r->id))) {
+        if (!LoadSave_ReadFileAsync(name, OnFileRead, RequestIdToUser(r->id))) {
             e->loadError = -1;
             r->state = kTexReqReadFailed;
             return false;
@@ -449,8 +449,8 @@ void TextureLoadManager::StoreTexture(TextureLoadRequest* r, bool upload)
     if (t == nullptr) {
         // Marked failed, so that a group waiting for the page ends instead of waiting for ever.
         e->loadError = -1;
-        FreeData(r);
-        FreePixels(r);
+        FreeRequestData(r);
+        FreeRequestPixels(r);
         return;
     }
     // The texture reads its image from the data from now on: the entry keeps it.
@@ -497,7 +497,7 @@ bool TextureLoadManager::ProcessTextureRequest(TextureLoadRequest* r, bool async
                 r->state = kTexReqCancelled;
             else if (e == nullptr)
                 r->state = kTexReqNoEntry;
-            else if (OwnTexture(e))
+            else if (EntryOwnsTexture(e))
                 r->state = r->fetch ? kTexReqFetch : kTexReqDone;
             else {
                 // The worker's callback may move the state as soon as the read is
@@ -518,14 +518,14 @@ bool TextureLoadManager::ProcessTextureRequest(TextureLoadRequest* r, bool async
         case kTexReqCreate:
         case kTexReqUpload:
             if (r->cancelled) {
-                FreeData(r);
-                FreePixels(r);
+                FreeRequestData(r);
+                FreeRequestPixels(r);
                 r->state = kTexReqCancelled;
             } else if (e == nullptr) {
                 r->state = kTexReqNoEntry;
-            } else if (OwnTexture(e)) {
-                FreeData(r);
-                FreePixels(r);
+            } else if (EntryOwnsTexture(e)) {
+                FreeRequestData(r);
+                FreeRequestPixels(r);
                 r->state = state != kTexReqUpload && r->fetch ? kTexReqFetch : kTexReqDone;
             } else if (r->data == nullptr) {
                 e->loadError = -1;
@@ -540,11 +540,17 @@ bool TextureLoadManager::ProcessTextureRequest(TextureLoadRequest* r, bool async
                 bool queued = false;
                 switch (kind) {
                 case kDecPNG:
-                    queued = Image_DecodePNGAsync(data, size, OnImageDecoded, IdToUser(r->id), -1, true);
+                    queued = Image_DecodePNGAsync(data, size, OnImageDecoded, RequestIdToUser(r->id), -1, true);
                     break;
-                case kDecQOI: queued = QOI_DecodeAsync(data, size, OnImageDecoded, IdToUser(r->id), -1, true); break;
-                case kDecGIF: queued = GIF_DecodeAsync(data, size, OnImageDecoded, IdToUser(r->id), -1, true); break;
-                case kDecJPEG: queued = JPEG_DecodeAsync(data, size, OnImageDecoded, IdToUser(r->id), -1, true); break;
+                case kDecQOI:
+                    queued = QOI_DecodeAsync(data, size, OnImageDecoded, RequestIdToUser(r->id), -1, true);
+                    break;
+                case kDecGIF:
+                    queued = GIF_DecodeAsync(data, size, OnImageDecoded, RequestIdToUser(r->id), -1, true);
+                    break;
+                case kDecJPEG:
+                    queued = JPEG_DecodeAsync(data, size, OnImageDecoded, RequestIdToUser(r->id), -1, true);
+                    break;
                 default: break; // raw textures and unknown data are made on this thread
                 }
                 if (!queued) r->state = kTexReqCreate;
@@ -558,7 +564,7 @@ bool TextureLoadManager::ProcessTextureRequest(TextureLoadRequest* r, bool async
             if (r->cancelled)
                 r->state = kTexReqCancelled;
             else {
-                if (OwnTexture(e)) GR_Texture_Prefetch(e->texture);
+                if (EntryOwnsTexture(e)) GR_Texture_Prefetch(e->texture);
                 r->state = kTexReqDone;
             }
             break;
@@ -573,8 +579,8 @@ bool TextureLoadManager::ProcessTextureRequest(TextureLoadRequest* r, bool async
                 if (state != kTexReqNoEntry) e->loadError = -1;
                 TextureGroup_UpdateStatus(e->group);
             }
-            FreeData(r);
-            FreePixels(r);
+            FreeRequestData(r);
+            FreeRequestPixels(r);
             r->state = kTexReqFinished;
             return false;
         }
@@ -687,7 +693,7 @@ bool TextureLoadManager::PostSpriteEvent(SpriteLoadRequest* r, int32_t status)
     const int32_t map =
         CreateDsMap(4, "filename", 0.0, r->fileName != nullptr ? r->fileName : "", "id", double(r->sprite), nullptr,
                     "http_status", double(r->httpStatus), nullptr, "status", double(status), nullptr);
-    Async_PostMapEvent(map, kImageLoadedEvent);
+    Async_PostMapEvent(map, kImageLoadedSubtype);
     return true;
 }
 
