@@ -62,6 +62,35 @@ ChunkWriter& WriteTextures(GameDataWriter& writer, const std::vector<TextureDesc
     return c;
 }
 
+ChunkWriter& WriteTextureGroups(GameDataWriter& writer, const std::vector<TextureGroupDesc>& groups, uint32_t version)
+{
+    ChunkWriter& c = writer.Chunk("TGIN");
+    c.U32(version).U32(uint32_t(groups.size()));
+    const uint32_t refs = Placeholders(c, groups.size());
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const TextureGroupDesc& g = groups[k];
+        c.RefAt(refs + 4 * uint32_t(k), c.Here());
+        c.String(g.name);
+        if (g.directory.empty())
+            c.NoString();
+        else
+            c.String(g.directory);
+        if (g.extension.empty())
+            c.NoString();
+        else
+            c.String(g.extension);
+        c.I32(g.loadType);
+        const uint32_t lists = Placeholders(c, 4);
+        const std::vector<uint32_t>* all[4] = {&g.pages, &g.sprites, &g.fonts, &g.tilesets};
+        for (uint32_t l = 0; l < 4; ++l) {
+            c.RefAt(lists + 4 * l, c.Here());
+            c.U32(uint32_t(all[l]->size()));
+            for (uint32_t v : *all[l]) c.U32(v);
+        }
+    }
+    return c;
+}
+
 std::vector<uint8_t> EncodePNG(int32_t width, int32_t height, const std::vector<uint8_t>& rgba)
 {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gamedata_writer.h"
@@ -28,6 +29,18 @@ struct TextureDesc {
     std::vector<uint8_t> image; // encoded (PNG, ...); empty: the page lives in a file of its own
 };
 ChunkWriter& WriteTextures(GameDataWriter& writer, const std::vector<TextureDesc>& textures);
+
+// A texture group (TGIN): pages by their position in the texture chunk, members by index.
+// Written before the texture chunk, whose reader maps the pages to texture indices.
+struct TextureGroupDesc {
+    std::string name;
+    std::string directory; // empty: none
+    std::string extension; // with its dot; empty: none
+    int32_t loadType = 0;  // 0 default, 1 dynamic (pages in files beside the game data)
+    std::vector<uint32_t> pages, sprites, fonts, tilesets;
+};
+ChunkWriter& WriteTextureGroups(GameDataWriter& writer, const std::vector<TextureGroupDesc>& groups,
+                                uint32_t version = 1);
 
 // An encoded PNG of width x height RGBA pixels (rows top to bottom, bytes R, G, B, A).
 std::vector<uint8_t> EncodePNG(int32_t width, int32_t height, const std::vector<uint8_t>& rgba);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "render/textures.h"
+
 namespace {
 
 const uint8_t* g_table = nullptr;
@@ -46,3 +48,11 @@ bool EmbeddedImage_Contains(const void* pointer)
 const uint8_t* EmbeddedImage_Table() { return g_table; }
 
 int64_t EmbeddedImage_Extent() { return g_extent; }
+
+GRTexture* EmbeddedImage_CreateTexture(int32_t index)
+{
+    if (g_table == nullptr || index < 0 || index >= LoadI32(g_table)) return nullptr;
+    const int32_t size = LoadI32(g_table + 4 + 8 * index), offset = LoadI32(g_table + 8 + 8 * index);
+    if (size <= 0 || offset < 0) return nullptr;
+    return GR_Texture_CreateFromImage(g_table + offset, uint32_t(size), nullptr, true);
+}

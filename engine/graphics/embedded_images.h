@@ -15,3 +15,8 @@ bool EmbeddedImage_Contains(const void* pointer);
 // The registered table and its extent in bytes (0 when none).
 const uint8_t* EmbeddedImage_Table();
 int64_t EmbeddedImage_Extent();
+
+struct GRTexture;
+// A texture made from image `index` of the table (read in place, never freed
+// through it); null for an index outside the table or when none is registered.
+GRTexture* EmbeddedImage_CreateTexture(int32_t index);

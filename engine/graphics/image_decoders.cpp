@@ -20,6 +20,7 @@
 
 #include "render/gpu_device.h"
 #include "render/textures.h"
+#include "script/jobs.h"
 
 namespace {
 
@@ -650,4 +651,79 @@ void ImageDecoders_Install()
     dds.release = Image_FreePixels;
     dds.readHeader = ReadDdsTextureHeader;
     Texture_SetImageCodec(TextureImageKind::DDS, dds);
+}
+
+// ---- Decoding on job-manager workers ----
+
+namespace {
+
+enum class DecodeKind : uint8_t { PNG, QOI, GIF, JPEG };
+
+struct ImageDecodeJob {
+    const uint8_t* data;
+    int32_t size;
+    bool flag;
+    ImageDecodeCallback callback;
+    void* user;
+    DecodeKind kind;
+};
+
+// On the worker: only the job's own record, decoder state and pixel block are touched.
+void RunImageDecodeJob(void* argument)
+{
+    auto* job = static_cast<ImageDecodeJob*>(argument);
+    int32_t w = -1, h = -1;
+    uint8_t* pixels = nullptr;
+    bool flagOut = false;
+    switch (job->kind) {
+    case DecodeKind::PNG: pixels = Image_DecodePNG(job->data, job->size, &w, &h, job->flag); break;
+    case DecodeKind::QOI:
+        pixels = QOI_Decode(job->data, job->size, &w, &h);
+        flagOut = job->flag;
+        break;
+    case DecodeKind::GIF: pixels = ReadGIF(job->data, job->size, &w, &h, true); break;
+    case DecodeKind::JPEG:
+        pixels = JPEG_Decode(job->data, job->size, &w, &h);
+        flagOut = job->flag;
+        break;
+    }
+    if (pixels == nullptr) w = h = -1;
+    job->callback(pixels, w, h, job->user, flagOut);
+    delete job;
+}
+
+bool QueueImageDecode(DecodeKind kind, const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user,
+                      int32_t token, bool flag)
+{
+    if (data == nullptr || size <= 0 || callback == nullptr) return false;
+    auto* job = new ImageDecodeJob{data, size, flag, callback, user, kind};
+    if (JobManager_SubmitToWorker(RunImageDecodeJob, 0, job, token, nullptr, 0, false) >= 0) return true;
+    delete job;
+    return false;
+}
+
+} // namespace
+
+bool Image_DecodePNGAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                          bool applyScale)
+{
+    return QueueImageDecode(DecodeKind::PNG, data, size, callback, user, token, applyScale);
+}
+
+bool QOI_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                     bool flag)
+{
+    return QueueImageDecode(DecodeKind::QOI, data, size, callback, user, token, flag);
+}
+
+bool GIF_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                     bool flag)
+{
+    return QueueImageDecode(DecodeKind::GIF, data, size, callback, user, token, flag);
+}
+
+bool JPEG_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                      bool flag)
+{
+    return QueueImageDecode(DecodeKind::JPEG, data, size, callback, user, token, flag);
 }

@@ -43,3 +43,22 @@ uint8_t* DDS_CopyData(const uint8_t* data, int32_t size, int32_t* outSize);
 
 // Gives the GPU textures these decoders for GIF, PNG, QOI, JPEG and DDS images.
 void ImageDecoders_Install();
+
+// ---- Decoding on job-manager workers ----
+// Runs on the worker with the decoded block (owned by the callee) and its
+// size, or null, -1 and -1; `flag` is the job's flag for the QOI variant and
+// JPEG, false for PNG and GIF. The callback does its own locking.
+using ImageDecodeCallback = void (*)(uint8_t* pixels, int32_t width, int32_t height, void* user, bool flag);
+// Each queues one job (with the task token, -1 for none) that decodes with the
+// synchronous decoder and calls back. False without queuing for missing data,
+// size or callback, or when no worker takes the job. The data must stay valid
+// until the callback has run. PNG applies the texture scale when the flag is
+// set; GIF always bleeds and ignores its flag.
+bool Image_DecodePNGAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                          bool applyScale);
+bool QOI_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                     bool flag);
+bool GIF_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                     bool flag);
+bool JPEG_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCallback callback, void* user, int32_t token,
+                      bool flag);

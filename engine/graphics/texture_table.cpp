@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "graphics/graphics_assets.h"
+#include "graphics/sprites.h"
+#include "graphics/texture_groups.h"
+#include "graphics/texture_loader.h"
+#include "script/memory.h"
 #include "script/chunk_reader.h"
 #include "render/gpu_device.h"
 #include "render/textures.h"
@@ -23,6 +27,12 @@ struct NamedImages {
     std::vector<NamedImageRecord> records;
     const TexturePageEntry* fallback = nullptr;
 };
+
+std::vector<int32_t>& ChunkMap()
+{
+    static std::vector<int32_t> map;
+    return map;
+}
 
 NamedImages& Images()
 {
@@ -131,11 +141,53 @@ TextureTableEntry* GR_Texture_GetEntry(int32_t index)
 
 TextureTableEntry* Texture_GetEntry(int32_t index) { return GR_Texture_GetEntry(index); }
 
-bool Texture_RequestLoad(int32_t index, bool acceptAbsent, bool, bool, bool)
+namespace {
+
+// Runs a new request: queued on an asynchronous loader unless the caller asks
+// for the page now, else run to its end and deleted.
+void HandToLoader(TextureLoadManager* loader, TextureLoadRequest* request, bool synchronous)
+{
+    if (loader->asynchronous && !synchronous) {
+        loader->ProcessTextureRequest(request, true);
+        return;
+    }
+    loader->ProcessTextureRequest(request, false);
+    delete request;
+}
+
+void HandToLoader(TextureLoadManager* loader, TextureGroupLoadRequest* request, bool synchronous)
+{
+    if (loader->asynchronous && !synchronous) {
+        loader->ProcessGroupRequest(request, true);
+        return;
+    }
+    loader->ProcessGroupRequest(request, false);
+    delete request;
+}
+
+} // namespace
+
+bool Texture_RequestLoad(int32_t index, bool acceptAbsent, bool force, bool synchronous, bool allowGroup)
 {
     const TextureTableEntry* e = GR_Texture_GetEntry(index);
     if (e == nullptr) return false;
-    return Resident(*e) || acceptAbsent;
+    TextureLoadManager* loader = g_pTextureLoadManager;
+    if (loader == nullptr || (!force && !e->internalGroup && !loader->onDemand)) return acceptAbsent || Resident(*e);
+    const TextureGroup* group = allowGroup ? TextureGroup_Get(e->group) : nullptr;
+    if (group != nullptr && group->loadType == kTextureGroupDynamic) {
+        if (group->loaded) return true;
+        loader->Lock();
+        if (loader->FindGroupRequest(e->group, true) < 0)
+            HandToLoader(loader, loader->NewGroupRequest(e->group, true), synchronous);
+        loader->Unlock();
+        return acceptAbsent || Resident(*e);
+    }
+    if (Resident(*e)) return true;
+    loader->Lock();
+    if (loader->FindPendingFetch(index) == nullptr)
+        HandToLoader(loader, loader->NewTextureRequest(index, true), synchronous);
+    loader->Unlock();
+    return acceptAbsent || Resident(*e);
 }
 
 TextureTableEntry* GR_Texture_Get(int32_t index, bool acceptAbsent, bool force, bool synchronous, bool allowGroup)
@@ -147,7 +199,16 @@ TextureTableEntry* GR_Texture_Get(int32_t index, bool acceptAbsent, bool force, 
         Render_Log("State error for texture %d\n", index);
         return e;
     }
-    // The page is not in memory: the fallback texture stands in.
+    // The page is not in memory: the fallback sprite's first frame stands in, else the fallback texture.
+    const TextureLoadManager* loader = g_pTextureLoadManager;
+    if (const CSprite* sprite = loader != nullptr ? Sprite_Data(loader->fallbackSprite) : nullptr) {
+        int32_t from = -1;
+        if (!sprite->frames.empty() && sprite->frames[0] != nullptr)
+            from = sprite->frames[0]->texture;
+        else if (!sprite->textures.empty())
+            from = sprite->textures[0];
+        if (from >= 0 && from != index && Borrow(*e, from, true)) return e;
+    }
     const TexturePageEntry* fallback = Images().fallback;
     if (fallback != nullptr && fallback->texture != index && Borrow(*e, fallback->texture, false)) return e;
     return nullptr;
@@ -200,12 +261,16 @@ void GR_Texture_Unload(int32_t index)
         for (GRTexture* t = GR_Texture_First(); t != nullptr; t = t->next)
             if (t == texture) return;
         e->texture = nullptr;
+        MM_FREE(e->loadedImage);
+        e->loadedImage = nullptr;
     }
+    if (TextureGroup* group = TextureGroup_Get(e->group)) group->loaded = false;
     if (e->sourceIndex == -1) e->inUse = false;
 }
 
 void Texture_UnloadDataPages()
 {
+    if (g_pTextureLoadManager != nullptr) g_pTextureLoadManager->ForgetTable();
     std::vector<std::unique_ptr<TextureTableEntry>>& t = Table();
     for (size_t i = 0; i < t.size(); ++i)
         if (t[i]->inUse && t[i]->sourceIndex >= 0) {
@@ -216,16 +281,69 @@ void Texture_UnloadDataPages()
 
 void GR_Textures_FreeAll()
 {
-    for (const std::unique_ptr<TextureTableEntry>& e : Table())
+    if (g_pTextureLoadManager != nullptr) g_pTextureLoadManager->ForgetTable();
+    for (const std::unique_ptr<TextureTableEntry>& e : Table()) {
         if (e->texture != nullptr && !e->substitute) GR_Texture_Free(e->texture);
+        MM_FREE(e->loadedImage);
+        if (TextureGroup* group = TextureGroup_Get(e->group)) group->loaded = false;
+    }
     Table().clear();
 }
 
 void TextureTable_Clear() { GR_Textures_FreeAll(); }
 
-void GR_Textures_ClearTable() { Table().clear(); }
+void GR_Textures_ClearTable()
+{
+    if (g_pTextureLoadManager != nullptr) g_pTextureLoadManager->ForgetTable();
+    Table().clear();
+}
 
 int32_t Texture_GetCount() { return int32_t(Table().size()); }
+
+int32_t GR_Texture_CreateAlphaMask(int32_t width, int32_t height, const uint8_t* coverage)
+{
+    if (width <= 0 || height <= 0 || coverage == nullptr) return -1;
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<uint8_t> pixels(count * 4, 0xFF);
+    for (size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = coverage[i];
+    const int32_t index = Attach(GR_Texture_Create(width, height, 1, 0, kTexRGBA8));
+    const TextureTableEntry* e = GR_Texture_Get(index, false, false, true, true);
+    if (e == nullptr || e->substitute ||
+        !Graphics::CopySurface(e->texture, width, height, pixels.data(), uint32_t(pixels.size()), kTexRGBA8)) {
+        GR_Texture_Unload(index);
+        return -1;
+    }
+    return index;
+}
+
+bool GR_Texture_IsFormatSupported(uint32_t format) { return GR_IsFormatSupported(format); }
+
+void Texture_UpdateGroupStatus(int32_t index)
+{
+    if (const TextureTableEntry* e = GR_Texture_GetEntry(index)) TextureGroup_UpdateStatus(e->group);
+}
+
+void Texture_SetChunkMap(const int32_t* ids, int32_t count) { ChunkMap().assign(ids, ids + (count > 0 ? count : 0)); }
+
+int32_t Texture_ChunkIndex(int32_t position)
+{
+    const std::vector<int32_t>& map = ChunkMap();
+    return position >= 0 && size_t(position) < map.size() ? map[size_t(position)] : -1;
+}
+
+int32_t Texture_ChunkCount() { return int32_t(ChunkMap().size()); }
+
+void Texture_AdoptLoadedImage(int32_t index, GRTexture* t, uint8_t* image)
+{
+    TextureTableEntry* e = GR_Texture_GetEntry(index);
+    if (e == nullptr) {
+        MM_FREE(image);
+        return;
+    }
+    if (e->loadedImage != image) MM_FREE(e->loadedImage);
+    e->loadedImage = image;
+    (void)t;
+}
 
 // ---- Named images ----------------------------------------------------------------
 

@@ -27,6 +27,7 @@ struct TextureTableEntry {
     bool inUse = false;
     bool substitute = false; // the texture is a borrowed fallback, not the entry's own
     bool internalGroup = false;
+    uint8_t* loadedImage = nullptr; // the encoded page the loader read, which the texture decodes from
 };
 
 // The first entry not in use, cleared, or a new one at the end.
@@ -54,12 +55,15 @@ int32_t GR_Texture_CreateTarget(int32_t width, int32_t height, bool renderTarget
 // The entry of a valid index, or null; never loads.
 TextureTableEntry* GR_Texture_GetEntry(int32_t index);
 TextureTableEntry* Texture_GetEntry(int32_t index);
-// Whether the page is in memory (its own texture); a page that is not gives
-// `acceptAbsent`. Pages are made resident as the texture chunk is read, so no
-// load is ever requested.
+// The residency gate: whether the page is in memory (its own texture), else
+// `acceptAbsent`. With on-demand loading (or force, or an internal group) a
+// page that is not resident is requested from the texture loader once: the
+// whole group for pages of dynamic groups when `allowGroup`, else the page;
+// queued, or run to its end when `synchronous` or the loader is synchronous.
 bool Texture_RequestLoad(int32_t index, bool acceptAbsent, bool force, bool synchronous, bool allowGroup);
 // The entry to draw with: its own texture when resident, else with the
-// fallback texture borrowed as a substitute; null when neither can be had.
+// fallback sprite's first frame or the fallback texture borrowed as a
+// substitute; null when neither can be had.
 TextureTableEntry* GR_Texture_Get(int32_t index, bool acceptAbsent = false, bool force = false,
                                   bool synchronous = false, bool allowGroup = true);
 // The entry's own GPU texture, or null (no entry, or a substitute shown).
@@ -83,6 +87,19 @@ void GR_Textures_FreeAll();
 void TextureTable_Clear();
 // Empties the table without touching GPU textures (graphics start-up).
 void GR_Textures_ClearTable();
+
+// A white texture whose alpha is the coverage bytes (width x height); -1 when
+// the pixels cannot be copied in.
+int32_t GR_Texture_CreateAlphaMask(int32_t width, int32_t height, const uint8_t* coverage);
+bool GR_Texture_IsFormatSupported(uint32_t format);
+// The group status of the entry's group, after its device texture was set up or dropped.
+void Texture_UpdateGroupStatus(int32_t index);
+// The texture chunk's map from position to texture index, kept by its reader.
+void Texture_SetChunkMap(const int32_t* ids, int32_t count);
+int32_t Texture_ChunkIndex(int32_t position);
+int32_t Texture_ChunkCount();
+// Hands the entry the encoded image its new texture `t` reads from; it is freed with the texture.
+void Texture_AdoptLoadedImage(int32_t index, GRTexture* t, uint8_t* image);
 
 // Named images: the game data's images by name, read from their chunk.
 struct NamedImageRecord {

@@ -15,6 +15,7 @@
 #include "data/sandbox.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
+#include "graphics/texture_groups.h"
 #include "host/command_line.h"
 #include "platform/console.h"
 #include "host/entry.h"
@@ -795,5 +796,8 @@ bool TXTR_Load(uint8_t* payload, uint32_t length, uint8_t* base)
             base[entry + 21] = uint8_t(id >> 8);
         }
     }
+    Texture_SetChunkMap(g_GameData.textureIds.data(), int32_t(count));
+    TextureGroups_MapPages();
+    TextureGroups_TagPages();
     return true;
 }

@@ -95,6 +95,7 @@
 #include "render/display.h"
 #include "render/frame_pacing.h"
 #include "graphics/font_builtins.h"
+#include "graphics/texture_builtins.h"
 #include "render/display_builtins.h"
 #include "render/draw_builtins.h"
 #include "render/gpu_device.h"
@@ -153,7 +154,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {SpriteMask_AddFunctions, Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions,
-      Object_AddFunctions}},
+      Object_AddFunctions, Texture_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Gpu_AddFunctions}},
     {"Particle..", {}},

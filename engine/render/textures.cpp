@@ -30,6 +30,7 @@ struct TextureGlobals {
     GRTexture* frameDepth = nullptr;
     int32_t debugLevel = 0;
     int32_t globalScale = 1;
+    TextureResidencyHook residencyHook = nullptr;
     TextureImageCodec codecs[size_t(TextureImageKind::Count)];
 };
 TextureGlobals g_t;
@@ -136,8 +137,12 @@ void DecodeSource(const GRTexture* t, Decoded* d)
 }
 
 // The texture-debug message of a texture leaving the device (no groups yet).
-void DebugFlushed(const GRTexture* t)
+void DebugFlushed(GRTexture* t)
 {
+    if (g_t.residencyHook != nullptr) {
+        g_t.residencyHook(t, false);
+        return;
+    }
     if (g_t.debugLevel <= 1) return;
     Render_Log("Texture flushed - Group: None, Texture ID: %d, Width: %d, Height %d\n", t->textureIndex, t->width,
                t->height);
@@ -528,6 +533,7 @@ void SetupD3DTexture(GRTexture* t, int32_t mipMode, const void* given, int32_t g
     }
     t->d3d = std::move(record);
     t->flags |= kTexResident;
+    if (g_t.residencyHook != nullptr) g_t.residencyHook(t, true);
 }
 
 bool GR_Texture_IsCurrent(const GRTexture* t)
@@ -700,3 +706,5 @@ void GR_Textures_RecreateDefaults()
 }
 
 void Texture_SetDebugLevel(int32_t level) { g_t.debugLevel = level; }
+
+void Texture_SetResidencyHook(TextureResidencyHook hook) { g_t.residencyHook = hook; }

@@ -113,6 +113,10 @@ void GR_Textures_RecreateDefaults();
 
 // The texture-debug level: above 0 residency changes are written to the console.
 void Texture_SetDebugLevel(int32_t level);
+// Told whenever a texture's device texture is set up (true) or dropped (false);
+// the texture code installs it for its debug messages and group status.
+using TextureResidencyHook = void (*)(GRTexture* texture, bool setUp);
+void Texture_SetResidencyHook(TextureResidencyHook hook);
 
 // ---- Encoded images ----
 // What the image code (sprites, textures and fonts) offers for one kind of

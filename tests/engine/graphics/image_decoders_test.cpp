@@ -7,14 +7,21 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "engine/render/texture_fixture.h"
+#include "graphics/embedded_images.h"
+#include "platform/threads.h"
+#include "script/jobs.h"
 
 namespace {
 
@@ -463,4 +470,100 @@ TEST_F(ImageDecodersTest, APngPageBecomesATextureOfItsSizeAndPixels)
     GR_Texture_Ensure(t, true, 0);
     EXPECT_NE(t->flags & kTexResident, 0u);
     EXPECT_EQ(GR_Texture_ReadPixels(t, 0, 0, 5, 3), px);
+}
+
+namespace {
+
+// What one worker callback handed over.
+struct AsyncDecoded {
+    ImageDecodersBytes pixels;
+    int32_t width = 0, height = 0;
+    bool flag = false;
+    bool onMainThread = true;
+};
+
+struct AsyncDecodeSink {
+    std::mutex lock;
+    std::condition_variable done;
+    std::map<intptr_t, AsyncDecoded> results;
+};
+AsyncDecodeSink g_asyncSink;
+
+void OnAsyncDecoded(uint8_t* pixels, int32_t w, int32_t h, void* user, bool flag)
+{
+    AsyncDecoded d;
+    d.width = w, d.height = h, d.flag = flag, d.onMainThread = Thread_IsMain();
+    if (pixels != nullptr) d.pixels.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    Image_FreePixels(pixels);
+    std::lock_guard<std::mutex> hold(g_asyncSink.lock);
+    g_asyncSink.results[reinterpret_cast<intptr_t>(user)] = std::move(d);
+    g_asyncSink.done.notify_all();
+}
+
+} // namespace
+
+TEST_F(ImageDecodersTest, AsyncDecodersRunOnWorkersAndHandTheirFlagToQoiAndJpegOnly)
+{
+    JobManager jobs;
+    jobs.Init(2);
+    g_pJobManager = &jobs;
+    Thread_TagAsMain();
+    g_asyncSink.results.clear();
+    const ImageDecodersBytes rgba = {1, 2, 3, 255, 4, 5, 6, 255};
+    const ImageDecodersBytes png = MakePng(2, 1, rgba, PNG_FORMAT_RGBA);
+    const ImageDecodersBytes qoi = Qoi(1, 1, {0xF1, 0x80});
+    const ImageDecodersBytes gif = MakeGif(2, 1, {0, 1}, 0);
+    const ImageDecodersBytes grey = {200};
+    const ImageDecodersBytes jpeg = MakeJpeg(1, 1, 1, grey);
+    const ImageDecodersBytes broken = {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5};
+    auto user = [](intptr_t k) { return reinterpret_cast<void*>(k); };
+    ASSERT_TRUE(Image_DecodePNGAsync(png.data(), int32_t(png.size()), OnAsyncDecoded, user(1), -1, true));
+    ASSERT_TRUE(QOI_DecodeAsync(qoi.data(), int32_t(qoi.size()), OnAsyncDecoded, user(2), -1, true));
+    ASSERT_TRUE(GIF_DecodeAsync(gif.data(), int32_t(gif.size()), OnAsyncDecoded, user(3), -1, false));
+    ASSERT_TRUE(JPEG_DecodeAsync(jpeg.data(), int32_t(jpeg.size()), OnAsyncDecoded, user(4), -1, true));
+    ASSERT_TRUE(Image_DecodePNGAsync(broken.data(), int32_t(broken.size()), OnAsyncDecoded, user(5), -1, false));
+    // Missing data, size or callback queue nothing.
+    EXPECT_FALSE(QOI_DecodeAsync(nullptr, 12, OnAsyncDecoded, user(6), -1, true));
+    EXPECT_FALSE(JPEG_DecodeAsync(jpeg.data(), 0, OnAsyncDecoded, user(6), -1, true));
+    EXPECT_FALSE(GIF_DecodeAsync(gif.data(), int32_t(gif.size()), nullptr, user(6), -1, true));
+    {
+        std::unique_lock<std::mutex> wait(g_asyncSink.lock);
+        ASSERT_TRUE(
+            g_asyncSink.done.wait_for(wait, std::chrono::seconds(30), [] { return g_asyncSink.results.size() == 5; }));
+    }
+    g_pJobManager = nullptr;
+    std::map<intptr_t, AsyncDecoded>& r = g_asyncSink.results;
+    for (auto& [k, d] : r) EXPECT_FALSE(d.onMainThread) << "job " << k;
+    EXPECT_EQ(r[1].pixels, rgba);
+    EXPECT_FALSE(r[1].flag);
+    EXPECT_EQ(r[2].pixels, (ImageDecodersBytes{0, 0, 0, 0x80}));
+    EXPECT_TRUE(r[2].flag);
+    // The GIF bleeds: the transparent pixel takes its red neighbour's colour.
+    EXPECT_EQ(r[3].pixels, (ImageDecodersBytes{255, 0, 0, 0, 255, 0, 0, 255}));
+    EXPECT_EQ(r[4].pixels, (ImageDecodersBytes{200, 200, 200, 255}));
+    EXPECT_TRUE(r[4].flag);
+    EXPECT_TRUE(r[5].pixels.empty());
+    EXPECT_EQ(r[5].width, -1);
+    EXPECT_EQ(r[5].height, -1);
+    // No job manager: nothing can be queued.
+    EXPECT_FALSE(Image_DecodePNGAsync(png.data(), int32_t(png.size()), OnAsyncDecoded, user(7), -1, true));
+}
+
+TEST_F(ImageDecodersTest, EmbeddedImageBecomesATextureReadInPlace)
+{
+    // One 1 x 1 uncompressed image behind a one-entry table.
+    std::vector<uint8_t> table = {1, 0, 0, 0, 32, 0, 0, 0, 12, 0, 0, 0};
+    const uint8_t raw[32] = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 255};
+    table.insert(table.end(), raw, raw + 20);
+    table.resize(12 + 32);
+    EmbeddedImage_Register(table.data());
+    GRTexture* t = EmbeddedImage_CreateTexture(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 1);
+    EXPECT_EQ(t->source, table.data() + 12);
+    EXPECT_TRUE(EmbeddedImage_Contains(t->source));
+    EXPECT_EQ(EmbeddedImage_CreateTexture(1), nullptr);
+    EXPECT_EQ(EmbeddedImage_CreateTexture(-1), nullptr);
+    GR_Texture_Free(t);
+    EmbeddedImage_Register(nullptr);
 }
