@@ -111,6 +111,8 @@ public:
     int32_t kind = OBJECT_KIND_STRUCT;
     uint32_t defaultMemberKind = OBJECT_DEFAULT_MEMBER_KIND;
     int32_t mapCreated = 0;
+    // Its entry on the collector's work list; meaningful only while queued.
+    int32_t workIndex = -1;
 
     explicit DVObjectBase(uint32_t sizeHint = 0, uint32_t defaultMemberKind = OBJECT_DEFAULT_MEMBER_KIND);
     DVObjectBase(const DVObjectBase&) = delete;
