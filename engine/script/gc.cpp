@@ -108,7 +108,7 @@ struct GCWorkList {
             entries = static_cast<GCWorkEntry*>(
                 MemoryManager::ReAlloc(entries, sizeof(GCWorkEntry) * capacity, __FILE__, __LINE__, false));
         }
-        object->workIndex = count;
+        object->reserved = uint32_t(count);
         entries[count++] = {object, 0, uint8_t(force)};
     }
 };
@@ -999,10 +999,9 @@ void GC_UnregisterObject(DVObjectBase* object)
     // Its work-list entry is left empty in place: tracing skips it, and the
     // order of the others stays.
     if (object->flags & OBJFLAG_QUEUED) {
-        const int32_t at = object->workIndex;
-        if (at >= 0 && at < s_work.count && s_work.entries[at].object == object) s_work.entries[at].object = nullptr;
+        const uint32_t at = object->reserved;
+        if (at < uint32_t(s_work.count) && s_work.entries[at].object == object) s_work.entries[at].object = nullptr;
         object->flags &= ~OBJFLAG_QUEUED;
-        object->workIndex = -1;
     }
 }
 

@@ -103,6 +103,7 @@ public:
     uint32_t sizeHint = 0;
     uint32_t flags = OBJFLAG_ACCEPTS_MEMBERS;
     uint32_t largestSizeHint = 0;
+    // While the object is queued: its entry on the collector's work list.
     uint32_t reserved = 0;
     uint32_t reachedStamp = 0;
     int32_t generation = 0;
@@ -111,8 +112,6 @@ public:
     int32_t kind = OBJECT_KIND_STRUCT;
     uint32_t defaultMemberKind = OBJECT_DEFAULT_MEMBER_KIND;
     int32_t mapCreated = 0;
-    // Its entry on the collector's work list; meaningful only while queued.
-    int32_t workIndex = -1;
 
     explicit DVObjectBase(uint32_t sizeHint = 0, uint32_t defaultMemberKind = OBJECT_DEFAULT_MEMBER_KIND);
     DVObjectBase(const DVObjectBase&) = delete;
