@@ -93,17 +93,43 @@ void MoveBack(CInstance* i)
 bool Solid(const CInstance* i) { return (i->instanceFlags & INSTANCE_SOLID) != 0; }
 bool Deactivated(const CInstance* i) { return (i->instanceFlags & INSTANCE_DEACTIVATED) != 0; }
 
-struct PassSearch {
-    CInstance* tester;
-};
+// Whether two objects raise Collision events with each other, remembered for
+// the searches of one pass (no event runs, so no event map changes, until
+// they have all ended). Direct-mapped; a pass number tells stale slots.
+class PairEventMemo {
+public:
+    void NewPass() { ++m_pass; }
+    bool Either(const CObjectDef* a, int32_t aIndex, const CObjectDef* b, int32_t bIndex)
+    {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(a) * 31u + reinterpret_cast<uintptr_t>(b);
+        Slot& slot = m_slots[(key >> 4) & (kSlots - 1)];
+        if (slot.pass == m_pass && slot.a == a && slot.b == b && slot.aIndex == aIndex && slot.bIndex == bIndex)
+            return slot.answer;
+        slot = {a,      b,      aIndex,
+                bIndex, m_pass, a->HasEvent(EVENT_COLLISION, bIndex) || b->HasEvent(EVENT_COLLISION, aIndex)};
+        return slot.answer;
+    }
 
-bool CollectPair(CInstance* found, void* context)
+private:
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        const CObjectDef* a = nullptr;
+        const CObjectDef* b = nullptr;
+        int32_t aIndex = 0, bIndex = 0;
+        uint64_t pass = 0;
+        bool answer = false;
+    };
+    Slot m_slots[kSlots];
+    uint64_t m_pass = 0;
+};
+PairEventMemo g_PairEvents;
+
+// One found instance of the tester's search: true goes on.
+inline bool CollectPair(CInstance* a, CInstance* found)
 {
-    CInstance* a = static_cast<PassSearch*>(context)->tester;
     if (found == a || found->lastPassStamp == int32_t(g_PassStamp)) return true;
     if (a->object == nullptr || found->object == nullptr) return true;
-    if (a->object->HasEvent(EVENT_COLLISION, found->objectIndex) ||
-        found->object->HasEvent(EVENT_COLLISION, a->objectIndex))
+    if (g_PairEvents.Either(a->object, a->objectIndex, found->object, found->objectIndex))
         g_Pairs.push_back({a, found});
     return true;
 }
@@ -234,6 +260,7 @@ void Collision_Pass()
     Profiler::Push(6, 5);
     g_Pairs.clear();
     Collision_FlushMoved();
+    g_PairEvents.NewPass();
     std::vector<CInstance*> setAside;
     while (g_PassList.next != &g_PassList) {
         InstanceListLink& link = *g_PassList.next;
@@ -244,8 +271,9 @@ void Collision_Pass()
         }
         RTree* tree = Collision_GetTree(Collision_SpaceOfInstance(a));
         const RTreeRect r = Collision_RectOf(a);
-        PassSearch search{a};
-        tree->Search(r.minX, r.minY, r.maxX, r.maxY, CollectPair, &search);
+        tree->SearchEach(
+            r, [a](CInstance* found) { return CollectPair(a, found); },
+            [](CInstance* found) { __builtin_prefetch(&found->lastPassStamp); });
         Unlink(link);
         // A skeleton mask's box changes as it animates, even standing still.
         if (a->skeletonState != nullptr) {

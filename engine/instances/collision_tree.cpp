@@ -197,17 +197,27 @@ bool RTree::InsertInstance(const RTreeRect& rect, CInstance* instance)
     return Insert(b, &root, 0);
 }
 
-bool RTree::RemoveRec(const RTreeRect& rect, CInstance* instance, RTreeNode* node, std::vector<RTreeNode*>& reinsert)
+// At most one underfull node per level: a fixed list, no heap per removal.
+struct RTree::ReinsertList {
+    RTreeNode* nodes[64];
+    int32_t count = 0;
+    void Push(RTreeNode* node) { nodes[count++] = node; }
+};
+
+bool RTree::RemoveRec(const RTreeRect& rect, CInstance* instance, RTreeNode* node, ReinsertList& reinsert)
 {
     if (node->level > 0) {
-        for (int32_t k = 0; k < node->count; ++k) {
-            if (!rect.Overlaps(node->branches[k].rect)) continue;
+        uint32_t meets = 0;
+        for (int32_t k = 0; k < node->count; ++k) meets |= uint32_t(rect.Overlaps(node->branches[k].rect)) << k;
+        for (uint32_t m = meets; m != 0; m &= m - 1) __builtin_prefetch(node->branches[__builtin_ctz(m)].child);
+        for (; meets != 0; meets &= meets - 1) {
+            const int32_t k = __builtin_ctz(meets);
             RTreeNode* child = node->branches[k].child;
             if (!RemoveRec(rect, instance, child, reinsert)) continue;
             if (child->count >= RTREE_MIN_BRANCHES) {
                 node->branches[k].rect = CoverOf(child);
             } else {
-                reinsert.push_back(child);
+                reinsert.Push(child);
                 RemoveBranchAt(node, k);
             }
             return true;
@@ -224,10 +234,10 @@ bool RTree::RemoveRec(const RTreeRect& rect, CInstance* instance, RTreeNode* nod
 
 bool RTree::Remove(const RTreeRect& rect, CInstance* instance, RTreeNode** rootSlot)
 {
-    std::vector<RTreeNode*> reinsert;
+    ReinsertList reinsert;
     if (!RemoveRec(rect, instance, *rootSlot, reinsert)) return true;
-    for (auto it = reinsert.rbegin(); it != reinsert.rend(); ++it) {
-        RTreeNode* n = *it;
+    for (int32_t r = reinsert.count - 1; r >= 0; --r) {
+        RTreeNode* n = reinsert.nodes[r];
         for (int32_t k = 0; k < n->count; ++k) Insert(n->branches[k], rootSlot, n->level);
         pool.Free(n);
     }
@@ -248,17 +258,9 @@ bool RTree::RemoveInstance(const RTreeRect& rect, CInstance* instance)
 bool RTree::SearchRec(const RTreeNode* node, const RTreeRect& query, RTreeCallback callback, void* context,
                       int32_t* hits)
 {
-    for (int32_t k = 0; k < node->count; ++k) {
-        const RTreeBranch& b = node->branches[k];
-        if (!query.Overlaps(b.rect)) continue;
-        if (node->level > 0) {
-            if (!SearchRec(b.child, query, callback, context, hits)) return false;
-            continue;
-        }
-        ++*hits;
-        if (!callback(b.instance, context)) return false;
-    }
-    return true;
+    auto visit = [callback, context](CInstance* found) { return callback(found, context); };
+    auto ahead = [](CInstance*) {};
+    return SearchEachRec(node, query, visit, ahead, hits);
 }
 
 int32_t RTree::Search(float minX, float minY, float maxX, float maxY, RTreeCallback callback, void* context)

@@ -18,7 +18,8 @@ struct RTreeRect {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool Overlaps(const RTreeRect& o) const
     {
-        return !(minX > o.maxX || o.minX > maxX || minY > o.maxY || o.minY > maxY);
+        // All four tests at once: the walks meet this with no pattern to predict.
+        return !((minX > o.maxX) | (o.minX > maxX) | (minY > o.maxY) | (o.minY > maxY));
     }
     float Area() const { return (maxX - minX) * (maxY - minY); }
     static RTreeRect Cover(const RTreeRect& a, const RTreeRect& b);
@@ -79,6 +80,16 @@ public:
     bool RemoveInstance(const RTreeRect& rect, CInstance* instance);
     // The hit count; the query rectangle is taken as given (min, max).
     int32_t Search(float minX, float minY, float maxX, float maxY, RTreeCallback callback, void* context);
+    // The same walk with the test inlined: visit(instance) → false stops it;
+    // ahead(instance) is told of a leaf's met entries before they are visited.
+    template <class Visit, class Ahead> int32_t SearchEach(const RTreeRect& query, Visit&& visit, Ahead&& ahead)
+    {
+        busy = true;
+        int32_t hits = 0;
+        SearchEachRec(root, query, visit, ahead, &hits);
+        busy = false;
+        return hits;
+    }
     static RTreeRect CoverOf(const RTreeNode* node);
     // Guttman's quadratic split of a full node and one more branch; the new node.
     RTreeNode* Split(RTreeNode* node, const RTreeBranch& extra);
@@ -89,8 +100,31 @@ public:
 
 private:
     bool InsertRec(const RTreeBranch& branch, RTreeNode* node, RTreeNode** newNode, int32_t level);
-    bool RemoveRec(const RTreeRect& rect, CInstance* instance, RTreeNode* node, std::vector<RTreeNode*>& reinsert);
+    struct ReinsertList;
+    bool RemoveRec(const RTreeRect& rect, CInstance* instance, RTreeNode* node, ReinsertList& reinsert);
     bool SearchRec(const RTreeNode* node, const RTreeRect& query, RTreeCallback callback, void* context, int32_t* hits);
+    template <class Visit, class Ahead>
+    static bool SearchEachRec(const RTreeNode* node, const RTreeRect& query, Visit& visit, Ahead& ahead, int32_t* hits)
+    {
+        // Which branches meet the query, first; their nodes or instances are
+        // asked for together before the walk goes on in slot order.
+        const int32_t n = node->count;
+        uint32_t meets = 0;
+        for (int32_t k = 0; k < n; ++k) meets |= uint32_t(query.Overlaps(node->branches[k].rect)) << k;
+        if (meets == 0) return true;
+        if (node->level > 0) {
+            for (uint32_t m = meets; m != 0; m &= m - 1) __builtin_prefetch(node->branches[__builtin_ctz(m)].child);
+            for (uint32_t m = meets; m != 0; m &= m - 1)
+                if (!SearchEachRec(node->branches[__builtin_ctz(m)].child, query, visit, ahead, hits)) return false;
+            return true;
+        }
+        for (uint32_t m = meets; m != 0; m &= m - 1) ahead(node->branches[__builtin_ctz(m)].instance);
+        for (uint32_t m = meets; m != 0; m &= m - 1) {
+            ++*hits;
+            if (!visit(node->branches[__builtin_ctz(m)].instance)) return false;
+        }
+        return true;
+    }
 };
 
 inline constexpr int32_t COLLISION_SPACE_COUNT = 3;

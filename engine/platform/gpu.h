@@ -256,6 +256,11 @@ public:
     virtual GpuResult Map(GpuId resource, GpuMapMode mode, GpuMapped* out) = 0;
     virtual void Unmap(GpuId resource) = 0;
     virtual void CopyResource(GpuId destination, GpuId source) = 0;
+    // Copies the source texture's first level over the whole destination when
+    // that gives the texels a plain 1:1 textured draw of one onto the other
+    // would, on devices where copying costs less than drawing; false, and
+    // nothing done, otherwise (the caller then draws).
+    virtual bool CopyInPlaceOfPlainDraw(GpuId /*destination*/, GpuId /*source*/) { return false; }
     virtual void ResolveSubresource(GpuId destination, GpuId source) = 0;
     // The pixels of a texture's mip as stored, rows from the top (depth: 4 bytes a texel).
     virtual GpuResult ReadTexture(GpuId texture, uint32_t mip, std::vector<uint8_t>& out) = 0;

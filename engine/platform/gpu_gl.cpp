@@ -762,6 +762,24 @@ public:
         glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0,
                             std::min(sb->buffer.size, db->buffer.size));
     }
+    bool CopyInPlaceOfPlainDraw(GpuId destination, GpuId source) override
+    {
+        // A software rasteriser shades every pixel of a full-target quad; a
+        // copy between textures of one storage format is a memory copy.
+        const Object* d = Find(destination, Kind::Texture);
+        const Object* s = Find(source, Kind::Texture);
+        if (d == nullptr || s == nullptr || d == s || d->texture.samples > 1 || s->texture.samples > 1) return false;
+        if (d->texture.width != s->texture.width || d->texture.height != s->texture.height) return false;
+        const GLFormat df = FormatOf(d->texture.format), sf = FormatOf(s->texture.format);
+        if (df.internal != GL_RGBA8 || sf.internal != GL_RGBA8) return false;
+        if (m_copyImage) {
+            glCopyImageSubData(s->name, GL_TEXTURE_2D, 0, 0, 0, 0, d->name, GL_TEXTURE_2D, 0, 0, 0, 0,
+                               GLsizei(s->texture.width), GLsizei(s->texture.height), 1);
+        } else {
+            BlitTexture(*s, *d, false);
+        }
+        return true;
+    }
     void ResolveSubresource(GpuId destination, GpuId source) override
     {
         const Object* d = Find(destination, Kind::Texture);

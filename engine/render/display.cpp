@@ -16,6 +16,7 @@
 #include "render/pixel_values.h"
 #include "render/render_states.h"
 #include "render/render_targets.h"
+#include "render/shaders.h"
 #include "render/state_objects.h"
 #include "render/surfaces.h"
 #include "render/texture_stages.h"
@@ -560,6 +561,43 @@ static bool PushBackBufferLevel(GpuDevice& device)
     return true;
 }
 
+bool GR_CopyInPlaceOfPlainDraw(GRTexture* source, float x, float y, float width, float height, float z)
+{
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr || source == nullptr || source->d3d == nullptr || source->d3d->texture == 0 ||
+        source->d3d->multisampled != 0 || Shader_GetCurrent() >= 0)
+        return false;
+    GRTexture* target = GR_TargetStack_Slot(GR_TargetStack_Top(), 0);
+    GpuId destination = 0;
+    int32_t tw = 0, th = 0;
+    if (target != nullptr) {
+        if (target->d3d == nullptr || target->d3d->multisampled != 0) return false;
+        destination = target->d3d->texture, tw = target->width, th = target->height;
+    } else if (device->HasSwapChain()) {
+        destination = device->BackBuffer();
+        tw = int32_t(device->SwapChain().width), th = int32_t(device->SwapChain().height);
+    }
+    if (destination == 0 || source->width != tw || source->height != th) return false;
+    int32_t vx, vy, vw, vh, sx, sy, sw, sh;
+    GR_GetViewport(&vx, &vy, &vw, &vh);
+    GR_GetScissor(&sx, &sy, &sw, &sh);
+    if (vx != 0 || vy != 0 || vw != tw || vh != th || sx > 0 || sy > 0 || sx + sw < tw || sy + sh < th) return false;
+    // Every corner of the rectangle on the matching corner of the clip square.
+    const Mat4& wvp = GR_Matrix_Get(MatrixKind::WorldViewProjection);
+    const float corners[4][4] = {
+        {x, y, -1, 1}, {x + width, y, 1, 1}, {x, y + height, -1, -1}, {x + width, y + height, 1, -1}};
+    for (const auto& c : corners) {
+        const float in[4] = {c[0], c[1], z, 1};
+        float out[4];
+        Mat4_TransformPoint(wvp, in, out);
+        if (out[3] == 0 || std::fabs(out[0] / out[3] - c[2]) > 1e-5f || std::fabs(out[1] / out[3] - c[3]) > 1e-5f)
+            return false;
+    }
+    RenderStateManager::ApplyDirty();
+    if (!StateManager_WritesTexelsUnchanged()) return false;
+    return device->CopyInPlaceOfPlainDraw(destination, source->d3d->texture);
+}
+
 void GR_BlitFrameTarget()
 {
     GpuDevice* device = GR_D3D_Device();
@@ -577,7 +615,8 @@ void GR_BlitFrameTarget()
     StateManager_SetRenderState(8, 0);
     StateManager_SetRenderState(1, 0);
     GR_SetViewportAndScissor(0, 0, width, height);
-    if (GRTexture* frame = GR_FrameTarget(); frame != nullptr && g_frameTarget.texture != 0) {
+    if (GRTexture* frame = GR_FrameTarget();
+        frame != nullptr && g_frameTarget.texture != 0 && !GR_CopyInPlaceOfPlainDraw(frame, -1, 1, 2, -2, 0)) {
         // The batch binds the frame target to stage 0 when it draws the strip.
         auto* v = static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, frame, kFormatTextured, 4));
         constexpr uint32_t kWhite = 0xFFFFFFFF;

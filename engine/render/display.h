@@ -102,6 +102,13 @@ bool GR_InFrame();
 // Copies the frame target into the back buffer, presents, and follows the display.
 bool Flip();
 void GR_BlitFrameTarget();
+// A textured draw in white of a whole texture onto the whole bound colour
+// target, as a device copy where the device copies for less and the texels
+// come out the same: the rectangle (x, y, width, height) at depth z must land
+// on the target's corners through the current matrices, with the viewport and
+// scissor on the whole target, no user shader and states that write texels
+// unchanged. False when the caller must draw.
+bool GR_CopyInPlaceOfPlainDraw(struct GRTexture* source, float x, float y, float width, float height, float z);
 void GR_Present();
 uint32_t GR_PresentCount();
 

@@ -212,6 +212,13 @@ void MakeRasterizer(GpuDevice& device)
 
 } // namespace
 
+bool StateManager_WritesTexelsUnchanged()
+{
+    const Values& v = g_c.values;
+    return !v.blendEnable && v.writeMask == 15 && !v.depthEnable && v.fill == 3 && v.cull == 0 && !v.alphaTest &&
+           !v.fog && !v.lighting && !v.stencilEnable;
+}
+
 void StateManager_SetRenderState(int32_t state, uint32_t value)
 {
     Values& v = g_c.values;

@@ -26,6 +26,10 @@ inline constexpr uint32_t kLightingBufferSize = 528;
 inline constexpr uint32_t kPixelMaterialSize = 32;
 
 void StateManager_SetRenderState(int32_t state, uint32_t value);
+// Whether the states sent so far let a textured draw in white write its texels
+// unchanged: no blending, all channels, no depth, stencil, alpha test, fog or
+// lighting, solid fill, no culling.
+bool StateManager_WritesTexelsUnchanged();
 void StateManager_SetSamplerState(int32_t stage, int32_t state, uint32_t value);
 // A texture was bound to (or taken from) a stage; binding marks its sampler dirty.
 void StateManager_SetStageBound(int32_t stage, bool bound);

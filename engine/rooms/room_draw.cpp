@@ -8,6 +8,7 @@
 
 #include "platform/profiler.h"
 #include "graphics/sprites.h"
+#include "graphics/texture_table.h"
 #include "instances/camera.h"
 #include "instances/events.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@
 #include "render/matrices.h"
 #include "render/render_states.h"
 #include "render/surfaces.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "rooms/camera_cache.h"
 #include "rooms/gui_layer.h"
@@ -326,7 +328,11 @@ void AppSurface_DrawToWindow(int32_t surface, float x, float y, float width, flo
             width = drawn;
         }
     }
-    GR_Surface_DrawStretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
+    // A whole-target 1:1 plain copy is a device copy where that is cheaper.
+    GRTexture* texture = plainCopy ? GR_Texture_GetGPU(GR_Surface_GetTexture(surface)) : nullptr;
+    if (texture == nullptr || float(texture->width) != sw || float(texture->height) != sh ||
+        !GR_CopyInPlaceOfPlainDraw(texture, x, y, width, height, GR_DrawDepth))
+        GR_Surface_DrawStretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
     VertexBuilder_Flush();
     if (plainCopy) {
         for (size_t k = 0; k < std::size(kPlainStates); ++k)

@@ -108,6 +108,7 @@ struct GCWorkList {
             entries = static_cast<GCWorkEntry*>(
                 MemoryManager::ReAlloc(entries, sizeof(GCWorkEntry) * capacity, __FILE__, __LINE__, false));
         }
+        object->reserved = uint32_t(count);
         entries[count++] = {object, 0, uint8_t(force)};
     }
 };
@@ -503,13 +504,15 @@ inline void PrefetchHeldObjects(const DVObjectBase* o)
 
 constexpr int32_t kAheadObject = 16, kAheadMap = 12, kAheadBuckets = 8, kAheadSlots = 4, kAheadHeld = 2;
 
+// Entries of objects destroyed while queued hold null.
 inline void PrefetchWorkAhead(const GCWorkEntry* entries, int32_t i, int32_t count)
 {
-    if (i + kAheadObject < count) PrefetchObject(entries[i + kAheadObject].object);
-    if (i + kAheadMap < count) PrefetchMap(entries[i + kAheadMap].object);
-    if (i + kAheadBuckets < count) PrefetchBuckets(entries[i + kAheadBuckets].object);
-    if (i + kAheadSlots < count) PrefetchSlots(entries[i + kAheadSlots].object);
-    if (i + kAheadHeld < count) PrefetchHeldObjects(entries[i + kAheadHeld].object);
+    auto at = [entries, i, count](int32_t ahead) { return i + ahead < count ? entries[i + ahead].object : nullptr; };
+    if (const DVObjectBase* o = at(kAheadObject)) PrefetchObject(o);
+    if (const DVObjectBase* o = at(kAheadMap)) PrefetchMap(o);
+    if (const DVObjectBase* o = at(kAheadBuckets)) PrefetchBuckets(o);
+    if (const DVObjectBase* o = at(kAheadSlots)) PrefetchSlots(o);
+    if (const DVObjectBase* o = at(kAheadHeld)) PrefetchHeldObjects(o);
 }
 
 // The sweep walks the candidates downwards. A release reaches into the
@@ -542,6 +545,7 @@ bool TraceWithinBudget(GCGeneration& rec, bool forced, int64_t start, int64_t bu
     int32_t visited = 0;
     int32_t i = s_work.resume;
     for (; i < s_work.count; ++i) {
+        if (!s_work.entries[i].object) continue;
         if (!forced && visited > 0 && visited >= s_minimumWork && (visited % kTimeCheckInterval) == 0) {
             const int64_t now = Timing_Time();
             if (now > start + budget) {
@@ -757,7 +761,8 @@ void Collect(int g, bool forced)
             s_sweepHigh = std::max(s_sweepHigh, s_gens[k].highest + 1);
         }
         // Visited entries lost their flag already, and their objects may be gone.
-        for (int32_t i = s_work.resume; i < s_work.count; ++i) s_work.entries[i].object->flags &= ~OBJFLAG_QUEUED;
+        for (int32_t i = s_work.resume; i < s_work.count; ++i)
+            if (DVObjectBase* queued = s_work.entries[i].object) queued->flags &= ~OBJFLAG_QUEUED;
         s_work.count = 0;
         ClearSurvivorBits(s_sweepLow, s_sweepHigh);
         s_state = 1;
@@ -991,16 +996,11 @@ void GC_UnregisterObject(DVObjectBase* object)
     object->tableIndex = -1;
     // A destroyed object must leave no pointer behind in the collector.
     if (object->flags & (OBJFLAG_REMEMBERED | OBJFLAG_OLD_CONTAINER)) GC_ForgetObject(object);
+    // Its work-list entry is left empty in place: tracing skips it, and the
+    // order of the others stays.
     if (object->flags & OBJFLAG_QUEUED) {
-        int32_t kept = 0;
-        for (int32_t i = 0; i < s_work.count; ++i) {
-            if (s_work.entries[i].object == object) {
-                if (i < s_work.resume) --s_work.resume;
-                continue;
-            }
-            s_work.entries[kept++] = s_work.entries[i];
-        }
-        s_work.count = kept;
+        const uint32_t at = object->reserved;
+        if (at < uint32_t(s_work.count) && s_work.entries[at].object == object) s_work.entries[at].object = nullptr;
         object->flags &= ~OBJFLAG_QUEUED;
     }
 }

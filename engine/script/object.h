@@ -103,6 +103,7 @@ public:
     uint32_t sizeHint = 0;
     uint32_t flags = OBJFLAG_ACCEPTS_MEMBERS;
     uint32_t largestSizeHint = 0;
+    // While the object is queued: its entry on the collector's work list.
     uint32_t reserved = 0;
     uint32_t reachedStamp = 0;
     int32_t generation = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,70 @@ TEST_F(Collector, StoreDuringTracingAndObjectsMadeMidCycleSurviveTheCycle)
     GC_SetTargetFrameTime(1000000000);
     FullCollection();
     EXPECT_TRUE(Freed(madeMidCycle));
+}
+
+TEST_F(Collector, ObjectsReleasedWhileQueuedLeaveTheRestOfTheCycleWhole)
+{
+    for (int i = 0; i < 400; ++i) GC_Step(0);
+    clock.tick = 5;
+    Timing_SetClockSource(&clock);
+    GC_SetTargetFrameTime(0);
+
+    // The holder's visit queues all of its children; a zero budget leaves
+    // most of them waiting on the work list.
+    constexpr int kChildren = 600;
+    std::vector<DVObjectBase*> children;
+    for (int i = 0; i < kChildren; ++i) {
+        DVObjectBase* child = CollectorNewStruct();
+        Store(holder, ("child" + std::to_string(i)).c_str(), child);
+        children.push_back(child);
+    }
+    GC_Step(-1);
+    ASSERT_EQ(GC_GetState(), 1);
+    int waiting = 0;
+    for (DVObjectBase* child : children) waiting += (child->flags & OBJFLAG_QUEUED) != 0;
+    ASSERT_GT(waiting, kChildren / 2);
+
+    // Release every other waiting child, first and last among them too, the
+    // way an owner destroys an object the collector has queued.
+    std::vector<DVObjectBase*> released, kept;
+    int queuedSeen = 0;
+    for (int i = 0; i < kChildren; ++i) {
+        DVObjectBase* child = children[i];
+        const bool queued = (child->flags & OBJFLAG_QUEUED) != 0;
+        if (!queued || (queuedSeen++ % 2) != 0 || i == kChildren - 1) {
+            kept.push_back(child);
+            continue;
+        }
+        Drop(holder, ("child" + std::to_string(i)).c_str());
+        GC_ReleaseObject(child, false);
+        EXPECT_FALSE(child->flags & OBJFLAG_QUEUED);
+        released.push_back(child);
+    }
+    ASSERT_GE(released.size(), 100u);
+
+    // A released struct comes back from the recycle list at the same address
+    // while its old entry is still on the list.
+    DVObjectBase* reused = CollectorNewStruct();
+    ASSERT_EQ(reused, released.back());
+    Store(holder, "reused", reused);
+
+    const uint32_t cycle = GC_GetCurrentCycle();
+    for (int i = 0; i < 1000 && GC_GetState() == 1; ++i) GC_Step(-1);
+    ASSERT_EQ(GC_GetState(), 0);
+    for (DVObjectBase* child : kept) {
+        EXPECT_FALSE(Freed(child));
+        EXPECT_EQ(child->reachedStamp, cycle);
+        EXPECT_FALSE(child->flags & OBJFLAG_QUEUED);
+    }
+    EXPECT_FALSE(Freed(reused));
+    EXPECT_FALSE(reused->flags & OBJFLAG_QUEUED);
+
+    GC_SetTargetFrameTime(1000000000);
+    Drop(holder, "reused");
+    FullCollection();
+    EXPECT_TRUE(Freed(reused));
+    for (DVObjectBase* child : kept) EXPECT_FALSE(Freed(child));
 }
 
 int g_disposeCalls = 0;

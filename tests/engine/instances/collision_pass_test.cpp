@@ -2,6 +2,8 @@
 // pass: candidate pairs, each pair once, both events, the solid move-back,
 // spaces kept apart.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "graphics/sprites.h"
@@ -72,6 +74,74 @@ TEST(CollisionTree, RemovalShrinksBackToALeafRootAndFallsBackToTheWholeTree)
     }
     EXPECT_EQ(tree.root->level, 0);
     EXPECT_EQ(tree.pool.BlockCount(), 1);
+}
+
+// Folds the tree's shape (levels, counts, rectangles, entries in slot order)
+// and the order in which searches meet entries into one number.
+struct TreeFingerprint {
+    uint64_t h = 1469598103934665603ull;
+    void Add(uint64_t v)
+    {
+        h ^= v;
+        h *= 1099511628211ull;
+    }
+    void AddRect(const RTreeRect& r)
+    {
+        for (float f : {r.minX, r.minY, r.maxX, r.maxY}) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            Add(bits);
+        }
+    }
+    void AddNode(const RTreeNode* n)
+    {
+        Add(uint64_t(n->level) << 8 | uint64_t(n->count));
+        for (int k = 0; k < n->count; ++k) {
+            AddRect(n->branches[k].rect);
+            if (n->level > 0)
+                AddNode(n->branches[k].child);
+            else
+                Add(reinterpret_cast<uintptr_t>(n->branches[k].instance));
+        }
+    }
+};
+
+bool FoldFound(CInstance* found, void* context)
+{
+    static_cast<TreeFingerprint*>(context)->Add(reinterpret_cast<uintptr_t>(found));
+    return true;
+}
+
+// The exact shape a sequence of inserts, moves and removals leaves, and the
+// order searches meet entries in, fix the order of collision events: both
+// must stay what they were when this number was taken.
+TEST(CollisionTree, ShapeAndSearchOrderAfterManyMovesStayTheSame)
+{
+    RTree tree;
+    constexpr int kEntries = 3000;
+    std::vector<RTreeRect> at(kEntries);
+    uint32_t seed = 77;
+    auto next = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24) * range;
+    };
+    auto box = [](float x, float y) { return RTreeRect{x, y, x + 16, y + 16}; };
+    for (int k = 0; k < kEntries; ++k) tree.InsertInstance(at[k] = box(next(2000), next(2000)), Fake(k));
+    TreeFingerprint fp;
+    for (int round = 0; round < 6; ++round) {
+        for (int k = round % 3; k < kEntries; k += 1 + round % 2) {
+            ASSERT_TRUE(tree.RemoveInstance(at[k], Fake(k)));
+            at[k] = box(at[k].minX + next(40) - 20, at[k].minY + next(40) - 20);
+            tree.InsertInstance(at[k], Fake(k));
+        }
+        for (int q = 0; q < 200; ++q) {
+            const float x = next(2000), y = next(2000);
+            fp.Add(uint64_t(tree.Search(x, y, x + next(120), y + next(120), FoldFound, &fp)));
+        }
+    }
+    for (int k = 0; k < kEntries; k += 3) ASSERT_TRUE(tree.RemoveInstance(at[k], Fake(k)));
+    fp.AddNode(tree.root);
+    EXPECT_EQ(fp.h, 16277270237413004767ull);
 }
 
 // ---- Pass ------------------------------------------------------------------------------

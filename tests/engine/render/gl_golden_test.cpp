@@ -10,6 +10,8 @@
 #include "instances/camera.h"
 #include "render/block_decode.h"
 #include "render/matrices.h"
+#include "render/render_states.h"
+#include "rooms/room_draw.h"
 #include "render/render_targets.h"
 #include "render/surfaces.h"
 #include "render/texture_stages.h"
@@ -434,6 +436,61 @@ TEST_F(GLFrameTest, APresentedFrameLandsInTheBackBufferTheRightWayUp)
     EXPECT_EQ(bgr(28, 28), 0xFF0000) << std::hex << bgr(28, 28);
     EXPECT_EQ(bgr(40, 40), 0x0000FF) << std::hex << bgr(40, 40);
     EXPECT_EQ(bgr(4, 60), 0x0000FF) << std::hex << bgr(4, 60);
+}
+
+// The application surface onto the frame target and the frame target into the
+// back buffer are whole-target plain copies: on gl they are copies, not
+// draws, and the back buffer ends with exactly the surface's texels. With a
+// colour write mask the surface is drawn as before.
+TEST_F(GLFrameTest, PlainWholeTargetCopiesAreCopiesThatKeepEveryTexel)
+{
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "alpha writes off" : "plain");
+        Display_TimingMethodCopy = 2;
+        ASSERT_TRUE(GR_StartFrame());
+        std::vector<uint8_t> noise(64 * 64 * 4);
+        uint32_t seed = 99;
+        for (uint8_t& b : noise) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        GRTexture* page =
+            GR_Texture_CreateFromPixels(noise.data(), uint32_t(noise.size()), 64, 64, nullptr, kTexRGBA8, 0);
+        const int32_t surface = GR_Surface_Create(64, 64, -1, kSurfaceRGBA8);
+        ASSERT_GE(surface, 0);
+        ASSERT_TRUE(GR_Surface_SetTarget(0, surface, -1));
+        RenderStateManager::SetRenderState(12, 0);
+        auto* v = static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, page, kFormatTextured, 4));
+        v[0] = BatchVertex24{0, 0, 0xFFFFFFFFu, 0, 0, 0};
+        v[1] = BatchVertex24{1, 0, 0xFFFFFFFFu, 64, 0, 0};
+        v[2] = BatchVertex24{0, 1, 0xFFFFFFFFu, 0, 64, 0};
+        v[3] = BatchVertex24{1, 1, 0xFFFFFFFFu, 64, 64, 0};
+        ASSERT_TRUE(GR_Surface_ResetTarget());
+        int32_t w = 0, h = 0;
+        std::vector<uint8_t> drawn;
+        ASSERT_TRUE(GR_Surface_ReadPixels(surface, &w, &h, &drawn));
+        ASSERT_EQ(drawn.size(), noise.size());
+
+        GR_Draw_Clear(0x00000000u);
+        if (masked) RenderStateManager::SetRenderState(24, 7);
+        GR_SetViewportAndScissor(0, 0, 64, 64);
+        GR_SetDefaultView(0, 0, 64, 64, 0);
+        const uint32_t batches = VertexBuilder_BatchCount();
+        AppSurface_DrawToWindow(surface, 0, 0, 64, 64, false, true);
+        EXPECT_EQ(VertexBuilder_BatchCount() - batches, masked ? 1u : 0u);
+        RenderStateManager::SetRenderState(24, 15);
+        ASSERT_TRUE(GR_EndFrame(true));
+        Display_TimingMethodCopy = 1;
+
+        std::vector<uint8_t> back;
+        ASSERT_EQ(GR_D3D_Device()->ReadTexture(GR_D3D_BackBuffer(), 0, back), kGpuOk);
+        ASSERT_EQ(back.size(), drawn.size());
+        int32_t differing = 0;
+        for (size_t p = 0; p < drawn.size() && !masked; p += 4) {
+            const uint8_t want[4] = {drawn[p + 2], drawn[p + 1], drawn[p], drawn[p + 3]}; // B8G8R8A8
+            differing += std::memcmp(want, &back[p], 4) != 0;
+        }
+        EXPECT_EQ(differing, 0);
+        GR_Surface_Free(surface, true);
+        GR_Texture_Free(page);
+    }
 }
 
 } // namespace
