@@ -1,10 +1,15 @@
-// The shader builtins: selecting a shader, looking up and setting its uniforms.
+// The shader builtins: selecting a shader, looking up and setting its uniforms, texture stages.
 #include <vector>
 
+#include "data/buffer_table.h"
+#include "graphics/graphics_assets.h"
+#include "graphics/texture_table.h"
 #include "render/display_builtins.h"
 #include "render/matrices.h"
 #include "render/shaders.h"
+#include "render/texture_stages.h"
 #include "render/vertex_batch.h"
+#include "render/vertex_buffers.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/builtin_result.h"
@@ -132,6 +137,64 @@ template <bool Integer> void SbSetArray(RValue&, CInstance*, CInstance*, int32_t
     }
 }
 
+SB(F_ShaderSetUniformFBuffer)
+{
+    (void)result, (void)argc;
+    const int32_t slot = Arg_GetRefIndex(args, 1, REFTYPE_BUFFER, Buffer_Capacity());
+    IBuffer* buffer = Buffer_Get(slot);
+    if (buffer == nullptr) return Code_RaiseError("Illegal Buffer Index %d", slot);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    if (offset < 0) return Code_RaiseError("Illegal Buffer Offset %d", offset);
+    const int32_t count = Arg_GetInt32(args, 3);
+    if (count <= 0 || int64_t(offset) + 4 * int64_t(count) > int64_t(buffer->size))
+        return Code_RaiseError("Illegal Buffer Count %d. Trying to read outside of the buffer.", count);
+    SbBeforeSet();
+    const int32_t handle = Arg_GetInt32(args, 0);
+    std::vector<float> v(size_t(count) + 4, 0.0f);
+    RValue element;
+    RValue_InitReal(&element, 0);
+    for (int32_t k = 0; k < count; ++k) {
+        buffer->Peek(offset + 4 * k, BUFFER_F32, &element);
+        v[size_t(k)] = float(RValue_ToReal(&element));
+    }
+    RValue_Free(&element);
+    Shader_SetUniformFArray(handle, count, v.data());
+}
+
+// The texture-table index a script texture value names, or -1 for none: a texture index the
+// table accepts, or the address of a page entry the engine handed out (nothing else is read).
+int32_t SbTextureIndex(const RValue* args, int index)
+{
+    const int64_t v = Arg_GetNumberOrPtr(args, index);
+    const auto accepts = [](int64_t i) {
+        return i >= 0 && i <= INT32_MAX && Texture_RequestLoad(int32_t(i), false, false, false, true);
+    };
+    if (accepts(v)) return int32_t(v);
+    if (v == -1 || v < int64_t(Texture_GetCount())) return -1;
+    const TexturePageEntry* page = Texture_HandedOutEntry(v);
+    return page != nullptr && accepts(page->texture) ? page->texture : -1;
+}
+
+SB(F_TextureSetStage)
+{
+    (void)result, (void)argc;
+    if (args[1].Kind() == VALUE_REF)
+        return Code_RaiseError("texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
+    const int32_t stage = Arg_GetInt32(args, 0);
+    const int32_t texture = SbTextureIndex(args, 1);
+    VertexBuilder_Flush();
+    const TextureTableEntry* entry = texture >= 0 ? GR_Texture_Get(texture) : nullptr;
+    GR_SetTexture(stage, entry != nullptr ? entry->texture : nullptr);
+}
+
+template <bool Width> void SbTexel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetNumber(result, 1);
+    const int32_t texture = SbTextureIndex(args, 0);
+    if (const TextureTableEntry* entry = texture >= 0 ? GR_Texture_Get(texture) : nullptr)
+        Result_SetNumber(result, Width ? entry->texelWidth : entry->texelHeight);
+}
+
 SB(F_ShaderSetUniformMatrix)
 {
     (void)result, (void)argc;
@@ -183,8 +246,12 @@ void Shader_RegisterBuiltins()
     Function_Add("shader_set_uniform_i_array", SbSetArray<true>, 2, false);
     Function_Add("shader_set_uniform_f", SbSetVec<false>, -1, false);
     Function_Add("shader_set_uniform_f_array", SbSetArray<false>, 2, false);
+    Function_Add("shader_set_uniform_f_buffer", F_ShaderSetUniformFBuffer, 4, false);
     Function_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, false);
     Function_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, false);
     Function_Add("shader_is_compiled", F_ShaderIsCompiled, 1, false);
     Function_Add("shaders_are_supported", F_ShadersAreSupported, 0, false);
+    Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
+    Function_Add("texture_get_texel_width", SbTexel<true>, 1, false);
+    Function_Add("texture_get_texel_height", SbTexel<false>, 1, false);
 }

@@ -415,6 +415,8 @@ void InstallWriters(bool validating)
 
 } // namespace
 
+const TexturePageEntry* Texture_HandedOutEntry(int64_t value) { return HandedOutEntry(value); }
+
 // ---- Records and the table ----
 
 bool VertexBuffer::Resize(uint32_t bytes)

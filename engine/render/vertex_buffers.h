@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct GPUVertexBuffer;
+struct TexturePageEntry;
 struct RValue;
 struct VertexFormat;
 
@@ -65,3 +66,7 @@ void Vertex_ArgbDirect(int32_t buffer, uint32_t argb);
 void Vertex_TexcoordDirect(int32_t buffer, float u, float v);
 void Vertex_Float2Direct(int32_t buffer, float f1, float f2);
 void Vertex_SubmitDirect(int32_t buffer, int32_t kind, const RValue* texture, int32_t first, int32_t count);
+
+// The page entry a script texture value names when it is the address of one the engine hands
+// out (a sprite frame, the fallback image); null for any other value.
+const TexturePageEntry* Texture_HandedOutEntry(int64_t value);
