@@ -633,4 +633,75 @@ TEST_F(ShaderScript, ALayersShaderFramesItsDrawingAndUniformsSurviveADeviceLoss)
     EXPECT_EQ(out.Text().find("ERROR"), std::string::npos) << out.Text();
 }
 
+TEST_F(ShaderScript, TheDeviceSeesOneApplicationAndOneUploadPerDirtyBufferAndOneRefusedLayout)
+{
+    ShScript s;
+    ShTriangle(s);
+    s.Call("vertex_format_begin").Call("vertex_format_add_position").Call("vertex_format_add_normal");
+    s.Call("vertex_format_add_colour").Call("vertex_format_end", {}, "fmt2");
+    s.Call("vertex_create_buffer", {}, "vb2").Call("vertex_begin", {"vb2", "fmt2"});
+    for (int k = 0; k < 3; ++k)
+        s.Call("vertex_position", {"vb2", k, k})
+            .Call("vertex_normal", {"vb2", 0, 0, 1})
+            .Call("vertex_colour", {"vb2", 255, 1});
+    s.Call("vertex_end", {"vb2"});
+    s.Call("shader_get_uniform", {0, ShArg::Str("u_tint")}, "u_tint");
+    // The triangle's layout is made here, before the device is told to refuse the next one.
+    s.Call("shader_set", {0}).Call("vertex_submit", {"vb", 4, -1}).Call("shader_reset", {0});
+    s.Set("done", 1);
+    // Each frame: the shader set twice around two draws, a uniform, a draw, then twice a format
+    // whose layout the device refuses.
+    ShScript draw;
+    draw.Call("shader_set", {0}).Call("vertex_submit", {"vb", 4, -1});
+    draw.Call("shader_set", {0}).Call("vertex_submit", {"vb", 4, -1});
+    draw.Call("shader_set_uniform_f", {"u_tint", 1, 0, 0, 1}).Call("vertex_submit", {"vb", 4, -1});
+    draw.Call("vertex_submit", {"vb2", 4, -1}).Call("vertex_submit", {"vb2", 4, -1});
+    draw.Call("shader_reset", {0});
+    ShExtras extras;
+    extras.draw = &draw;
+    Start(s, {ShTestShader("sh_tint", 1)}, extras);
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+
+    auto& device = *static_cast<RecordingGpuDevice*>(GR_D3D_Device());
+    device.SetLogging(true);
+    device.ClearLog();
+    device.FailNext("CreateInputLayout", kGpuErrFail);
+    Run_DoFrame();
+    Run_DoFrame();
+    device.SetLogging(false);
+
+    const CompiledShader* c = CompiledShader_Get(Shader_Get(0)->compiled);
+    ASSERT_NE(c, nullptr);
+    const std::string shaders = "SetShaders " + std::to_string(c->vertexShader) + " " + std::to_string(c->pixelShader);
+    const std::string vs = "UpdateSubresource " + std::to_string(c->buffers[0].buffer) + " 0";
+    const std::string ps = "UpdateSubresource " + std::to_string(c->buffers[1].buffer) + " 0";
+    std::vector<std::string> seen;
+    bool user = false;
+    for (const std::string& line : device.Log()) {
+        if (line.rfind("SetShaders ", 0) == 0) user = line == shaders;
+        if (line == vs) seen.push_back("vs");
+        if (line == ps) seen.push_back("ps");
+        // Draws in a row count once: whether the batch splits them is not the shader's business.
+        if (user && line.rfind("Draw ", 0) == 0 && (seen.empty() || seen.back() != "draw")) seen.push_back("draw");
+    }
+    // Per frame: the application dirties both buffers; the repeated shader_set writes nothing, so
+    // the next draw uploads nothing; the uniform dirties only the pixel buffer.
+    const std::vector<std::string> frame = {"vs", "ps", "draw", "ps", "draw"};
+    std::vector<std::string> both = frame;
+    both.insert(both.end(), frame.begin(), frame.end());
+    EXPECT_EQ(seen, both);
+    // The refused layout: logged once, kept as none for its format, never asked for again.
+    const std::string refused =
+        "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n";
+    const std::string text = out.Text();
+    const size_t first = text.find(refused);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(refused, first + 1), std::string::npos);
+    EXPECT_EQ(std::count_if(device.Log().begin(), device.Log().end(),
+                            [](const std::string& l) { return l.rfind("CreateInputLayout", 0) == 0; }),
+              1);
+    ASSERT_EQ(c->layouts.size(), 2u);
+    EXPECT_EQ(c->layouts[1].second, 0u);
+}
+
 } // namespace
