@@ -87,21 +87,10 @@ SB(F_ShaderGetSamplerIndex)
 
 template <bool Integer> void SbSetVec(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SbBeforeSet();
-    const int32_t handle = Arg_GetInt32(args, 0);
-    float f[4] = {};
-    int32_t i[4] = {};
-    const int32_t count = argc < 1 ? 0 : argc - 1;
-    for (int32_t a = 1; a < argc && a <= 4; ++a) {
-        if (Integer)
-            i[a - 1] = Arg_GetInt32(args, a);
-        else
-            f[a - 1] = float(RValue_ToReal(&args[a]));
-    }
     if (Integer)
-        Shader_SetUniformIVec(handle, count, i);
+        Shader_SetUniformI(argc, args);
     else
-        Shader_SetUniformFVec(handle, count, f);
+        Shader_SetUniformF(argc, args);
 }
 
 // The array argument, or null after the error.
@@ -232,7 +221,30 @@ SB(F_ShadersAreSupported)
 
 #undef SB
 
+// The handle, then up to four components; argc - 1 are written (none past the fourth).
+template <bool Integer> void SbSetComponents(int32_t argc, const RValue* args)
+{
+    SbBeforeSet();
+    const int32_t handle = Arg_GetInt32(args, 0);
+    float f[4] = {};
+    int32_t i[4] = {};
+    const int32_t count = argc < 1 ? 0 : argc - 1;
+    for (int32_t a = 1; a < argc && a <= 4; ++a) {
+        if (Integer)
+            i[a - 1] = Arg_GetInt32(args, a);
+        else
+            f[a - 1] = float(RValue_ToReal(&args[a]));
+    }
+    if (Integer)
+        Shader_SetUniformIVec(handle, count, i);
+    else
+        Shader_SetUniformFVec(handle, count, f);
+}
+
 } // namespace
+
+void Shader_SetUniformF(int32_t argc, const RValue* args) { SbSetComponents<false>(argc, args); }
+void Shader_SetUniformI(int32_t argc, const RValue* args) { SbSetComponents<true>(argc, args); }
 
 void Shader_RegisterBuiltins()
 {

@@ -138,6 +138,11 @@ bool Shader_SetUniformFArray(int32_t handle, int32_t count, const float* values)
 bool Shader_SetUniformIArray(int32_t handle, int32_t count, const int32_t* values);
 bool Shader_SetUniformMatrixArray(int32_t handle, int32_t count, const float* matrices);
 
+// shader_set_uniform_f / _i for compiled scripts: the handle, then up to four components.
+struct RValue;
+void Shader_SetUniformF(int32_t argc, const RValue* args);
+void Shader_SetUniformI(int32_t argc, const RValue* args);
+
 // The five current matrices into the applied shader's kv_Matrices (after a matrix is set).
 void Shader_WriteMatrices();
 
