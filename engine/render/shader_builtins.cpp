@@ -2,8 +2,6 @@
 #include <vector>
 
 #include "data/buffer_table.h"
-#include "graphics/graphics_assets.h"
-#include "graphics/texture_table.h"
 #include "render/display_builtins.h"
 #include "render/matrices.h"
 #include "render/shaders.h"
@@ -150,38 +148,28 @@ SB(F_ShaderSetUniformFBuffer)
     Shader_SetUniformFArray(handle, count, v.data());
 }
 
-// The texture-table index a script texture value names, or -1 for none: a texture index the
-// table accepts, or the address of a page entry the engine handed out (nothing else is read).
-int32_t SbTextureIndex(const RValue* args, int index)
-{
-    const int64_t v = Arg_GetNumberOrPtr(args, index);
-    const auto accepts = [](int64_t i) {
-        return i >= 0 && i <= INT32_MAX && Texture_RequestLoad(int32_t(i), false, false, false, true);
-    };
-    if (accepts(v)) return int32_t(v);
-    if (v == -1 || v < int64_t(Texture_GetCount())) return -1;
-    const TexturePageEntry* page = Texture_HandedOutEntry(v);
-    return page != nullptr && accepts(page->texture) ? page->texture : -1;
-}
-
 SB(F_TextureSetStage)
 {
     (void)result, (void)argc;
     if (args[1].Kind() == VALUE_REF)
         return Code_RaiseError("texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
     const int32_t stage = Arg_GetInt32(args, 0);
-    const int32_t texture = SbTextureIndex(args, 1);
+    GRTexture* texture = nullptr;
+    float w = 1, h = 1;
+    bool pageAbsent = false;
+    Texture_FromScriptValue(Arg_GetNumberOrPtr(args, 1), &texture, &w, &h, &pageAbsent);
+    if (pageAbsent) return; // a sprite frame whose page is not there: the stage stays
     VertexBuilder_Flush();
-    const TextureTableEntry* entry = texture >= 0 ? GR_Texture_Get(texture) : nullptr;
-    GR_SetTexture(stage, entry != nullptr ? entry->texture : nullptr);
+    GR_SetTexture(stage, texture);
 }
 
 template <bool Width> void SbTexel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Result_SetNumber(result, 1);
-    const int32_t texture = SbTextureIndex(args, 0);
-    if (const TextureTableEntry* entry = texture >= 0 ? GR_Texture_Get(texture) : nullptr)
-        Result_SetNumber(result, Width ? entry->texelWidth : entry->texelHeight);
+    GRTexture* texture = nullptr;
+    float w = 1, h = 1;
+    bool pageAbsent = false;
+    Texture_FromScriptValue(Arg_GetNumberOrPtr(args, 0), &texture, &w, &h, &pageAbsent);
+    Result_SetNumber(result, Width ? w : h);
 }
 
 SB(F_ShaderSetUniformMatrix)
