@@ -331,6 +331,8 @@ public:
     // Every call, one line each ("Draw TriangleList 3 0").
     virtual const std::vector<std::string>& Log() const = 0;
     virtual void ClearLog() = 0;
+    // Whether calls are logged from now on (a device starts as its backend was set).
+    virtual void SetLogging(bool on) = 0;
     // The next call whose name matches answers `result` instead (once).
     virtual void FailNext(const std::string& call, GpuResult result) = 0;
     // The device is lost: calls that can fail answer kGpuErrDeviceRemoved and

@@ -413,6 +413,7 @@ public:
     // ---- Test controls ----
     const std::vector<std::string>& Log() const override { return m_log; }
     void ClearLog() override { m_log.clear(); }
+    void SetLogging(bool on) override { m_logging = on; }
     void FailNext(const std::string& call, GpuResult result) override { m_failures[call] = result; }
     void Lose(GpuResult reason) override { m_lost = reason; }
     const std::vector<uint8_t>* Bytes(GpuId id, uint32_t mip) const override

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "render/builtin_shaders.h"
 #include "render/display.h"
+#include "render/shaders.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
 #include "render/vertex_batch.h"
@@ -486,6 +487,7 @@ static void ReleaseDeviceObjects()
 {
     GR_FrameTarget_Release();
     VertexBuilder_ReleaseDeviceObjects();
+    Shaders_ReleaseAll();
     StateManager_Release();
 }
 
@@ -500,6 +502,7 @@ void GR_D3D_RecoverDevice()
     if (!GR_D3D_CreateDevice()) return;
     CreateSwapChain(g_d.window, g_d.swapWidth, g_d.swapHeight, g_d.requestedFlags);
     VertexBuilder_CreateDeviceObjects();
+    Shaders_RecreateAll();
     StateManager_SetAllDirty();
     // Surfaces lose their content with the device; other textures remake
     // themselves on their next use (their device generation is stale).

@@ -704,15 +704,7 @@ void F_DrawTextureFlush(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 // ---- Lights ----
 
-struct LightTable {
-    int32_t type[8] = {};
-    float enabled[8] = {};
-    float direction[8][4] = {};
-    float positionRange[8][4] = {};
-    float colour[8][4] = {};
-    bool lighting = false;
-    uint32_t ambient = 0xFF000000u;
-} g_Lights;
+LightTable g_Lights;
 
 constexpr float kByteToUnit = 0.003921569f;
 
@@ -817,6 +809,7 @@ void F_LightGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
 } // namespace
 
 void GpuLights_Reset() { g_Lights = LightTable{}; }
+const LightTable& GpuLights_Get() { return g_Lights; }
 
 void Gpu_AddFunctions()
 {

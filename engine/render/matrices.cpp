@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/shaders.h"
 #include "render/state_objects.h"
 #include "render/vertex_batch.h"
 
@@ -56,6 +57,7 @@ void GR_Matrix_Set(MatrixKind kind, const Mat4& matrix)
     Store(kind, matrix);
     RecomputeWorldView();
     RecomputeWorldViewProjection();
+    Shader_WriteMatrices();
     StateManager_MarkMatricesDirty();
 }
 
@@ -83,6 +85,7 @@ void GR_Matrix_SetAll(const Mat4* world, const Mat4* view, const Mat4* projectio
     if (world != nullptr) Store(MatrixKind::World, *world);
     if (world != nullptr || view != nullptr) RecomputeWorldView();
     RecomputeWorldViewProjection();
+    Shader_WriteMatrices();
     StateManager_MarkMatricesDirty();
 }
 

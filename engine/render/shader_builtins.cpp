@@ -1,10 +1,13 @@
-// The shader builtins: selecting a shader, looking up and setting its uniforms.
+// The shader builtins: selecting a shader, looking up and setting its uniforms, texture stages.
 #include <vector>
 
+#include "data/buffer_table.h"
 #include "render/display_builtins.h"
 #include "render/matrices.h"
 #include "render/shaders.h"
+#include "render/texture_stages.h"
 #include "render/vertex_batch.h"
+#include "render/vertex_buffers.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/builtin_result.h"
@@ -82,21 +85,10 @@ SB(F_ShaderGetSamplerIndex)
 
 template <bool Integer> void SbSetVec(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SbBeforeSet();
-    const int32_t handle = Arg_GetInt32(args, 0);
-    float f[4] = {};
-    int32_t i[4] = {};
-    const int32_t count = argc < 1 ? 0 : argc - 1;
-    for (int32_t a = 1; a < argc && a <= 4; ++a) {
-        if (Integer)
-            i[a - 1] = Arg_GetInt32(args, a);
-        else
-            f[a - 1] = float(RValue_ToReal(&args[a]));
-    }
     if (Integer)
-        Shader_SetUniformIVec(handle, count, i);
+        Shader_SetUniformI(argc, args);
     else
-        Shader_SetUniformFVec(handle, count, f);
+        Shader_SetUniformF(argc, args);
 }
 
 // The array argument, or null after the error.
@@ -130,6 +122,54 @@ template <bool Integer> void SbSetArray(RValue&, CInstance*, CInstance*, int32_t
         for (int32_t k = 0; k < n; ++k) v[size_t(k)] = float(RValue_ToReal(a->ElementAt(k)));
         Shader_SetUniformFArray(handle, n, v.data());
     }
+}
+
+SB(F_ShaderSetUniformFBuffer)
+{
+    (void)result, (void)argc;
+    const int32_t slot = Arg_GetRefIndex(args, 1, REFTYPE_BUFFER, Buffer_Capacity());
+    IBuffer* buffer = Buffer_Get(slot);
+    if (buffer == nullptr) return Code_RaiseError("Illegal Buffer Index %d", slot);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    if (offset < 0) return Code_RaiseError("Illegal Buffer Offset %d", offset);
+    const int32_t count = Arg_GetInt32(args, 3);
+    if (count <= 0 || int64_t(offset) + 4 * int64_t(count) > int64_t(buffer->size))
+        return Code_RaiseError("Illegal Buffer Count %d. Trying to read outside of the buffer.", count);
+    SbBeforeSet();
+    const int32_t handle = Arg_GetInt32(args, 0);
+    std::vector<float> v(size_t(count) + 4, 0.0f);
+    RValue element;
+    RValue_InitReal(&element, 0);
+    for (int32_t k = 0; k < count; ++k) {
+        buffer->Peek(offset + 4 * k, BUFFER_F32, &element);
+        v[size_t(k)] = float(RValue_ToReal(&element));
+    }
+    RValue_Free(&element);
+    Shader_SetUniformFArray(handle, count, v.data());
+}
+
+SB(F_TextureSetStage)
+{
+    (void)result, (void)argc;
+    if (args[1].Kind() == VALUE_REF)
+        return Code_RaiseError("texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
+    const int32_t stage = Arg_GetInt32(args, 0);
+    GRTexture* texture = nullptr;
+    float w = 1, h = 1;
+    bool pageAbsent = false;
+    Texture_FromScriptValue(Arg_GetNumberOrPtr(args, 1), &texture, &w, &h, &pageAbsent);
+    if (pageAbsent) return; // a sprite frame whose page is not there: the stage stays
+    VertexBuilder_Flush();
+    GR_SetTexture(stage, texture);
+}
+
+template <bool Width> void SbTexel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    GRTexture* texture = nullptr;
+    float w = 1, h = 1;
+    bool pageAbsent = false;
+    Texture_FromScriptValue(Arg_GetNumberOrPtr(args, 0), &texture, &w, &h, &pageAbsent);
+    Result_SetNumber(result, Width ? w : h);
 }
 
 SB(F_ShaderSetUniformMatrix)
@@ -169,7 +209,30 @@ SB(F_ShadersAreSupported)
 
 #undef SB
 
+// The handle, then up to four components; argc - 1 are written (none past the fourth).
+template <bool Integer> void SbSetComponents(int32_t argc, const RValue* args)
+{
+    SbBeforeSet();
+    const int32_t handle = Arg_GetInt32(args, 0);
+    float f[4] = {};
+    int32_t i[4] = {};
+    const int32_t count = argc < 1 ? 0 : argc - 1;
+    for (int32_t a = 1; a < argc && a <= 4; ++a) {
+        if (Integer)
+            i[a - 1] = Arg_GetInt32(args, a);
+        else
+            f[a - 1] = float(RValue_ToReal(&args[a]));
+    }
+    if (Integer)
+        Shader_SetUniformIVec(handle, count, i);
+    else
+        Shader_SetUniformFVec(handle, count, f);
+}
+
 } // namespace
+
+void Shader_SetUniformF(int32_t argc, const RValue* args) { SbSetComponents<false>(argc, args); }
+void Shader_SetUniformI(int32_t argc, const RValue* args) { SbSetComponents<true>(argc, args); }
 
 void Shader_RegisterBuiltins()
 {
@@ -183,8 +246,12 @@ void Shader_RegisterBuiltins()
     Function_Add("shader_set_uniform_i_array", SbSetArray<true>, 2, false);
     Function_Add("shader_set_uniform_f", SbSetVec<false>, -1, false);
     Function_Add("shader_set_uniform_f_array", SbSetArray<false>, 2, false);
+    Function_Add("shader_set_uniform_f_buffer", F_ShaderSetUniformFBuffer, 4, false);
     Function_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, false);
     Function_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, false);
     Function_Add("shader_is_compiled", F_ShaderIsCompiled, 1, false);
     Function_Add("shaders_are_supported", F_ShadersAreSupported, 0, false);
+    Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
+    Function_Add("texture_get_texel_width", SbTexel<true>, 1, false);
+    Function_Add("texture_get_texel_height", SbTexel<false>, 1, false);
 }

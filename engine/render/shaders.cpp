@@ -8,6 +8,7 @@
 
 #include "script/chunk_reader.h"
 #include "render/gpu_device.h"
+#include "render/gpu_state_builtins.h"
 #include "render/matrices.h"
 #include "render/render_states.h"
 #include "render/vertex_batch.h"
@@ -31,7 +32,7 @@ int32_t g_BaseTextureStage = 0;
 
 // Render states read at application.
 constexpr int32_t kShAlphaTestEnable = 5, kShAlphaTestRef = 10, kShFogEnable = 13, kShFogColour = 15, kShFogStart = 17,
-                  kShFogEnd = 18, kShLightingState = 21;
+                  kShFogEnd = 18;
 
 const ChunkReaderRegistrar g_shaderChunk(ChunkTag("SHDR"), ChunkPass::Second, Shader_Load);
 // A game without shaders starts with none, and with the built-in drawing.
@@ -149,54 +150,88 @@ bool ShPrepare(ShaderRecord& r)
 
 CompiledShader* ShAppliedCompiled() { return g_Applied != nullptr ? CompiledShader_Get(g_Applied->compiled) : nullptr; }
 
-float ShStateFloat(int32_t state)
+// What the fog, light and alpha-test parameters were last written from.
+struct ShStateInputs {
+    uint32_t states[6] = {};
+    LightTable lights;
+    bool operator==(const ShStateInputs&) const = default;
+};
+ShStateInputs g_WrittenInputs;
+
+ShStateInputs ShCurrentInputs()
 {
-    const uint32_t bits = RenderStateManager::GetRenderState(state);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
+    ShStateInputs in;
+    const int32_t read[6] = {kShFogEnable, kShFogStart, kShFogEnd, kShFogColour, kShAlphaTestEnable, kShAlphaTestRef};
+    for (int i = 0; i < 6; ++i) in.states[i] = RenderStateManager::GetRenderState(read[i]);
+    in.lights = GpuLights_Get();
+    return in;
 }
 
-// The engine's parameters that every application feeds the shader (each skipped when absent).
+void ShWriteMatrices(const ShaderRecord& r, CompiledShader& c)
+{
+    if (r.builtinUniforms[0] < 0) return;
+    float matrices[5 * 16];
+    for (int32_t m = 0; m < 5; ++m) std::memcpy(matrices + 16 * m, GR_MatrixTable(m), 64);
+    c.SetUniformData(r.builtinUniforms[0], matrices, sizeof matrices, r.kind);
+}
+
+// The lights, fog and alpha test into the shader (each skipped when the shader lacks it).
+void ShWriteStates(const ShaderRecord& r, CompiledShader& c, const ShStateInputs& in)
+{
+    const int32_t* h = r.builtinUniforms;
+    auto set = [&](int32_t handle, const void* data, uint32_t bytes) {
+        if (handle >= 0) c.SetUniformData(handle, data, bytes, r.kind);
+    };
+    const LightTable& l = in.lights;
+    float direction[8][4], posRange[8][4];
+    for (int i = 0; i < 8; ++i) {
+        std::memcpy(direction[i], l.direction[i], 12);
+        direction[i][3] = l.enabled[i] * l.direction[i][3];
+        std::memcpy(posRange[i], l.positionRange[i], 12);
+        posRange[i][3] = l.enabled[i] * l.positionRange[i][3];
+    }
+    set(h[1], direction, sizeof direction);
+    set(h[2], posRange, sizeof posRange);
+    set(h[3], l.colour, sizeof l.colour);
+    const float ambient[4] = {float(l.ambient & 0xFF) / 255.0f, float((l.ambient >> 8) & 0xFF) / 255.0f,
+                              float((l.ambient >> 16) & 0xFF) / 255.0f, float(l.ambient >> 24) / 255.0f};
+    set(h[4], ambient, sizeof ambient);
+    const int32_t lighting = l.lighting ? 1 : 0;
+    set(h[5], &lighting, 4);
+    const int32_t fog = in.states[0] != 0 ? 1 : 0;
+    set(h[6], &fog, 4);
+    set(h[7], &fog, 4);
+    float start, end;
+    std::memcpy(&start, &in.states[1], 4);
+    std::memcpy(&end, &in.states[2], 4);
+    set(h[8], &start, 4);
+    const float rcp = end - start > 0 ? 1.0f / (end - start) : 1.0f;
+    set(h[9], &rcp, 4);
+    const uint32_t colour = in.states[3];
+    const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                           float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
+    set(h[10], rgba, sizeof rgba);
+    const int32_t alphaTest = int32_t(in.states[4]);
+    set(h[11], &alphaTest, 4);
+    const float alphaRef = float(in.states[5]) / 255.0f;
+    set(h[12], &alphaRef, 4);
+}
+
+// The engine's parameters that every application feeds the shader.
 void ShWriteBuiltins(const ShaderRecord& r)
 {
     CompiledShader* c = CompiledShader_Get(r.compiled);
     if (c == nullptr) return;
-    const int32_t* h = r.builtinUniforms;
-    if (h[0] >= 0) {
-        float matrices[5 * 16];
-        for (int32_t m = 0; m < 5; ++m) std::memcpy(matrices + 16 * m, GR_MatrixTable(m), 64);
-        c->SetUniformData(h[0], matrices, sizeof matrices, r.kind);
-    }
-    auto setInt = [&](int32_t handle, int32_t v) {
-        if (handle >= 0) c->SetUniformData(handle, &v, 4, r.kind);
-    };
-    auto setFloat = [&](int32_t handle, float v) {
-        if (handle >= 0) c->SetUniformData(handle, &v, 4, r.kind);
-    };
-    setInt(h[5], RenderStateManager::GetRenderState(kShLightingState) != 0 ? 1 : 0);
-    const int32_t fog = RenderStateManager::GetRenderState(kShFogEnable) != 0 ? 1 : 0;
-    setInt(h[6], fog);
-    setInt(h[7], fog);
-    const float start = ShStateFloat(kShFogStart), end = ShStateFloat(kShFogEnd);
-    setFloat(h[8], start);
-    setFloat(h[9], end - start > 0 ? 1.0f / (end - start) : 1.0f);
-    if (h[10] >= 0) {
-        const uint32_t colour = RenderStateManager::GetRenderState(kShFogColour);
-        const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
-                               float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
-        c->SetUniformData(h[10], rgba, 16, r.kind);
-    }
-    setInt(h[11], int32_t(RenderStateManager::GetRenderState(kShAlphaTestEnable)));
-    setFloat(h[12], float(RenderStateManager::GetRenderState(kShAlphaTestRef)) / 255.0f);
+    ShWriteMatrices(r, *c);
+    g_WrittenInputs = ShCurrentInputs();
+    ShWriteStates(r, *c, g_WrittenInputs);
 }
 
 } // namespace
 
 void Shader_FreeAll()
 {
-    // The device objects are not released here: this runs as a game loads, after the device
-    // that made them may have been replaced, and its ids may by now name other objects.
+    Shaders_ReleaseAll();
     g_Compiled.clear();
     g_Shaders.clear();
     g_ShaderAssets.Clear();
@@ -261,6 +296,49 @@ bool Shader_Load(uint8_t* payload, uint32_t length, uint8_t* base)
     return true;
 }
 
+namespace {
+
+// The device's shaders and constant buffers, then the sampler, uniform and input tables from the
+// stage information; 0, or -1 / -2 when the vertex / pixel shader is refused (nothing kept).
+int32_t ShBuildObjects(CompiledShader& c)
+{
+    GpuDevice* device = GR_D3D_Device();
+    c.generation = GR_D3D_DeviceGeneration();
+    if (device != nullptr) {
+        if (device->CreateVertexShader(c.vertex.bytecode.data(), c.vertex.bytecode.size(), &c.vertexShader) != kGpuOk) {
+            c.vertexShader = 0;
+            return -1;
+        }
+        if (device->CreatePixelShader(c.pixel.bytecode.data(), c.pixel.bytecode.size(), &c.pixelShader) != kGpuOk) {
+            device->Release(c.vertexShader);
+            c.vertexShader = c.pixelShader = 0;
+            return -2;
+        }
+        for (ConstantBufferSlot& b : c.buffers) {
+            GpuBufferDesc desc;
+            desc.size = b.size;
+            desc.bind = kGpuBindConstant;
+            b.buffer = 0;
+            D3D_REPORT(device->CreateBuffer(desc, nullptr, &b.buffer), "GR_D3D_Device->CreateBuffer");
+            b.dirty = true;
+        }
+    }
+    for (int stage = 0; stage < 2; ++stage)
+        for (const auto& s : (stage == 0 ? c.vertex : c.pixel).samplers)
+            c.samplers.push_back({s.name, s.slot, uint8_t(stage)});
+    const size_t vertexBuffers = c.vertex.buffers.size();
+    for (int stage = 0; stage < 2; ++stage)
+        for (const auto& u : (stage == 0 ? c.vertex : c.pixel).uniforms) {
+            const uint64_t global = uint64_t(u.buffer) + (stage == 1 ? vertexBuffers : 0);
+            if (global >= c.buffers.size()) continue;
+            c.uniforms.push_back({u.name, int32_t(global), u.offset, u.size, u.kind, u.columns, u.rows, u.elements});
+        }
+    for (const auto& in : c.vertex.inputs) c.inputUsages.emplace_back(ShUsageOf(in.semantic), in.index);
+    return 0;
+}
+
+} // namespace
+
 int32_t CompiledShader_Create(const uint8_t* vertexBlob, const uint8_t* pixelBlob)
 {
     auto c = std::make_unique<CompiledShader>();
@@ -275,35 +353,39 @@ int32_t CompiledShader_Create(const uint8_t* vertexBlob, const uint8_t* pixelBlo
             slot.data.assign(b.size, 0);
             c->buffers.push_back(std::move(slot));
         }
-    GpuDevice* device = GR_D3D_Device();
-    if (device != nullptr) {
-        if (device->CreateVertexShader(c->vertex.bytecode.data(), c->vertex.bytecode.size(), &c->vertexShader) !=
-            kGpuOk)
-            return -1;
-        if (device->CreatePixelShader(c->pixel.bytecode.data(), c->pixel.bytecode.size(), &c->pixelShader) != kGpuOk) {
-            device->Release(c->vertexShader);
-            return -2;
-        }
-        for (ConstantBufferSlot& b : c->buffers) {
-            GpuBufferDesc desc;
-            desc.size = b.size;
-            desc.bind = kGpuBindConstant;
-            D3D_REPORT(device->CreateBuffer(desc, nullptr, &b.buffer), "GR_D3D_Device->CreateBuffer");
-        }
-    }
-    for (int stage = 0; stage < 2; ++stage)
-        for (const auto& s : (stage == 0 ? c->vertex : c->pixel).samplers)
-            c->samplers.push_back({s.name, s.slot, uint8_t(stage)});
-    const size_t vertexBuffers = c->vertex.buffers.size();
-    for (int stage = 0; stage < 2; ++stage)
-        for (const auto& u : (stage == 0 ? c->vertex : c->pixel).uniforms) {
-            const uint64_t global = uint64_t(u.buffer) + (stage == 1 ? vertexBuffers : 0);
-            if (global >= c->buffers.size()) continue;
-            c->uniforms.push_back({u.name, int32_t(global), u.offset, u.size, u.kind, u.columns, u.rows, u.elements});
-        }
-    for (const auto& in : c->vertex.inputs) c->inputUsages.emplace_back(ShUsageOf(in.semantic), in.index);
+    if (const int32_t refused = ShBuildObjects(*c); refused != 0) return refused;
     g_Compiled.push_back(std::move(c));
     return int32_t(g_Compiled.size() - 1);
+}
+
+void Shaders_ReleaseAll()
+{
+    for (auto& c : g_Compiled) {
+        if (c == nullptr) continue;
+        // Ids made by an earlier device are only forgotten: this one may use them for other objects.
+        GpuDevice* device = c->generation == GR_D3D_DeviceGeneration() ? GR_D3D_Device() : nullptr;
+        auto release = [&](GpuId& id) {
+            if (id != 0 && device != nullptr) device->Release(id);
+            id = 0;
+        };
+        release(c->vertexShader);
+        release(c->pixelShader);
+        for (ConstantBufferSlot& b : c->buffers) release(b.buffer);
+        for (auto& layout : c->layouts) release(layout.second);
+        c->layouts.clear();
+        c->lastLayout = -1;
+        c->samplers.clear();
+        c->uniforms.clear();
+        c->inputUsages.clear();
+        c->released = true;
+    }
+}
+
+void Shaders_RecreateAll()
+{
+    if (GR_D3D_Device() == nullptr) return;
+    for (auto& c : g_Compiled)
+        if (c != nullptr && c->released && ShBuildObjects(*c) == 0) c->released = false;
 }
 
 bool CompiledShader::SetUniformData(int32_t handle, const void* data, uint32_t bytes, int32_t shaderKind)
@@ -479,6 +561,14 @@ CompiledShader* Shader_AppliedCompiled() { return ShAppliedCompiled(); }
 
 void CompiledShader_CommitConstantBuffers(CompiledShader& shader)
 {
+    // Fog, lights and alpha test changed while the shader stayed applied reach it before this draw.
+    if (g_Applied != nullptr && ShAppliedCompiled() == &shader) {
+        const ShStateInputs now = ShCurrentInputs();
+        if (!(now == g_WrittenInputs)) {
+            g_WrittenInputs = now;
+            ShWriteStates(*g_Applied, shader, now);
+        }
+    }
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return;
     for (ConstantBufferSlot& b : shader.buffers) {
@@ -490,4 +580,9 @@ void CompiledShader_CommitConstantBuffers(CompiledShader& shader)
         }
         device->SetConstantBuffer(b.stage == 1 ? GpuStage::Pixel : GpuStage::Vertex, b.slot, b.buffer);
     }
+}
+
+void Shader_WriteMatrices()
+{
+    if (CompiledShader* c = ShAppliedCompiled()) ShWriteMatrices(*g_Applied, *c);
 }

@@ -66,6 +66,8 @@ struct CompiledShader {
     std::vector<std::pair<int32_t, uint32_t>> inputUsages; // {usage, semantic index}
     std::vector<std::pair<uint32_t, GpuId>> layouts;       // {vertex format id, layout or 0}
     int32_t lastLayout = -1;
+    bool released = false;   // device objects and tables dropped on device loss
+    uint32_t generation = 0; // of the device that made the objects
 
     // Writes into the uniform's CPU copy and marks its buffer dirty; false for a bad handle.
     bool SetUniformData(int32_t handle, const void* data, uint32_t bytes, int32_t shaderKind);
@@ -123,7 +125,8 @@ bool Shader_ChangePending();
 // The texture stage that the batch binds its texture to (-1: none).
 int32_t Shader_BaseTextureStage();
 
-// Uploads the dirty constant buffers of the applied shader and binds them all (before a draw).
+// Uploads the dirty constant buffers of the applied shader and binds them all (before a draw);
+// fog, lights and alpha test changed since the shader's application are written first.
 void CompiledShader_CommitConstantBuffers(CompiledShader& shader);
 // The applied shader's objects for a draw, or null while the built-in drawing is on.
 CompiledShader* Shader_AppliedCompiled();
@@ -134,3 +137,16 @@ bool Shader_SetUniformIVec(int32_t handle, int32_t count, const int32_t* values)
 bool Shader_SetUniformFArray(int32_t handle, int32_t count, const float* values);
 bool Shader_SetUniformIArray(int32_t handle, int32_t count, const int32_t* values);
 bool Shader_SetUniformMatrixArray(int32_t handle, int32_t count, const float* matrices);
+
+// shader_set_uniform_f / _i for compiled scripts: the handle, then up to four components.
+struct RValue;
+void Shader_SetUniformF(int32_t argc, const RValue* args);
+void Shader_SetUniformI(int32_t argc, const RValue* args);
+
+// The five current matrices into the applied shader's kv_Matrices (after a matrix is set).
+void Shader_WriteMatrices();
+
+// Device loss: every compiled shader drops its device objects and tables, keeping its stage
+// information and the CPU copies of its constant buffers; RecreateAll builds them again.
+void Shaders_ReleaseAll();
+void Shaders_RecreateAll();

@@ -492,6 +492,10 @@ void StateManager_SetAmbient(uint32_t colour)
 
 void StateManager_SetAllDirty() { g_c.dirty |= kStateDirtyAllObjects | kStateDirtyMatrices; }
 void StateManager_MarkMatricesDirty() { g_c.dirty |= kStateDirtyMatrices; }
+void StateManager_MarkConstantBuffersDirty()
+{
+    g_c.dirty |= kStateDirtyMatrices | kStateDirtyPixelMaterial | kStateDirtyVertexMaterial | kStateDirtyLights;
+}
 uint32_t StateManager_DirtyFlags() { return g_c.dirty; }
 
 void StateManager_PackMatrices(uint8_t out[kMatrixBufferSize])

@@ -47,6 +47,8 @@ void StateManager_SetAmbient(uint32_t colour);
 // Every object and constant buffer is remade at the next draw (device re-creation).
 void StateManager_SetAllDirty();
 void StateManager_MarkMatricesDirty();
+// The four built-in constant buffers are uploaded and bound again at the next fixed-function draw.
+void StateManager_MarkConstantBuffersDirty();
 uint32_t StateManager_DirtyFlags();
 
 // The constant buffers' bytes as they are uploaded.

@@ -73,16 +73,7 @@ GpuTopology Topology(int32_t kind)
 }
 
 // The input location each built-in pair reads a usage from (-1: not read).
-int32_t Location(int32_t usage)
-{
-    switch (usage) {
-    case kUsagePosition: return 0;
-    case kUsageColour: return 1;
-    case kUsageTexCoord: return 2;
-    case kUsageNormal: return 3;
-    default: return -1;
-    }
-}
+int32_t Location(int32_t usage) { return VertexUsage_Location(usage); }
 
 // The pair's layout for a script format, made on first use from the format's
 // first element of each usage the pair reads.
@@ -354,7 +345,10 @@ void VertexBuilder_DrawPrimitives(int32_t kind, int32_t count, uint32_t byteOffs
         device->SetInputLayout(layout);
         device->SetShaders(user->vertexShader, user->pixelShader);
         CompiledShader_CommitConstantBuffers(*user);
-        StateManager_Apply(true);
+        // The shader's buffers took the built-in ones' slots: those go again at the next
+        // built-in draw, and are not sent over the shader's now.
+        StateManager_MarkConstantBuffersDirty();
+        StateManager_Apply(false);
         device->Draw(Topology(kind), uint32_t(count), 0);
         return;
     }

@@ -415,6 +415,29 @@ void InstallWriters(bool validating)
 
 } // namespace
 
+bool Texture_FromScriptValue(int64_t value, GRTexture** texture, float* texelWidth, float* texelHeight,
+                             bool* pageAbsent)
+{
+    *pageAbsent = false;
+    const auto accepts = [](int64_t i) {
+        return i >= 0 && i <= INT32_MAX && Texture_RequestLoad(int32_t(i), false, false, false, true);
+    };
+    int32_t index = -1;
+    if (accepts(value)) {
+        index = int32_t(value);
+    } else if (value != -1 && value >= int64_t(Texture_GetCount())) {
+        const TexturePageEntry* page = HandedOutEntry(value);
+        if (page != nullptr && !accepts(page->texture)) *pageAbsent = true;
+        if (page != nullptr && accepts(page->texture)) index = page->texture;
+    }
+    const TextureTableEntry* e = index >= 0 ? GR_Texture_Get(index) : nullptr;
+    if (e == nullptr) return false;
+    *texture = e->texture;
+    *texelWidth = e->texelWidth;
+    *texelHeight = e->texelHeight;
+    return true;
+}
+
 // ---- Records and the table ----
 
 bool VertexBuffer::Resize(uint32_t bytes)

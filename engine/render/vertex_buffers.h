@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct GPUVertexBuffer;
+struct GRTexture;
 struct RValue;
 struct VertexFormat;
 
@@ -65,3 +66,10 @@ void Vertex_ArgbDirect(int32_t buffer, uint32_t argb);
 void Vertex_TexcoordDirect(int32_t buffer, float u, float v);
 void Vertex_Float2Direct(int32_t buffer, float f1, float f2);
 void Vertex_SubmitDirect(int32_t buffer, int32_t kind, const RValue* texture, int32_t first, int32_t count);
+
+// The texture a script texture value names: a texture index the table accepts, or the address
+// of a page entry the engine handed out (a sprite frame, the fallback image), whose page is then
+// taken; false (nothing stored) for any other value, with `pageAbsent` set when it was such a
+// page entry whose page the table does not accept.
+bool Texture_FromScriptValue(int64_t value, GRTexture** texture, float* texelWidth, float* texelHeight,
+                             bool* pageAbsent);

@@ -22,6 +22,19 @@ enum VertexElementType : int32_t {
 };
 enum VertexElementUsage : int32_t { kUsagePosition = 1, kUsageColour = 2, kUsageNormal = 3, kUsageTexCoord = 4 };
 
+// The attribute location a vertex shader reads a usage from, the same for the built-in and the
+// user shaders (-1: not read).
+inline int32_t VertexUsage_Location(int32_t usage)
+{
+    switch (usage) {
+    case kUsagePosition: return 0;
+    case kUsageColour: return 1;
+    case kUsageTexCoord: return 2;
+    case kUsageNormal: return 3;
+    default: return -1;
+    }
+}
+
 struct VertexElement {
     int32_t offset = 0, type = 0, usage = 0;
     uint32_t bit = 0;

@@ -11,6 +11,7 @@
 #include "instances/object_lists.h"
 #include "render/display.h"
 #include "render/matrices.h"
+#include "render/shaders.h"
 #include "rooms/layer_builtins.h"
 #include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
@@ -21,8 +22,8 @@
 namespace {
 
 LayerEffectMethodCaller g_effectCaller = nullptr;
-LayerShaderSetter g_shaderSet = nullptr;
-LayerShaderResetter g_shaderReset = nullptr;
+LayerShaderSetter g_shaderSet = Shader_SetDirect;
+LayerShaderResetter g_shaderReset = Shader_ResetDirect;
 
 constexpr uint32_t kLiveVisibleMask =
     INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE | INSTANCE_DEFERRED_DESTROY;
@@ -238,12 +239,12 @@ void Layer_CallEffectHook(CLayer* layer, const char* name, int32_t type, int32_t
 
 void Layer_ApplyShader(int32_t shader)
 {
-    if (shader != -1 && g_shaderSet != nullptr) g_shaderSet(shader);
+    if (shader != -1) g_shaderSet(shader);
 }
 
 void Layer_ResetShader(int32_t shader)
 {
-    if (shader != -1 && g_shaderReset != nullptr) g_shaderReset();
+    if (shader != -1) g_shaderReset();
 }
 
 void Layer_SetDrawDepth(const CLayer* layer)
@@ -255,6 +256,6 @@ void Layer_SetEffectMethodCaller(LayerEffectMethodCaller caller) { g_effectCalle
 
 void Layer_SetShaderHooks(LayerShaderSetter set, LayerShaderResetter reset)
 {
-    g_shaderSet = set;
-    g_shaderReset = reset;
+    g_shaderSet = set != nullptr ? set : Shader_SetDirect;
+    g_shaderReset = reset != nullptr ? reset : Shader_ResetDirect;
 }

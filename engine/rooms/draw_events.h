@@ -48,8 +48,9 @@ void Layer_ResetShader(int32_t shader);
 void Layer_SetDrawDepth(const CLayer* layer);
 
 // What the hooks reach outside the rooms: an effect's filter host method
-// ("layer_begin"/"layer_end", the layer id as its argument) and shader_set /
-// shader_reset. Without them the hooks and shaders do nothing.
+// ("layer_begin"/"layer_end", the layer id as its argument), and what sets and
+// resets a layer's shader (Shader_SetDirect / Shader_ResetDirect unless replaced;
+// null puts those back). Without a caller the effect hooks do nothing.
 using LayerEffectMethodCaller = void (*)(const RValue* effect, const char* method, int32_t layerId);
 void Layer_SetEffectMethodCaller(LayerEffectMethodCaller caller);
 using LayerShaderSetter = void (*)(int32_t shader);

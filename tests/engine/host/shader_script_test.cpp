@@ -17,7 +17,12 @@
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_shaders.h"
+#include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
+#include "graphics/image_decoders.h"
+#include "graphics/sprites.h"
+#include "graphics/texture_table.h"
+#include "host/frame.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "platform/gpu.h"
@@ -25,6 +30,7 @@
 #include "render/gpu_device.h"
 #include "render/matrices.h"
 #include "render/shaders.h"
+#include "render/texture_stages.h"
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -115,7 +121,15 @@ ShaderDesc ShTestShader(const char* name, int32_t kind)
     return s;
 }
 
-std::vector<uint8_t> ShGame(ShScript& script, const std::vector<ShaderDesc>& shaders)
+// What some games add: a draw event (its script names no strings), a 16 x 4 texture page shown
+// by sprite 0, and the room's layers.
+struct ShExtras {
+    ShScript* draw = nullptr;
+    bool sprite = false;
+    std::vector<RoomLayerDesc> layers;
+};
+
+std::vector<uint8_t> ShGame(ShScript& script, const std::vector<ShaderDesc>& shaders, const ShExtras& extras = {})
 {
     GameDataWriter w;
     for (const std::string& s : script.strings) w.Intern(s);
@@ -123,20 +137,45 @@ std::vector<uint8_t> ShGame(ShScript& script, const std::vector<ShaderDesc>& sha
     header.roomOrder = {0};
     WriteHeader(w, header);
     WriteOptions(w, OptionsDesc{});
+    if (extras.sprite) {
+        TexturePageDesc page;
+        page.sourceWidth = page.targetWidth = page.boundingWidth = 16;
+        page.sourceHeight = page.targetHeight = page.boundingHeight = 4;
+        const std::vector<FilePlace> entries = WriteTexturePages(w, {page});
+        TextureDesc texture;
+        texture.width = 16;
+        texture.height = 4;
+        texture.image = EncodePNG(16, 4, std::vector<uint8_t>(16 * 4 * 4, 0xFF));
+        WriteTextures(w, {texture});
+        SpriteDesc sprite;
+        sprite.name = "spr_page";
+        sprite.width = 16;
+        sprite.height = 4;
+        sprite.frames = {entries[0]};
+        WriteSprites(w, {sprite});
+    }
     script.code.Exit();
-    const std::vector<FilePlace> starts = WriteCode(w, {script.code.Entry("sh_create")}, true);
+    std::vector<CodeEntryDesc> entries = {script.code.Entry("sh_create")};
+    if (extras.draw != nullptr) {
+        extras.draw->code.Exit();
+        entries.push_back(extras.draw->code.Entry("sh_draw"));
+    }
+    const std::vector<FilePlace> starts = WriteCode(w, entries, true);
     CodeReferences refs;
     refs.Add(starts[0], script.functions, script.variables);
+    if (extras.draw != nullptr) refs.Add(starts[1], extras.draw->functions, extras.draw->variables);
     refs.Write(w);
     WriteShaders(w, shaders);
     ObjectDesc object;
     object.name = "obj_shader";
     object.events = {{EVENT_CREATE, 0, 0}};
+    if (extras.draw != nullptr) object.events.push_back({EVENT_DRAW, 0, 1});
     WriteObjects(w, {object}, header.version);
     RoomDesc room;
     room.name = "rm_shader";
     room.placed = {{0, 0, 0, 100001}};
     room.creationOrder = {100001};
+    room.layers = extras.layers;
     WriteRooms(w, {room});
     WriteIdList(w, "GLOB", {});
     return w.Build();
@@ -148,6 +187,7 @@ protected:
     {
         box.Enter(box.root);
         Runner_ResetAsNewProcess();
+        ImageDecoders_Install(); // as the process's start does
         g_RunnerOptions.headless = true;
     }
     void TearDown() override
@@ -158,9 +198,9 @@ protected:
         Runner_SetGameDataPath("");
         g_Runner.running = false;
     }
-    void Start(ShScript& script, const std::vector<ShaderDesc>& shaders)
+    void Start(ShScript& script, const std::vector<ShaderDesc>& shaders, const ShExtras& extras = {})
     {
-        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", ShGame(script, shaders)));
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", ShGame(script, shaders, extras)));
         Runner_StartUp();
         ASSERT_TRUE(g_Runner.running) << out.Text();
         self = Instance_FindById(100001);
@@ -304,15 +344,34 @@ TEST_F(ShaderScript, TheTableComesFromTheChunkAndScriptsLookUpAndSetUniforms)
     EXPECT_EQ(Floats(1, 0, 0, 80), matrices);
 }
 
-TEST_F(ShaderScript, DrawsUseTheAppliedShaderAndUploadEachDirtyBufferOnce)
+// "vb": a triangle in a format of position and colour.
+void ShTriangle(ShScript& s)
 {
-    ShScript s;
     s.Call("vertex_format_begin").Call("vertex_format_add_position").Call("vertex_format_add_colour");
     s.Call("vertex_format_end", {}, "fmt");
     s.Call("vertex_create_buffer", {}, "vb").Call("vertex_begin", {"vb", "fmt"});
     for (double x : {0, 10, 0})
         s.Call("vertex_position", {"vb", x, x == 0 ? 0 : 10}).Call("vertex_colour", {"vb", 255, 1});
     s.Call("vertex_end", {"vb"});
+}
+
+// The floats the device holds for a constant buffer of a shader.
+std::vector<float> ShDeviceFloats(int32_t shader, size_t buffer, uint32_t offset, size_t count)
+{
+    const CompiledShader* c = CompiledShader_Get(Shader_Get(shader)->compiled);
+    const auto* device = static_cast<RecordingGpuDevice*>(GR_D3D_Device());
+    const std::vector<uint8_t>* bytes =
+        c != nullptr && device != nullptr ? device->Bytes(c->buffers[buffer].buffer) : nullptr;
+    if (bytes == nullptr || bytes->size() < offset + count * 4) return {};
+    std::vector<float> out(count);
+    std::memcpy(out.data(), bytes->data() + offset, count * 4);
+    return out;
+}
+
+TEST_F(ShaderScript, DrawsUseTheAppliedShaderAndUploadEachDirtyBufferOnce)
+{
+    ShScript s;
+    ShTriangle(s);
     s.Call("shader_set", {0}).Call("shader_get_uniform", {0, ShArg::Str("u_tint")}, "u_tint");
     s.Call("shader_set_uniform_f", {"u_tint", 1, 0, 0, 1});
     s.Call("vertex_submit", {"vb", 4, -1}).Call("vertex_submit", {"vb", 4, -1});
@@ -346,7 +405,8 @@ TEST_F(ShaderScript, ArgumentErrorsAndABrokenShaderRaiseTheirTexts)
     s.Call("shader_get_uniform", {0, ShArg::Str("u_arr")}, "u_arr");
     s.Call("shader_get_uniform", {0, ShArg::Str("u_mat")}, "u_mat");
     s.Call("array_create", {5, 9}, "five").Call("array_create", {4, 1}, "four");
-    s.Call("shader_set", {0});
+    s.Call("buffer_create", {20, 0, 1}, "buf").Call("buffer_create", {4, 0, 1}, "gone").Call("buffer_delete", {"gone"});
+    s.Call("shader_set", {0}).Call("shader_current", {}, "cur");
     s.Set("done", 1);
     ShaderDesc broken;
     broken.name = "sh_broken";
@@ -372,6 +432,19 @@ TEST_F(ShaderScript, ArgumentErrorsAndABrokenShaderRaiseTheirTexts)
         {"shader_set_uniform_i_array", {var("u_arr"), TestNums({})}, "Illegal array count"},
         {"shader_set_uniform_matrix_array", {var("u_mat"), var("four")}, "Illegal array count"},
         {"shader_set", {TestNum(7)}, "Illegal shader handle"},
+        {"shader_set_uniform_f_buffer",
+         {var("u_arr"), var("buf"), TestNum(8), TestNum(4)},
+         "Illegal Buffer Count 4. Trying to read outside of the buffer."},
+        {"shader_set_uniform_f_buffer",
+         {var("u_arr"), var("buf"), TestNum(0), TestNum(0)},
+         "Illegal Buffer Count 0. Trying to read outside of the buffer."},
+        {"shader_set_uniform_f_buffer",
+         {var("u_arr"), var("buf"), TestNum(-4), TestNum(1)},
+         "Illegal Buffer Offset -4"},
+        {"shader_set_uniform_f_buffer", {var("u_arr"), var("gone"), TestNum(0), TestNum(1)}, "Illegal Buffer Index 1"},
+        {"texture_set_stage",
+         {TestNum(1), var("cur")},
+         "texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer"},
         {"shader_get_name", {TestNum(9)}, " argument 1 invalid reference to (shader) - requested 9 max is 3"},
         {"shader_set",
          {TestNum(2)},
@@ -387,8 +460,248 @@ TEST_F(ShaderScript, ArgumentErrorsAndABrokenShaderRaiseTheirTexts)
     // The too-large array still went to the bounded write, which refused five registers.
     EXPECT_NE(out.Text().find("Trying to set too much data for shader uniform u_arr...\n"), std::string::npos);
     EXPECT_EQ(Floats(0, 1, 80, 1), (std::vector<float>{0}));
+    // A refused buffer read wrote nothing.
+    EXPECT_EQ(Floats(0, 1, 80, 13), std::vector<float>(13, 0.0f));
     // The broken shader stays applied after its error; a handle refused earlier changed nothing.
     EXPECT_EQ(Shader_GetCurrent(), 2);
+}
+
+TEST_F(ShaderScript, TextureStagesAndTexelSizesFollowTheTextureValue)
+{
+    ShScript s;
+    s.Call("texture_get_texel_width", {0}, "tw_index").Call("texture_get_texel_height", {0}, "th_index");
+    s.Call("texture_get_texel_height", {-1}, "th_none");
+    // Past the table but no page entry the engine handed out: not read, no texture.
+    s.Call("texture_get_texel_width", {123456789}, "tw_bogus");
+    s.Call("texture_set_stage", {3, 0});
+    s.Call("texture_set_stage", {2, 0}).Call("texture_set_stage", {2, -1});
+    s.Call("texture_set_stage", {4, 0}).Call("texture_set_stage", {4, 123456789});
+    // Floats read from a buffer, from byte 4 on: 2.5, 3.5, 4.5, 5.5.
+    s.Call("buffer_create", {20, 0, 1}, "buf");
+    for (int k = 0; k < 5; ++k) s.Call("buffer_poke", {"buf", 4 * k, 8, k + 1.5});
+    s.Call("shader_set", {0}).Call("shader_get_uniform", {0, ShArg::Str("u_arr")}, "u_arr");
+    s.Call("shader_set_uniform_f_buffer", {"u_arr", "buf", 4, 4});
+    s.Set("done", 1);
+    ShExtras extras;
+    extras.sprite = true;
+    Start(s, {ShTestShader("sh_tint", 1)}, extras);
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+
+    EXPECT_EQ(Real("tw_index"), 1.0 / 16);
+    EXPECT_EQ(Real("th_index"), 1.0 / 4);
+    EXPECT_EQ(Real("th_none"), 1);
+    EXPECT_EQ(Real("tw_bogus"), 1);
+    const TextureTableEntry* page = GR_Texture_Get(0);
+    ASSERT_TRUE(page != nullptr && page->texture != nullptr);
+    EXPECT_EQ(GR_TextureStage(3), page->texture);
+    EXPECT_EQ(GR_TextureStage(2), nullptr);
+    EXPECT_EQ(GR_TextureStage(4), nullptr);
+    EXPECT_EQ(Floats(0, 1, 80, 13), (std::vector<float>{2.5f, 0, 0, 0, 3.5f, 0, 0, 0, 4.5f, 0, 0, 0, 5.5f}));
+
+    // The sprite frame's page entry, the value a script gets for the sprite's texture.
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_TRUE(sprite != nullptr && !sprite->frames.empty());
+    TestOwned frame;
+    frame.v.ptr = sprite->frames[0];
+    frame.v.flags = 0;
+    frame.v.kind = VALUE_PTR;
+    auto call = [&](const char* name, std::vector<TestOwned> args) {
+        const TestOwned r = TestCallBuiltin(Shader_RegisterBuiltins, name, args, self);
+        return r.v.Kind() == VALUE_REAL ? r.v.real : -999.0;
+    };
+    EXPECT_EQ(call("texture_get_texel_width", {frame}), 1.0 / 16);
+    EXPECT_EQ(call("texture_get_texel_height", {frame}), 1.0 / 4);
+    call("texture_set_stage", {TestNum(1), frame});
+    EXPECT_EQ(GR_TextureStage(1), page->texture);
+}
+
+// A shader of kind 2 that takes every light parameter in its vertex stage and fog and alpha test
+// in its pixel stage.
+ShaderDesc ShLitShader()
+{
+    ShaderDesc s;
+    s.name = "sh_lit";
+    s.kind = 2;
+    s.vertex.buffers = {{"VSConstants0", 0, 736}};
+    s.vertex.uniforms = {
+        {"kv_Matrices", 0, 0, 320, 5, 4, 4, 5},          {"kv_Lights_Direction", 0, 320, 128, 1, 4, 1, 8},
+        {"kv_Lights_PosRange", 0, 448, 128, 1, 4, 1, 8}, {"kv_Lights_Colour", 0, 576, 128, 1, 4, 1, 8},
+        {"kv_AmbientColour", 0, 704, 16, 1, 4, 1, 0},    {"kv_LightingEnabled", 0, 720, 4, 0, 1, 1, 0}};
+    s.vertex.inputs = {{"POSITION", 0}, {"COLOR", 0}};
+    s.vertex.code = "#version 330\nvoid main() {}\n";
+    s.pixel.buffers = {{"PSConstants0", 0, 48}};
+    s.pixel.uniforms = {{"kv_FogStart", 0, 0, 4, 0, 1, 1, 0},      {"kv_RcpFogRange", 0, 4, 4, 0, 1, 1, 0},
+                        {"kv_PS_FogEnabled", 0, 8, 4, 0, 1, 1, 0}, {"kv_AlphaTestEnabled", 0, 12, 4, 0, 1, 1, 0},
+                        {"kv_FogColour", 0, 16, 16, 1, 4, 1, 0},   {"kv_AlphaRefValue", 0, 32, 4, 0, 1, 1, 0}};
+    s.pixel.code = "#version 330\nout vec4 c;\nvoid main() { c = vec4(1); }\n";
+    return s;
+}
+
+TEST_F(ShaderScript, LightsFogAlphaTestAndMatricesReachTheAppliedShader)
+{
+    ShScript s;
+    ShTriangle(s);
+    s.Call("draw_light_define_ambient", {0x204080}).Call("draw_light_define_direction", {0, 0, 0, 2, 0xFFFFFF});
+    s.Call("draw_light_define_point", {1, 10, 20, 30, 100, 0x00FF00}).Call("draw_light_enable", {1, 1});
+    s.Call("draw_set_lighting", {1}).Call("gpu_set_fog", {1, 255, 10, 20}).Call("gpu_set_alphatestref", {51});
+    s.Call("shader_set", {0});
+    // A matrix set while the shader is applied reaches it at once.
+    s.Call("matrix_build", {5, 6, 7, 0, 0, 0, 1, 1, 1}, "m").Call("matrix_set", {2, "m"});
+    // Fog, a light and the alpha reference changed while it stays applied reach it by the next draw.
+    s.Call("gpu_set_fog", {1, 0xFF0000, 30, 40}).Call("draw_light_enable", {0, 1});
+    s.Call("gpu_set_alphatestenable", {1}).Call("gpu_set_alphatestref", {102});
+    s.Call("vertex_submit", {"vb", 4, -1});
+    // Once reset, the shader keeps what it had.
+    s.Call("shader_reset", {0});
+    s.Call("matrix_build", {100, 0, 0, 0, 0, 0, 1, 1, 1}, "m2").Call("matrix_set", {2, "m2"});
+    s.Call("draw_light_enable", {1, 0});
+    s.Set("done", 1);
+    Start(s, {ShLitShader()});
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+
+    // What the draw uploaded: vertex stage.
+    EXPECT_EQ(ShDeviceFloats(0, 0, 128 + 48, 4), (std::vector<float>{5, 6, 7, 1})); // world matrix's last row
+    EXPECT_EQ(ShDeviceFloats(0, 0, 320, 8), (std::vector<float>{0, 0, -1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(ShDeviceFloats(0, 0, 448 + 16, 4), (std::vector<float>{10, 20, 30, 100}));
+    EXPECT_EQ(ShDeviceFloats(0, 0, 576, 8), (std::vector<float>{1, 1, 1, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(ShDeviceFloats(0, 0, 704, 4), (std::vector<float>{128 / 255.0f, 64 / 255.0f, 32 / 255.0f, 0}));
+    const std::vector<float> lighting = ShDeviceFloats(0, 0, 720, 1);
+    ASSERT_EQ(lighting.size(), 1u);
+    int32_t on;
+    std::memcpy(&on, lighting.data(), 4);
+    EXPECT_EQ(on, 1);
+    // Pixel stage: the fog and alpha test as they were at the draw.
+    const std::vector<float> pixel = ShDeviceFloats(0, 1, 0, 9);
+    ASSERT_EQ(pixel.size(), 9u);
+    EXPECT_EQ(pixel[0], 30);
+    EXPECT_FLOAT_EQ(pixel[1], 0.1f);
+    int32_t flags[2];
+    std::memcpy(flags, &pixel[2], 8);
+    EXPECT_EQ(flags[0], 1);
+    EXPECT_EQ(flags[1], 1);
+    EXPECT_EQ(std::vector<float>(pixel.begin() + 4, pixel.begin() + 8), (std::vector<float>{0, 0, 1, 1}));
+    EXPECT_FLOAT_EQ(pixel[8], 0.4f);
+    // After the reset: the matrix and the light went to the engine, not into the shader.
+    EXPECT_EQ(GR_Matrix_Get(MatrixKind::World).m[12], 100);
+    EXPECT_EQ(Floats(0, 0, 128 + 48, 4), (std::vector<float>{5, 6, 7, 1}));
+    EXPECT_EQ(Floats(0, 0, 448 + 12, 1), (std::vector<float>{0}));
+    EXPECT_EQ(Floats(0, 0, 448 + 16 + 12, 1), (std::vector<float>{100}));
+}
+
+TEST_F(ShaderScript, ALayersShaderFramesItsDrawingAndUniformsSurviveADeviceLoss)
+{
+    ShScript s;
+    ShTriangle(s);
+    s.Call("layer_get_id", {ShArg::Str("Instances")}, "layer").Call("layer_shader", {"layer", 0});
+    s.Call("shader_set", {0}).Call("shader_get_uniform", {0, ShArg::Str("u_tint")}, "u_tint");
+    s.Call("shader_set_uniform_f", {"u_tint", 0.25, 0.5, 0.75, 1}).Call("shader_reset", {0});
+    s.Set("done", 1);
+    ShScript draw;
+    draw.Call("shader_current", {}, "in_draw").Call("vertex_submit", {"vb", 4, -1});
+    ShExtras extras;
+    extras.draw = &draw;
+    RoomLayerDesc layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.type = 2;
+    layer.instanceIds = {100001};
+    extras.layers = {layer};
+    Start(s, {ShTestShader("sh_tint", 1)}, extras);
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+
+    Run_DoFrame();
+    const RValue* inDraw = Member("in_draw");
+    ASSERT_TRUE(inDraw != nullptr && inDraw->Kind() == VALUE_REF) << out.Text();
+    EXPECT_EQ(uint32_t(inDraw->bits), 0u);
+    EXPECT_EQ(Shader_GetCurrent(), -1); // the layer's end put the built-in drawing back
+    EXPECT_EQ(ShDeviceFloats(0, 1, 0, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+
+    // The device goes; the next present finds it lost and the runner makes another.
+    const uint32_t generation = GR_D3D_DeviceGeneration();
+    static_cast<RecordingGpuDevice*>(GR_D3D_Device())->Lose(kGpuErrDeviceRemoved);
+    Run_DoFrame();
+    ASSERT_GT(GR_D3D_DeviceGeneration(), generation);
+    Run_DoFrame();
+    const ShaderRecord* record = Shader_Get(0);
+    const CompiledShader* c = CompiledShader_Get(record->compiled);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->vertexShader, 0u);
+    EXPECT_EQ(Shader_GetUniform(record, "u_tint"), 2);
+    EXPECT_EQ(c->layouts.size(), 1u);
+    // The value set before the loss is what the new device was given.
+    EXPECT_EQ(ShDeviceFloats(0, 1, 0, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_EQ(out.Text().find("ERROR"), std::string::npos) << out.Text();
+}
+
+TEST_F(ShaderScript, TheDeviceSeesOneApplicationAndOneUploadPerDirtyBufferAndOneRefusedLayout)
+{
+    ShScript s;
+    ShTriangle(s);
+    s.Call("vertex_format_begin").Call("vertex_format_add_position").Call("vertex_format_add_normal");
+    s.Call("vertex_format_add_colour").Call("vertex_format_end", {}, "fmt2");
+    s.Call("vertex_create_buffer", {}, "vb2").Call("vertex_begin", {"vb2", "fmt2"});
+    for (int k = 0; k < 3; ++k)
+        s.Call("vertex_position", {"vb2", k, k})
+            .Call("vertex_normal", {"vb2", 0, 0, 1})
+            .Call("vertex_colour", {"vb2", 255, 1});
+    s.Call("vertex_end", {"vb2"});
+    s.Call("shader_get_uniform", {0, ShArg::Str("u_tint")}, "u_tint");
+    // The triangle's layout is made here, before the device is told to refuse the next one.
+    s.Call("shader_set", {0}).Call("vertex_submit", {"vb", 4, -1}).Call("shader_reset", {0});
+    s.Set("done", 1);
+    // Each frame: the shader set twice around two draws, a uniform, a draw, then twice a format
+    // whose layout the device refuses.
+    ShScript draw;
+    draw.Call("shader_set", {0}).Call("vertex_submit", {"vb", 4, -1});
+    draw.Call("shader_set", {0}).Call("vertex_submit", {"vb", 4, -1});
+    draw.Call("shader_set_uniform_f", {"u_tint", 1, 0, 0, 1}).Call("vertex_submit", {"vb", 4, -1});
+    draw.Call("vertex_submit", {"vb2", 4, -1}).Call("vertex_submit", {"vb2", 4, -1});
+    draw.Call("shader_reset", {0});
+    ShExtras extras;
+    extras.draw = &draw;
+    Start(s, {ShTestShader("sh_tint", 1)}, extras);
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+
+    auto& device = *static_cast<RecordingGpuDevice*>(GR_D3D_Device());
+    device.SetLogging(true);
+    device.ClearLog();
+    device.FailNext("CreateInputLayout", kGpuErrFail);
+    Run_DoFrame();
+    Run_DoFrame();
+    device.SetLogging(false);
+
+    const CompiledShader* c = CompiledShader_Get(Shader_Get(0)->compiled);
+    ASSERT_NE(c, nullptr);
+    const std::string shaders = "SetShaders " + std::to_string(c->vertexShader) + " " + std::to_string(c->pixelShader);
+    const std::string vs = "UpdateSubresource " + std::to_string(c->buffers[0].buffer) + " 0";
+    const std::string ps = "UpdateSubresource " + std::to_string(c->buffers[1].buffer) + " 0";
+    std::vector<std::string> seen;
+    bool user = false;
+    for (const std::string& line : device.Log()) {
+        if (line.rfind("SetShaders ", 0) == 0) user = line == shaders;
+        if (line == vs) seen.push_back("vs");
+        if (line == ps) seen.push_back("ps");
+        // Draws in a row count once: whether the batch splits them is not the shader's business.
+        if (user && line.rfind("Draw ", 0) == 0 && (seen.empty() || seen.back() != "draw")) seen.push_back("draw");
+    }
+    // Per frame: the application dirties both buffers; the repeated shader_set writes nothing, so
+    // the next draw uploads nothing; the uniform dirties only the pixel buffer.
+    const std::vector<std::string> frame = {"vs", "ps", "draw", "ps", "draw"};
+    std::vector<std::string> both = frame;
+    both.insert(both.end(), frame.begin(), frame.end());
+    EXPECT_EQ(seen, both);
+    // The refused layout: logged once, kept as none for its format, never asked for again.
+    const std::string refused =
+        "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n";
+    const std::string text = out.Text();
+    const size_t first = text.find(refused);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(refused, first + 1), std::string::npos);
+    EXPECT_EQ(std::count_if(device.Log().begin(), device.Log().end(),
+                            [](const std::string& l) { return l.rfind("CreateInputLayout", 0) == 0; }),
+              1);
+    ASSERT_EQ(c->layouts.size(), 2u);
+    EXPECT_EQ(c->layouts[1].second, 0u);
 }
 
 } // namespace
