@@ -70,7 +70,7 @@ bool FontGlyph::FindKerning(int32_t previous, int16_t* amount) const
     return false;
 }
 
-CFontKV::CFontKV() { Clear(); }
+CFontKV::CFontKV() : sdfSpread(Font_FreeTypeSpread()) { Clear(); }
 
 CFontKV::~CFontKV() { Clear(); }
 
@@ -79,6 +79,7 @@ void CFontKV::Clear()
     name.clear();
     glyphs.clear();
     ownGlyphs.clear();
+    ReleaseFreeType();
     pageEntry = nullptr;
     if (ownTexture >= 0) GR_Texture_Unload(ownTexture);
     size = 12.0f;
@@ -188,6 +189,7 @@ int32_t CFontKV::TextWidth(const char32_t* text, int32_t spacing) const
 
 void Font_Init()
 {
+    FontFreeType_Start();
     FontTable& t = Fonts();
     for (CFontKV* font : t.fonts)
         if (!IsChunkFont(font)) delete font;

@@ -3,11 +3,16 @@
 // builtins; then the builtins called as script calls them.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fresh_runner.h"
 #include "graphics/fonts.h"
+#include "platform/system_fonts.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "running_game.h"
@@ -273,6 +278,103 @@ TEST_F(RunningFonts, SpriteFontsTakeTheirAdvancesFromTheFrames)
     EXPECT_EQ(Font_Count(), 3);
     EXPECT_EQ(RunningCall("font_replace_sprite", {40, 0, 'A', 1, 0}), 0);
     EXPECT_EQ(Font_Count(), 3);
+}
+
+// What FreeType itself says of a font file at a size: the highest character
+// below U+10000, and the kerning of `right` after `left` rounded as the fonts do.
+struct FtFacts {
+    int32_t highest = 0;
+    int32_t kern = 0;
+};
+FtFacts RunningFontFacts(const char* path, float size, uint32_t left, uint32_t right)
+{
+    FtFacts facts;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return facts;
+    if (FT_New_Face(lib, path, 0, &face) == 0 && FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 96, 96) == 0 &&
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+        FT_UInt index = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index))
+            if (c < 0x10000) facts.highest = std::max(facts.highest, int32_t(c));
+        FT_Vector k{};
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_UNFITTED,
+                           &k) == 0)
+            facts.kern = int32_t((k.x + 32) >> 6);
+    }
+    if (face != nullptr) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return facts;
+}
+
+// font_add from script: the fonts folder (name as given, then with ".ttf"), the
+// included files, a missing file, and a path too long for the look-up.
+TEST_F(RunningFonts, FontAddReadsFontFilesThroughFreeType)
+{
+    const std::string folder = SystemFont_Folder();
+    ASSERT_TRUE(std::filesystem::exists(folder + "/DejaVuSans.ttf")) << "fonts-dejavu-core is in scripts/packages.txt";
+    std::filesystem::copy_file(folder + "/DejaVuSansMono.ttf", box.bundle + "/included.ttf");
+    RunningGame game;
+    const std::string longName(2100, 'x');
+    RunningCode code;
+    code.CallArgs("font_add", {game.Text("DejaVuSans.ttf"), 24, 0, 0, 32, 127}, "sans")
+        .CallArgs("font_add", {game.Text("NoSuchFont.ttf"), 12, 0, 0, 32, 127}, "missing")
+        .CallArgs("font_add", {game.Text("DejaVuSansMono"), 11, 1, 1, 100, 50}, "mono")
+        .CallArgs("font_add", {game.Text("included.ttf"), 10, 0, 0, 32, 127}, "included")
+        .CallArgs("font_add", {game.Text(longName), 10, 0, 0, 32, 127}, "toolong")
+        .Call("font_get_first", {0}, "first")
+        .Call("font_get_last", {0}, "last")
+        .Call("font_get_first", {1}, "mono_first")
+        .Call("font_get_bold", {1}, "mono_bold")
+        .Call("font_delete", {2}, "deleted");
+    const int32_t create = game.Code(std::move(code));
+    game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+
+    CInstance* self = Instance_FindById(100001);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(RunningMember(self, "sans"), -999); // a font reference, not a number
+    EXPECT_EQ(RunningFontText("font_get_name", 0), "__newfont0");
+    EXPECT_EQ(RunningFontText("font_get_fontname", 0), "DejaVuSans.ttf");
+    EXPECT_EQ(RunningMember(self, "first"), 32);
+    const FtFacts sans = RunningFontFacts((folder + "/DejaVuSans.ttf").c_str(), 24, 'A', 'V');
+    EXPECT_GT(sans.highest, 0x2000);
+    EXPECT_EQ(RunningMember(self, "last"), sans.highest);
+    // first 100 above last 50: records for every character all the same.
+    EXPECT_EQ(RunningMember(self, "mono_first"), 100);
+    EXPECT_EQ(RunningMember(self, "mono_bold"), 1);
+    EXPECT_EQ(RunningMember(self, "deleted"), 1);
+    // The missing and the too long name made no font: three were added, the third deleted.
+    EXPECT_EQ(Font_Count(), 3);
+    EXPECT_TRUE(Font_IsValid(0) && Font_IsValid(1));
+    EXPECT_FALSE(Font_IsValid(2));
+    EXPECT_NE(out.Text().find("FreeType :: unable to find font file NoSuchFont.ttf\n"), std::string::npos)
+        << out.Text();
+    EXPECT_NE(out.Text().find("FreeType :: unable to find font file " + longName), std::string::npos);
+    EXPECT_EQ(RunningFontError("font_delete", {2}), "Trying to delete non-existing font.");
+
+    // The records: every character below U+10000 plus the space record, not yet cached.
+    CFontKV* font = Font_Data(0);
+    ASSERT_TRUE(font != nullptr && font->IsFreeType());
+    EXPECT_GT(Font_Data(1)->GetLast(), 0xFF);
+    const FontGlyph* a = font->GetGlyph('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->x, -1);
+    EXPECT_EQ(a->y, -1);
+    EXPECT_GT(a->w, 10);
+    EXPECT_GT(a->shift, 10);
+    // Kerning from the "kern" table as FreeType computes it.
+    const FontGlyph* v = font->GetGlyph('V');
+    ASSERT_NE(v, nullptr);
+    int16_t amount = 0;
+    ASSERT_NE(sans.kern, 0);
+    ASSERT_TRUE(v->FindKerning('A', &amount));
+    EXPECT_EQ(amount, sans.kern);
+    EXPECT_EQ(font->GetShiftKerned('A', 'V'), v->shift + sans.kern);
+    EXPECT_FALSE(a->FindKerning('Q', &amount));
+    EXPECT_GT(font->GetLineHeight(), 24);
+    EXPECT_GE(font->ownTexture, 0);
 }
 
 } // namespace

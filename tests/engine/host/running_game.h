@@ -21,6 +21,19 @@
 #include "script/function_registry.h"
 #include "script/object.h"
 
+// A call argument: a number, or a text of the game's string table (RunningGame::Text).
+struct RunningArg {
+    double number = 0;
+    int32_t text = -1;
+    RunningArg(double n) : number(n) {}
+    static RunningArg Text(int32_t index)
+    {
+        RunningArg a(0);
+        a.text = index;
+        return a;
+    }
+};
+
 // One code entry with the places that name a variable or a function.
 struct RunningCode {
     BytecodeAssembler code;
@@ -50,6 +63,25 @@ struct RunningCode {
         }
         return *this;
     }
+    // The same with text arguments.
+    RunningCode& CallArgs(const char* name, std::vector<RunningArg> arguments, const char* into = nullptr)
+    {
+        for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) {
+            if (a->text >= 0)
+                code.PushString(a->text).Conv(BT_STRING, BT_VARIABLE);
+            else
+                code.PushDouble(a->number).Conv(BT_DOUBLE, BT_VARIABLE);
+        }
+        functions.emplace_back(code.Here() + 4, name);
+        code.Call(0, int16_t(arguments.size()));
+        if (into == nullptr) {
+            code.PopZ(BT_VARIABLE);
+        } else {
+            variables.emplace_back(code.Here(), into);
+            code.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, BytecodeAssembler::VarRef(0));
+        }
+        return *this;
+    }
 };
 
 // A game of sprites, objects whose events run the given code entries, and rooms.
@@ -67,6 +99,15 @@ struct RunningGame {
     static constexpr int kRunningPageMarker = -2;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
+    // Texts the code pushes, first in the string table (so their indices are these).
+    std::vector<std::string> strings;
+
+    RunningArg Text(const std::string& text)
+    {
+        auto at = std::find(strings.begin(), strings.end(), text);
+        if (at == strings.end()) at = strings.insert(at, text);
+        return RunningArg::Text(int32_t(at - strings.begin()));
+    }
 
     int32_t Code(RunningCode code)
     {
@@ -78,6 +119,7 @@ struct RunningGame {
     std::vector<uint8_t> Build()
     {
         GameDataWriter w;
+        for (const std::string& s : strings) w.Intern(s);
         header.roomOrder.clear();
         for (size_t r = 0; r < rooms.size(); ++r) header.roomOrder.push_back(int32_t(r));
         WriteHeader(w, header);
