@@ -7,6 +7,7 @@
 
 #include "graphics/fonts.h"
 #include "graphics/sprites.h"
+#include "graphics/text_draw.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/errors.h"
@@ -179,6 +180,7 @@ void F_FontAdd(RValue& result, CInstance*, CInstance*, int32_t, FontArgs args)
 
 void Font_AddFunctions()
 {
+    Text_AddFunctions();
     Function_Add("font_add", F_FontAdd, 6, false);
     Function_Add("font_get_name", F_FontGetName, 1, false);
     Function_Add("font_exists", F_FontExists, 1, false);

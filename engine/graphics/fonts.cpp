@@ -81,6 +81,7 @@ void CFontKV::Clear()
     ownGlyphs.clear();
     ReleaseFreeType();
     pageEntry = nullptr;
+    ownPageEntry.reset();
     if (ownTexture >= 0) GR_Texture_Unload(ownTexture);
     size = 12.0f;
     ascenderOffset = ascender = 0;
@@ -183,6 +184,44 @@ int32_t CFontKV::TextWidth(const char32_t* text, int32_t spacing) const
         previous = int32_t(*p);
     }
     return total;
+}
+
+// ---- The built-in font ----
+
+extern const uint8_t kBuiltinFontAtlas[];
+extern const uint32_t kBuiltinFontAtlasSize;
+extern const int16_t kBuiltinFontGlyphs[96][7];
+
+bool Font_MakeBuiltIn(CFontKV& font)
+{
+    font.Clear();
+    font.name = "Roboto Mono";
+    font.size = 11;
+    font.bold = true;
+    font.first = 32;
+    font.charset = 1;
+    font.antialias = 2;
+    font.last = 127;
+    const int32_t texture = GR_Texture_AddImage(kBuiltinFontAtlas, kBuiltinFontAtlasSize);
+    const TextureTableEntry* e = GR_Texture_GetEntry(texture);
+    if (e == nullptr) return false;
+    font.ownTexture = texture;
+    const auto w = int16_t(e->width), h = int16_t(e->height);
+    font.ownPageEntry =
+        std::make_unique<TexturePageEntry>(TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(texture)});
+    font.pageEntry = font.ownPageEntry.get();
+    font.ownGlyphs.reserve(96);
+    int32_t tallest = 0;
+    for (const auto& r : kBuiltinFontGlyphs) {
+        FontGlyph g{};
+        g.ch = uint16_t(r[0]);
+        g.x = r[1], g.y = r[2], g.w = r[3], g.h = r[4], g.shift = r[5], g.offset = r[6];
+        font.ownGlyphs.push_back(g);
+        tallest = std::max<int32_t>(tallest, g.h);
+    }
+    for (const FontGlyph& g : font.ownGlyphs) font.glyphs.push_back(&g);
+    font.lineHeight = tallest;
+    return true;
 }
 
 // ---- The table ----
@@ -426,25 +465,3 @@ bool Font_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base)
     }
     return true;
 }
-
-namespace {
-
-class NoTextRenderer final : public TextRenderer {
-public:
-    void Draw(float, float, const char*, float, float) override {}
-    float Width(const char*) override { return 0; }
-};
-
-NoTextRenderer s_noText;
-TextRenderer* s_textRenderer = &s_noText;
-
-} // namespace
-
-void Text_SetRenderer(TextRenderer* renderer) { s_textRenderer = renderer ? renderer : &s_noText; }
-
-void GR_Text_Draw(float x, float y, const char* text, float lineSeparation, float lineWidth)
-{
-    s_textRenderer->Draw(x, y, text, lineSeparation, lineWidth);
-}
-
-float GR_Text_Width(const char* text) { return s_textRenderer->Width(text); }

@@ -103,10 +103,11 @@ public:
 
     std::string name; // the face name
     const TexturePageEntry* pageEntry = nullptr;
-    std::vector<const FontGlyph*> glyphs; // ascending by char
-    std::vector<FontGlyph> ownGlyphs;     // the records of a font not read from the file
-    std::vector<int16_t> glyphWords;      // FreeType records, each followed by its kerning pairs
-    std::unique_ptr<uint8_t[]> fileData;  // the font file FreeType reads the face from
+    std::vector<const FontGlyph*> glyphs;           // ascending by char
+    std::vector<FontGlyph> ownGlyphs;               // the records of a font not read from the file
+    std::unique_ptr<TexturePageEntry> ownPageEntry; // the built-in font's atlas
+    std::vector<int16_t> glyphWords;                // FreeType records, each followed by its kerning pairs
+    std::unique_ptr<uint8_t[]> fileData;            // the font file FreeType reads the face from
     uint32_t fileSize = 0;
     GlyphCache cache;
     int32_t cacheSpread = 8;                // the spread the cached glyphs were rendered with
@@ -124,6 +125,9 @@ public:
 
 // Starts FreeType (once) and empties the table (loading starts and the game ends with this).
 void Font_Init();
+// Makes the built-in font from the atlas compiled into the engine; false when
+// its texture cannot be made.
+bool Font_MakeBuiltIn(CFontKV& font);
 // Starts the FreeType library once and reads its "bsdf" spread.
 void FontFreeType_Start();
 // The "bsdf" spread FreeType renders distance fields with; new fonts take it.
@@ -159,18 +163,3 @@ bool Font_IsValid(int32_t index);
 const char* Font_GetName(int32_t index);
 // Appends the index of every existing font.
 void Font_ListIds(std::vector<int32_t>& out);
-
-// What draws and measures text. The default draws nothing and measures 0 until
-// a renderer that rasterises fonts is installed.
-class TextRenderer {
-public:
-    virtual ~TextRenderer() = default;
-    // lineSeparation and lineWidth below 0: the font's default, no wrapping.
-    virtual void Draw(float x, float y, const char* text, float lineSeparation, float lineWidth) = 0;
-    virtual float Width(const char* text) = 0;
-};
-// Installs a renderer; null restores the default.
-void Text_SetRenderer(TextRenderer* renderer);
-
-void GR_Text_Draw(float x, float y, const char* text, float lineSeparation = -1, float lineWidth = -1);
-float GR_Text_Width(const char* text);

@@ -14,4 +14,3 @@ void TextureLoadManager_Update() {}
 void SpriteBitmapCache_Trim() {}
 void Sprites_Free() { Sprite_FreeAll(); }
 void Textures_Free() { Texture_UnloadDataPages(); }
-void DefaultFont_Free() {}
