@@ -6,6 +6,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,10 @@
 #include "fresh_runner.h"
 #include "graphics/fonts.h"
 #include "platform/system_fonts.h"
+#include "render/textures.h"
+#include "render/vertex_batch.h"
+#include "graphics/graphics_assets.h"
+#include "graphics/texture_table.h"
 #include "instances/events.h"
 #include "instances/instance.h"
 #include "running_game.h"
@@ -375,6 +381,143 @@ TEST_F(RunningFonts, FontAddReadsFontFilesThroughFreeType)
     EXPECT_FALSE(a->FindKerning('Q', &amount));
     EXPECT_GT(font->GetLineHeight(), 24);
     EXPECT_GE(font->ownTexture, 0);
+}
+
+// FreeType's own image of a character: coverage rows and the row the cache
+// puts its top on (below the line's top).
+struct FtImage {
+    int32_t width = 0, rows = 0, top = 0;
+    std::vector<uint8_t> alpha;
+};
+FtImage RunningFontImage(const char* path, float size, uint32_t c)
+{
+    FtImage image;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return image;
+    if (FT_New_Face(lib, path, 0, &face) == 0 && FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 96, 96) == 0 &&
+        FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        const FT_Bitmap& b = face->glyph->bitmap;
+        image.width = int32_t(b.width);
+        image.rows = int32_t(b.rows);
+        image.top = std::max(0, int32_t((face->size->metrics.ascender - face->glyph->metrics.horiBearingY + 63) >> 6));
+        for (int32_t r = 0; r < image.rows; ++r)
+            for (int32_t k = 0; k < image.width; ++k) image.alpha.push_back(b.buffer[r * b.pitch + k]);
+    }
+    if (face != nullptr) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return image;
+}
+
+// Whether the RGBA pixels (rows of `side`) hold the image at (x, y + top):
+// white, with the coverage as alpha; empty around it within the cell.
+::testing::AssertionResult RunningFontCellHolds(const uint8_t* pixels, int32_t side, int32_t x, int32_t y,
+                                                const FtImage& image)
+{
+    if (image.width == 0) return ::testing::AssertionFailure() << "FreeType rendered nothing";
+    for (int32_t r = 0; r < image.rows; ++r)
+        for (int32_t k = 0; k < image.width; ++k) {
+            const uint8_t* p = pixels + (size_t(y + image.top + r) * size_t(side) + size_t(x + k)) * 4;
+            const uint8_t want = image.alpha[size_t(r * image.width + k)];
+            if (p[3] != want || p[0] != 255 || p[1] != 255 || p[2] != 255)
+                return ::testing::AssertionFailure()
+                       << "pixel (" << k << ", " << r << ") alpha " << int(p[3]) << ", FreeType " << int(want);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Every glyph quad of the cache texture as submitted, with the texture's pixels
+// as they were when its batch went out.
+struct CacheQuad {
+    float u, v;
+    size_t batch;
+};
+struct CacheCapture {
+    GRTexture* texture = nullptr;
+    std::vector<CacheQuad> quads;
+    std::vector<std::vector<uint8_t>> snapshots;
+};
+CacheCapture g_cacheCapture;
+
+void RunningFontCollect(int32_t kind, GRTexture* texture, uint32_t formatId, const uint8_t* vertices, int32_t count)
+{
+    CacheCapture& c = g_cacheCapture;
+    if (texture != c.texture || kind != kPrimitiveTriangleList || formatId != kFormatTextured) return;
+    c.snapshots.emplace_back(texture->pixels, texture->pixels + size_t(texture->width) * size_t(texture->height) * 4);
+    for (int32_t k = 0; k + 6 <= count; k += 6) {
+        BatchVertex24 v;
+        std::memcpy(&v, vertices + size_t(k) * sizeof v, sizeof v);
+        c.quads.push_back({v.u, v.v, c.snapshots.size() - 1});
+    }
+}
+
+// The glyph cache of a font_add font, as draw_text fills it: a fresh layout
+// takes the last cell first, a taller glyph lays the cells out again, and
+// glyphs evicted within one frame still show right in the quads drawn before.
+TEST_F(RunningFonts, TheGlyphCacheFillsFromTheLastCellAndFlushesBeforeReusingAFramesCell)
+{
+    const std::string path = SystemFont_Folder() + "/DejaVuSans.ttf";
+    RunningGame game;
+    RunningCode code;
+    code.Set("font_texture_page_size", 128, INSTANCE_BUILTIN)
+        .CallArgs("font_add", {game.Text("DejaVuSans.ttf"), 24, 0, 0, 32, 127}, "sans")
+        .Call("draw_set_font", {0});
+    const int32_t create = game.Code(std::move(code));
+    game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    CFontKV* font = Font_Data(0);
+    ASSERT_TRUE(font != nullptr && font->IsFreeType());
+    const GlyphCache& cache = font->cache;
+    ASSERT_EQ(cache.width, 128);
+    GRTexture* texture = GR_Texture_GetEntry(cache.texture)->texture;
+    ASSERT_NE(texture, nullptr);
+
+    // W lays the cells out and takes the last; the taller j lays them out again
+    // (W is evicted) and takes the new last; g takes the cell before it.
+    RunningFontCallText("draw_text", {0, 0}, "Wjg", {});
+    const FontGlyph* W = font->GetGlyph('W');
+    const FontGlyph* j = font->GetGlyph('j');
+    const FontGlyph* g = font->GetGlyph('g');
+    EXPECT_EQ(W->x, -1);
+    EXPECT_EQ(W->y, -1);
+    const int32_t stepX = cache.cellWidth + 4, stepY = cache.cellHeight + 4;
+    const int32_t columns = (128 - 2 - cache.cellWidth - 2) / stepX + 1, rows = 128 / stepY;
+    ASSERT_EQ(cache.slotCount, columns * rows);
+    EXPECT_EQ(j->x, 2 + (columns - 1) * stepX);
+    EXPECT_EQ(j->y, 2 + (rows - 1) * stepY);
+    EXPECT_EQ(g->x, j->x - stepX);
+    EXPECT_EQ(g->y, j->y);
+    EXPECT_TRUE(RunningFontCellHolds(texture->pixels, 128, j->x, j->y, RunningFontImage(path.c_str(), 24, 'j')));
+    EXPECT_TRUE(RunningFontCellHolds(texture->pixels, 128, g->x, g->y, RunningFontImage(path.c_str(), 24, 'g')));
+    const int32_t cellWidth = cache.cellWidth, cellHeight = cache.cellHeight;
+
+    // More short glyphs than cells in one frame: each quad shows its own glyph
+    // when its batch goes out.
+    const std::string many = "acemnorsuvwxz";
+    ASSERT_GT(int32_t(many.size()), cache.slotCount);
+    g_cacheCapture = {};
+    g_cacheCapture.texture = texture;
+    // Room in the batch for all of them first (a cached glyph, drawn many times), so
+    // that only a reused cell can end a batch early.
+    RunningFontCallText("draw_text", {0, 0}, std::string(40, 'j').c_str(), {});
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(RunningFontCollect);
+    RunningFontCallText("draw_text", {0, 0}, many.c_str(), {});
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    EXPECT_EQ(cache.cellWidth, cellWidth); // no new layout: the cells only turned over
+    EXPECT_EQ(cache.cellHeight, cellHeight);
+    ASSERT_EQ(g_cacheCapture.quads.size(), many.size());
+    EXPECT_GT(g_cacheCapture.snapshots.size(), 1u);
+    for (size_t k = 0; k < many.size(); ++k) {
+        SCOPED_TRACE(many.substr(k, 1));
+        const CacheQuad& q = g_cacheCapture.quads[k];
+        const int32_t x = int32_t(std::lround(q.u * 128)) + 1, y = int32_t(std::lround(q.v * 128)) + 1;
+        EXPECT_TRUE(RunningFontCellHolds(g_cacheCapture.snapshots[q.batch].data(), 128, x, y,
+                                         RunningFontImage(path.c_str(), 24, uint32_t(many[k]))));
+    }
+    g_cacheCapture = {};
 }
 
 } // namespace

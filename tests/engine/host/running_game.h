@@ -40,12 +40,12 @@ struct RunningCode {
     std::vector<std::pair<int32_t, std::string>> variables; // instruction offset, name
     std::vector<std::pair<int32_t, std::string>> functions; // operand offset, name
 
-    // self.<name> = value
-    RunningCode& Set(const char* name, double value)
+    // self.<name> = value, or another instance kind's (a builtin variable's with INSTANCE_BUILTIN)
+    RunningCode& Set(const char* name, double value, int32_t instance = INSTANCE_SELF)
     {
         code.PushDouble(value);
         variables.emplace_back(code.Here(), name);
-        code.Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_SELF, BytecodeAssembler::VarRef(0));
+        code.Pop(BT_VARIABLE, BT_DOUBLE, int16_t(instance), BytecodeAssembler::VarRef(0));
         return *this;
     }
     // name(arguments...), arguments given first to last; the result goes to
