@@ -194,4 +194,70 @@ TEST_F(RunningTextGL, TheGlyphCacheOnTheDeviceHoldsFreeTypesImages)
     EXPECT_TRUE(ShowsLine(red, width, 40, 100, "Ag", path, 24, 0, 2));
 }
 
+// Whether the back buffer shows `text` in white over the background with the
+// glyphs turned: `place` maps a pixel (k, r) of a glyph image, `pen` pixels
+// along the line, to the screen pixel that shows it.
+template <typename Place>
+::testing::AssertionResult GlShowsTurned(const std::vector<uint8_t>& red, int32_t width, const std::string& text,
+                                         const std::string& path, float size, int32_t advance, Place place)
+{
+    const int32_t background = red[0];
+    int32_t pen = 0;
+    for (char ch : text) {
+        const GlImage image = GlFontImage(path, size, uint32_t(uint8_t(ch)));
+        for (int32_t r = 0; r < image.rows; ++r)
+            for (int32_t k = 0; k < image.width; ++k) {
+                const int32_t a = image.At(k, r);
+                const int32_t want = (background * (255 - a) + 255 * a + 127) / 255;
+                int32_t px = 0, py = 0;
+                place(pen + image.left + k, image.top + r, &px, &py);
+                const int32_t got = red[size_t(py) * size_t(width) + size_t(px)];
+                if (std::abs(got - want) > 1)
+                    return ::testing::AssertionFailure() << "'" << ch << "' pixel (" << k << ", " << r << ") is " << got
+                                                         << ", FreeType's coverage gives " << want;
+            }
+        pen += advance;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The built-in font (no font set; advance 9, rendered from DejaVu Sans Mono at
+// 11 points): a wrapped block centred and bottom-aligned, then a line turned
+// by 90 degrees.
+TEST_F(RunningTextGL, TheBuiltInFontDrawsWrappedAlignedAndTurnedText)
+{
+    const std::string path = SystemFont_Folder() + "/DejaVuSansMono.ttf";
+    RunningGame game;
+    RunningCode create;
+    create.Call("draw_set_font", {-1});
+    RunningCode draw;
+    draw.Call("draw_set_halign", {1})
+        .Call("draw_set_valign", {2})
+        .CallArgs("draw_text_ext", {320, 200, game.Text("ab cd ef"), -1, 30})
+        .Call("draw_set_halign", {0})
+        .Call("draw_set_valign", {0})
+        .CallArgs("draw_text_transformed", {100, 400, game.Text("xy"), 1, 1, 90});
+    Start(game, std::move(create), std::move(draw));
+    Run_DoFrame();
+    const CFontKV* font = Font_BuiltIn();
+    ASSERT_NE(font, nullptr);
+    const int32_t L = font->GetLineHeight();
+    ASSERT_GT(L, 10);
+    int32_t width = 0;
+    const std::vector<uint8_t> red = BackBufferRed(&width);
+
+    // "ab cd" is 45 wide: three lines of 18, each moved left by 9; the block
+    // ends at y 200.
+    const char* lines[] = {"ab", "cd", "ef"};
+    for (int32_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(lines[j]);
+        EXPECT_TRUE(ShowsLine(red, width, 320 - 9, 200 - 3 * L + j * L, lines[j], path, 11, 9));
+    }
+    // Turned counter-clockwise: along the line is up the screen, down the line is right.
+    EXPECT_TRUE(GlShowsTurned(red, width, "xy", path, 11, 9, [](int32_t along, int32_t down, int32_t* x, int32_t* y) {
+        *x = 100 + down;
+        *y = 400 - along - 1;
+    }));
+}
+
 } // namespace
