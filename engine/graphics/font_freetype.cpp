@@ -271,20 +271,20 @@ void CFontKV::BuildFromFile(const char* fileName, float size_, bool bold_, bool 
 
 const FontGlyph* CFontKV::GetGlyph(int32_t c, bool cacheIt)
 {
-    const FontGlyph* g = static_cast<const CFontKV*>(this)->GetGlyph(c);
-    if (g == nullptr || !cacheIt || !IsFreeType() || g->w <= 0 || g->h <= 0) return g;
+    const int32_t position = FindPosition(c);
+    if (position < 0) return nullptr;
+    const FontGlyph* g = glyphs[size_t(position)];
+    if (!cacheIt || slotTable.empty() || g->w <= 0 || g->h <= 0) return g;
     // FreeType records live in this font's own storage.
     auto* record = const_cast<FontGlyph*>(g);
-    const size_t position = size_t(std::lower_bound(glyphs.begin(), glyphs.end(), g->ch,
-                                                    [](const FontGlyph* a, uint16_t key) { return a->ch < key; }) -
-                                   glyphs.begin());
     const uint64_t frame = VertexBuilder_Frame();
+    GlyphCacheSlot*& slot = slotTable[size_t(position)];
     if (record->x == -1 && record->y == -1) {
-        GlyphCacheSlot* slot = cache.AddGlyph(record, frame, antialias != 0);
-        if (slot == nullptr) return g;
-        slotTable[position] = slot;
+        GlyphCacheSlot* added = cache.AddGlyph(record, frame, antialias != 0);
+        if (added == nullptr) return g;
+        slot = added;
     }
-    if (GlyphCacheSlot* slot = slotTable[position]; slot != nullptr && slot->glyph == record) slot->frame = frame;
+    if (slot != nullptr && slot->glyph == record) slot->frame = frame;
     return g;
 }
 

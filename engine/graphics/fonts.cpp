@@ -143,15 +143,21 @@ void CFontKV::BuildFromSprite(int32_t spriteIndex_, const char* glyphString, boo
     last = first + int32_t(ownGlyphs.size());
 }
 
-const FontGlyph* CFontKV::GetGlyph(int32_t c) const
+int32_t CFontKV::FindPosition(int32_t c) const
 {
     for (;;) {
         auto at = std::lower_bound(glyphs.begin(), glyphs.end(), c,
                                    [](const FontGlyph* g, int32_t key) { return int32_t(g->ch) < key; });
-        if (at != glyphs.end() && int32_t((*at)->ch) == c) return *at;
-        if (c == kFontFallbackChar) return nullptr;
+        if (at != glyphs.end() && int32_t((*at)->ch) == c) return int32_t(at - glyphs.begin());
+        if (c == kFontFallbackChar) return -1;
         c = kFontFallbackChar;
     }
+}
+
+const FontGlyph* CFontKV::GetGlyph(int32_t c) const
+{
+    const int32_t at = FindPosition(c);
+    return at >= 0 ? glyphs[size_t(at)] : nullptr;
 }
 
 int32_t CFontKV::GetShift(int32_t c) const

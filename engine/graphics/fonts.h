@@ -79,6 +79,8 @@ public:
 
     // The glyph of c, else the fallback glyph U+25AF, else null.
     const FontGlyph* GetGlyph(int32_t c) const;
+    // Its place in the glyph table, or -1.
+    int32_t FindPosition(int32_t c) const;
     // The same; with `cache` a FreeType glyph not in the glyph cache is put there
     // and its cell stamped with the current frame.
     const FontGlyph* GetGlyph(int32_t c, bool cache);
