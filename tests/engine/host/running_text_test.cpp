@@ -26,7 +26,8 @@ namespace {
 
 using TextArg = std::variant<double, std::string>;
 
-// A builtin called with numbers and texts; its number result, -999 when it gives none.
+// A builtin called with numbers and texts; its number result (a reference's index),
+// -999 when it gives neither.
 double TextCall(const char* name, const std::vector<TextArg>& arguments)
 {
     std::vector<RValue> args(arguments.size());
@@ -41,7 +42,9 @@ double TextCall(const char* name, const std::vector<TextArg>& arguments)
     const int32_t id = Function_FindBuiltin(name);
     EXPECT_GE(id, 0) << name;
     if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, int32_t(args.size()), args.data());
-    const double d = result.Kind() == VALUE_REAL ? result.real : -999;
+    const double d = result.Kind() == VALUE_REAL  ? result.real
+                     : result.Kind() == VALUE_REF ? double(RefPayload_Index(result.bits))
+                                                  : -999;
     for (RValue& a : args) RValue_Free(&a);
     RValue_Free(&result);
     return d;
@@ -53,13 +56,19 @@ struct TextQuad {
     bool operator==(const TextQuad&) const = default;
 };
 std::vector<TextQuad> g_textQuads;
+// The corner colours (top-left, top-right, bottom-right, bottom-left) of each quad.
+std::vector<std::vector<uint32_t>> g_textColours;
 void TextCollect(int32_t kind, GRTexture*, uint32_t formatId, const uint8_t* vertices, int32_t count)
 {
-    if (kind != kPrimitiveTriangleList || formatId != kFormatTextured) return;
-    for (int32_t k = 0; k + 6 <= count; k += 6) {
-        BatchVertex24 v;
-        std::memcpy(&v, vertices + size_t(k) * sizeof v, sizeof v);
-        g_textQuads.push_back({v.x, v.y});
+    if (formatId != kFormatTextured) return;
+    const int32_t step = kind == kPrimitiveTriangleList ? 6 : 4; // sprites may come as fans
+    for (int32_t k = 0; k + step <= count; k += step) {
+        BatchVertex24 v[6];
+        std::memcpy(v, vertices + size_t(k) * sizeof(BatchVertex24), sizeof(BatchVertex24) * size_t(step));
+        float x = v[0].x, y = v[0].y;
+        for (int32_t i = 0; i < step; ++i) x = std::min(x, v[i].x), y = std::min(y, v[i].y);
+        g_textQuads.push_back({x, y});
+        g_textColours.push_back({v[0].colour, v[1].colour, v[2].colour, step == 6 ? v[4].colour : v[3].colour});
     }
 }
 
@@ -68,6 +77,7 @@ std::vector<TextQuad> TextQuadsOf(const char* name, const std::vector<TextArg>& 
 {
     VertexBuilder_Flush();
     g_textQuads.clear();
+    g_textColours.clear();
     VertexBuilder_SetSink(TextCollect);
     TextCall(name, arguments);
     VertexBuilder_Flush();
@@ -83,6 +93,13 @@ protected:
         ImageDecoders_Install();
         Runner_ResetAsNewProcess();
         RunningGame game;
+        // A two-frame sprite of 8 x 8 pages, for sprite fonts.
+        SpriteDesc glyphs;
+        glyphs.name = "spr_glyphs";
+        glyphs.width = glyphs.height = 8;
+        glyphs.frames = {{RunningGame::kRunningPageMarker, 0}, {RunningGame::kRunningPageMarker, 0}};
+        glyphs.masks.assign(2, std::vector<uint8_t>(8, 0));
+        game.sprites = {glyphs};
         const int32_t create = game.Code(RunningCode{}.Call("draw_set_font", {-1}));
         game.objects = {RunningObject("obj_text", {{EVENT_CREATE, 0, create}})};
         game.rooms = {RunningRoom("rm_text", {{0, 0, 0, 100001}})};
@@ -194,6 +211,31 @@ TEST_F(RunningText, AlignmentsMoveTheBlockAsEachFormSays)
     // draw_set_font with a font that does not exist selects the built-in font.
     TextCall("draw_set_font", {12.0});
     EXPECT_EQ(Font_GetCurrent(), -1);
+}
+
+// A sprite font draws sprite frames along the pen, advancing over the space;
+// the colour forms spread the four colours over the line by advance.
+TEST_F(RunningText, SpriteFontsDrawFramesAndColourFormsBlendAlongTheLine)
+{
+    const double sprites = TextCall("font_add_sprite", {0.0, double('A'), 1.0, 2.0});
+    ASSERT_TRUE(Font_IsValid(int32_t(sprites)));
+    TextCall("draw_set_font", {sprites});
+    // Frames 8 wide, separation 2: A at 10, B at 20, the space advances by 10.
+    const std::vector<TextQuad> drawn = TextQuadsOf("draw_text", {10.0, 20.0, "AB A"});
+    EXPECT_EQ(drawn, (std::vector<TextQuad>{{10, 20}, {20, 20}, {40, 20}}));
+    EXPECT_EQ(TextCall("string_width", {"AB A"}), 40);
+
+    // The built-in font: red to blue across "ab", green to white below. Each
+    // glyph's fractions are its advance over the line's width.
+    TextCall("draw_set_font", {-1.0});
+    TextQuadsOf("draw_text_colour", {0.0, 0.0, "ab", 255.0, double(0xFF0000), double(0xFFFFFF), double(0x00FF00), 0.5});
+    ASSERT_EQ(g_textColours.size(), 2u);
+    const uint32_t half = 0x7F000000u;
+    EXPECT_EQ(g_textColours[0][0], half | 0x0000FFu);
+    EXPECT_EQ(g_textColours[0][1], half | 0x7F007Fu); // halfway red to blue (truncated)
+    EXPECT_EQ(g_textColours[1][1], half | 0xFF0000u);
+    EXPECT_EQ(g_textColours[0][3], half | 0x00FF00u);
+    EXPECT_EQ(g_textColours[1][2], half | 0xFFFFFFu);
 }
 
 } // namespace
