@@ -131,6 +131,8 @@ void DrawLine(CFontKV& font, float x, float y, const char32_t* line, const LineS
 
     const int32_t textureIndex = font.DrawTexture();
     if (textureIndex < 0) return;
+    // Caching glyphs writes into the texture, never replaces it.
+    const TextureTableEntry* page = GR_Texture_Get(textureIndex);
     const int32_t spread = font.sdfEnabled ? font.sdfSpread : 0;
     const float lineWidth = style.gradient ? float(font.TextWidth(line, 0)) : 0.0f;
     uint32_t plain[4] = {};
@@ -146,9 +148,6 @@ void DrawLine(CFontKV& font, float x, float y, const char32_t* line, const LineS
         int16_t kern = 0;
         if (previous >= 0 && g->kerningCount > 0 && g->FindKerning(previous, &kern)) pen += float(kern) * style.sx;
         previous = int32_t(*p);
-        // The entry is looked up per glyph: caching a glyph may not move it, but
-        // a font's page can change residency between draws.
-        const TextureTableEntry* page = GR_Texture_Get(textureIndex);
         if (g->w * g->h > 0 && page != nullptr && page->texture != nullptr && g->x >= 0) {
             const float left = float(g->offset - spread - 1) * style.sx;
             const float top = float(g->yoffset - spread - 1) * style.sy;
@@ -220,7 +219,7 @@ void DrawBlockAxisAligned(float x, float y, TextBlock& b, const LineStyle& style
     for (int32_t j = 0; j < n; ++j) {
         const char32_t* line = b.lines.lines[size_t(j)];
         if (line[0] == 0) continue;
-        const int32_t w = b.font->TextWidth(line, 0);
+        const int32_t w = Text().hAlign != 0 ? b.font->TextWidth(line, 0) : 0;
         DrawLine(*b.font, x + float(AlignOffset(w)), y + float(j * b.step), line, style);
     }
 }
@@ -242,7 +241,7 @@ void DrawBlockTransformed(float x, float y, TextBlock& b, float xScale, float yS
     for (int32_t j = 0; j < n; ++j) {
         const char32_t* line = b.lines.lines[size_t(j)];
         if (line[0] == 0) continue;
-        const float w = float(b.font->TextWidth(line, 0));
+        const float w = Text().hAlign != 0 ? float(b.font->TextWidth(line, 0)) : 0.0f;
         const float h = Text().hAlign == 1 ? -(w * xScale / 2.0f) : Text().hAlign == 2 ? -(w * xScale) : 0.0f;
         const float lx = x + float(j) * stepX, ly = y + float(j) * stepY;
         DrawLine(*b.font, lx + h * c, ly - h * s, line, style);
