@@ -112,6 +112,35 @@ void FontFreeType_Start()
 
 int32_t Font_FreeTypeSpread() { return s_freeTypeSpread; }
 
+bool Font_SetFreeTypeSpread(int32_t spread, const char* fontName)
+{
+    if (spread == s_freeTypeSpread) return true;
+    FT_Int value = spread;
+    if (s_freeType == nullptr || FT_Property_Set(s_freeType, "bsdf", "spread", &value) != 0) {
+        g_MainConsole->Output("Could not set spread value of %d for SDF rendering of font %s\n", spread,
+                              fontName != nullptr ? fontName : "unknown");
+        return false;
+    }
+    s_freeTypeSpread = spread;
+    return true;
+}
+
+void CFontKV::EnableSDF(bool on)
+{
+    sdfEnabled = on;
+    if (cache.sdf == on) return;
+    cache.sdf = on;
+    cache.Layout();
+}
+
+void CFontKV::SetSDFSpread(int32_t spread)
+{
+    sdfSpread = spread;
+    if (spread == cacheSpread) return;
+    cacheSpread = spread;
+    if (cache.sdf) cache.Layout();
+}
+
 void CFontKV::ReleaseFreeType()
 {
     cache.head = cache.tail = nullptr;
@@ -280,7 +309,7 @@ const FontGlyph* CFontKV::GetGlyph(int32_t c, bool cacheIt)
     const uint64_t frame = VertexBuilder_Frame();
     GlyphCacheSlot*& slot = slotTable[size_t(position)];
     if (record->x == -1 && record->y == -1) {
-        GlyphCacheSlot* added = cache.AddGlyph(record, frame, antialias != 0);
+        GlyphCacheSlot* added = cache.AddGlyph(record, frame, antialias != 0, cacheSpread, name.c_str());
         if (added == nullptr) return g;
         slot = added;
     }
@@ -319,6 +348,14 @@ void GlyphCache::Layout()
 
 GlyphCacheSlot* GlyphCache::AddGlyph(FontGlyph* glyph, uint64_t frame, bool antialias)
 {
+    return AddGlyph(glyph, frame, antialias, Font_FreeTypeSpread(), nullptr);
+}
+
+GlyphCacheSlot* GlyphCache::AddGlyph(FontGlyph* glyph, uint64_t frame, bool antialias, int32_t spread,
+                                     const char* fontName)
+{
+    // Distance fields are rendered with the font's spread.
+    if (sdf) Font_SetFreeTypeSpread(spread, fontName);
     // 1. Render; a failure still takes a cell, left clear.
     bool rendered = face != nullptr;
     if (rendered) {

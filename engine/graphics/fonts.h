@@ -55,6 +55,8 @@ struct GlyphCache {
     void Layout();
     // Renders the glyph into the next cell; null when it could not be cached.
     GlyphCacheSlot* AddGlyph(FontGlyph* glyph, uint64_t frame, bool antialias);
+    // The same, distance fields rendered with the spread (FreeType's is set to it first).
+    GlyphCacheSlot* AddGlyph(FontGlyph* glyph, uint64_t frame, bool antialias, int32_t spread, const char* fontName);
     // The first slot in list order, for tests and the bench.
     const GlyphCacheSlot* Head() const { return head; }
 };
@@ -100,6 +102,10 @@ public:
     bool IsSDF() const { return sdfEnabled; }
     int32_t GetSDFSpread() const { return sdfSpread; }
     bool IsFreeType() const { return !slotTable.empty(); }
+    // FreeType fonts: distance-field glyphs on or off, and their spread; a change
+    // that alters the cached images lays the cache out again.
+    void EnableSDF(bool on);
+    void SetSDFSpread(int32_t spread);
     // The texture the glyphs are drawn from: the page entry's page, else the own texture.
     int32_t DrawTexture() const;
 
@@ -132,6 +138,8 @@ void Font_Init();
 bool Font_MakeBuiltIn(CFontKV& font);
 // Starts the FreeType library once and reads its "bsdf" spread.
 void FontFreeType_Start();
+// Sets FreeType's "bsdf" spread for a font's glyphs; false (with the message) when FreeType refuses.
+bool Font_SetFreeTypeSpread(int32_t spread, const char* fontName);
 // The "bsdf" spread FreeType renders distance fields with; new fonts take it.
 int32_t Font_FreeTypeSpread();
 // font_add: a font from a font file in the save area, the included files or the

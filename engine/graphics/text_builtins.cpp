@@ -5,7 +5,9 @@
 #include "graphics/fonts.h"
 #include "graphics/text_draw.h"
 #include "script/args.h"
+#include "platform/console.h"
 #include "script/builtin_result.h"
+#include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/value.h"
 
@@ -107,10 +109,76 @@ void F_StringHeightExt(RValue& r, CInstance*, CInstance*, int32_t, TextArgs a)
     Result_SetNumber(r, GR_Text_Height(Arg_GetString(a, 0), TxI(a, 1), TxI(a, 2)));
 }
 
+// The font of a font reference argument bounded by the table, or null.
+CFontKV* TextFontArg(TextArgs a, int i) { return Font_Data(Arg_GetRefIndex(a, i, REFTYPE_FONT, Font_Count())); }
+
+constexpr int32_t kMinSDFSpread = 2, kMaxSDFSpread = 32;
+
+void F_FontEnableSdf(RValue&, CInstance*, CInstance*, int32_t, TextArgs a)
+{
+    CFontKV* font = TextFontArg(a, 0);
+    if (font == nullptr) {
+        Code_RaiseError("font_enable_sdf() - font not found");
+        return;
+    }
+    if (!font->IsFreeType()) {
+        Code_RaiseError("font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype "
+                        "fonts added using font_add()");
+        return;
+    }
+    font->EnableSDF(Arg_GetBool(a, 1));
+}
+
+void F_FontGetSdfEnabled(RValue& r, CInstance*, CInstance*, int32_t, TextArgs a)
+{
+    const CFontKV* font = TextFontArg(a, 0);
+    if (font == nullptr) {
+        Code_RaiseError("font_get_sdf_enabled() - font not found");
+        return;
+    }
+    Result_SetNumber(r, font->IsSDF() ? 1 : 0);
+}
+
+void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, TextArgs a)
+{
+    CFontKV* font = TextFontArg(a, 0);
+    if (font == nullptr) {
+        Code_RaiseError("font_sdf_spread() - font not found");
+        return;
+    }
+    if (!font->IsFreeType()) {
+        Code_RaiseError("font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using "
+                        "font_add()");
+        return;
+    }
+    const int32_t spread = TxI(a, 1);
+    if (spread < kMinSDFSpread || spread > kMaxSDFSpread) {
+        g_MainConsole->Output(
+            "font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n", spread,
+            kMinSDFSpread, kMaxSDFSpread);
+        return;
+    }
+    font->SetSDFSpread(spread);
+}
+
+void F_FontGetSdfSpread(RValue& r, CInstance*, CInstance*, int32_t, TextArgs a)
+{
+    const CFontKV* font = TextFontArg(a, 0);
+    if (font == nullptr) {
+        Code_RaiseError("font_get_sdf_spread() - font not found");
+        return;
+    }
+    Result_SetNumber(r, font->GetSDFSpread());
+}
+
 } // namespace
 
 void Text_AddFunctions()
 {
+    Function_Add("font_enable_sdf", F_FontEnableSdf, 2, false);
+    Function_Add("font_get_sdf_enabled", F_FontGetSdfEnabled, 1, false);
+    Function_Add("font_sdf_spread", F_FontSdfSpread, 2, false);
+    Function_Add("font_get_sdf_spread", F_FontGetSdfSpread, 1, false);
     Function_Add("draw_text", F_DrawText, 3, false);
     Function_Add("draw_text_ext", F_DrawTextExt, 5, false);
     Function_Add("draw_text_colour", F_DrawTextColour, 8, false);

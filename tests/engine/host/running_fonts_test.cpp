@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <cmath>
 #include <cstring>
@@ -389,14 +390,16 @@ struct FtImage {
     int32_t width = 0, rows = 0, top = 0;
     std::vector<uint8_t> alpha;
 };
-FtImage RunningFontImage(const char* path, float size, uint32_t c)
+FtImage RunningFontImage(const char* path, float size, uint32_t c, int32_t sdfSpread = 0)
 {
     FtImage image;
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
     if (FT_Init_FreeType(&lib) != 0) return image;
     if (FT_New_Face(lib, path, 0, &face) == 0 && FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 96, 96) == 0 &&
-        FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
+        (sdfSpread == 0 || (FT_Property_Set(lib, "bsdf", "spread", &sdfSpread) == 0 &&
+                            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF) == 0))) {
         const FT_Bitmap& b = face->glyph->bitmap;
         image.width = int32_t(b.width);
         image.rows = int32_t(b.rows);
@@ -518,6 +521,73 @@ TEST_F(RunningFonts, TheGlyphCacheFillsFromTheLastCellAndFlushesBeforeReusingAFr
                                          RunningFontImage(path.c_str(), 24, uint32_t(many[k]))));
     }
     g_cacheCapture = {};
+}
+
+// font_enable_sdf and font_sdf_spread on a font_add font: turning SDF on evicts
+// the cache and glyphs come back as FreeType's distance fields; turning it on
+// again changes nothing; a new spread lays the cells out again.
+TEST_F(RunningFonts, DistanceFieldGlyphsReplaceTheCachedImages)
+{
+    const std::string path = SystemFont_Folder() + "/DejaVuSans.ttf";
+    RunningGame game;
+    FontDesc chunk;
+    chunk.name = "fnt_chunk";
+    chunk.glyphs = FontBoxGlyphs(32, 40, 4, 4);
+    game.fonts = {chunk};
+    RunningCode code;
+    code.CallArgs("font_add", {game.Text("DejaVuSans.ttf"), 24, 0, 0, 32, 127}, "sans").Call("draw_set_font", {1});
+    const int32_t create = game.Code(std::move(code));
+    game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    CFontKV* font = Font_Data(1);
+    ASSERT_TRUE(font != nullptr && font->IsFreeType());
+    const int32_t spread = font->GetSDFSpread();
+    EXPECT_EQ(spread, Font_FreeTypeSpread());
+
+    RunningFontCallText("draw_text", {0, 0}, "A", {});
+    const FontGlyph* a = font->GetGlyph('A');
+    ASSERT_GE(a->x, 0);
+    EXPECT_EQ(RunningCall("font_get_sdf_enabled", {1}), 0);
+    RunningCall("font_enable_sdf", {1, 1});
+    EXPECT_EQ(RunningCall("font_get_sdf_enabled", {1}), 1);
+    EXPECT_EQ(a->x, -1); // evicted
+    RunningFontCallText("draw_text", {0, 0}, "A", {});
+    ASSERT_GE(a->x, 0);
+    GRTexture* texture = GR_Texture_GetEntry(font->cache.texture)->texture;
+    EXPECT_TRUE(RunningFontCellHolds(texture->pixels, texture->width, a->x, a->y,
+                                     RunningFontImage(path.c_str(), 24, 'A', spread)));
+    const int16_t x = a->x;
+    RunningCall("font_enable_sdf", {1, 1});
+    EXPECT_EQ(a->x, x);
+
+    // Spreads outside 2..32 are refused on the console; a new one re-renders.
+    RunningCall("font_sdf_spread", {1, 1});
+    RunningCall("font_sdf_spread", {1, 33});
+    EXPECT_NE(
+        out.Text().find("font_sdf_spread() - specified spread value 33 out of range (must be between 2 and 32)\n"),
+        std::string::npos);
+    EXPECT_EQ(RunningCall("font_get_sdf_spread", {1}), spread);
+    EXPECT_EQ(a->x, x);
+    RunningCall("font_sdf_spread", {1, 12});
+    EXPECT_EQ(RunningCall("font_get_sdf_spread", {1}), 12);
+    EXPECT_EQ(a->x, -1);
+    RunningFontCallText("draw_text", {0, 0}, "A", {});
+    ASSERT_GE(a->x, 0);
+    EXPECT_EQ(Font_FreeTypeSpread(), 12);
+    EXPECT_TRUE(
+        RunningFontCellHolds(texture->pixels, texture->width, a->x, a->y, RunningFontImage(path.c_str(), 24, 'A', 12)));
+
+    // A font from the game data has no FreeType face.
+    EXPECT_EQ(RunningFontError("font_enable_sdf", {0, 1}),
+              "font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype fonts "
+              "added using font_add()");
+    EXPECT_EQ(RunningFontError("font_sdf_spread", {0, 8}),
+              "font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
+    RunningCall("font_delete", {0});
+    EXPECT_EQ(RunningFontError("font_get_sdf_spread", {0}), "font_get_sdf_spread() - font not found");
+    RunningCall("font_sdf_spread", {1, spread}); // FreeType's spread as the next test expects it
+    RunningFontCallText("draw_text", {0, 0}, "A", {});
 }
 
 } // namespace
