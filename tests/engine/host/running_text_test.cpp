@@ -14,6 +14,7 @@
 #include "graphics/fonts.h"
 #include "graphics/image_decoders.h"
 #include "graphics/text_draw.h"
+#include "host/frame.h"
 #include "instances/events.h"
 #include "render/vertex_batch.h"
 #include "running_game.h"
@@ -211,6 +212,14 @@ TEST_F(RunningText, AlignmentsMoveTheBlockAsEachFormSays)
     // draw_set_font with a font that does not exist selects the built-in font.
     TextCall("draw_set_font", {12.0});
     EXPECT_EQ(Font_GetCurrent(), -1);
+
+    // game_restart puts the alignments back.
+    TextCall("draw_set_halign", {2.0});
+    TextCall("draw_set_valign", {1.0});
+    TextCall("game_restart", {});
+    Run_DoFrame();
+    EXPECT_EQ(TextCall("draw_get_halign", {}), 0);
+    EXPECT_EQ(TextCall("draw_get_valign", {}), 0);
 }
 
 // A sprite font draws sprite frames along the pen, advancing over the space;
