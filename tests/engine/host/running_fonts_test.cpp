@@ -468,6 +468,10 @@ TEST_F(RunningFonts, TheGlyphCacheFillsFromTheLastCellAndFlushesBeforeReusingAFr
     const int32_t create = game.Code(std::move(code));
     game.objects = {RunningObject("obj_fonts", {{EVENT_CREATE, 0, create}})};
     game.rooms = {RunningRoom("rm_fonts", {{0, 0, 0, 100001}})};
+    // The builtin variable outlives the game in this process: later tests get the default back.
+    struct PageSizeBack {
+        ~PageSizeBack() { g_FontTexturePageSize = 1024; }
+    } pageSizeBack;
     ASSERT_TRUE(Start(game));
     CFontKV* font = Font_Data(0);
     ASSERT_TRUE(font != nullptr && font->IsFreeType());
