@@ -590,7 +590,7 @@ TEST_F(RunningFonts, DistanceFieldGlyphsReplaceTheCachedImages)
               "font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
     RunningCall("font_delete", {0});
     EXPECT_EQ(RunningFontError("font_get_sdf_spread", {0}), "font_get_sdf_spread() - font not found");
-    RunningCall("font_sdf_spread", {1, spread}); // FreeType's spread as the next test expects it
+    RunningCall("font_sdf_spread", {1, double(spread)}); // FreeType's spread as the next test expects it
     RunningFontCallText("draw_text", {0, 0}, "A", {});
 }
 
