@@ -7,6 +7,7 @@
 
 #include "graphics/fonts.h"
 #include "graphics/sprites.h"
+#include "graphics/text_draw.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
 #include "script/errors.h"
@@ -169,10 +170,18 @@ void F_FontReplaceSpriteExt(RValue& result, CInstance*, CInstance*, int32_t, Fon
                                  : 0);
 }
 
+void F_FontAdd(RValue& result, CInstance*, CInstance*, int32_t, FontArgs args)
+{
+    SetFontResult(result, Font_AddFreeType(Arg_GetString(args, 0), float(Arg_GetReal(args, 1)), Arg_GetBool(args, 2),
+                                           Arg_GetBool(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+}
+
 } // namespace
 
 void Font_AddFunctions()
 {
+    Text_AddFunctions();
+    Function_Add("font_add", F_FontAdd, 6, false);
     Function_Add("font_get_name", F_FontGetName, 1, false);
     Function_Add("font_exists", F_FontExists, 1, false);
     Function_Add("font_get_fontname", F_FontGetFontName, 1, false);

@@ -70,7 +70,7 @@ bool FontGlyph::FindKerning(int32_t previous, int16_t* amount) const
     return false;
 }
 
-CFontKV::CFontKV() { Clear(); }
+CFontKV::CFontKV() : sdfSpread(Font_FreeTypeSpread()) { Clear(); }
 
 CFontKV::~CFontKV() { Clear(); }
 
@@ -79,7 +79,9 @@ void CFontKV::Clear()
     name.clear();
     glyphs.clear();
     ownGlyphs.clear();
+    ReleaseFreeType();
     pageEntry = nullptr;
+    ownPageEntry.reset();
     if (ownTexture >= 0) GR_Texture_Unload(ownTexture);
     size = 12.0f;
     ascenderOffset = ascender = 0;
@@ -141,15 +143,21 @@ void CFontKV::BuildFromSprite(int32_t spriteIndex_, const char* glyphString, boo
     last = first + int32_t(ownGlyphs.size());
 }
 
-const FontGlyph* CFontKV::GetGlyph(int32_t c) const
+int32_t CFontKV::FindPosition(int32_t c) const
 {
     for (;;) {
         auto at = std::lower_bound(glyphs.begin(), glyphs.end(), c,
                                    [](const FontGlyph* g, int32_t key) { return int32_t(g->ch) < key; });
-        if (at != glyphs.end() && int32_t((*at)->ch) == c) return *at;
-        if (c == kFontFallbackChar) return nullptr;
+        if (at != glyphs.end() && int32_t((*at)->ch) == c) return int32_t(at - glyphs.begin());
+        if (c == kFontFallbackChar) return -1;
         c = kFontFallbackChar;
     }
+}
+
+const FontGlyph* CFontKV::GetGlyph(int32_t c) const
+{
+    const int32_t at = FindPosition(c);
+    return at >= 0 ? glyphs[size_t(at)] : nullptr;
 }
 
 int32_t CFontKV::GetShift(int32_t c) const
@@ -184,10 +192,49 @@ int32_t CFontKV::TextWidth(const char32_t* text, int32_t spacing) const
     return total;
 }
 
+// ---- The built-in font ----
+
+extern const uint8_t kBuiltinFontAtlas[];
+extern const uint32_t kBuiltinFontAtlasSize;
+extern const int16_t kBuiltinFontGlyphs[96][7];
+
+bool Font_MakeBuiltIn(CFontKV& font)
+{
+    font.Clear();
+    font.name = "Roboto Mono";
+    font.size = 11;
+    font.bold = true;
+    font.first = 32;
+    font.charset = 1;
+    font.antialias = 2;
+    font.last = 127;
+    const int32_t texture = GR_Texture_AddImage(kBuiltinFontAtlas, kBuiltinFontAtlasSize);
+    const TextureTableEntry* e = GR_Texture_GetEntry(texture);
+    if (e == nullptr) return false;
+    font.ownTexture = texture;
+    const auto w = int16_t(e->width), h = int16_t(e->height);
+    font.ownPageEntry =
+        std::make_unique<TexturePageEntry>(TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(texture)});
+    font.pageEntry = font.ownPageEntry.get();
+    font.ownGlyphs.reserve(96);
+    int32_t tallest = 0;
+    for (const auto& r : kBuiltinFontGlyphs) {
+        FontGlyph g{};
+        g.ch = uint16_t(r[0]);
+        g.x = r[1], g.y = r[2], g.w = r[3], g.h = r[4], g.shift = r[5], g.offset = r[6];
+        font.ownGlyphs.push_back(g);
+        tallest = std::max<int32_t>(tallest, g.h);
+    }
+    for (const FontGlyph& g : font.ownGlyphs) font.glyphs.push_back(&g);
+    font.lineHeight = tallest;
+    return true;
+}
+
 // ---- The table ----
 
 void Font_Init()
 {
+    FontFreeType_Start();
     FontTable& t = Fonts();
     for (CFontKV* font : t.fonts)
         if (!IsChunkFont(font)) delete font;
@@ -424,25 +471,3 @@ bool Font_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base)
     }
     return true;
 }
-
-namespace {
-
-class NoTextRenderer final : public TextRenderer {
-public:
-    void Draw(float, float, const char*, float, float) override {}
-    float Width(const char*) override { return 0; }
-};
-
-NoTextRenderer s_noText;
-TextRenderer* s_textRenderer = &s_noText;
-
-} // namespace
-
-void Text_SetRenderer(TextRenderer* renderer) { s_textRenderer = renderer ? renderer : &s_noText; }
-
-void GR_Text_Draw(float x, float y, const char* text, float lineSeparation, float lineWidth)
-{
-    s_textRenderer->Draw(x, y, text, lineSeparation, lineWidth);
-}
-
-float GR_Text_Width(const char* text) { return s_textRenderer->Width(text); }

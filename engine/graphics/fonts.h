@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct TexturePageEntry;
+struct FT_FaceRec_;
 
 // One glyph; the same layout in memory and in the FONT chunk (chunk glyphs are
 // used in place). `kerningCount` {preceding char, amount} pairs follow,
@@ -25,6 +27,40 @@ static_assert(sizeof(FontGlyph) == 18);
 
 constexpr int32_t kFontFallbackChar = 0x25AF;
 
+// One cell of a glyph cache; the list runs from the most recently taken cell
+// (head) to the next one to be reused (tail).
+struct GlyphCacheSlot {
+    GlyphCacheSlot* next = nullptr;     // towards the tail
+    GlyphCacheSlot* previous = nullptr; // towards the head
+    FontGlyph* glyph = nullptr;
+    uint32_t x = 0, y = 0; // the cell's top-left inside its border
+    uint64_t frame = 0;    // the frame it was last drawn in
+};
+
+// Glyph images of a FreeType font, rendered on first use into the equal cells
+// of one square RGBA texture: white with coverage as alpha.
+struct GlyphCache {
+    GlyphCacheSlot* head = nullptr;
+    GlyphCacheSlot* tail = nullptr;
+    std::unique_ptr<GlyphCacheSlot[]> slots;
+    FT_FaceRec_* face = nullptr;
+    int32_t texture = -1; // the font's own texture
+    int32_t slotCount = 0;
+    int32_t cellWidth = -1, cellHeight = -1; // the largest glyph seen; -1 unset
+    int32_t width = 0, height = 0;
+    int32_t borderX = 2, borderY = 2;
+    bool sdf = false;
+
+    // Evicts every glyph and lays the cells out again for the cell size.
+    void Layout();
+    // Renders the glyph into the next cell; null when it could not be cached.
+    GlyphCacheSlot* AddGlyph(FontGlyph* glyph, uint64_t frame, bool antialias);
+    // The same, distance fields rendered with the spread (FreeType's is set to it first).
+    GlyphCacheSlot* AddGlyph(FontGlyph* glyph, uint64_t frame, bool antialias, int32_t spread, const char* fontName);
+    // The first slot in list order, for tests and the bench.
+    const GlyphCacheSlot* Head() const { return head; }
+};
+
 class CFontKV {
 public:
     CFontKV();
@@ -33,12 +69,23 @@ public:
     CFontKV& operator=(const CFontKV&) = delete;
 
     void Clear();
+    // Frees the FreeType face, the glyph cache and the records made from the file.
+    void ReleaseFreeType();
     // A font whose glyphs are the sprite's frames, one per character of the
     // UTF-8 glyph string; invalid unless the sprite exists with frames.
     void BuildFromSprite(int32_t sprite, const char* glyphString, bool proportional, float separation);
 
+    // A font read from a font file through FreeType (`font_add`); invalid when
+    // the file is found nowhere or FreeType refuses it.
+    void BuildFromFile(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
+
     // The glyph of c, else the fallback glyph U+25AF, else null.
     const FontGlyph* GetGlyph(int32_t c) const;
+    // Its place in the glyph table, or -1.
+    int32_t FindPosition(int32_t c) const;
+    // The same; with `cache` a FreeType glyph not in the glyph cache is put there
+    // and its cell stamped with the current frame.
+    const FontGlyph* GetGlyph(int32_t c, bool cache);
     int32_t GetShift(int32_t c) const;
     int32_t GetShiftKerned(int32_t previous, int32_t c) const;
     // Width of zero-terminated UTF-32 text; the running total is truncated
@@ -54,12 +101,25 @@ public:
     float GetSize() const { return size; }
     bool IsSDF() const { return sdfEnabled; }
     int32_t GetSDFSpread() const { return sdfSpread; }
-    bool IsFreeType() const { return false; }
+    bool IsFreeType() const { return !slotTable.empty(); }
+    // FreeType fonts: distance-field glyphs on or off, and their spread; a change
+    // that alters the cached images lays the cache out again.
+    void EnableSDF(bool on);
+    void SetSDFSpread(int32_t spread);
+    // The texture the glyphs are drawn from: the page entry's page, else the own texture.
+    int32_t DrawTexture() const;
 
     std::string name; // the face name
     const TexturePageEntry* pageEntry = nullptr;
-    std::vector<const FontGlyph*> glyphs; // ascending by char
-    std::vector<FontGlyph> ownGlyphs;     // the records of a font not read from the file
+    std::vector<const FontGlyph*> glyphs;           // ascending by char
+    std::vector<FontGlyph> ownGlyphs;               // the records of a font not read from the file
+    std::unique_ptr<TexturePageEntry> ownPageEntry; // the built-in font's atlas
+    std::vector<int16_t> glyphWords;                // FreeType records, each followed by its kerning pairs
+    std::unique_ptr<uint8_t[]> fileData;            // the font file FreeType reads the face from
+    uint32_t fileSize = 0;
+    GlyphCache cache;
+    int32_t cacheSpread = 8;                // the spread the cached glyphs were rendered with
+    std::vector<GlyphCacheSlot*> slotTable; // FreeType fonts: the cell of each glyph position
     float size = 12.0f;
     int32_t ascenderOffset = 0, ascender = 0, sdfSpread = 8;
     int32_t charset = 0, antialias = 0;
@@ -71,8 +131,20 @@ public:
     bool bold = false, italic = false, valid = true, sdfEnabled = false;
 };
 
-// Empties the table (loading starts and the game ends with this).
+// Starts FreeType (once) and empties the table (loading starts and the game ends with this).
 void Font_Init();
+// Makes the built-in font from the atlas compiled into the engine; false when
+// its texture cannot be made.
+bool Font_MakeBuiltIn(CFontKV& font);
+// Starts the FreeType library once and reads its "bsdf" spread.
+void FontFreeType_Start();
+// Sets FreeType's "bsdf" spread for a font's glyphs; false (with the message) when FreeType refuses.
+bool Font_SetFreeTypeSpread(int32_t spread, const char* fontName);
+// The "bsdf" spread FreeType renders distance fields with; new fonts take it.
+int32_t Font_FreeTypeSpread();
+// font_add: a font from a font file in the save area, the included files or the
+// fonts folder; the new index, or -1 (the table unchanged).
+int32_t Font_AddFreeType(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
 // Reads the FONT chunk; chunk entries take the slots by their position.
 bool Font_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base);
 // Puts a font made at run time into a new slot; its asset name is `assetName`,
@@ -101,18 +173,3 @@ bool Font_IsValid(int32_t index);
 const char* Font_GetName(int32_t index);
 // Appends the index of every existing font.
 void Font_ListIds(std::vector<int32_t>& out);
-
-// What draws and measures text. The default draws nothing and measures 0 until
-// a renderer that rasterises fonts is installed.
-class TextRenderer {
-public:
-    virtual ~TextRenderer() = default;
-    // lineSeparation and lineWidth below 0: the font's default, no wrapping.
-    virtual void Draw(float x, float y, const char* text, float lineSeparation, float lineWidth) = 0;
-    virtual float Width(const char* text) = 0;
-};
-// Installs a renderer; null restores the default.
-void Text_SetRenderer(TextRenderer* renderer);
-
-void GR_Text_Draw(float x, float y, const char* text, float lineSeparation = -1, float lineWidth = -1);
-float GR_Text_Width(const char* text);

@@ -25,4 +25,3 @@ void Textures_Free()
     Texture_UnloadDataPages();
     TextureGroups_Free();
 }
-void DefaultFont_Free() {}

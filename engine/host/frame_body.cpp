@@ -7,6 +7,7 @@
 #include "script/debugger_link.h"
 #include "platform/profiler.h"
 #include "graphics/graphics_assets.h"
+#include "graphics/text_draw.h"
 #include "host/dialogs.h"
 #include "host/entry.h"
 #include "host/frame.h"
@@ -263,6 +264,7 @@ bool Run_HandleRoomSwitch()
         return false;
     case -200:
         Runner_EndGame();
+        GR_Text_ResetState();
         Gamepad_PostSlotNotices();
         Debug_ArmBreakpoints();
         Game_Start(true);

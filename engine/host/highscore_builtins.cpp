@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "data/sandbox.h"
-#include "graphics/fonts.h"
+#include "graphics/text_draw.h"
 #include "platform/console.h"
 #include "rooms/high_scores.h"
 #include "script/args.h"
@@ -61,7 +61,7 @@ void F_DrawHighscore(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
         if (e->hasName) GR_Text_Draw(float(x1), float(y), e->name.c_str());
         char score[16];
         std::snprintf(score, sizeof score, "%d", e->score);
-        GR_Text_Draw(float(x2) - GR_Text_Width(score), float(y), score);
+        GR_Text_Draw(float(x2 - GR_Text_Width(score)), float(y), score);
     }
 }
 

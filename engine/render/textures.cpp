@@ -600,6 +600,18 @@ void GR_Texture_Flush(GRTexture* t)
     GR_Texture_ReleaseD3D(t);
 }
 
+void GR_Texture_UpdateRegion(GRTexture* t, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (t == nullptr || t->pixels == nullptr || (t->flags & kTexResident) == 0 || !GR_Texture_IsCurrent(t)) return;
+    const int32_t left = std::max(x, 0), top = std::max(y, 0);
+    const int32_t right = std::min(x + width, t->width), bottom = std::min(y + height, t->height);
+    if (right <= left || bottom <= top) return;
+    const size_t b = Texture_BytesPerPixel(t->format), pitch = size_t(t->width) * b;
+    const GpuRect rect{left, top, right, bottom};
+    GR_D3D_Device()->UpdateSubresource(t->d3d->texture, 0, &rect, t->pixels + size_t(top) * pitch + size_t(left) * b,
+                                       uint32_t(pitch));
+}
+
 void GR_Texture_Free(GRTexture* t)
 {
     if (t == nullptr) return;

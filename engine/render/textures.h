@@ -90,6 +90,8 @@ void GR_Texture_Upload(GRTexture* texture, const void* pixels, int32_t width, in
 void GR_Texture_ReleaseD3D(GRTexture* texture);
 void GR_Texture_Flush(GRTexture* texture);
 void GR_Texture_Free(GRTexture* texture);
+// Sends a rectangle of the CPU pixels to the device texture when it has one (clipped to the texture).
+void GR_Texture_UpdateRegion(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 // True while the texture has device objects of the current device.
 bool GR_Texture_IsCurrent(const GRTexture* texture);
 

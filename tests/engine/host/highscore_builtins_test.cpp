@@ -1,12 +1,13 @@
 // The high-score table: insertion order, the file's bytes, loading of good
 // and broken files, saving only when changed, a failed save keeping the table
-// marked, and the list drawn through the text seam.
+// marked, and the list drawn in the built-in font.
 #include "host/highscore_builtins.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "graphics/fonts.h"
+#include "graphics/image_decoders.h"
+#include "graphics/text_draw.h"
+#include "render/vertex_batch.h"
 #include "host/interaction_builtins.h"
 #include "rooms/high_scores.h"
 #include "script/string.h"
@@ -165,35 +169,47 @@ TEST_F(HighScores, OnlyAChangedTableIsWrittenAndAFailedWriteStaysChanged)
 
 namespace {
 
-class RecordingText final : public TextRenderer {
-public:
-    struct Call {
-        float x, y;
-        std::string text;
-    };
-    void Draw(float x, float y, const char* text, float, float) override { calls.push_back({x, y, text}); }
-    float Width(const char* text) override { return float(std::string(text).size() * 8); }
-    std::vector<Call> calls;
+// The top-left corner of every glyph quad the batch submits.
+struct HsQuad {
+    float x, y;
 };
+std::vector<HsQuad> g_hsQuads;
+void HsCollect(int32_t kind, GRTexture*, uint32_t formatId, const uint8_t* vertices, int32_t count)
+{
+    if (kind != kPrimitiveTriangleList || formatId != kFormatTextured) return;
+    for (int32_t k = 0; k + 6 <= count; k += 6) {
+        BatchVertex24 v;
+        std::memcpy(&v, vertices + size_t(k) * sizeof(BatchVertex24), sizeof v);
+        g_hsQuads.push_back({v.x, v.y});
+    }
+}
 
 } // namespace
 
+// With no font set the list draws in the built-in font (advance 9): names from
+// x1, scores ending at x2, one row per (y2 - y1) / 10.
 TEST_F(HighScores, DrawListsNamesLeftAndScoresRightAligned)
 {
     Clear();
     Add("Zed", 1234);
-    RecordingText text;
-    Text_SetRenderer(&text);
+    ImageDecoders_Install();
+    const CFontKV* font = Font_BuiltIn();
+    ASSERT_NE(font, nullptr);
+    g_hsQuads.clear();
+    VertexBuilder_SetSink(HsCollect);
     Call("draw_highscore", {TestValue_Real(10), TestValue_Real(20), TestValue_Real(200), TestValue_Real(125)});
-    Text_SetRenderer(nullptr);
-    ASSERT_EQ(text.calls.size(), 20u);
-    EXPECT_EQ(text.calls[0].text, "Zed");
-    EXPECT_EQ(text.calls[0].x, 10);
-    EXPECT_EQ(text.calls[0].y, 20);
-    EXPECT_EQ(text.calls[1].text, "1234");
-    EXPECT_EQ(text.calls[1].x, 200 - 32);
-    EXPECT_EQ(text.calls[2].text, "<nobody>");
-    EXPECT_EQ(text.calls[2].y, 30); // step (125 - 20) / 10 = 10
-    EXPECT_EQ(text.calls[19].text, "0");
-    EXPECT_EQ(text.calls[19].y, 110);
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    // "Zed", "1234", then nine "<nobody>" and "0" rows.
+    ASSERT_EQ(g_hsQuads.size(), 3u + 4u + 9u * (8u + 1u));
+    const float top = float(-1); // the quad's 1-pixel border above the line
+    EXPECT_EQ(g_hsQuads[0].x, 10 + font->GetGlyph('Z')->offset - 1);
+    EXPECT_EQ(g_hsQuads[0].y, 20 + font->GetGlyph('Z')->yoffset + top);
+    EXPECT_EQ(g_hsQuads[3].x, 200 - 4 * 9 + font->GetGlyph('1')->offset - 1);
+    EXPECT_EQ(g_hsQuads[7].x, 10 + font->GetGlyph('<')->offset - 1);
+    EXPECT_EQ(g_hsQuads[7].y, 30 + top); // step (125 - 20) / 10 = 10
+    const HsQuad& last = g_hsQuads.back();
+    EXPECT_EQ(last.x, 200 - 9 + font->GetGlyph('0')->offset - 1);
+    EXPECT_EQ(last.y, 110 + top);
+    GR_Text_Shutdown();
 }

@@ -22,18 +22,31 @@
 #include "script/function_registry.h"
 #include "script/object.h"
 
+// A call argument: a number, or a text of the game's string table (RunningGame::Text).
+struct RunningArg {
+    double number = 0;
+    int32_t text = -1;
+    RunningArg(double n) : number(n) {}
+    static RunningArg Text(int32_t index)
+    {
+        RunningArg a(0);
+        a.text = index;
+        return a;
+    }
+};
+
 // One code entry with the places that name a variable or a function.
 struct RunningCode {
     BytecodeAssembler code;
     std::vector<std::pair<int32_t, std::string>> variables; // instruction offset, name
     std::vector<std::pair<int32_t, std::string>> functions; // operand offset, name
 
-    // self.<name> = value
-    RunningCode& Set(const char* name, double value)
+    // self.<name> = value, or another instance kind's (a builtin variable's with INSTANCE_BUILTIN)
+    RunningCode& Set(const char* name, double value, int32_t instance = INSTANCE_SELF)
     {
         code.PushDouble(value);
         variables.emplace_back(code.Here(), name);
-        code.Pop(BT_VARIABLE, BT_DOUBLE, INSTANCE_SELF, BytecodeAssembler::VarRef(0));
+        code.Pop(BT_VARIABLE, BT_DOUBLE, int16_t(instance), BytecodeAssembler::VarRef(0));
         return *this;
     }
     // name(arguments...), arguments given first to last; the result goes to
@@ -41,6 +54,25 @@ struct RunningCode {
     RunningCode& Call(const char* name, std::vector<double> arguments = {}, const char* into = nullptr)
     {
         for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) code.PushDouble(*a).Conv(BT_DOUBLE, BT_VARIABLE);
+        functions.emplace_back(code.Here() + 4, name);
+        code.Call(0, int16_t(arguments.size()));
+        if (into == nullptr) {
+            code.PopZ(BT_VARIABLE);
+        } else {
+            variables.emplace_back(code.Here(), into);
+            code.Pop(BT_VARIABLE, BT_VARIABLE, INSTANCE_SELF, BytecodeAssembler::VarRef(0));
+        }
+        return *this;
+    }
+    // The same with text arguments.
+    RunningCode& CallArgs(const char* name, std::vector<RunningArg> arguments, const char* into = nullptr)
+    {
+        for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) {
+            if (a->text >= 0)
+                code.PushString(a->text).Conv(BT_STRING, BT_VARIABLE);
+            else
+                code.PushDouble(a->number).Conv(BT_DOUBLE, BT_VARIABLE);
+        }
         functions.emplace_back(code.Here() + 4, name);
         code.Call(0, int16_t(arguments.size()));
         if (into == nullptr) {
@@ -70,6 +102,15 @@ struct RunningGame {
     std::vector<RoomDesc> rooms;
     // Tile sets; one without a page entry shows the first entry of the page.
     std::vector<BackgroundDesc> tilesets;
+    // Texts the code pushes, first in the string table (so their indices are these).
+    std::vector<std::string> strings;
+
+    RunningArg Text(const std::string& text)
+    {
+        auto at = std::find(strings.begin(), strings.end(), text);
+        if (at == strings.end()) at = strings.insert(at, text);
+        return RunningArg::Text(int32_t(at - strings.begin()));
+    }
 
     int32_t Code(RunningCode code)
     {
@@ -81,6 +122,7 @@ struct RunningGame {
     std::vector<uint8_t> Build()
     {
         GameDataWriter w;
+        for (const std::string& s : strings) w.Intern(s);
         header.roomOrder.clear();
         for (size_t r = 0; r < rooms.size(); ++r) header.roomOrder.push_back(int32_t(r));
         WriteHeader(w, header);
