@@ -8,6 +8,7 @@
 #include "host/host_variables.h"
 #include "host/os_variables.h"
 #include "instances/event_variables.h"
+#include "instances/instance_services.h"
 #include "instances/instance_variables.h"
 #include "net/rollback.h"
 #include "net/wallpaper.h"
@@ -498,6 +499,8 @@ void AddTrailingAreaVariables()
 const char* CurrentRoomName() { return Room_GetName(g_CurrentRoomIndex); }
 const bool s_errorBoxHooksInstalled =
     (ErrorBox_SetHooks({CurrentRoomName, TimeLine_GetName, Object_GetName, IO_Clear, Game_EndNow}), true);
+
+const bool s_instanceServicesInstalled = (Instances_InstallServices(), true);
 
 const bool s_variableAreasInstalled =
     (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);
