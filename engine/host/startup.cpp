@@ -49,6 +49,7 @@
 #include "host/command_line.h"
 #include "platform/console.h"
 #include "host/entry.h"
+#include "script/vm_control.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
 #include "host/highscore_builtins.h"
@@ -501,6 +502,7 @@ const bool s_errorBoxHooksInstalled =
     (ErrorBox_SetHooks({CurrentRoomName, TimeLine_GetName, Object_GetName, IO_Clear, Game_EndNow}), true);
 
 const bool s_instanceServicesInstalled = (Instances_InstallServices(), true);
+const bool s_runnerHooksInstalled = (GameData_SetPathSource(Runner_GameDataPath), g_VMMessageDrain = ProcessMessages, true);
 
 const bool s_variableAreasInstalled =
     (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/array.h"
 #include "script/code.h"
 #include "script/conversions.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/args.h"
 #include "script/assets.h"
 #include "script/code.h"

@@ -2,8 +2,7 @@
 // values, and the with-statement pair pushenv / popenv.
 #include <cstring>
 
-#include "host/entry.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/args.h"
 #include "script/calls.h"
 #include "script/code.h"
@@ -21,7 +20,10 @@
 #include "script/vm_stack.h"
 
 uint32_t g_VMBranchCount = 0;
-void (*g_VMMessageDrain)() = ProcessMessages;
+namespace {
+void NoMessageDrain() {}
+} // namespace
+void (*g_VMMessageDrain)() = NoMessageDrain;
 
 namespace {
 
