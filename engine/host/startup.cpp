@@ -48,6 +48,7 @@
 #include "host/collector_roots.h"
 #include "host/command_line.h"
 #include "platform/console.h"
+#include "host/asset_kinds.h"
 #include "host/entry.h"
 #include "script/vm_control.h"
 #include "host/frame.h"
@@ -502,7 +503,9 @@ const bool s_errorBoxHooksInstalled =
     (ErrorBox_SetHooks({CurrentRoomName, TimeLine_GetName, Object_GetName, IO_Clear, Game_EndNow}), true);
 
 const bool s_instanceServicesInstalled = (Instances_InstallServices(), true);
-const bool s_runnerHooksInstalled = (GameData_SetPathSource(Runner_GameDataPath), g_VMMessageDrain = ProcessMessages, true);
+const bool s_assetKindsRegistered = (Host_RegisterAssetKinds(), true);
+const bool s_runnerHooksInstalled =
+    (GameData_SetPathSource(Runner_GameDataPath), g_VMMessageDrain = ProcessMessages, true);
 
 const bool s_variableAreasInstalled =
     (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);
