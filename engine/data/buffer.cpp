@@ -1,4 +1,5 @@
 #include "data/buffer.h"
+#include "data/buffer_value_access.h"
 
 #include <cstring>
 #include <string>
@@ -555,3 +556,8 @@ void Buffer_Fast::Poke(int32_t offset, int32_t dataType, RValue* value)
     data[offset] = uint8_t(RValue_ToInt32(value));
     if (offset >= usedSize) usedSize = offset + 1;
 }
+
+namespace {
+// Wherever buffers exist, the runtime writes and reads values through them.
+const bool s_valueAccessInstalled = (Buffer_InstallValueAccess(), true);
+} // namespace

@@ -7,37 +7,7 @@
 #include <string>
 
 #include "script/value.h"
-
-enum BufferType : int32_t {
-    BUFFER_FIXED = 0,
-    BUFFER_GROW = 1,
-    BUFFER_WRAP = 2,
-    BUFFER_FAST = 3,
-    BUFFER_VBUFFER = 4,
-};
-
-enum BufferDataType : int32_t {
-    BUFFER_U8 = 1,
-    BUFFER_S8 = 2,
-    BUFFER_U16 = 3,
-    BUFFER_S16 = 4,
-    BUFFER_U32 = 5,
-    BUFFER_S32 = 6,
-    BUFFER_F16 = 7,
-    BUFFER_F32 = 8,
-    BUFFER_F64 = 9,
-    BUFFER_BOOL = 10,
-    BUFFER_STRING = 11,
-    BUFFER_U64 = 12,
-    BUFFER_TEXT = 13,
-};
-
-// Result codes of typed access.
-inline constexpr int32_t BUFFER_OK = 0;
-inline constexpr int32_t BUFFER_INVALID = -1;
-inline constexpr int32_t BUFFER_NO_ROOM = -2;
-inline constexpr int32_t BUFFER_READ_PAST_END = -3; // the number a failed read gives
-inline constexpr int32_t BUFFER_TYPE_NOT_ALLOWED = -4;
+#include "script/value_buffer.h"
 
 // Element size of a data type; 0 for strings and unknown codes.
 int32_t Buffer_SizeOf(int32_t dataType);

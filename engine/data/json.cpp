@@ -439,3 +439,8 @@ void F_JsonParse(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     g_lastError = error;
     Code_RaiseError("JSON parse error : %s", error);
 }
+
+namespace {
+// Struct members are encoded by the same walk as every other value.
+const bool s_structEncoderInstalled = (Struct_SetJSONValueEncoder(JSON_FromRValue), true);
+} // namespace

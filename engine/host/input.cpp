@@ -625,6 +625,13 @@ void IO_MouseClearDevice(int32_t device)
 int32_t IO_GetDeviceX(int32_t device) { return ValidDevice(device) ? g_state.deviceX[device] : 0; }
 int32_t IO_GetDeviceY(int32_t device) { return ValidDevice(device) ? g_state.deviceY[device] : 0; }
 
+// UI layers are drawn unscaled over the window: their space is the window's.
+void UILayerMousePosition(int32_t* x, int32_t* y)
+{
+    *x = IO_GetDeviceX(0);
+    *y = IO_GetDeviceY(0);
+}
+
 void IO_SetMouseLocked(bool locked)
 {
     if (locked != g_state.mouseLocked) g_state.lockSettleFrames = 10;

@@ -175,6 +175,8 @@ void IME_Hide();
 bool IME_Status();
 void IME_SetCompositionPosition(int32_t x, int32_t y);
 
+// The window mouse position mapped into UI-layer space.
+void UILayerMousePosition(int32_t* x, int32_t* y);
 // A pointer device's room position (0 for devices past 9).
 int32_t Mouse_GetRoomX(int32_t device);
 int32_t Mouse_GetRoomY(int32_t device);

@@ -8,6 +8,7 @@
 #include "host/host_variables.h"
 #include "host/os_variables.h"
 #include "instances/event_variables.h"
+#include "instances/instance_services.h"
 #include "instances/instance_variables.h"
 #include "net/rollback.h"
 #include "net/wallpaper.h"
@@ -47,7 +48,9 @@
 #include "host/collector_roots.h"
 #include "host/command_line.h"
 #include "platform/console.h"
+#include "host/asset_kinds.h"
 #include "host/entry.h"
+#include "script/vm_control.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
 #include "host/highscore_builtins.h"
@@ -502,6 +505,11 @@ void AddTrailingAreaVariables()
 const char* CurrentRoomName() { return Room_GetName(g_CurrentRoomIndex); }
 const bool s_errorBoxHooksInstalled =
     (ErrorBox_SetHooks({CurrentRoomName, TimeLine_GetName, Object_GetName, IO_Clear, Game_EndNow}), true);
+
+const bool s_instanceServicesInstalled = (Instances_InstallServices(), true);
+const bool s_assetKindsRegistered = (Host_RegisterAssetKinds(), true);
+const bool s_runnerHooksInstalled =
+    (GameData_SetPathSource(Runner_GameDataPath), g_VMMessageDrain = ProcessMessages, true);
 
 const bool s_variableAreasInstalled =
     (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);

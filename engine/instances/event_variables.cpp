@@ -5,6 +5,8 @@
 #include "script/builtin_variables.h"
 #include "script/variable_values.h"
 
+int32_t Sequence_EventDataMap = -1;
+
 namespace event_variables {
 using namespace variable_values;
 

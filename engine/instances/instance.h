@@ -15,23 +15,16 @@
 #include <vector>
 
 #include "instances/object_def.h"
+#include "script/instance_services.h"
 #include "script/object.h"
 
 struct CCode;
 class IBuffer;
 
-// Instance targets with no single instance: "noone" and "all".
-inline constexpr int32_t NO_INSTANCE = -4;
-inline constexpr int32_t ALL_INSTANCES = -3;
-
 // Degrees to radians for the float fields of an instance.
 inline constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-// CInstance::flags
-inline constexpr uint32_t INSTANCE_MARKED = 0x1; // marked for deletion
-inline constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
-inline constexpr uint32_t INSTANCE_CREATED = 0x4;    // its Create event has started: with-statements take it
-inline constexpr uint32_t INSTANCE_ACTIVE = 0x4;     // the same bit, as the script runtime names it
+// CInstance::flags (the ones the runtime tests are in script/instance_services.h)
 inline constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8; // bounding box to be recomputed
 inline constexpr uint32_t INSTANCE_VISIBLE = 0x10;
 inline constexpr uint32_t INSTANCE_SOLID = 0x20;
@@ -50,8 +43,6 @@ inline constexpr uint32_t INSTANCE_MADE_BY_SEQUENCE = 0x10000 | 0x20000 | 0x8000
 inline constexpr uint32_t INSTANCE_IN_SEQUENCE = 0x20000;
 inline constexpr uint32_t INSTANCE_OBJECT_CHANGED = 0x40000;
 inline constexpr uint32_t INSTANCE_IN_DEACTIVATED_LIST = 0x80000;
-inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY = 0x100000;
-inline constexpr uint32_t INSTANCE_ROLLBACK_MANAGED = 0x200000;
 inline constexpr uint32_t INSTANCE_DEFERRED_DESTROY_EVENT = 0x400000;
 inline constexpr uint32_t INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000;
 inline constexpr uint32_t INSTANCE_UI_LAYER = 0x2000000;
@@ -106,9 +97,6 @@ struct InstanceListLink {
     void* owner = nullptr;
     CInstance* instance = nullptr; // set when first linked
 };
-
-// Instance ids start here; target numbers below it name object indices.
-inline constexpr int32_t INSTANCE_ID_FIRST = 100000;
 
 // The dispatch stamp: advanced at the start of each event stage; every
 // instance records the one current when it was made.
@@ -336,21 +324,12 @@ void WithList_Clear();
 int32_t WithList_CollectObject(int32_t objectIndex, CInstance** firstTwo = nullptr);
 int32_t WithList_CollectRoom(CInstance** firstTwo = nullptr);
 
-// Script code passes structs and instances alike as CInstance*: both are
-// objects, and only the instance kind is ever read as an instance.
-inline DVObjectBase* AsObject(CInstance* p) { return p; }
-inline CInstance* AsSelf(DVObjectBase* p) { return reinterpret_cast<CInstance*>(p); }
 // The depth of an instance, or the current default depth for other objects.
 float CInstance_GetDepthOrDefault(DVObjectBase* object);
 // The default depth that CInstance_GetDepthOrDefault gives non-instances.
 extern float Instance_DefaultDepth;
 // Shut-down: deletes every instance the instance-id map still holds.
 void InstanceMap_DeleteAll();
-
-inline CInstance* AsInstance(DVObjectBase* p)
-{
-    return p && p->kind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(p) : nullptr;
-}
 
 // The instance-id map: every instance not yet freed, by id.
 struct InstanceIdEntry {

@@ -1,5 +1,6 @@
 // The builtin variables of instances. Every getter and setter here is reached
 // only with an instance as self; numbers are reals unless said otherwise.
+#include "instances/event_variables.h"
 #include "instances/instance_variables.h"
 
 #include <box2d/b2_body.h>
@@ -20,7 +21,6 @@
 #include "script/builtin_variables.h"
 #include "script/conversions.h"
 #include "script/errors.h"
-#include "sequences/sequences.h"
 
 namespace {
 

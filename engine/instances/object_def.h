@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/instance_services.h"
+
 class CEvent;
 class CInstance;
 
@@ -24,7 +26,6 @@ inline constexpr uint32_t OBJECTDEF_HAS_COLLISION_EVENTS = 0x8;
 inline constexpr uint32_t OBJECTDEF_COLLISION_TRACKED = 0x10;
 inline constexpr uint32_t OBJECTDEF_COLLISION_QUERIED = 0x20;
 inline constexpr uint32_t OBJECTDEF_COLLISIONS_EXPANDED = 0x40;
-inline constexpr uint32_t OBJECTDEF_ROLLBACK_MANAGED = 0x80;
 inline constexpr uint32_t OBJECTDEF_COLLIDES = 0x28; // takes part in collisions
 inline constexpr uint32_t OBJECTDEF_DEFAULT_FLAGS = OBJECTDEF_VISIBLE | OBJECTDEF_COLLISION_TRACKED;
 

@@ -2,7 +2,7 @@
 // answered by the platform's Steam stand-in.
 #include "net/steam_functions.h"
 
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "platform/steam.h"
 #include "script/builtin_result.h"
 #include "script/string.h"

@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/input.h"
 #include "instances/camera.h"
 #include "instances/events.h"
 #include "rooms/layer_draw.h"
@@ -677,12 +676,6 @@ int32_t Layer_QueuedElementCount() { return int32_t(g_queuedElements.size()); }
 
 void UILayers_Reset() {}
 
-// UI layers are drawn unscaled over the window: their space is the window's.
-void UILayerMousePosition(int32_t* x, int32_t* y)
-{
-    *x = IO_GetDeviceX(0);
-    *y = IO_GetDeviceY(0);
-}
 void UILayers_Attach(CRoom*) {}
 void UILayers_DetachAll() {}
 void Layer_FinishRoomSetup(CRoom*) {}

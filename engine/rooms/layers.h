@@ -350,9 +350,6 @@ void Layer_OnInstanceDepthChanged(CRoom* room, CInstance* instance);
 // Front of a room layer when active, back when deactivated.
 void Layer_ResortInstanceElement(CRoom* room, CInstance* instance);
 
-// The window mouse position mapped into UI-layer space.
-void UILayerMousePosition(int32_t* x, int32_t* y);
-
 void Layer_DetachUILayers(CRoom* room);
 void Layer_AdoptPendingLayers(CRoom* room);
 void UILayers_Reset();

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "instances/instance.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/instance_services.h"
 #include "script/js_convert.h"
 #include "script/memory.h"
 #include "script/method.h"
@@ -46,8 +46,7 @@ const char* BuiltinEntry_GetName(const BuiltinEntry* entry)
 
 void Builtin_RequireInstanceSelf(CInstance* self)
 {
-    if (!self || self->kind != OBJECT_KIND_INSTANCE)
-        Code_RaiseError("%s() must be called in an instance context", RunningName());
+    if (!AsInstance(AsObject(self))) Code_RaiseError("%s() must be called in an instance context", RunningName());
 }
 
 bool Arg_GetBool(const RValue* args, int index)

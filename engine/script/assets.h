@@ -24,6 +24,24 @@ enum AssetKind : int32_t {
     ASSET_TILESET = 13,
 };
 
+// One kind's table, registered by the area that owns the kind: the index of
+// the first asset with a name (-1), an asset's name (null when absent) and
+// every existing index (for particle systems: ids). A kind nobody registered
+// has no assets.
+struct AssetKindTable {
+    int32_t (*find)(const char* name);
+    const char* (*name)(int32_t index);
+    void (*list)(std::vector<int32_t>& out);
+};
+void Asset_RegisterKind(int32_t kind, const AssetKindTable& table);
+// The texture pages behind texture arguments: how many there are, and the
+// page of a texture page entry given by its address.
+struct AssetTexturePages {
+    int32_t (*count)();
+    int32_t (*pageOfEntry)(int64_t address);
+};
+void Asset_SetTexturePages(const AssetTexturePages& pages);
+
 // The index of the first asset with that exact name, searching the kinds in
 // a fixed order (objects first), and its kind; -1 with *kind untouched when
 // nothing has the name. Scripts give their id, builtins their index.

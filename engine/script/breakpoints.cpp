@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "script/game_data.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/bytecode.h"
 #include "script/code.h"
 #include "script/errors.h"

@@ -7,7 +7,6 @@
 
 #include "script/chunk_reader.h"
 #include "script/game_data.h"
-#include "host/entry.h"
 #include "script/game_data.h"
 #include "platform/dialog.h"
 #include "script/strintmap.h"
@@ -137,7 +136,7 @@ void Variable_InitWorkingDirectory()
     GameDataState& g = g_GameData;
     if (g.workingFolderKnown) return;
     g.workingFolderKnown = true;
-    const std::string& path = Runner_GameDataPath();
+    const std::string& path = GameData_Path();
     size_t cut = path.rfind('/');
     if (cut == std::string::npos) cut = path.rfind('\\');
     g.workingFolder = cut == std::string::npos ? std::string() : path.substr(0, cut);

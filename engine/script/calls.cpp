@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "instances/instance.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/array.h"
 #include "script/code.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
 #include "script/hashmap.h"
+#include "script/instance_services.h"
 #include "script/memory.h"
 #include "script/method.h"
 #include "script/object.h"
@@ -427,9 +427,8 @@ int32_t BeginOne(WithIterator* it, CInstance** selfSlot, CInstance** otherSlot, 
 // In the with-list's order: an instance met again stands where it was met last.
 void CollectObject(int32_t objectIndex, std::vector<CInstance*>& found)
 {
-    WithList_CollectObject(objectIndex);
-    for (CInstance* i = g_WithList.first; i; i = i->withNext) found.push_back(i);
-    WithList_Clear();
+    g_InstanceServices.withCollect(objectIndex, nullptr);
+    while (CInstance* i = g_InstanceServices.withTakeFirst()) found.push_back(i);
 }
 
 } // namespace
@@ -458,10 +457,10 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** selfSlot, CInstance** o
         case -6: return BeginOne(it, selfSlot, otherSlot, it->savedSelf);
         case -2: return BeginOne(it, selfSlot, otherSlot, it->savedOther);
         case -3: {
-            if (!RoomInstanceList) return -1;
+            if (!g_InstanceServices.hasRoomList()) return -1;
             std::vector<CInstance*> found;
-            for (CInstance* i = RoomInstanceList->first; i; i = i->roomNext)
-                if (i->IsActive()) found.push_back(i);
+            for (CInstance* i = g_InstanceServices.roomFirst(); i; i = g_InstanceServices.roomNextOf(i))
+                if (Instance_IsActive(i)) found.push_back(i);
             return BeginList(it, selfSlot, otherSlot, found);
         }
         case -4:
@@ -471,8 +470,8 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** selfSlot, CInstance** o
         }
         if (n < 0) return 0;
         if (n >= INSTANCE_ID_FIRST) {
-            CInstance* instance = Instance_FindById(n);
-            return instance && instance->IsActive() ? BeginOne(it, selfSlot, otherSlot, instance) : 0;
+            CInstance* instance = g_InstanceServices.findById(n);
+            return instance && Instance_IsActive(instance) ? BeginOne(it, selfSlot, otherSlot, instance) : 0;
         }
         std::vector<CInstance*> found;
         CollectObject(n, found);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "instances/instance.h"
 #include "script/errors.h"
+#include "script/instance_services.h"
 #include "script/object.h"
 #include "script/string.h"
 #include "script/variable_names.h"
@@ -55,7 +55,7 @@ bool Real_IsNonFinite(double value)
 bool RValue_InstanceId(const RValue* value, int64_t* id)
 {
     if (value->Kind() != VALUE_OBJECT || !value->obj || value->obj->kind != OBJECT_KIND_INSTANCE) return false;
-    *id = static_cast<CInstance*>(value->obj)->id;
+    *id = g_InstanceServices.idOf(AsInstance(value->obj));
     return true;
 }
 

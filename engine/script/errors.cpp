@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "instances/instance.h"
 #include "platform/threads.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/error_box.h"
+#include "script/instance_services.h"
 #include "script/method.h"
 #include "script/gc.h"
 #include "script/object.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "instances/instance.h"
+#include "script/instance_services.h"
 
 namespace {
 
@@ -114,7 +114,9 @@ const char* Event_GetName(int type, int subtype)
     case 2: snprintf(buffer, sizeof buffer, "Alarm Event for alarm %d", subtype); return buffer;
     case 3: snprintf(buffer, sizeof buffer, " Step Event%d", subtype); return buffer;
     // Collision events name the other object; they are not steps.
-    case 4: snprintf(buffer, sizeof buffer, "Collision Event with %s", Object_GetName(subtype)); return buffer;
+    case 4:
+        snprintf(buffer, sizeof buffer, "Collision Event with %s", g_InstanceServices.objectName(subtype));
+        return buffer;
     case 5:
         snprintf(buffer, sizeof buffer, "%s%s%s", "Keyboard Event for ", Key_GetName(subtype), " Key");
         return buffer;

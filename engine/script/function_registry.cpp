@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/errors.h"
 #include "script/memory.h"
 #include "script/script.h"

@@ -11,6 +11,18 @@
 #include "script/game_header.h"
 
 GameDataState g_GameData;
+
+namespace {
+const std::string& NoGameDataPath()
+{
+    static const std::string empty;
+    return empty;
+}
+const std::string& (*g_gameDataPathSource)() = NoGameDataPath;
+} // namespace
+
+void GameData_SetPathSource(const std::string& (*source)()) { g_gameDataPathSource = source ? source : NoGameDataPath; }
+const std::string& GameData_Path() { return g_gameDataPathSource(); }
 GameHeaderInfo g_GameHeader;
 GameOptions g_GameOptions;
 

@@ -8,9 +8,13 @@
 class IniFile;
 struct CompiledCodeLink;
 
+// The path of the game-data file: the runner installs where it keeps it; empty until then.
+void GameData_SetPathSource(const std::string& (*source)());
+const std::string& GameData_Path();
+
 // One instance for the process: everything the loader found in the file.
 struct GameDataState {
-    // The game path itself is the runner's (Runner_GameDataPath).
+    // The game path itself is the runner's (Runner_GameDataPath, read through GameData_Path).
     std::string workingFolder; // folder of the game path, without a trailing separator
     bool workingFolderKnown = false;
     bool readFromSaveArea = false; // the game path was not in the bundle

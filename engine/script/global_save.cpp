@@ -2,7 +2,7 @@
 // integer, every value in its buffer form.
 #include <cstdlib>
 
-#include "data/buffer.h"
+#include "script/value_buffer.h"
 #include "script/calls.h"
 #include "script/errors.h"
 #include "script/hashmap.h"
@@ -17,7 +17,7 @@ void WriteS32(IBuffer* buffer, int32_t n)
 {
     RValue v;
     RValue_InitReal(&v, double(n));
-    buffer->Write(BUFFER_S32, &v);
+    g_ValueBufferAccess.write(buffer, BUFFER_S32, &v);
 }
 
 // False when the buffer ran out.
@@ -25,7 +25,7 @@ bool ReadS32(IBuffer* buffer, int32_t* n)
 {
     RValue v;
     RValue_InitUndefined(&v);
-    if (buffer->Read(BUFFER_S32, &v) != BUFFER_OK) return false;
+    if (g_ValueBufferAccess.read(buffer, BUFFER_S32, &v) != BUFFER_OK) return false;
     *n = v.Kind() == VALUE_INT32 ? v.i32 : int32_t(v.real);
     return true;
 }
@@ -65,7 +65,8 @@ bool Variable_Global_Deserialise(IBuffer* buffer, bool restoreObjects)
     int32_t declared = 0, flagCount = 0;
     if (!ReadS32(buffer, &declared) || declared != g.declaredVariableCount) return FormatChanged();
     // Each count must fit in what the buffer still holds (four bytes a number).
-    if (!ReadS32(buffer, &flagCount) || flagCount < 0 || flagCount > buffer->Remaining() / 4) return FormatChanged();
+    if (!ReadS32(buffer, &flagCount) || flagCount < 0 || flagCount > g_ValueBufferAccess.remaining(buffer) / 4)
+        return FormatChanged();
     uint8_t* flags = flagCount > 0 ? static_cast<uint8_t*>(std::calloc(size_t(flagCount), 1)) : nullptr;
     for (int32_t i = 0; i < flagCount; ++i) {
         int32_t flag = 0;
@@ -77,7 +78,7 @@ bool Variable_Global_Deserialise(IBuffer* buffer, bool restoreObjects)
     g.declaredGlobalFlagCount = flagCount;
 
     int32_t memberCount = 0;
-    if (!ReadS32(buffer, &memberCount) || memberCount < 0 || memberCount > buffer->Remaining() / 8)
+    if (!ReadS32(buffer, &memberCount) || memberCount < 0 || memberCount > g_ValueBufferAccess.remaining(buffer) / 8)
         return FormatChanged();
     const int32_t current = g_GlobalObject && g_GlobalObject->members ? g_GlobalObject->members->count : 0;
     if (memberCount != current) FormatChanged();
@@ -100,12 +101,14 @@ bool Variable_Global_Check(IBuffer* buffer)
 {
     int32_t declared = 0, flagCount = 0, memberCount = 0;
     if (!ReadS32(buffer, &declared) || declared != g_VariableNames.declaredVariableCount) return false;
-    if (!ReadS32(buffer, &flagCount) || flagCount < 0 || flagCount > buffer->Remaining() / 4) return false;
+    if (!ReadS32(buffer, &flagCount) || flagCount < 0 || flagCount > g_ValueBufferAccess.remaining(buffer) / 4)
+        return false;
     for (int32_t i = 0; i < flagCount; ++i) {
         int32_t flag = 0;
         if (!ReadS32(buffer, &flag)) return false;
     }
-    if (!ReadS32(buffer, &memberCount) || memberCount < 0 || memberCount > buffer->Remaining() / 8) return false;
+    if (!ReadS32(buffer, &memberCount) || memberCount < 0 || memberCount > g_ValueBufferAccess.remaining(buffer) / 8)
+        return false;
     for (int32_t i = 0; i < memberCount; ++i) {
         int32_t id = -1;
         if (!ReadS32(buffer, &id) || id < 0 || id == INT32_MAX) return false;

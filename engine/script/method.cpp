@@ -9,7 +9,7 @@
 #include "script/runtime_objects.h"
 #include "script/string.h"
 #include "script/script.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 
 // ---- CScriptRef -------------------------------------------------------------
 

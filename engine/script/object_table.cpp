@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "instances/instance.h"
+#include "script/instance_services.h"
 
 ObjectTableState* g_ObjectTable = nullptr;
 int32_t g_ObjectTableInternalIndex = -1;
@@ -84,7 +84,8 @@ int32_t Object_FindIndexByName(const char* name)
     for (int32_t i = 0; i <= table->mask; ++i)
         for (const ObjectTableNode* n = table->buckets[i].head; n; n = n->next) {
             if (!n->definition) return -1;
-            if (n->definition->name && std::strcmp(n->definition->name, name) == 0) return n->index;
+            const char* defined = g_InstanceServices.definitionName(n->definition);
+            if (defined && std::strcmp(defined, name) == 0) return n->index;
         }
     return -1;
 }
@@ -97,7 +98,7 @@ void Object_ListIds(std::vector<int32_t>& out)
     for (int32_t i = 0; i <= table->mask; ++i)
         for (const ObjectTableNode* n = table->buckets[i].head; n; n = n->next) {
             if (!n->definition) continue;
-            const char* name = n->definition->name;
+            const char* name = g_InstanceServices.definitionName(n->definition);
             if (name && std::strncmp(name, kInternalPrefix, sizeof kInternalPrefix - 1) == 0) continue;
             out.push_back(n->index);
         }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "data/json.h"
 #include "script/array.h"
 #include "script/calls.h"
 #include "script/conversions.h"
@@ -610,6 +609,16 @@ bool JS_SameValue(const RValue* a, const RValue* b)
 
 // ---- JSON ----------------------------------------------------------------------------------------
 
+namespace {
+json_object* NoJSONValue(const char*, RValue*) { return nullptr; }
+json_object* (*g_jsonValueEncoder)(const char* key, RValue* value) = NoJSONValue;
+} // namespace
+
+void Struct_SetJSONValueEncoder(json_object* (*encode)(const char* key, RValue* value))
+{
+    g_jsonValueEncoder = encode ? encode : NoJSONValue;
+}
+
 json_object* Struct_ToJSONObject(DVObjectBase* object)
 {
     json_object* out = json_object_new_object();
@@ -624,7 +633,7 @@ json_object* Struct_ToJSONObject(DVObjectBase* object)
             RValue read;
             RValue_InitUndefined(&read);
             Property_GetValue(&read, value, object, int32_t(0x80000000u));
-            json_object_object_add(out, name, JSON_FromRValue(name, &read));
+            json_object_object_add(out, name, g_jsonValueEncoder(name, &read));
             RValue_FreeIfOwned(&read);
         });
     }

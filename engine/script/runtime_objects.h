@@ -75,5 +75,8 @@ bool JS_SameValue(const RValue* a, const RValue* b);
 
 // ---- JSON ------------------------------------------------------------------------
 
-// A JSON object of the struct's members and its prototypes' (own first).
+// A JSON object of the struct's members and its prototypes' (own first), each
+// member's value encoded by the encoder the JSON code installs (JSON null
+// until then).
 json_object* Struct_ToJSONObject(DVObjectBase* object);
+void Struct_SetJSONValueEncoder(json_object* (*encode)(const char* key, RValue* value));

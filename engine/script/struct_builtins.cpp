@@ -1,6 +1,6 @@
 #include "script/struct_builtins.h"
 
-#include "instances/instance.h"
+#include "script/instance_services.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/builtin_variables.h"
@@ -49,7 +49,7 @@ bool IsStructValue(const RValue& value) { return value.Kind() == VALUE_OBJECT; }
 // The instances or struct the first argument names.
 struct Targets {
     DVObjectBase* single = nullptr;
-    CInstanceIterator instances;
+    InstanceWalk instances;
     bool iterating = false;
 
     Targets(RValue* args, CInstance* self, CInstance* other)
@@ -58,17 +58,18 @@ struct Targets {
             single = args[0].obj;
             return;
         }
-        CInstanceIterator::Init(&instances, Arg_GetInt32(args, 0), self, other, 0);
+        g_InstanceServices.walkInit(&instances, Arg_GetInt32(args, 0), AsObject(self), AsObject(other), 0);
         iterating = true;
     }
 
-    DVObjectBase* First() { return iterating ? CInstanceIterator::Current(&instances) : single; }
+    DVObjectBase* First() { return iterating ? g_InstanceServices.walkCurrent(&instances) : single; }
 
     template <typename F> bool AnyLive(F&& test)
     {
         if (!iterating) return single && test(single);
-        for (DVObjectBase* o; (o = CInstanceIterator::Current(&instances)); CInstanceIterator::Next(&instances)) {
-            if (o->kind == OBJECT_KIND_INSTANCE && !static_cast<CInstance*>(o)->IsLive()) continue;
+        for (DVObjectBase* o; (o = g_InstanceServices.walkCurrent(&instances));
+             g_InstanceServices.walkNext(&instances)) {
+            if (o->kind == OBJECT_KIND_INSTANCE && !Instance_IsLive(AsSelf(o))) continue;
             if (test(o)) return true;
         }
         return false;

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "instances/instance.h"
-#include "instances/instance_ids.h"
 #include "script/array.h"
 #include "script/assets.h"
+#include "script/instance_services.h"
 #include "script/string.h"
 #include "script/utf8.h"
 #include "script/value.h"
@@ -199,7 +198,7 @@ bool Ref_IsValid(int32_t refType, int32_t index)
         return g_RefValidityHooks.dsExists && g_RefValidityHooks.dsExists(index, dsKind);
     }
     switch (refType) {
-    case REFTYPE_INSTANCE: return index == -4 || (index >= 100000 && index <= Instance_NextId);
+    case REFTYPE_INSTANCE: return index == -4 || (index >= 100000 && index <= g_InstanceServices.lastId());
     case REFTYPE_DBGREF:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
     case REFTYPE_PARTICLE_TYPE:

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "instances/instance.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/args.h"
 #include "script/assets.h"
 #include "script/code.h"
@@ -17,6 +16,7 @@
 #include "script/calls.h"
 #include "script/function_registry.h"
 #include "script/hashmap.h"
+#include "script/instance_services.h"
 #include "script/gc.h"
 #include "script/script.h"
 #include "script/method.h"
@@ -156,7 +156,7 @@ NATIVE(F_MethodGetSelf)
     if (!bound) return;
     RValue_FreeIfOwned(&result);
     if (bound->kind == OBJECT_KIND_INSTANCE)
-        RValue_InitRef(&result, REFTYPE_INSTANCE, uint32_t(reinterpret_cast<CInstance*>(bound)->id));
+        RValue_InitRef(&result, REFTYPE_INSTANCE, uint32_t(g_InstanceServices.idOf(AsInstance(bound))));
     else
         RValue_InitObject(&result, bound);
 }
@@ -392,8 +392,8 @@ NATIVE(F_IsInstanceOf)
             match = p->className && strcmp(p->className, name) == 0;
         break;
     case OBJECT_KIND_INSTANCE: {
-        const CObjectDef* def = reinterpret_cast<const CInstance*>(object)->object;
-        match = def && def->name && strcmp(def->name, name) == 0;
+        const char* objectName = g_InstanceServices.objectNameOf(reinterpret_cast<const CInstance*>(object));
+        match = objectName && strcmp(objectName, name) == 0;
         break;
     }
     case OBJECT_KIND_ACCESSOR_PAIR: match = strcmp("accessor", name) == 0; break;

@@ -10,7 +10,7 @@
 // one value are bounded by the buffer's size.
 #include <cstring>
 
-#include "data/buffer.h"
+#include "script/value_buffer.h"
 #include "script/array.h"
 #include "script/memory.h"
 #include "script/string.h"
@@ -39,27 +39,27 @@ struct ReadBudget {
 
 ReadBudget BudgetOf(const IBuffer* buffer)
 {
-    const int64_t bytes = buffer->type == BUFFER_WRAP ? buffer->size : buffer->Remaining();
+    const int64_t bytes = g_ValueBufferAccess.readable(buffer);
     return ReadBudget{bytes > 0 ? bytes : 0};
 }
 
 void Serialise(const RValue* value, IBuffer* buffer)
 {
-    RValue& scratch = buffer->scratch;
+    RValue& scratch = *g_ValueBufferAccess.scratch(buffer);
     RValue_FreeIfOwned(&scratch);
     RValue_InitInt64(&scratch, int64_t(value->kind));
-    buffer->Write(BUFFER_U32, &scratch);
+    g_ValueBufferAccess.write(buffer, BUFFER_U32, &scratch);
     switch (value->kind) { // the whole word: tagged kinds write no payload
     case VALUE_REAL:
     case VALUE_BOOL:
         RValue_InitReal(&scratch, value->real);
-        buffer->Write(BUFFER_F64, &scratch);
+        g_ValueBufferAccess.write(buffer, BUFFER_F64, &scratch);
         break;
-    case VALUE_STRING: buffer->WriteString(value->str ? value->str->Text() : ""); break;
+    case VALUE_STRING: g_ValueBufferAccess.writeString(buffer, value->str ? value->str->Text() : ""); break;
     case VALUE_ARRAY:
         if (RValueArray* array = value->arr) {
             RValue_InitInt32(&scratch, array->length);
-            buffer->Write(BUFFER_S32, &scratch);
+            g_ValueBufferAccess.write(buffer, BUFFER_S32, &scratch);
             for (int32_t i = 0; i < array->length; ++i) Serialise(array->elements + i, buffer);
         }
         break;
@@ -67,11 +67,11 @@ void Serialise(const RValue* value, IBuffer* buffer)
     case VALUE_INT64:
     case VALUE_REF:
         RValue_InitInt64(&scratch, value->i64);
-        buffer->Write(BUFFER_U64, &scratch);
+        g_ValueBufferAccess.write(buffer, BUFFER_U64, &scratch);
         break;
     case VALUE_INT32:
         RValue_InitInt32(&scratch, value->i32);
-        buffer->Write(BUFFER_S32, &scratch);
+        g_ValueBufferAccess.write(buffer, BUFFER_S32, &scratch);
         break;
     default: break;
     }
@@ -79,12 +79,15 @@ void Serialise(const RValue* value, IBuffer* buffer)
 }
 
 // Reads one typed item into the scratch value; false when the buffer ran out.
-bool ReadItem(IBuffer* buffer, int32_t type) { return buffer->Read(type, &buffer->scratch) == BUFFER_OK; }
+bool ReadItem(IBuffer* buffer, int32_t type)
+{
+    return g_ValueBufferAccess.read(buffer, type, g_ValueBufferAccess.scratch(buffer)) == BUFFER_OK;
+}
 
 // `kindPaid`: the array that holds the value paid for its kind word.
 void Deserialise(RValue* value, IBuffer* buffer, int depth, ReadBudget& budget, bool kindPaid)
 {
-    RValue& scratch = buffer->scratch;
+    RValue& scratch = *g_ValueBufferAccess.scratch(buffer);
     value->bits = 0;
     value->flags = 0;
     if ((!kindPaid && !budget.Spend(kKindBytes)) || !ReadItem(buffer, BUFFER_S32)) {
@@ -100,7 +103,7 @@ void Deserialise(RValue* value, IBuffer* buffer, int depth, ReadBudget& budget, 
         if (ok) value->real = scratch.real;
         break;
     case VALUE_STRING: {
-        char* text = buffer->ReadString();
+        char* text = g_ValueBufferAccess.readString(buffer);
         ok = text != nullptr && budget.Spend(int64_t(std::strlen(text)) + 1);
         if (ok) RValue_InitStringCopy(value, text);
         MemoryManager::Free(text);

@@ -1,5 +1,5 @@
-#include "instances/instance.h"
 #include "script/conversions.h"
+#include "script/instance_services.h"
 #include "script/value.h"
 #include "script/variable_access.h"
 
@@ -18,5 +18,5 @@ DVObjectBase* RValue_ToInstance(const RValue* value)
     case VALUE_BOOL: break;
     default: return nullptr;
     }
-    return Instance_FindByIdOrObject(int32_t(uint32_t(uint64_t(RValue_ToInt64(value)))));
+    return AsObject(Instance_FindByIdOrObject(int32_t(uint32_t(uint64_t(RValue_ToInt64(value))))));
 }

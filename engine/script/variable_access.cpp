@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "instances/instance.h"
 #include "script/rollback_state.h"
 #include "script/array.h"
 #include "script/builtin_variables.h"
@@ -11,6 +10,7 @@
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
+#include "script/instance_services.h"
 #include "script/method.h"
 #include "script/object.h"
 #include "script/value.h"
@@ -76,30 +76,16 @@ void SetUndefined(RValue* out)
     RValue_InitUndefined(out);
 }
 
-CInstance* FirstLiveInList(int32_t objectIndex)
-{
-    if (CObjectDef* def = Object_FindByIndex(objectIndex))
-        for (CObjectInstanceNode* n = def->instancesFirst; n; n = n->next)
-            if (n->instance->IsLive()) return n->instance;
-    for (auto* list : {&PendingInstanceLists.changed, &PendingInstanceLists.created})
-        for (CInstance* i : *list)
-            if (i->IsLive() && i->DescendsFrom(objectIndex)) return i;
-    return nullptr;
-}
+CInstance* FirstLiveInList(int32_t objectIndex) { return g_InstanceServices.firstLiveOfObject(objectIndex); }
 
 CInstance* FirstLiveInRoom()
 {
-    if (!RoomInstanceList) return nullptr;
-    for (CInstance* i = RoomInstanceList->first; i; i = i->roomNext)
-        if (i->IsLive()) return i;
+    for (CInstance* i = g_InstanceServices.roomFirst(); i; i = g_InstanceServices.roomNextOf(i))
+        if (Instance_IsLive(i)) return i;
     return nullptr;
 }
 
-CInstance* ReachableById(int32_t id)
-{
-    CInstance* i = Instance_FindById(id);
-    return i && i->IsReachableById() ? i : nullptr;
-}
+CInstance* ReachableById(int32_t id) { return g_InstanceServices.firstReachable(id); }
 
 // The first two reports of a failed read: a bad index, or no instance.
 bool ReportIndexOrNotFound(int32_t target, int32_t id, int32_t index)
@@ -108,7 +94,8 @@ bool ReportIndexOrNotFound(int32_t target, int32_t id, int32_t index)
         Code_RaiseError("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.index,
                         g_ArrayIndexError.length, target, id, id, index);
     else if (g_VariableNotFound)
-        Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
+        Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", target,
+                        g_InstanceServices.objectName(target));
     else
         return false;
     return true;
@@ -128,7 +115,7 @@ void ReportGetFailure(int32_t target, int32_t id, int32_t index)
 {
     if (ReportIndexOrNotFound(target, id, index)) return;
     if (target == TARGET_SELF && g_VMCurrent)
-        if (const CInstance* self = AsInstance(g_VMCurrent->self)) target = self->id;
+        if (const CInstance* self = AsInstance(g_VMCurrent->self)) target = g_InstanceServices.idOf(self);
     Code_RaiseError("Variable Get %d (%d, %d)", target, id, index);
 }
 
@@ -173,7 +160,7 @@ void WriteGlobalSlot(int32_t id, int32_t index, const RValue* value)
 bool DVObjectBase::GetVariable(int32_t id, int32_t index, RValue* out, bool create, bool grow)
 {
     if (kind == OBJECT_KIND_INSTANCE && id >= 0 && id <= SLOT_ID_BUILTIN_LIMIT && id < g_BuiltinVariableGlobalBoundary)
-        return g_BuiltinVariables[id].getter(static_cast<CInstance*>(this), index, out);
+        return g_BuiltinVariables[id].getter(AsSelf(this), index, out);
     ReadHolderScope holder(this);
     RValue* slot = FindOwnSlot(id);
     for (DVObjectBase* p = prototype ? prototype : RunningCodeStatics(); !slot && p; p = p->prototype) {
@@ -195,20 +182,21 @@ bool DVObjectBase::GetVariable(int32_t id, int32_t index, RValue* out, bool crea
 bool DVObjectBase::SetVariable(int32_t id, int32_t index, const RValue* value)
 {
     if (kind == OBJECT_KIND_INSTANCE && g_RollbackState.running) {
-        const CInstance* self = static_cast<const CInstance*>(this);
-        if (self->object && (self->object->flags & OBJECTDEF_ROLLBACK_MANAGED)) {
+        const CInstance* self = reinterpret_cast<const CInstance*>(this);
+        if (g_InstanceServices.objectFlagsOf(self) & OBJECTDEF_ROLLBACK_MANAGED) {
+            const char* selfObjectName = g_InstanceServices.objectNameOf(self);
             if (g_RollbackState.readOnlyDepth > 0) {
                 Code_RaiseError("Writing to variable '%s' in managed object '%s' which is read-only. %s",
-                                Variable_GetSlotName(this, id), self->object->name, g_RollbackState.reason);
+                                Variable_GetSlotName(this, id), selfObjectName, g_RollbackState.reason);
                 return true;
             }
             if (value->Kind() == VALUE_REF && RefPayload_Type(value->bits) == REFTYPE_INSTANCE) {
-                const CInstance* ref = Instance_FindById(value->i32);
-                if (ref && !(ref->instanceFlags & INSTANCE_ROLLBACK_MANAGED)) {
+                const CInstance* ref = g_InstanceServices.findById(value->i32);
+                if (ref && !(g_InstanceServices.flagsOf(ref) & INSTANCE_ROLLBACK_MANAGED)) {
+                    const char* refObjectName = g_InstanceServices.objectNameOf(ref);
                     Code_RaiseError(
                         "Writing reference to unmanaged object '%s' to variable '%s' in managed object '%s'.",
-                        ref->object ? ref->object->name : "<undefined>", Variable_GetSlotName(this, id),
-                        self->object->name);
+                        refObjectName ? refObjectName : "<undefined>", Variable_GetSlotName(this, id), selfObjectName);
                     return true;
                 }
             }
@@ -217,7 +205,7 @@ bool DVObjectBase::SetVariable(int32_t id, int32_t index, const RValue* value)
     if (kind == OBJECT_KIND_INSTANCE && id >= 0 && id <= SLOT_ID_BUILTIN_LIMIT &&
         id < g_BuiltinVariableGlobalBoundary) {
         const BuiltinVariable& variable = g_BuiltinVariables[id];
-        if (variable.writable) return variable.setter(static_cast<CInstance*>(this), index, const_cast<RValue*>(value));
+        if (variable.writable) return variable.setter(AsSelf(this), index, const_cast<RValue*>(value));
         Code_RaiseError("unable to set built in variable %s\n", variable.name);
         return false;
     }
@@ -319,7 +307,7 @@ bool Variable_GetFromObjectIndex(int32_t objectIndex, int32_t id, int32_t index,
         g_VariableNotFound = true;
         return false;
     }
-    return instance->GetVariable(id, index, out, create, grow);
+    return AsObject(instance)->GetVariable(id, index, out, create, grow);
 }
 
 bool Variable_GetFromInstances(int32_t target, int32_t id, int32_t index, RValue* out, bool create, bool grow)
@@ -331,7 +319,7 @@ bool Variable_GetFromInstances(int32_t target, int32_t id, int32_t index, RValue
     if (target >= INSTANCE_ID_FIRST) {
         CInstance* instance = ReachableById(target);
         if (!instance) return true;
-        ok = instance->GetVariable(id, index, out, create, grow);
+        ok = AsObject(instance)->GetVariable(id, index, out, create, grow);
     } else if (target >= 0) {
         ok = Variable_GetFromObjectIndex(target, id, index, out, create, grow);
     } else if (target == TARGET_GLOBAL) {
@@ -340,8 +328,9 @@ bool Variable_GetFromInstances(int32_t target, int32_t id, int32_t index, RValue
         SetUndefined(out);
         return true;
     } else if (target == TARGET_ALL) {
-        if (!RoomInstanceList) return false;
-        if (CInstance* instance = FirstLiveInRoom()) return instance->GetVariable(id, index, out, create, grow);
+        if (!g_InstanceServices.hasRoomList()) return false;
+        if (CInstance* instance = FirstLiveInRoom())
+            return AsObject(instance)->GetVariable(id, index, out, create, grow);
     }
     if (!ok) ReportGetFailure(target, id, index);
     return ok;
@@ -361,7 +350,7 @@ bool Variable_GetFromId(int32_t target, int32_t id, int32_t index, RValue* out, 
         g_VariableNotFound = true;
         return false;
     }
-    return instance->GetVariable(id, index, out, create, grow);
+    return AsObject(instance)->GetVariable(id, index, out, create, grow);
 }
 
 bool Variable_GetFromIdOrError(int32_t target, int32_t id, int32_t index, RValue* out)
@@ -375,10 +364,10 @@ bool Variable_TrySetOnInstances(int32_t target, int32_t id, int32_t index, const
 {
     bool result = false;
     if (target == TARGET_ALL) {
-        if (!RoomInstanceList) return false;
+        if (!g_InstanceServices.hasRoomList()) return false;
         bool any = false;
-        for (CInstance* i = RoomInstanceList->first; i; i = i->roomNext)
-            if (i->IsLive()) result = i->SetVariable(id, index, value), any = true;
+        for (CInstance* i = g_InstanceServices.roomFirst(); i; i = g_InstanceServices.roomNextOf(i))
+            if (Instance_IsLive(i)) result = AsObject(i)->SetVariable(id, index, value), any = true;
         if (!any) Code_RaiseError("Unable to find any instance for object index '%d'", target);
         return result;
     }
@@ -388,36 +377,35 @@ bool Variable_TrySetOnInstances(int32_t target, int32_t id, int32_t index, const
             Code_RaiseError("Unable to find any instance for object index '%d'", target);
             return false;
         }
-        return instance->SetVariable(id, index, value);
+        return AsObject(instance)->SetVariable(id, index, value);
     }
     if (target < 0) return false;
-    CObjectDef* def = Object_FindByIndex(target);
     bool wroteFromList = false, metPending = false;
-    if (def)
-        for (CObjectInstanceNode* n = def->instancesFirst; n; n = n->next)
-            if (n->instance->IsLive()) result = n->instance->SetVariable(id, index, value), wroteFromList = true;
-    for (auto* list : {&PendingInstanceLists.changed, &PendingInstanceLists.created})
-        for (CInstance* i : *list) {
-            if (!i->DescendsFrom(target)) continue;
-            metPending = true;
-            if (i->IsLive()) result = i->SetVariable(id, index, value);
-        }
-    if (!wroteFromList && !metPending)
-        Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", target,
-                        def && def->name ? def->name : "(null)");
+    InstanceServices_ForEachOfObject(target, [&](CInstance* i) {
+        if (Instance_IsLive(i)) result = AsObject(i)->SetVariable(id, index, value), wroteFromList = true;
+    });
+    InstanceServices_ForEachPending(true, [&](CInstance* i) {
+        if (!g_InstanceServices.descendsFrom(i, target)) return;
+        metPending = true;
+        if (Instance_IsLive(i)) result = AsObject(i)->SetVariable(id, index, value);
+    });
+    if (!wroteFromList && !metPending) {
+        const char* name = g_InstanceServices.objectNameOrNull(target);
+        Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", target, name ? name : "(null)");
+    }
     return result;
 }
 
 bool Variable_SetOnInstances(int32_t target, int32_t id, int32_t index, const RValue* value)
 {
     auto write = [&](CInstance* instance) {
-        GCWriteContextScope context(instance);
-        Variable_WriteElement(instance->GetOrCreateOwnSlot(id), value, instance, index);
+        DVObjectBase* object = AsObject(instance);
+        GCWriteContextScope context(object);
+        Variable_WriteElement(object->GetOrCreateOwnSlot(id), value, object, index);
     };
     if (target == TARGET_ALL) {
-        if (RoomInstanceList)
-            for (CInstance* i = RoomInstanceList->first; i; i = i->roomNext)
-                if (i->IsLive()) write(i);
+        for (CInstance* i = g_InstanceServices.roomFirst(); i; i = g_InstanceServices.roomNextOf(i))
+            if (Instance_IsLive(i)) write(i);
         return true;
     }
     if (target >= INSTANCE_ID_FIRST) {
@@ -425,11 +413,12 @@ bool Variable_SetOnInstances(int32_t target, int32_t id, int32_t index, const RV
         return true;
     }
     if (target < 0) return false;
-    if (CObjectDef* def = Object_FindByIndex(target))
-        for (CObjectInstanceNode* n = def->instancesFirst; n; n = n->next)
-            if (n->instance->IsLive()) write(n->instance);
-    for (CInstance* i : PendingInstanceLists.changed)
-        if (i->IsLive() && i->DescendsFrom(target)) write(i);
+    InstanceServices_ForEachOfObject(target, [&](CInstance* i) {
+        if (Instance_IsLive(i)) write(i);
+    });
+    InstanceServices_ForEachPending(false, [&](CInstance* i) {
+        if (Instance_IsLive(i) && g_InstanceServices.descendsFrom(i, target)) write(i);
+    });
     return true;
 }
 
@@ -443,9 +432,8 @@ bool Variable_GetFromValue(const RValue* target, int32_t id, int32_t index, RVal
     g_ArrayIndexError.raised = false;
     g_VariableNotFound = false;
     if (object && object->GetVariable(id, index, out, create, grow)) return true;
-    const int32_t holder = object && object->kind == OBJECT_KIND_INSTANCE && static_cast<CInstance*>(object)->object
-                               ? static_cast<CInstance*>(object)->object->index
-                               : -1;
+    const CInstance* instance = AsInstance(object);
+    const int32_t holder = instance ? g_InstanceServices.objectIndexOf(instance) : -1;
     if (!ReportIndexOrNotFound(holder, id, index))
         Code_RaiseError("Unable to get variable %s from object %p\n", Variable_GetSlotName(object, id),
                         static_cast<void*>(object));
@@ -465,7 +453,7 @@ bool Variable_GetFromValueOrSelf(const RValue* target, int32_t id, int32_t index
             DVObjectBase* object = n == TARGET_SELF ? AsObject(self) : AsObject(other);
             return object && object->GetVariable(id, index, out, false, false);
         }
-        n = who->id;
+        n = g_InstanceServices.idOf(who);
     }
     return Variable_GetFromIdOrError(n, id, index, out);
 }
@@ -521,13 +509,12 @@ CInstance* Instance_FindByIdOrObject(int32_t n)
 {
     CInstance* found = nullptr;
     if (n >= INSTANCE_ID_FIRST)
-        found = Instance_FindById(n);
+        found = g_InstanceServices.findById(n);
     else if (n >= 0)
         found = FirstLiveInList(n);
     if (!found) {
-        const CObjectDef* def = n >= 0 ? Object_FindByIndex(n) : nullptr;
-        Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", n,
-                        def && def->name ? def->name : "(null)");
+        const char* name = g_InstanceServices.objectNameOrNull(n);
+        Code_RaiseError("Unable to find any instance for object index '%d' name '%s'", n, name ? name : "(null)");
     }
     return found;
 }
@@ -542,9 +529,9 @@ const char* Variable_DescribeOwner(CInstance* self, CInstance* other, int32_t in
     if (instanceKind == TARGET_GLOBAL) {
         object = g_GlobalObject;
     } else {
-        CInstanceIterator it;
-        CInstanceIterator::Init(&it, instanceKind, AsObject(self), AsObject(other), 0);
-        object = CInstanceIterator::Current(&it);
+        InstanceWalk walk;
+        g_InstanceServices.walkInit(&walk, instanceKind, AsObject(self), AsObject(other), 0);
+        object = g_InstanceServices.walkCurrent(&walk);
     }
     auto unknown = [] {
         g_VariableNotFound = true;
@@ -553,8 +540,8 @@ const char* Variable_DescribeOwner(CInstance* self, CInstance* other, int32_t in
     if (!object) return unknown();
     switch (object->kind) {
     case OBJECT_KIND_INSTANCE: {
-        const CObjectDef* def = static_cast<CInstance*>(object)->object;
-        return def && def->name ? def->name : unknown();
+        const char* name = g_InstanceServices.objectNameOf(AsSelf(object));
+        return name ? name : unknown();
     }
     case OBJECT_KIND_ACCESSOR_PAIR: return "accessor";
     case OBJECT_KIND_METHOD: return "function";

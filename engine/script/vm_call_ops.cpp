@@ -2,15 +2,14 @@
 // values, and the with-statement pair pushenv / popenv.
 #include <cstring>
 
-#include "host/entry.h"
-#include "instances/instance.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/args.h"
 #include "script/calls.h"
 #include "script/code.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
+#include "script/instance_services.h"
 #include "script/memory.h"
 #include "script/method.h"
 #include "script/runtime_objects.h"
@@ -21,7 +20,10 @@
 #include "script/vm_stack.h"
 
 uint32_t g_VMBranchCount = 0;
-void (*g_VMMessageDrain)() = ProcessMessages;
+namespace {
+void NoMessageDrain() {}
+} // namespace
+void (*g_VMMessageDrain)() = NoMessageDrain;
 
 namespace {
 
@@ -161,11 +163,11 @@ bool FunctionIdExists(int32_t id)
     return false;
 }
 
-CInstance* FindFirst(const VMExec* vm, int32_t id)
+DVObjectBase* FindFirst(const VMExec* vm, int32_t id)
 {
     RValue target;
     RValue_InitRealFromInt(&target, id);
-    return Instance_FindFirst(Self(vm), Other(vm), &target);
+    return AsObject(Instance_FindFirst(Self(vm), Other(vm), &target));
 }
 
 // An object named by the self value of a callv: numbers give `number`, an
@@ -181,7 +183,7 @@ DVObjectBase* ObjectOf(const RValue& value, const VMExec* vm, DVObjectBase* numb
     case VALUE_PTR: return static_cast<DVObjectBase*>(value.ptr);
     case VALUE_OBJECT: return value.obj;
     case VALUE_REF: {
-        CInstance* found = FindFirst(vm, RValue_ToInt32(&value));
+        DVObjectBase* found = FindFirst(vm, RValue_ToInt32(&value));
         return found ? found : missing;
     }
     default: return otherwise;
@@ -261,7 +263,7 @@ uint8_t* CallNativeMethod(CScriptRef* method, int32_t argc, uint8_t* base, VMExe
             break;
         case VALUE_REF: {
             const int32_t id = RValue_ToInt32(selfValue);
-            if (CInstance* found = FindFirst(vm, id))
+            if (DVObjectBase* found = FindFirst(vm, id))
                 self = found;
             else
                 Code_RaiseError("Unable to get object for index %d\n", id);
@@ -399,27 +401,23 @@ struct Collection {
 uint8_t* EnterCollection(uint32_t word, uint8_t* sp, VMExec* vm, const Collection& c)
 {
     if (c.count == 0) {
-        WithList_Clear();
+        g_InstanceServices.withClear();
         return SkipBody(word, sp, vm);
     }
     vm->other = vm->self;
     if (c.count <= 2) {
-        WithList_Clear();
-        vm->self = c.firstTwo[0];
-        DVObjectBase* second = c.count == 2 ? c.firstTwo[1] : nullptr;
+        g_InstanceServices.withClear();
+        vm->self = AsObject(c.firstTwo[0]);
+        DVObjectBase* second = c.count == 2 ? AsObject(c.firstTwo[1]) : nullptr;
         return PushWord(sp, int64_t(reinterpret_cast<intptr_t>(second)));
     }
     // Entry 0 ends the walk; the last collected runs first, straight away.
     auto** list = static_cast<CInstance**>(
         MemoryManager::Alloc(sizeof(CInstance*) * size_t(c.count), "VO_Ziriro/Files/Code/VM_Exec", __LINE__));
     list[0] = nullptr;
-    for (int32_t i = 1; i < c.count; ++i) {
-        CInstance* instance = g_WithList.first;
-        instance->UnlinkFromWithList();
-        list[i] = instance;
-    }
-    vm->self = g_WithList.first;
-    WithList_Clear();
+    for (int32_t i = 1; i < c.count; ++i) list[i] = g_InstanceServices.withTakeFirst();
+    vm->self = AsObject(g_InstanceServices.withTakeFirst());
+    g_InstanceServices.withClear();
     sp -= 16;
     Write64(sp, list + c.count); // cursor
     Write64(sp + 8, list);       // base
@@ -528,7 +526,7 @@ VM_HANDLER(DoPushEnv)
         vm->self = environment;
         return PushWord(sp, 0);
     }
-    if (g_WithList.first) WithList_Clear();
+    g_InstanceServices.withClear();
     Collection found;
     switch (target) {
     case INSTANCE_SELF:
@@ -539,7 +537,9 @@ VM_HANDLER(DoPushEnv)
         vm->other = self;
         return PushWord(sp, 0);
     }
-    case INSTANCE_ALL: found.count = WithList_CollectRoom(found.firstTwo); return EnterCollection(word, sp, vm, found);
+    case INSTANCE_ALL:
+        found.count = g_InstanceServices.withCollect(ALL_INSTANCES, found.firstTwo);
+        return EnterCollection(word, sp, vm, found);
     case INSTANCE_GLOBAL:
     case INSTANCE_LOCAL:
         // Under the error probe VM_Error only stops the run: no branch after it.
@@ -549,14 +549,14 @@ VM_HANDLER(DoPushEnv)
     default: break;
     }
     if (target >= INSTANCE_ID_FIRST) {
-        CInstance* instance = Instance_FindById(target);
-        if (!instance || !instance->IsActive()) return SkipBody(word, sp, vm);
+        CInstance* instance = g_InstanceServices.findById(target);
+        if (!instance || !Instance_IsActive(instance)) return SkipBody(word, sp, vm);
         vm->other = vm->self;
-        vm->self = instance;
+        vm->self = AsObject(instance);
         return PushWord(sp, 0);
     }
     if (target < 0) return SkipBody(word, sp, vm);
-    found.count = WithList_CollectObject(target, found.firstTwo);
+    found.count = g_InstanceServices.withCollect(target, found.firstTwo);
     if (found.count < 0) return SkipBody(word, sp, vm);
     return EnterCollection(word, sp, vm, found);
 }
@@ -571,7 +571,7 @@ VM_HANDLER(DoPopEnv)
         if (!VM_StackHas(vm, sp, VM_WITH_LIST_FRAME_BYTES)) return sp;
         auto** cursor = Read64<CInstance**>(sp + 8);
         if (!drop && *--cursor) {
-            vm->self = *cursor;
+            vm->self = AsObject(*cursor);
             Write64(sp + 8, cursor);
             return Branch(word, sp, vm);
         }

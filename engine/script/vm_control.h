@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // Every b, bt and bf counts here, taken or not; each 4,096th drains the
-// window's message queue through g_VMMessageDrain (ProcessMessages by default).
+// window's message queue through g_VMMessageDrain (the host installs ProcessMessages;
+// nothing until then).
 extern uint32_t g_VMBranchCount;
 extern void (*g_VMMessageDrain)();
 inline constexpr uint32_t VM_BRANCHES_PER_DRAIN = 4096;

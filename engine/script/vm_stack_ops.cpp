@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "script/game_data.h"
-#include "instances/instance.h"
 #include "script/array.h"
 #include "script/builtin_variables.h"
 #include "script/code.h"
 #include "script/conversions.h"
 #include "script/errors.h"
 #include "script/gc.h"
+#include "script/instance_services.h"
 #include "script/object.h"
 #include "script/string.h"
 #include "script/variable_access.h"
@@ -154,17 +154,7 @@ bool ReadVariable(VMExec* vm, const VarTarget& t, RValue* out, bool create, bool
 }
 
 // The first live instance an id or object index names, or null.
-CInstance* FirstLiveInstance(int32_t n)
-{
-    if (n >= 100000) {
-        CInstance* i = Instance_FindById(n);
-        return i && i->IsReachableById() ? i : nullptr;
-    }
-    if (CObjectDef* def = n >= 0 ? Object_FindByIndex(n) : nullptr)
-        for (CObjectInstanceNode* node = def->instancesFirst; node; node = node->next)
-            if (node->instance->IsReachableById()) return node->instance;
-    return nullptr;
-}
+DVObjectBase* FirstLiveInstance(int32_t n) { return AsObject(g_InstanceServices.firstReachable(n)); }
 
 // The object a container value names for a member access, or null after an error.
 DVObjectBase* ContainerObject(VMExec* vm, const RValue* c, const VarTarget& t, bool* done, RValue* out)
@@ -216,7 +206,7 @@ DVObjectBase* ContainerObject(VMExec* vm, const RValue* c, const VarTarget& t, b
         [[fallthrough]];
     default: {
         const int32_t n = RValue_ToInt32(c);
-        DVObjectBase* o = Instance_FindByIdOrObject(n);
+        DVObjectBase* o = AsObject(Instance_FindByIdOrObject(n));
         if (!o) {
             Code_RaiseError("Unable to get object for index %d\n", n);
             *done = true;
@@ -320,13 +310,14 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
             VM_Error(vm, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.index, g_ArrayIndexError.length, t.instance, SlotName(t.slot), t.slot, t.index);
         else if (g_VariableNotFound) {
-            const char* name = t.instance >= 0 ? Object_GetName(t.instance) : nullptr;
+            const char* name = t.instance >= 0 ? g_InstanceServices.objectName(t.instance) : nullptr;
             VM_Error(vm, "Unable to find any instance for object index '%d' name '%s'", t.instance,
                      name ? name : "<undefined>");
         } else {
             CInstance* self = AsInstance(vm->self);
-            const int32_t shown =
-                t.instance == INSTANCE_SELF && self && self->object ? self->object->index : t.instance;
+            const int32_t shown = t.instance == INSTANCE_SELF && self && g_InstanceServices.objectIndexOf(self) >= 0
+                                      ? g_InstanceServices.objectIndexOf(self)
+                                      : t.instance;
             VM_Error(vm, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, SlotName(t.slot), t.slot,
                      t.index);
         }

@@ -1,7 +1,5 @@
 #include "sequences/sequences.h"
 
-int32_t Sequence_EventDataMap = -1;
-
 // No sequence instances exist yet.
 void Sequence_CallEventHooks(CRoom*, int32_t, int32_t) {}
 void Sequences_Update() {}

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-class CRoom;
+#include "instances/event_variables.h" // Sequence_EventDataMap
 
-// The ds_map index of the event data of the sequence event being delivered, -1 outside one.
-extern int32_t Sequence_EventDataMap;
+class CRoom;
 
 // Calls the room's sequence instances' hook for the event ("event_step", ...).
 void Sequence_CallEventHooks(CRoom* room, int32_t type, int32_t subtype);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "net/network.h"
 #include "script/errors.h"
 #include "script/function_registry.h"

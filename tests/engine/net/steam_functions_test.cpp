@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "platform/steam.h"
 #include "script/calls.h"
 #include "script/conversions.h"

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/errors.h"
 #include "script/script.h"
 #include "script/strintmap.h"

@@ -4,7 +4,7 @@
 
 #include "error_capture.h"
 #include "instances/instance.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/calls.h"
 #include "script/object.h"
 #include "script/string.h"

@@ -9,7 +9,7 @@
 
 #include "bytecode_assembler.h"
 #include "instances/instance.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "script/calls.h"
 #include "script/code.h"
 #include "script/method.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "script/event_context.h"
-#include "net/extensions.h"
+#include "script/extensions.h"
 #include "platform/threads.h"
 #include "script/builtin_variables.h"
 #include "script/errors.h"

@@ -1,4 +1,4 @@
-#include "net/extensions.h"
+#include "script/extensions.h"
 
 #include <cstring>
 #include <vector>
