@@ -27,6 +27,7 @@
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
 #include "script/checksum.h"
+#include "script/code.h"
 #include "data/ds_element.h"
 #include "data/game_save.h"
 #include "data/ds_handles.h"
@@ -457,6 +458,7 @@ void Shutdown()
     Textures_Free();
     g_OutputConsole->Output("Script_Free called with %d and global %d\n", Script_Count(), int(g_GameData.globCount));
     Script_FreeTable();
+    Code_FreeTable(); // the creation code of rooms and placed instances, while their file is loaded
     Fonts_Free();
     DefaultFont_Free();
     File_CloseAllBinary();
