@@ -12,6 +12,7 @@
 #include "net/rollback.h"
 #include "net/wallpaper.h"
 #include "render/render_variables.h"
+#include "render/shaders.h"
 #include "rooms/room_variables.h"
 #include "script/builtin_variables.h"
 #include "script/error_box.h"
@@ -445,6 +446,8 @@ void Shutdown()
     Function_FreeTable();
     Function_ClearNames();
     g_LiveRooms.SetLength(0);
+    // The UI layers the last room's end parked, while the instances on them still exist.
+    Layer_AdoptPendingLayers(nullptr);
     RoomTable_Free(); // the room definitions with the layers stored for them
     FreePersistentInstances();
     CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
@@ -468,6 +471,7 @@ void Shutdown()
     FlexPanel_FreeConfig();
     Profiler::Shutdown();
     Audio_Quit();
+    Shader_FreeAll(); // the shader records (their device objects go with the graphics)
     Graphics_Release();
     Window_Destroy(Window_Main());
     Buffer_DeleteAll();

@@ -49,7 +49,6 @@ protected:
             Runner_EndGame();
             Runner_StopInput();
             Runner_Shutdown();
-            Layer_AdoptPendingLayers(nullptr); // the UI layers the game's end parked
         }
         Runner_SetGameDataPath("");
         g_Runner.running = false;

@@ -15,6 +15,7 @@
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
+#include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
 #include "instances/instance.h"
@@ -67,6 +68,7 @@ struct RunningGame {
     static constexpr int kRunningPageMarker = -2;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
+    std::vector<ShaderDesc> shaders;
 
     int32_t Code(RunningCode code)
     {
@@ -106,6 +108,7 @@ struct RunningGame {
         CodeReferences refs;
         for (size_t k = 0; k < codes.size(); ++k) refs.Add(starts[k], codes[k].functions, codes[k].variables);
         refs.Write(w);
+        if (!shaders.empty()) WriteShaders(w, shaders);
         WriteObjects(w, objects, header.version);
         WriteRooms(w, rooms);
         WriteIdList(w, "GLOB", {});
