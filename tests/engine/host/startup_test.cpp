@@ -304,6 +304,7 @@ TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
     EXPECT_EQ(out.Text().find("ERROR"), std::string::npos) << out.Text();
 
     Runner_EndGame();
+    Runner_StopInput();
     Runner_Shutdown();
     EXPECT_EQ(g_GlobalObject, nullptr);
     EXPECT_EQ(g_ObjectTable, nullptr);
@@ -332,6 +333,7 @@ TEST_F(StartUp, ShutDownWritesOpenTextFilesAndDeletesEveryBuffer)
     ASSERT_EQ(LoadSave_ResolveWritePath(path, sizeof path, "left_open.txt"), 0);
 
     Runner_EndGame();
+    Runner_StopInput();
     Runner_Shutdown();
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept at exit");
