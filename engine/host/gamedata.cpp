@@ -660,6 +660,7 @@ void GameData_Free()
     Sprite_FreeAll();
     Texture_UnloadDataPages();
     NamedImages_Free();
+    View_ReleaseRoomCamera(); // made by the load with the file's rooms
     // Code records that outlive the image must not lend its handler tables to
     // the next image loaded at the same address.
     if (g.data != nullptr) VMHandlerTableCache_ForgetRange(g.data, g.data + g.size);

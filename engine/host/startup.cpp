@@ -13,6 +13,7 @@
 #include "net/rollback.h"
 #include "net/wallpaper.h"
 #include "render/render_variables.h"
+#include "render/shaders.h"
 #include "rooms/room_variables.h"
 #include "script/builtin_variables.h"
 #include "script/error_box.h"
@@ -28,6 +29,7 @@
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
 #include "script/checksum.h"
+#include "script/code.h"
 #include "data/ds_element.h"
 #include "data/game_save.h"
 #include "data/ds_handles.h"
@@ -451,6 +453,8 @@ void Shutdown()
     Function_FreeTable();
     Function_ClearNames();
     g_LiveRooms.SetLength(0);
+    // The UI layers the last room's end parked, while the instances on them still exist.
+    Layer_AdoptPendingLayers(nullptr);
     RoomTable_Free(); // the room definitions with the layers stored for them
     FreePersistentInstances();
     CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
@@ -464,6 +468,7 @@ void Shutdown()
     Textures_Free();
     g_OutputConsole->Output("Script_Free called with %d and global %d\n", Script_Count(), int(g_GameData.globCount));
     Script_FreeTable();
+    Code_FreeTable(); // the creation code of rooms and placed instances, while their file is loaded
     Fonts_Free();
     DefaultFont_Free();
     File_CloseAllBinary();
@@ -473,6 +478,7 @@ void Shutdown()
     FlexPanel_FreeConfig();
     Profiler::Shutdown();
     Audio_Quit();
+    Shader_FreeAll(); // the shader records (their device objects go with the graphics)
     Graphics_Release();
     Window_Destroy(Window_Main());
     Buffer_DeleteAll();

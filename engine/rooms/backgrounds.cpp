@@ -207,14 +207,6 @@ void Background_ListIds(std::vector<int32_t>& out)
 
 int32_t Background_GetLoadedCount() { return int32_t(BgTable().loaded.size()); }
 
-void Background_Restore(int32_t index)
-{
-    BackgroundTable& t = BgTable();
-    if (index < 0 || size_t(index) >= t.loaded.size()) return;
-    if (size_t(index) >= t.records.size()) t.records.resize(size_t(index) + 1, nullptr);
-    t.records[size_t(index)] = t.loaded[size_t(index)];
-}
-
 namespace {
 
 // Deletes a record unless another slot of either table still holds it.
@@ -228,6 +220,16 @@ void BgReleaseRecord(BackgroundTable& t, CBackground* record)
 }
 
 } // namespace
+
+void Background_Restore(int32_t index)
+{
+    BackgroundTable& t = BgTable();
+    if (index < 0 || size_t(index) >= t.loaded.size()) return;
+    if (size_t(index) >= t.records.size()) t.records.resize(size_t(index) + 1, nullptr);
+    CBackground* replaced = t.records[size_t(index)];
+    t.records[size_t(index)] = t.loaded[size_t(index)];
+    if (replaced != t.loaded[size_t(index)]) BgReleaseRecord(t, replaced); // the run-time record goes
+}
 
 void Background_SetData(int32_t index, CBackground* record)
 {

@@ -171,6 +171,7 @@ CRoom::~CRoom()
 void CRoom::CopyFromDefinition(const RoomDefinition* definition, bool createInstances)
 {
     if (definition == nullptr) return;
+    CollisionTreeMode = false; // a query against all instances holds for one room
     name = definition->name;
     caption = definition->caption;
     width = definition->width;
@@ -279,6 +280,7 @@ void CRoom::Clear()
     }
     if (RoomInstanceList == &active) RoomInstanceList = nullptr;
     Room_ClearLayers(this);
+    CollisionTreeMode = false;
     auto all = [](const CInstance*) { return true; };
     DeleteWhere(active, all);
     DeleteWhere(deactivated, all);

@@ -482,6 +482,12 @@ void Room_UpdateViewCameras()
 
 void View_InitRoomCamera() { g_roomCameraId = g_CameraManager.CreateCamera()->id; }
 
+void View_ReleaseRoomCamera()
+{
+    if (g_roomCameraId >= 0) g_CameraManager.DestroyCamera(g_roomCameraId);
+    g_roomCameraId = -1;
+}
+
 int32_t View_RoomCameraId() { return g_roomCameraId; }
 
 CCamera* View_SetRoomCamera(float x, float y, float width, float height, float angle)

@@ -96,6 +96,8 @@ void Room_UpdateViewCameras();
 CCamera* View_SetRoomCamera(float x, float y, float width, float height, float angle);
 // Makes the room-wide camera (at load, after the chunks); its id, -1 before.
 void View_InitRoomCamera();
+// Destroys the room-wide camera the load made (none: nothing).
+void View_ReleaseRoomCamera();
 int32_t View_RoomCameraId();
 // Sets a camera's matrices to show the rectangle (nothing for null).
 void Camera_SetToRectangle(float x, float y, float width, float height, float angle, CCamera* camera);

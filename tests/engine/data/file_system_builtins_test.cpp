@@ -13,6 +13,7 @@
 #include "data/csv.h"
 #include "data/ds_element.h"
 #include "data/ds_grid.h"
+#include "data/ds_grid_builtins.h"
 #include "data/ds_handles.h"
 #include "data/file_builtins.h"
 #include "data/sandbox.h"
@@ -263,6 +264,13 @@ TEST_F(FileSystemBuiltins, ParametersAndEnvironment)
 
 class LoadCsv : public FileSystemBuiltins {
 protected:
+    // The grid table, registered as start-up registers it, is what frees grids.
+    void SetUp() override
+    {
+        FileSystemBuiltins::SetUp();
+        ErrorProbeScope quiet; // names registered before are only recorded
+        DsGrid_AddFunctions();
+    }
     ~LoadCsv() override { DS_DestroyAll(); }
 
     // The cells of the grid load_csv makes of the text, row by row; numbers as "#n".

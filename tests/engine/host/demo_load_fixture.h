@@ -7,12 +7,16 @@
 #include "host/game_end.h"
 #include "host/game_header.h"
 #include "host/gamedata.h"
+#include "graphics/graphics_assets.h"
 #include "host/startup.h"
 #include "instances/instance.h"
 #include "instances/object_lists.h"
+#include "instances/world.h"
+#include "render/shaders.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
+#include "script/code.h"
 #include "script/function_registry.h"
 #include "script/object_table.h"
 
@@ -41,11 +45,17 @@ inline void DemoLoad_Release()
     RoomInstanceList = nullptr;
     ObjectLists_Free();
     RoomTable_Free();
+    // What the file's chunks made, as shut-down frees them.
+    CameraManager_Reset();
+    Backgrounds_Release();
+    Fonts_Free();
+    Shader_FreeAll();
     g_RoomOrder.clear();
     g_PendingRoomSwitch = -1;
     g_Runner.running = false;
     GameData_SetBuiltinRegistration(nullptr);
     GameData_SetLogSink(nullptr);
+    Code_FreeTable(); // the rooms' creation code, with the file its bytes lie in (as shut-down frees it)
     GameData_Free();
     ObjectTable_Free();
 }

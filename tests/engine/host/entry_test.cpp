@@ -101,11 +101,9 @@ public:
         calls.push_back("shut-down");
         parameterCounts.push_back(CommandLine_ParameterCount());
     }
-    void ReleaseGameState() override
-    {
-        calls.push_back("release");
-        Thread_ClearTag();
-    }
+    // The runner's own release keeps the main thread's tag: this thread stays the process's main
+    // thread, whose write barriers the collector needs in the tests that follow.
+    void ReleaseGameState() override { calls.push_back("release"); }
 
     Calls calls;
     std::vector<int32_t> parameterCounts;

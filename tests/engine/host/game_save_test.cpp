@@ -16,18 +16,14 @@
 #include "host/game_end.h"
 #include "host/game_save_sections.h"
 #include "host/room_switch.h"
-#include "host/platform_builtins.h"
 #include "host/startup.h"
 #include "host/virtual_keys.h"
 #include "instances/camera.h"
 #include "instances/instance.h"
-#include "instances/object_def.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "running_game.h"
-#include "script/object_table.h"
-#include "script/variable_names.h"
-#include "support/builtin_call.h"
+#include "script/builtin_variables.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
 #include "support/script_runtime.h"
@@ -37,54 +33,81 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Two rooms with live copies: the current room 0 with two instances, room 1 with one.
-class GameSaveTest : public ::testing::Test {
+// A game-data file written by the tools, started as the executable starts it (Runner_StartUp)
+// and ended as the entry loop ends it.
+class GameSaveGame : public ::testing::Test {
 protected:
-    GameSaveTest() : box("game", "Marrow") { box.Enter(box.bundle); }
     void SetUp() override
     {
-        ScriptTest_ThrowErrors();
-        Buffer_DeleteAll();
-        GameSave_Reset();
-        GameSave_InstallSections();
-        if (g_ObjectTable != nullptr) ObjectTable_Free();
-        ObjectTable_Create();
-        ObjectTable_Insert(g_ObjectTable, 0, new CObjectDef(0));
-        g_RoomDefinitions = {RoomDefinition{"first"}, RoomDefinition{"second"}};
-        g_LiveRooms.SetLength(2);
-        for (int k = 0; k < 2; ++k) g_LiveRooms.rooms[size_t(k)] = new CRoom();
-        g_CurrentRoomIndex = 0;
-        g_CurrentRoom = g_LiveRooms.rooms[0];
-        RoomInstanceList = &g_CurrentRoom->active;
-        g_PendingRoomSwitch = -1;
-        g_GameState = LegacyGameState{};
-        hp = Variable_FindSlotByName(nullptr, "hp");
-        first = Spawn(g_LiveRooms.rooms[0], 100001, 10, 20);
-        RValue_InitReal(first->GetOrCreateOwnSlot(hp), 42);
-        Spawn(g_LiveRooms.rooms[0], 100002, 30, 40);
-        Spawn(g_LiveRooms.rooms[1], 100003, 50, 60);
-        g_LiveRooms.rooms[0]->caption = "Hall";
+        box.Enter(box.root);
+        Runner_ResetAsNewProcess();
     }
     void TearDown() override
     {
-        GameSave_Reset();
-        g_LiveRooms.SetLength(0);
-        Layer_AdoptPendingLayers(nullptr); // a UI layer the rooms' end parked
-        g_CurrentRoom = nullptr;
-        g_CurrentRoomIndex = -1;
-        RoomInstanceList = nullptr;
-        g_RoomDefinitions.clear();
-        ObjectTable_Free();
-        Buffer_DeleteAll();
-        g_PendingRoomSwitch = -1;
-        g_GameState = LegacyGameState{};
+        if (started) {
+            g_Runner.running = false;
+            Runner_EndGame();
+            Runner_StopInput();
+            Runner_Shutdown();
+        }
+        Runner_SetGameDataPath("");
+        g_Runner.running = false;
     }
-    static CInstance* Spawn(CRoom* room, int32_t id, float x, float y)
+    ::testing::AssertionResult Start(RunningGame& game)
     {
-        auto* i = new CInstance(x, y, id, 0, room == g_CurrentRoom);
-        RoomInstanceList_Append(&room->active, i);
-        if (room == g_CurrentRoom) Instance_Register(i);
-        return i;
+        game.header.projectName = "Marrow"; // the save area: dataHome/Marrow
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
+        Runner_StartUp();
+        started = true;
+        if (!g_Runner.running) return ::testing::AssertionFailure() << out.Text();
+        return ::testing::AssertionSuccess();
+    }
+
+    TempSandbox box{"game", ""};
+    ScopedFakeClock fake{1};
+    CapturedStdOut out;
+    bool started = false;
+};
+
+// self.<name> = value for a builtin variable, as a script's assignment writes it.
+void GameSaveAssign(CInstance* self, const char* name, RValue value)
+{
+    const int32_t index = Variable_BuiltIn_Find(name);
+    ASSERT_GE(index, 0) << name;
+    ASSERT_TRUE(g_BuiltinVariables[index].writable) << name;
+    g_BuiltinVariables[index].setter(self, int32_t(0x80000000u), &value);
+    RValue_Free(&value);
+}
+
+// Room 0 "first" (caption "Hall") with two placed instances, the first given hp = 42 by its
+// creation code, and the persistent room 1 with one; the game enters room 1 and comes back, so
+// both rooms have live copies while room 0 runs.
+class GameSaveTest : public GameSaveGame {
+protected:
+    void SetUp() override
+    {
+        GameSaveGame::SetUp();
+        RunningGame game;
+        game.header.lastInstanceId = 100003;
+        const int32_t hpCode = game.Code(RunningCode{}.Set("hp", 42));
+        game.objects = {RunningObject("obj_thing", {})};
+        RoomDesc hall = RunningRoom("first", {{10, 20, 0, 100001}, {30, 40, 0, 100002}});
+        hall.caption = "Hall";
+        hall.placed[0].creationCode = hpCode;
+        RoomDesc second = RunningRoom("second", {{50, 60, 0, 100003}});
+        second.persistent = true;
+        game.rooms = {hall, second};
+        ASSERT_TRUE(Start(game));
+        RunningCall("room_goto", {1});
+        Run_DoFrame();
+        ASSERT_EQ(g_CurrentRoomIndex, 1);
+        RunningCall("room_goto", {0});
+        Run_DoFrame();
+        ASSERT_EQ(g_CurrentRoomIndex, 0);
+        ASSERT_NE(g_LiveRooms.At(1), nullptr);
+        first = Instance_FindById(100001);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(RunningMember(first, "hp"), 42);
     }
     std::string SaveFile(const char* name) const
     {
@@ -104,26 +127,26 @@ protected:
         EXPECT_EQ(instance->x, 10.0f);
         EXPECT_EQ(g_LiveRooms.rooms.size(), 2u);
     }
+    static int32_t NewBuffer() { return int32_t(RunningCall("buffer_create", {0, BUFFER_GROW, 1})); }
 
-    TempSandbox box;
-    int32_t hp = -1;
     CInstance* first = nullptr;
 };
 
 TEST_F(GameSaveTest, ABufferSaveComesBackWithRoomsAndInstancesAtTheNextFrame)
 {
-    g_GameState.score = 7;
-    g_GameState.lives = 3;
-    g_GameState.health = 55.5;
-    g_PendingRoomSwitch = 1;
-    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
-    ASSERT_TRUE(Game_SaveToBuffer(b));
+    GameSaveAssign(first, "score", TestValue_Real(7));
+    GameSaveAssign(first, "lives", TestValue_Real(3));
+    GameSaveAssign(first, "health", TestValue_Real(55.5));
+    RunningCall("room_goto", {1});
+    const int32_t b = NewBuffer();
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(b)}), 1) << out.Text();
 
-    g_GameState = LegacyGameState{};
-    g_PendingRoomSwitch = -1;
-    first->x = 999;
-    g_LiveRooms.rooms[1]->caption = "changed";
-    ASSERT_TRUE(Game_QueueLoadFromBuffer(b));
+    GameSaveAssign(first, "score", TestValue_Real(0));
+    GameSaveAssign(first, "x", TestValue_Real(999));
+    GameSaveAssign(first, "room_caption", TestValue_String("changed"));
+    RunningCall("room_goto", {0}); // another change asked for since
+    ASSERT_EQ(g_PendingRoomSwitch, 0);
+    RunningCall("game_load_buffer", {double(b)});
     EXPECT_EQ(g_GameState.score, 0); // nothing happens before the frame applies it
     ASSERT_TRUE(Game_ApplyQueuedLoad());
     EXPECT_FALSE(Game_ApplyQueuedLoad()); // the queue is empty again
@@ -140,12 +163,19 @@ TEST_F(GameSaveTest, ABufferSaveComesBackWithRoomsAndInstancesAtTheNextFrame)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->x, 10.0f);
     EXPECT_EQ(back->y, 20.0f);
-    ASSERT_NE(back->FindOwnSlot(hp), nullptr);
-    EXPECT_EQ(back->FindOwnSlot(hp)->real, 42.0);
+    EXPECT_EQ(RunningMember(back, "hp"), 42.0);
     ASSERT_NE(g_LiveRooms.At(1), nullptr);
     EXPECT_EQ(g_LiveRooms.At(1)->active.count, 1);
     EXPECT_EQ(g_LiveRooms.At(1)->active.first->x, 50.0f);
     EXPECT_NE(Buffer_Get(b), nullptr); // the game's own buffer stays
+
+    // The pending change the save held is taken at the end of the next frame; the room's live
+    // copy from the save holds its instance.
+    Run_DoFrame();
+    EXPECT_EQ(g_CurrentRoomIndex, 1);
+    ASSERT_NE(Instance_FindById(100003), nullptr);
+    EXPECT_EQ(Instance_FindById(100003)->y, 60.0f);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
 }
 
 // The virtual-key record, the last of a saved game: its tag, its count and 44 bytes per key.
@@ -160,95 +190,88 @@ std::string SavedKeyRecord(int32_t buffer)
 // A virtual key the game added is in its saved game and comes back with the load.
 TEST_F(GameSaveTest, VirtualKeysTravelWithTheSave)
 {
-    VirtualKeys_Init();
-    RValue rect[] = {{}, {}, {}, {}, {}};
-    for (int i = 0; i < 5; ++i) RValue_InitReal(&rect[i], i == 4 ? 'A' : 10 * (i + 1));
-    RValue key =
-        TestBuiltins_Call(Platform_AddFunctions, "virtual_key_add", {rect[0], rect[1], rect[2], rect[3], rect[4]});
-    const int32_t withKey = Buffer_Create(0, BUFFER_GROW, 1);
-    ASSERT_TRUE(Game_SaveToBuffer(withKey));
+    const double key = RunningCall("virtual_key_add", {10, 20, 30, 40, 'A'});
+    ASSERT_GE(key, 0);
+    const int32_t withKey = NewBuffer();
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(withKey)}), 1);
     const std::string saved = SavedKeyRecord(withKey);
-    TestBuiltins_Call(Platform_AddFunctions, "virtual_key_delete", {key});
-    const int32_t without = Buffer_Create(0, BUFFER_GROW, 1);
-    ASSERT_TRUE(Game_SaveToBuffer(without));
+    RunningCall("virtual_key_delete", {key});
+    const int32_t without = NewBuffer();
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(without)}), 1);
     EXPECT_NE(saved, SavedKeyRecord(without)); // the key is in the record
 
-    ASSERT_TRUE(Game_QueueLoadFromBuffer(withKey));
-    ASSERT_TRUE(Game_ApplyQueuedLoad());
-    const int32_t again = Buffer_Create(0, BUFFER_GROW, 1);
-    ASSERT_TRUE(Game_SaveToBuffer(again));
+    RunningCall("game_load_buffer", {double(withKey)});
+    Run_DoFrame();
+    const int32_t again = NewBuffer();
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(again)}), 1);
     EXPECT_EQ(SavedKeyRecord(again), saved); // the key came back
-    VirtualKeys_Free();
 }
 
 TEST_F(GameSaveTest, AFileSaveRoundTripsAndReplacesTheOldFileWhole)
 {
-    g_GameState.score = 11;
+    GameSaveAssign(first, "score", TestValue_Real(11));
     PutSaveFile("slot.sav", "old");
     ASSERT_TRUE(Game_Save("slot.sav"));
     EXPECT_NE(SaveFile("slot.sav"), "old");
     EXPECT_FALSE(fs::exists(box.dataHome + "/Marrow/slot.sav.tmp"));
-    g_GameState.score = 0;
+    GameSaveAssign(first, "score", TestValue_Real(0));
+    int32_t highest = 0;
+    const int32_t buffersBefore = Buffer_CountLive(&highest, nullptr);
     Game_QueueLoad("slot.sav");
     ASSERT_TRUE(Game_ApplyQueuedLoad());
     EXPECT_EQ(g_GameState.score, 11);
     EXPECT_EQ(Instance_FindById(100002)->x, 30.0f);
-    int32_t highest = 0;
-    EXPECT_EQ(Buffer_CountLive(&highest, nullptr), 0); // the loader's buffer is freed
+    EXPECT_EQ(Buffer_CountLive(&highest, nullptr), buffersBefore); // the loader's buffer is freed
 }
 
 TEST_F(GameSaveTest, AShorterSaveIntoAReusedBufferLoads)
 {
     // A long save first (a room caption of 200 bytes), then a short one over it from offset 0:
     // the buffer's used size stays that of the long save.
-    g_LiveRooms.rooms[1]->caption = std::string(200, 'c');
-    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
-    auto call = [&](const char* name) {
-        RValue r = TestBuiltins_Call(Game_AddFunctions, name, {TestValue_Real(b)});
-        const double d = r.real;
-        RValue_Free(&r);
-        return d;
-    };
-    ASSERT_EQ(call("game_save_buffer"), 1);
+    GameSaveAssign(first, "room_caption", TestValue_String(std::string(200, 'c').c_str()));
+    const int32_t b = NewBuffer();
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(b)}), 1);
     const int32_t longUsed = Buffer_Get(b)->usedSize;
-    g_LiveRooms.rooms[1]->caption = "short";
-    g_GameState.score = 9;
-    Buffer_Get(b)->Seek(0, 0);
-    ASSERT_EQ(call("game_save_buffer"), 1);
+    GameSaveAssign(first, "room_caption", TestValue_String("short"));
+    GameSaveAssign(first, "score", TestValue_Real(9));
+    RunningCall("buffer_seek", {double(b), 0, 0});
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(b)}), 1);
     ASSERT_EQ(Buffer_Get(b)->usedSize, longUsed);
 
-    g_GameState.score = 0;
-    call("game_load_buffer");
-    CapturedStdOut out;
+    GameSaveAssign(first, "score", TestValue_Real(0));
+    GameSaveAssign(first, "room_caption", TestValue_String("other"));
+    RunningCall("game_load_buffer", {double(b)});
     ASSERT_TRUE(Game_ApplyQueuedLoad()) << out.Text();
     EXPECT_EQ(g_GameState.score, 9);
-    EXPECT_EQ(g_LiveRooms.At(1)->caption, "short");
+    EXPECT_EQ(g_CurrentRoom->caption, "short");
 }
 
 TEST_F(GameSaveTest, InstancesThatTravelBetweenRoomsSurviveALoad)
 {
-    CInstance* ui = Spawn(g_LiveRooms.rooms[0], 100009, 5, 5);
+    const double made = RunningCall("instance_create_depth", {5, 5, 0, 0});
+    CInstance* ui = Instance_FindById(int32_t(made));
+    ASSERT_NE(ui, nullptr);
+    // No game file here brings a UI layer: the layer code makes one as the UI-layer data would.
+    Layer_RemoveInstance(g_CurrentRoom, ui);
     Layer_AddInstance(g_CurrentRoom, Layer_Create(g_CurrentRoom, 0, "hud", LAYER_KIND_UI_VIEW), ui, 0);
     ASSERT_NE(ui->instanceFlags & INSTANCE_UI_LAYER, 0u);
-    const int32_t b = Buffer_Create(0, BUFFER_GROW, 1);
-    RValue saved = TestBuiltins_Call(Game_AddFunctions, "game_save_buffer", {TestValue_Real(b)});
-    ASSERT_EQ(saved.real, 1.0);
-    ui->x = 77;
-    RValue queued = TestBuiltins_Call(Game_AddFunctions, "game_load_buffer", {TestValue_Real(b)});
-    RValue_Free(&queued);
-    ASSERT_TRUE(Game_ApplyQueuedLoad());
-    CInstance* back = Instance_FindById(100009);
+    const int32_t b = NewBuffer();
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(b)}), 1);
+    GameSaveAssign(ui, "x", TestValue_Real(77));
+    RunningCall("game_load_buffer", {double(b)});
+    Run_DoFrame();
+    CInstance* back = Instance_FindById(ui->id);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->x, 77.0f) << "the carried instance keeps its running state";
     int copies = 0;
-    for (CInstance* i = g_CurrentRoom->active.first; i; i = i->roomNext) copies += i->id == 100009 ? 1 : 0;
+    for (CInstance* i = g_CurrentRoom->active.first; i; i = i->roomNext) copies += i->id == back->id ? 1 : 0;
     EXPECT_EQ(copies, 1);
-    EXPECT_GE(Layer_GetInstanceLayerId(g_CurrentRoom, 100009), 0) << "still on its UI layer";
+    EXPECT_GE(Layer_GetInstanceLayerId(g_CurrentRoom, back->id), 0) << "still on its UI layer";
 }
 
 TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
 {
-    g_GameState.score = 5;
+    GameSaveAssign(first, "score", TestValue_Real(5));
     ASSERT_TRUE(Game_Save("good.sav"));
     const std::string good = SaveFile("good.sav");
     ASSERT_GT(good.size(), 40u);
@@ -282,23 +305,24 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
         {"angle infinite", withF32(firstX - 20, -INFINITY)},
     };
     CRoom* room = g_CurrentRoom;
+    int32_t highest = 0;
+    const int32_t buffers = Buffer_CountLive(&highest, nullptr);
     for (const auto& c : cases) {
         PutSaveFile("bad.sav", c.bytes);
-        CapturedStdOut out;
+        const size_t mark = out.Text().size();
         Game_QueueLoad("bad.sav");
         EXPECT_FALSE(Game_ApplyQueuedLoad()) << c.what;
-        EXPECT_NE(out.Text().find("ERROR: Game load refused"), std::string::npos) << c.what;
+        EXPECT_NE(out.Text().find("ERROR: Game load refused", mark), std::string::npos) << c.what;
         ExpectUntouched(room, first);
     }
     // A file that is not a save at all is passed over quietly.
     PutSaveFile("bad.sav", withS32(0, 853));
-    CapturedStdOut out;
+    const size_t mark = out.Text().size();
     Game_QueueLoad("bad.sav");
     EXPECT_FALSE(Game_ApplyQueuedLoad());
-    EXPECT_EQ(out.Text().find("ERROR"), std::string::npos);
+    EXPECT_EQ(out.Text().find("ERROR", mark), std::string::npos);
     ExpectUntouched(room, first);
-    int32_t highest = 0;
-    EXPECT_EQ(Buffer_CountLive(&highest, nullptr), 0);
+    EXPECT_EQ(Buffer_CountLive(&highest, nullptr), buffers);
     // The patched place is the first instance's x: a finite value there loads.
     PutSaveFile("bad.sav", withF32(firstX, 12.5f));
     Game_QueueLoad("bad.sav");
@@ -309,15 +333,15 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedWholeAndChangeNothing)
 
 TEST_F(GameSaveTest, OnlyOneLoadIsQueuedAndMissingSourcesWarn)
 {
-    const int32_t a = Buffer_Create(0, BUFFER_GROW, 1), b = Buffer_Create(0, BUFFER_GROW, 1);
-    Game_SaveToBuffer(a);
-    CapturedStdOut out;
+    const int32_t a = NewBuffer(), b = NewBuffer();
+    ASSERT_EQ(RunningCall("game_save_buffer", {double(a)}), 1);
+    const size_t mark = out.Text().size();
     EXPECT_TRUE(Game_QueueLoadFromBuffer(a));
     EXPECT_FALSE(Game_QueueLoadFromBuffer(b));
     EXPECT_FALSE(Game_QueueLoadFromBuffer(77));
     Game_QueueLoad("nowhere.sav");
     Game_QueueLoad(nullptr);
-    const std::string text = out.Text();
+    const std::string text = out.Text().substr(mark);
     EXPECT_NE(text.find("WARNING: Load game being ignored due to load game already queued\n"), std::string::npos);
     EXPECT_NE(text.find("WARNING: Game load failed, nowhere.sav not found\n"), std::string::npos);
     EXPECT_NE(text.find("WARNING: Game load failed, null filename passed\n"), std::string::npos);
@@ -325,24 +349,8 @@ TEST_F(GameSaveTest, OnlyOneLoadIsQueuedAndMissingSourcesWarn)
 }
 
 // A game started as the executable starts it, its one room showing view 0 with the room's camera.
-class GameSaveRunning : public ::testing::Test {
+class GameSaveRunning : public GameSaveGame {
 protected:
-    void SetUp() override
-    {
-        box.Enter(box.root);
-        Runner_ResetAsNewProcess();
-    }
-    void TearDown() override
-    {
-        if (started) {
-            g_Runner.running = false;
-            Runner_EndGame();
-            Runner_StopInput();
-            Runner_Shutdown();
-        }
-        Runner_SetGameDataPath("");
-        g_Runner.running = false;
-    }
     ::testing::AssertionResult StartWithAView()
     {
         RunningGame game;
@@ -351,18 +359,10 @@ protected:
         room.views.resize(1);
         room.views[0].visible = true;
         game.rooms = {room};
-        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
-        Runner_StartUp();
-        started = true;
-        if (!g_Runner.running) return ::testing::AssertionFailure() << out.Text();
-        Run_DoFrame();
-        return ::testing::AssertionSuccess();
+        ::testing::AssertionResult started = Start(game);
+        if (started) Run_DoFrame();
+        return started;
     }
-
-    TempSandbox box{"game", ""};
-    ScopedFakeClock fake{1};
-    CapturedStdOut out;
-    bool started = false;
 };
 
 // Cameras made and moved by script come back with a load, and the room's view finds the one it
@@ -390,8 +390,10 @@ TEST_F(GameSaveRunning, CamerasTravelWithTheSaveAndTheViewsFindThemAgain)
     EXPECT_EQ(RunningCall("camera_get_view_x", {saved}), 30.0);
     EXPECT_EQ(RunningCall("camera_get_view_y", {saved}), 40.0);
     EXPECT_EQ(RunningCall("camera_get_view_width", {saved}), 320.0);
-    for (const CCamera* c : g_CameraManager.table)
-        if (c != nullptr) EXPECT_FALSE(c->viewX == 77 && c->viewY == 88) << "camera " << c->id << " is the later one";
+    for (const CCamera* c : g_CameraManager.table) {
+        if (c == nullptr) continue;
+        EXPECT_FALSE(c->viewX == 77 && c->viewY == 88) << "camera " << c->id << " is the later one";
+    }
     EXPECT_EQ(RunningCall("view_get_camera", {0}), saved);
     EXPECT_EQ(g_CameraManager.viewCameras[1], g_CameraManager.GetCamera(int32_t(saved)));
 }

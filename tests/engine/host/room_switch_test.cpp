@@ -62,7 +62,7 @@ protected:
         Layer_AdoptPendingLayers(nullptr); // UI layers parked by the rooms' end
         for (int32_t k = 0; k < g_Carried.count; ++k) delete g_Carried.instances[size_t(k)];
         Run_FreeCarriedInstances();
-        g_RoomDefinitions.clear();
+        RoomTable_Free(); // with the layers stored for the definitions
         g_RoomOrder.clear();
         g_PendingRoomSwitch = -1;
         g_Runner.running = false;

@@ -16,6 +16,7 @@
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
+#include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
 #include "instances/instance.h"
@@ -102,6 +103,7 @@ struct RunningGame {
     std::vector<RoomDesc> rooms;
     // Tile sets; one without a page entry shows the first entry of the page.
     std::vector<BackgroundDesc> tilesets;
+    std::vector<ShaderDesc> shaders;
     // Texts the code pushes, first in the string table (so their indices are these).
     std::vector<std::string> strings;
 
@@ -154,6 +156,7 @@ struct RunningGame {
         CodeReferences refs;
         for (size_t k = 0; k < codes.size(); ++k) refs.Add(starts[k], codes[k].functions, codes[k].variables);
         refs.Write(w);
+        if (!shaders.empty()) WriteShaders(w, shaders);
         WriteObjects(w, objects, header.version);
         WriteRooms(w, rooms);
         WriteIdList(w, "GLOB", {});

@@ -14,6 +14,7 @@
 #include "instances/instance.h"
 #include "rooms/room.h"
 #include "running_game.h"
+#include "script/builtin_variables.h"
 #include "script/gc.h"
 #include "script/object.h"
 #include "support/capture_stdout.h"
@@ -143,6 +144,83 @@ TEST_F(RunningInstances, ScriptMadeIdsStartAboveTheHeadersLastId)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->objectIndex, 1);
     EXPECT_EQ(g_CurrentRoom->active.count, 2);
+}
+
+// in_collision_tree as the instance's builtin variable reads it.
+double RunningInTree(CInstance* instance)
+{
+    RValue v;
+    RValue_InitUndefined(&v);
+    EXPECT_TRUE(Variable_BuiltIn_Get(instance, Variable_BuiltIn_Find("in_collision_tree"), int32_t(0x80000000u), &v));
+    return v.Kind() == VALUE_REAL ? v.real : -999;
+}
+
+// `solid = false` takes an instance out of the collision trees, unless its object has collision
+// events or a query against all instances was made since the room was built.
+TEST_F(RunningInstances, SolidLeavesCollisionUnlessTheObjectCollides)
+{
+    RunningGame game;
+    SpriteDesc square;
+    square.name = "spr_square";
+    square.width = square.height = 16;
+    square.bboxRight = square.bboxBottom = 15;
+    square.masks = {std::vector<uint8_t>(32, 0xFF)};
+    game.sprites = {square};
+    const int32_t solid = game.Code(RunningCode{}.Set("solid", 1));
+    const int32_t notSolid = game.Code(RunningCode{}.Set("solid", 0));
+    const int32_t askAll = game.Code(RunningCode{}.Call("place_meeting", {0, 0, -3}, "met"));
+    const int32_t hit = game.Code(RunningCode{}.Set("hit", 1));
+    auto object = [&](const char* name, std::vector<ObjectEventDesc> events) {
+        events.push_back({EVENT_OTHER, kRunningUserEvent0, solid});
+        events.push_back({EVENT_OTHER, kRunningUserEvent0 + 1, notSolid});
+        events.push_back({EVENT_OTHER, kRunningUserEvent0 + 2, askAll});
+        ObjectDesc o = RunningObject(name, std::move(events));
+        o.spriteWord = 0;
+        return o;
+    };
+    game.objects = {object("obj_plain", {}), object("obj_hitter", {{EVENT_COLLISION, 2, hit}}),
+                    object("obj_target", {})};
+    game.rooms = {RunningRoom("rm_first", {{0, 0, 0, 100001}, {200, 200, 1, 100002}})};
+    ASSERT_TRUE(Start(game));
+    Run_DoFrame();
+    CInstance* plain = Instance_FindById(100001);
+    CInstance* hitter = Instance_FindById(100002);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(hitter, nullptr);
+    auto user = [](CInstance* i, int32_t n) { Event_User(i, i, n); };
+
+    EXPECT_EQ(RunningInTree(plain), 0);
+    EXPECT_EQ(RunningInTree(hitter), 1);
+    user(plain, 0);
+    Run_DoFrame();
+    EXPECT_EQ(RunningInTree(plain), 1) << "a solid instance takes part";
+    user(plain, 1);
+    EXPECT_EQ(RunningInTree(plain), 0) << "and leaves when it is no longer solid";
+    user(hitter, 0);
+    Run_DoFrame();
+    user(hitter, 1);
+    EXPECT_EQ(RunningInTree(hitter), 1) << "its object collides";
+
+    user(plain, 0);
+    Run_DoFrame();
+    user(plain, 2); // place_meeting(0, 0, all)
+    user(plain, 1);
+    EXPECT_EQ(RunningInTree(plain), 1) << "every instance is queried now";
+    Run_DoFrame();
+    EXPECT_EQ(RunningInTree(plain), 1);
+
+    // A load clears the rooms it replaces and rebuilds the trees afresh: the query is forgotten.
+    const double buffer = RunningCall("buffer_create", {0, 1, 1});
+    ASSERT_EQ(RunningCall("game_save_buffer", {buffer}), 1);
+    RunningCall("game_load_buffer", {buffer});
+    Run_DoFrame();
+    CInstance* loaded = Instance_FindById(100001);
+    ASSERT_NE(loaded, nullptr);
+    user(loaded, 0);
+    Run_DoFrame();
+    ASSERT_EQ(RunningInTree(loaded), 1);
+    user(loaded, 1);
+    EXPECT_EQ(RunningInTree(loaded), 0);
 }
 
 } // namespace

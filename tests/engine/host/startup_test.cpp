@@ -26,9 +26,13 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "render/display.h"
+#include "render/shaders.h"
+#include "rooms/layer_runtime.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "rooms/target_room.h"
+#include "running_game.h"
+#include "script/code.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/gc.h"
@@ -300,6 +304,7 @@ TEST_F(StartUp, GlobalInitScriptRunsOnTheGlobalStateTheLoaderMade)
     EXPECT_EQ(out.Text().find("ERROR"), std::string::npos) << out.Text();
 
     Runner_EndGame();
+    Runner_StopInput();
     Runner_Shutdown();
     EXPECT_EQ(g_GlobalObject, nullptr);
     EXPECT_EQ(g_ObjectTable, nullptr);
@@ -328,6 +333,7 @@ TEST_F(StartUp, ShutDownWritesOpenTextFilesAndDeletesEveryBuffer)
     ASSERT_EQ(LoadSave_ResolveWritePath(path, sizeof path, "left_open.txt"), 0);
 
     Runner_EndGame();
+    Runner_StopInput();
     Runner_Shutdown();
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept at exit");
@@ -362,6 +368,44 @@ TEST_F(StartUp, ShutdownFreesTheRoomsAndTheirStoredLayers)
     Runner_StopInput();
     EXPECT_EQ(Room_GetCount(), 0);
     EXPECT_EQ(Room_StoredLayers(0), nullptr);
+}
+
+// Shut-down also frees the UI layers the game's end parked (with the elements of the instances
+// on them), the creation code of the rooms and their placed instances, and the shader records.
+TEST_F(StartUp, ShutdownFreesParkedUiLayersCreationCodeAndShaders)
+{
+    RunningGame game;
+    const int32_t creation = game.Code(RunningCode{}.Set("made", 1));
+    game.objects = {RunningObject("obj_hud", {})};
+    RoomDesc room = RunningRoom("rm_only", {{0, 0, 0, 100001}});
+    room.placed[0].creationCode = creation;
+    game.rooms = {room};
+    ShaderDesc shader;
+    shader.name = "sh_plain";
+    shader.vertex.code = "#version 330\nvoid main() {}\n";
+    shader.pixel.code = "#version 330\nout vec4 c;\nvoid main() { c = vec4(1); }\n";
+    shader.attributes = {"in_Position"};
+    game.shaders = {shader};
+    Runner_SetGameDataPath(Write(game.Build()));
+    CapturedStdOut out;
+    Runner_StartUp();
+    ASSERT_TRUE(g_Runner.running) << out.Text();
+    CInstance* hud = Instance_FindById(100001);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(RunningMember(hud, "made"), 1);
+    // No game file here brings a UI layer: the layer code makes one as the UI-layer data would.
+    Layer_RemoveInstance(g_CurrentRoom, hud);
+    Layer_AddInstance(g_CurrentRoom, Layer_Create(g_CurrentRoom, 0, "hud", LAYER_KIND_UI_VIEW), hud, 0);
+    ASSERT_EQ(Shader_Count(), 1);
+    ASSERT_GT(Code_TableCount(), 0);
+
+    Runner_EndGame();
+    EXPECT_EQ(Layer_PendingLayerCount(), 1) << "the game's end parks the UI layer";
+    Runner_StopInput();
+    Runner_Shutdown();
+    EXPECT_EQ(Layer_PendingLayerCount(), 0);
+    EXPECT_EQ(Code_TableCount(), 0);
+    EXPECT_EQ(Shader_Count(), 0);
 }
 
 // Each pass is a life of the runtime in the same process, as after a relaunch.

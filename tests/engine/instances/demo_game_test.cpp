@@ -2,6 +2,7 @@
 // instances, the test makes them as a room start would and runs the frames'
 // Step stage, watching the event code move them.
 #include "demo_game.h"
+#include "graphics/graphics_assets.h"
 #include "host/command_line.h"
 #include "host/gamedata.h"
 #include "host/game_header.h"
@@ -36,6 +37,8 @@ protected:
         InstanceWorld::TearDown();
         GameData_SetBuiltinRegistration(nullptr);
         GameData_SetLogSink(nullptr);
+        Backgrounds_Release(); // what the file's chunks made, as shut-down frees them
+        Fonts_Free();
         GameData_Free();
         RoomTable_Free(); // as shut-down does after the game data
     }

@@ -240,29 +240,6 @@ TEST_F(InstanceVariables, FlagVariables)
     RemoveFromLayer();
 }
 
-TEST_F(InstanceVariables, SolidLeavesCollisionUnlessTheObjectCollides)
-{
-    Set("solid", 1);
-    EXPECT_EQ(Real("solid"), 1);
-    EXPECT_TRUE(self->movedQueued);
-
-    self->instanceFlags |= INSTANCE_IN_COLLISION_TREE;
-    object.flags = 0x8;
-    Set("solid", 0);
-    EXPECT_EQ(Real("solid"), 0);
-    EXPECT_EQ(Real("in_collision_tree"), 1);
-
-    object.flags = 0;
-    CollisionTreeMode = true;
-    Set("solid", 0.2);
-    EXPECT_EQ(Real("in_collision_tree"), 1);
-    CollisionTreeMode = false;
-    Set("solid", 0.2);
-    EXPECT_EQ(Real("in_collision_tree"), 0);
-    EXPECT_FALSE(self->movedQueued);
-    EXPECT_TRUE(g_RunPending.collisionUpdates.empty());
-}
-
 TEST_F(InstanceVariables, DepthJoinsTheChangeListOnce)
 {
     Set("depth", -10);

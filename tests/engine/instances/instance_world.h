@@ -43,6 +43,7 @@ protected:
         g_CurrentRoom = nullptr;
         RoomInstanceList = nullptr;
         delete room;
+        Layer_AdoptPendingLayers(nullptr); // the UI layers the room's end parked
         ObjectTable_Free();
         g_PendingRoomSwitch = -1;
         g_EventContext = EventContext{};

@@ -143,12 +143,20 @@ TEST_F(LayerRuntime, RoomStartBindsBuildsAndCleansUpAndRoomEndReleases)
     EXPECT_EQ(a->layerId, main->id);
     EXPECT_EQ(sequence->runtimeBuilt, 1);
 
-    // One destroyed while the room waited loses its element on the next entry.
+    // One destroyed in the room goes with its element when the room ends (the room end removes
+    // dead instances), and the next entry binds the others as before.
+    CInstance* doomed = Make(100004);
+    RoomInstanceList_Append(&room->active, doomed);
+    Layer_AddInstance(room, main, doomed, 0);
+    ASSERT_NE(room->instanceMap.Find(100004), nullptr);
+    doomed->Destroy();
+    made.erase(std::find(made.begin(), made.end(), doomed));
+    room->RemoveDeadInstances(0);
     Room_ReleaseLayerRuntime(room);
-    sleeper->instanceFlags |= INSTANCE_MARKED;
     Room_BuildLayerRuntime(room);
-    EXPECT_EQ(InstanceIds(main), (std::vector<int32_t>{100001}));
-    EXPECT_EQ(room->instanceMap.Find(100003), nullptr);
+    EXPECT_EQ(InstanceIds(main), (std::vector<int32_t>{100001, 100003}));
+    EXPECT_EQ(room->instanceMap.Find(100004), nullptr);
+    EXPECT_EQ(room->instanceMap.Find(100003)->instance, sleeper);
 }
 
 TEST_F(LayerRuntime, UILayersLeaveWithTheirElementsAndJoinTheNextRoomByDepth)
