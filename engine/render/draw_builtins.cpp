@@ -24,6 +24,20 @@ struct DrawState {
     uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     uint32_t whiteCorners[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
     uint32_t other[4] = {};
+    int32_t precision = 24;
+    float cosTable[65] = {}, sinTable[65] = {};
+    float offsetX = 1.0f, offsetY = 1.0f;
+    uint32_t configured = 0xFFFFFFFFu;
+
+    DrawState() { FillCircleTables(); }
+    void FillCircleTables()
+    {
+        for (int32_t i = 0; i <= precision; ++i) {
+            const float a = 2.0f * 3.1415927f * float(i) / float(precision);
+            cosTable[i] = std::cos(a);
+            sinTable[i] = std::sin(a);
+        }
+    }
 };
 
 uint32_t AlphaByte(float alpha)
@@ -59,6 +73,30 @@ void F_DrawSetColour(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 void F_DrawGetColour(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue_InitReal(&result, double(State().colour));
+}
+
+void F_DrawSetAlpha(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Draw_SetAlpha(Arg_GetFloat(args, 0)); }
+
+void F_DrawGetAlpha(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Free(&result);
+    RValue_InitReal(&result, double(Draw_GetAlpha()));
+}
+
+void F_DrawSetCirclePrecision(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    GR_Draw_SetCirclePrecision(Arg_GetInt32(args, 0));
+}
+
+void F_DrawGetCirclePrecision(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Free(&result);
+    RValue_InitReal(&result, double(State().precision));
+}
+
+void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    State().cornerId = Arg_GetBool(args, 0);
 }
 
 void F_DrawEnableDrawEvent(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -98,7 +136,44 @@ void Draw_SetColour(uint32_t colour) { State().colour = colour & 0xFFFFFFu; }
 void Draw_SetDrawEventSetter(void (*setter)(bool enabled)) { g_drawEventSetter = setter; }
 void Draw_ResetState() { State() = DrawState{}; }
 
-void Draw_SetAlpha(float alpha) { State().alphaByte = AlphaByte(alpha); }
+void Draw_SetAlpha(float alpha)
+{
+    const float a = alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha;
+    State().alphaByte = uint32_t(int32_t(a * 255.0f));
+}
+uint32_t Draw_GetAlphaByte() { return State().alphaByte; }
+uint32_t Draw_GetColourWord() { return State().colour | State().alphaByte << 24; }
+
+void GR_Draw_SetCirclePrecision(int32_t p)
+{
+    if (p < 4) p = 4;
+    p = p > 64 ? 64 : p & ~3;
+    State().precision = p;
+    State().FillCircleTables();
+}
+int32_t GR_Draw_GetCirclePrecision() { return State().precision; }
+void GR_Draw_InitCircleTable() { GR_Draw_SetCirclePrecision(24); }
+const float* Draw_CircleCos() { return State().cosTable; }
+const float* Draw_CircleSin() { return State().sinTable; }
+
+void Draw_SetPixelOffset(float x, float y)
+{
+    State().offsetX = x;
+    State().offsetY = y;
+}
+float Draw_PixelOffsetX() { return State().offsetX; }
+float Draw_PixelOffsetY() { return State().offsetY; }
+
+void Draw_SetConfiguredColour(uint32_t word)
+{
+    State().configured = word;
+    Draw_ApplyConfiguredColour();
+}
+void Draw_ApplyConfiguredColour()
+{
+    State().colour = State().configured & 0xFFFFFFu;
+    State().alphaByte = State().configured >> 24;
+}
 float Draw_GetAlpha() { return float(State().alphaByte) / 255.0f; }
 void Draw_SetCornerId(bool on) { State().cornerId = on; }
 bool Draw_GetCornerId() { return State().cornerId; }
@@ -128,6 +203,11 @@ void Draw_AddFunctions()
     Function_Add("draw_set_color", F_DrawSetColour, 1, false);
     Function_Add("draw_get_colour", F_DrawGetColour, 0, false);
     Function_Add("draw_get_color", F_DrawGetColour, 0, false);
+    Function_Add("draw_set_alpha", F_DrawSetAlpha, 1, false);
+    Function_Add("draw_get_alpha", F_DrawGetAlpha, 0, false);
+    Function_Add("draw_set_circle_precision", F_DrawSetCirclePrecision, 1, false);
+    Function_Add("draw_get_circle_precision", F_DrawGetCirclePrecision, 0, false);
+    Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, false);
     Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1, false);
     Function_Add("draw_path", F_DrawPath, 4, false);
 }

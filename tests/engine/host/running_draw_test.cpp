@@ -1,0 +1,292 @@
+// Shapes, draw state and colours as a running game sees them: a data file
+// written by the tools whose Create event sets and asks the draw state and
+// whose Draw event draws shapes; the batches that reach the vertex batch are
+// recorded one by one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fresh_runner.h"
+#include "graphics/sprites.h"
+#include "graphics/image_decoders.h"
+#include "host/frame.h"
+#include "instances/events.h"
+#include "instances/instance.h"
+#include "platform/gpu.h"
+#include "render/draw_builtins.h"
+#include "render/draw_hooks.h"
+#include "render/surfaces.h"
+#include "render/vertex_batch.h"
+#include "rooms/room_draw.h"
+#include "running_game.h"
+#include "script/errors.h"
+#include "support/capture_stdout.h"
+#include "support/fake_clock.h"
+#include "support/temp_sandbox.h"
+
+namespace {
+
+struct RdBatch {
+    int32_t kind;
+    uint32_t format;
+    std::vector<uint8_t> bytes;
+    int32_t count;
+
+    BatchVertex16 V16(int32_t i) const
+    {
+        BatchVertex16 v;
+        std::memcpy(&v, bytes.data() + size_t(i) * sizeof v, sizeof v);
+        return v;
+    }
+    BatchVertex24 V24(int32_t i) const
+    {
+        BatchVertex24 v;
+        std::memcpy(&v, bytes.data() + size_t(i) * sizeof v, sizeof v);
+        return v;
+    }
+};
+std::vector<RdBatch> g_rdBatches;
+
+void RdRecord(int32_t kind, GRTexture*, uint32_t formatId, const uint8_t* vertices, int32_t count)
+{
+    const size_t bytes = size_t(count) * (formatId == kFormatColour ? 16 : formatId == kFormatTextured ? 24 : 36);
+    g_rdBatches.push_back({kind, formatId, std::vector<uint8_t>(vertices, vertices + bytes), count});
+}
+
+class RunningDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) GTEST_SKIP() << "EGL cannot start here: " << why;
+        box.Enter(box.root);
+        ImageDecoders_Install();
+        Runner_ResetAsNewProcess();
+        GR_Surface_Reset();
+        AppSurface_Reset();
+        Gpu_AllowGL(true);
+        g_rdBatches.clear();
+    }
+    void TearDown() override
+    {
+        VertexBuilder_SetSink(nullptr);
+        g_rdBatches.clear();
+        if (started) {
+            Runner_EndGame();
+            Runner_StopInput();
+            Runner_Shutdown();
+        }
+        Gpu_AllowGL(false);
+        Gpu_SetBackend(nullptr);
+        Runner_SetGameDataPath("");
+        g_Runner.running = false;
+        AppSurface_Reset();
+        Draw_ResetState();
+    }
+    ::testing::AssertionResult Start(RunningGame& game)
+    {
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
+        Runner_StartUp();
+        started = true;
+        if (g_Runner.running) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << out.Text();
+    }
+    // One frame with every batch recorded.
+    void Frame()
+    {
+        g_rdBatches.clear();
+        VertexBuilder_SetSink(RdRecord);
+        Run_DoFrame();
+        VertexBuilder_SetSink(nullptr);
+    }
+
+    TempSandbox box{"game", ""};
+    ScopedFakeClock fake{1};
+    CapturedStdOut out;
+    bool started = false;
+};
+
+std::string RdError(const char* name, std::vector<double> arguments)
+{
+    try {
+        RunningCall(name, arguments);
+    } catch (const DVKRSException& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+// The kind, layout and vertex count of each batch, in order.
+struct RdExpected {
+    int32_t kind;
+    uint32_t format;
+    int32_t count;
+};
+
+TEST_F(RunningDraw, ScriptShapesReachTheBatchWithTheirVertexCountsAndLayouts)
+{
+    RunningGame game;
+    const int32_t create = game.Code(RunningCode{}
+                                         .Call("draw_set_circle_precision", {63})
+                                         .Call("draw_get_circle_precision", {}, "p63")
+                                         .Call("draw_set_circle_precision", {1})
+                                         .Call("draw_get_circle_precision", {}, "p1")
+                                         .Call("draw_set_circle_precision", {100})
+                                         .Call("draw_get_circle_precision", {}, "p100")
+                                         .Call("draw_set_circle_precision", {24})
+                                         .Call("draw_set_alpha", {0.5})
+                                         .Call("draw_get_alpha", {}, "alpha")
+                                         .Call("draw_set_colour", {0x123456})
+                                         .Call("draw_get_colour", {}, "colour")
+                                         .Call("merge_colour", {0, 0xFFFFFF, 2}, "wrapped")
+                                         .Call("make_color_rgb", {300, 1, 0}, "unmasked")
+                                         .Call("colour_get_blue", {0x123456}, "blue")
+                                         .Call("colour_get_value", {0x0000FF}, "value")
+                                         .Call("draw_set_alpha", {1}));
+    const int32_t draw = game.Code(RunningCode{}
+                                       .Call("draw_circle", {50, 50, 10, 1})
+                                       .Call("draw_circle", {50, 50, 10, 0})
+                                       .Call("draw_rectangle", {0, 0, 10, 10, 1})
+                                       .Call("draw_rectangle", {10, 0, 0, 5, 0})
+                                       .Call("draw_roundrect", {0, 0, 40, 40, 1})
+                                       .Call("draw_line_width", {0, 0, 10, 0, 4})
+                                       .Call("draw_line_width", {5, 5, 5, 5, 4})
+                                       .Call("draw_arrow", {0, 0, 20, 0, 5})
+                                       .Call("draw_triangle", {0, 0, 10, 0, 0, 10, 1})
+                                       .Call("draw_primitive_begin", {2})
+                                       .Call("draw_vertex", {0, 0})
+                                       .Call("draw_vertex", {1, 0})
+                                       .Call("draw_vertex", {2, 0})
+                                       .Call("draw_vertex", {3, 0})
+                                       .Call("draw_primitive_end")
+                                       .Call("draw_primitive_begin", {4})
+                                       .Call("draw_vertex", {0, 0})
+                                       .Call("draw_vertex", {1, 0})
+                                       .Call("draw_primitive_end")
+                                       .Call("draw_point", {1, 1})
+                                       .Call("draw_healthbar", {0, 0, 100, 10, 25, 0, 0x0000FF, 0x00FF00, 0, 0, 0})
+                                       .Call("draw_point", {2, 2})
+                                       .Call("draw_healthbar", {0, 0, 100, 10, 150, 0, 0x0000FF, 0x00FF00, 7, 0, 0}));
+    game.objects = {RunningObject("obj_draw", {{EVENT_CREATE, 0, create}, {EVENT_DRAW, EVENT_DRAW_NORMAL, draw}})};
+    game.rooms = {RunningRoom("rm_draw", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+
+    CInstance* self = Instance_FindById(100001);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(RunningMember(self, "p63"), 60);
+    EXPECT_EQ(RunningMember(self, "p1"), 4);
+    EXPECT_EQ(RunningMember(self, "p100"), 64);
+    EXPECT_DOUBLE_EQ(RunningMember(self, "alpha"), double(127.0f / 255.0f));
+    EXPECT_EQ(RunningMember(self, "colour"), 0x123456); // never the alpha byte
+    EXPECT_EQ(RunningMember(self, "wrapped"), 0xFEFEFE);
+    EXPECT_EQ(RunningMember(self, "unmasked"), 300 + 256);
+    EXPECT_EQ(RunningMember(self, "blue"), 0x12);
+    EXPECT_EQ(RunningMember(self, "value"), 255);
+
+    Frame();
+    // The room's own clear and other draws are textured quads elsewhere; keep ours.
+    const RdExpected want[] = {
+        {kPrimitiveLineStrip, kFormatColour, 25},     {kPrimitiveTriangleList, kFormatColour, 72},
+        {kPrimitiveLineStrip, kFormatTextured, 5},    {kPrimitivePointList, kFormatTextured, 4},
+        {kPrimitiveTriangleList, kFormatTextured, 6}, {kPrimitiveLineStrip, kFormatTextured, 29},
+        {kPrimitiveTriangleList, kFormatColour, 6},   {kPrimitiveLineList, kFormatColour, 2},
+        {kPrimitiveTriangleList, kFormatTextured, 3}, {kPrimitiveLineStrip, kFormatTextured, 4},
+        {kPrimitiveLineList, kFormatTextured, 4},     {kPrimitivePointList, kFormatColour, 1},
+        {kPrimitiveTriangleList, kFormatTextured, 6}, {kPrimitivePointList, kFormatColour, 1},
+        {kPrimitiveTriangleList, kFormatTextured, 6},
+    };
+    ASSERT_GE(g_rdBatches.size(), std::size(want));
+    // Ours are the last batches of the frame's room draw, in order.
+    size_t first = 0;
+    while (first < g_rdBatches.size() &&
+           !(g_rdBatches[first].kind == kPrimitiveLineStrip && g_rdBatches[first].count == 25))
+        ++first;
+    ASSERT_LE(first + std::size(want), g_rdBatches.size());
+    for (size_t k = 0; k < std::size(want); ++k) {
+        const RdBatch& b = g_rdBatches[first + k];
+        EXPECT_EQ(b.kind, want[k].kind) << k;
+        EXPECT_EQ(b.format, want[k].format) << k;
+        EXPECT_EQ(b.count, want[k].count) << k;
+    }
+    const RdBatch* d = &g_rdBatches[first];
+    // The outline circle ends where it starts; offset 1 moves the centre to (51, 51).
+    EXPECT_FLOAT_EQ(d[0].V16(0).x, 61.0f);
+    EXPECT_NEAR(d[0].V16(24).x, d[0].V16(0).x, 1e-4);
+    EXPECT_NEAR(d[0].V16(24).y, d[0].V16(0).y, 1e-4);
+    EXPECT_EQ(d[0].V16(0).colour, 0xFF123456u);
+    EXPECT_FLOAT_EQ(d[1].V16(0).x, 51.0f);
+    // Outline rectangle: 0..11.01 with the offset.
+    EXPECT_FLOAT_EQ(d[2].V24(2).x, 11.01f);
+    EXPECT_FLOAT_EQ(d[2].V24(2).y, 11.01f);
+    EXPECT_FLOAT_EQ(d[2].V24(0).x, 0.0f);
+    // draw_rectangle(10, 0, 0, 5): the offset goes to the far corner before sorting: x 1..10.01.
+    EXPECT_FLOAT_EQ(d[4].V24(0).x, 1.0f);
+    EXPECT_FLOAT_EQ(d[4].V24(1).x, 10.01f);
+    EXPECT_FLOAT_EQ(d[4].V24(2).y, 6.01f);
+    // Health bar at 25: halfway between min and mid (red and the red-green mix): 192, 64, 0.
+    EXPECT_EQ(d[12].V24(0).colour, 0xFF0040C0u);
+    EXPECT_FLOAT_EQ(d[12].V24(1).x, 26.01f);
+    // At 150 with direction 7: the whole bar, left to right, in the max colour.
+    EXPECT_EQ(d[14].V24(0).colour, 0xFF00FF00u);
+    EXPECT_FLOAT_EQ(d[14].V24(1).x, 101.01f);
+}
+
+TEST_F(RunningDraw, DebugDrawsThroughTheHookTableBecomeShapes)
+{
+    RunningGame game;
+    game.objects = {RunningObject("obj_none", {})};
+    game.rooms = {RunningRoom("rm_none", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    g_rdBatches.clear();
+    VertexBuilder_SetSink(RdRecord);
+    Draw_SetColour(0x00FF00);
+    Draw_Line(0, 0, 4, 4);
+    Draw_Ellipse(0, 0, 10, 10, true);
+    Draw_Triangle(0, 0, 1, 0, 0, 1);
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    ASSERT_EQ(g_rdBatches.size(), 3u);
+    EXPECT_EQ(g_rdBatches[0].kind, kPrimitiveLineList);
+    EXPECT_EQ(g_rdBatches[0].V16(1).colour, 0xFF00FF00u);
+    EXPECT_EQ(g_rdBatches[1].count, 25);
+    EXPECT_EQ(g_rdBatches[2].count, 3);
+}
+
+TEST_F(RunningDraw, StateErrorsAndTheUserPrimitiveTexture)
+{
+    RunningGame game;
+    game.sprites.resize(1);
+    game.sprites[0].name = "spr_white";
+    game.objects = {RunningObject("obj_none", {})};
+    game.rooms = {RunningRoom("rm_none", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    EXPECT_EQ(RdError("draw_clear_depth", {}), "draw_clear_depth() - should be passed a single parameter");
+    EXPECT_EQ(RdError("draw_clear_stencil", {1, 2}), "draw_clear_stencil() - should be passed a single parameter");
+    EXPECT_EQ(RdError("draw_clear_ext", {0xFF}),
+              "draw_clear_ext() - argument alpha must be specified if argument col is not undefined");
+    // A made-up address is refused; a sprite frame's page entry is used.
+    EXPECT_EQ(RdError("draw_primitive_begin_texture", {4, 123456789}), "Illegal texture supplied.");
+    ASSERT_NE(Sprite_Data(0), nullptr);
+    RValue begin[2];
+    RValue_InitReal(&begin[0], 4);
+    RValue_InitInt64(&begin[1], int64_t(Sprite_Data(0)->GetTexturePageEntry(0)));
+    RValue none;
+    RValue_InitUndefined(&none);
+    g_BuiltinTable[Function_FindBuiltin("draw_primitive_begin_texture")].function(none, nullptr, nullptr, 2, begin);
+    g_rdBatches.clear();
+    VertexBuilder_SetSink(RdRecord);
+    RunningCall("draw_vertex_texture", {0, 0, 0, 0});
+    RunningCall("draw_vertex_texture", {8, 0, 1, 0});
+    RunningCall("draw_vertex_texture", {8, 8, 1, 1});
+    RunningCall("draw_primitive_end");
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    ASSERT_EQ(g_rdBatches.size(), 1u);
+    EXPECT_EQ(g_rdBatches[0].format, kFormatTextured);
+    EXPECT_FLOAT_EQ(g_rdBatches[0].V24(1).u, 1.0f); // the entry fills its 8 x 8 page
+    EXPECT_FLOAT_EQ(g_rdBatches[0].V24(2).v, 1.0f);
+}
+
+} // namespace
