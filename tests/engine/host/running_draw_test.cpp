@@ -22,6 +22,7 @@
 #include "rooms/room_draw.h"
 #include "running_game.h"
 #include "script/errors.h"
+#include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
 #include "support/temp_sandbox.h"
@@ -287,6 +288,152 @@ TEST_F(RunningDraw, StateErrorsAndTheUserPrimitiveTexture)
     EXPECT_EQ(g_rdBatches[0].format, kFormatTextured);
     EXPECT_FLOAT_EQ(g_rdBatches[0].V24(1).u, 1.0f); // the entry fills its 8 x 8 page
     EXPECT_FLOAT_EQ(g_rdBatches[0].V24(2).v, 1.0f);
+}
+
+// A builtin's result as a number (bools 1/0, 64-bit integers, a reference's
+// index, an array's length plus 1000), -999 for other kinds; the error text
+// goes to *error.
+double RdCall(const char* name, std::vector<double> arguments, std::string* error = nullptr)
+{
+    std::vector<RValue> args(arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i) RValue_InitReal(&args[i], arguments[i]);
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin(name);
+    EXPECT_GE(id, 0) << name;
+    if (error != nullptr) error->clear();
+    try {
+        if (id >= 0) g_BuiltinTable[id].function(result, nullptr, nullptr, int32_t(args.size()), args.data());
+    } catch (const DVKRSException& e) {
+        if (error != nullptr) *error = e.Message();
+    }
+    double d = -999;
+    switch (result.Kind()) {
+    case VALUE_REAL: d = result.real; break;
+    case VALUE_BOOL: d = result.i64 != 0 ? 1 : 0; break;
+    case VALUE_INT64: d = double(result.i64); break;
+    case VALUE_REF: d = double(RefPayload_Index(result.bits)); break;
+    case VALUE_ARRAY: d = 1000 + result.arr->Length(); break;
+    default: break;
+    }
+    RValue_Free(&result);
+    return d;
+}
+
+TEST_F(RunningDraw, SurfacesFromScriptAndTheirRefusals)
+{
+    RunningGame game;
+    const int32_t create = game.Code(RunningCode{}
+                                         .Call("surface_create", {16, 8}, "made")
+                                         .Call("surface_format_is_supported", {6}, "rgba8")
+                                         .Call("surface_format_is_supported", {7}, "seven")
+                                         .Call("surface_get_depth_disable", {}, "nodepth"));
+    game.objects = {RunningObject("obj_surf", {{EVENT_CREATE, 0, create}})};
+    game.rooms = {RunningRoom("rm_surf", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* self = Instance_FindById(100001);
+    ASSERT_NE(self, nullptr);
+    const RValue* made = DVObjectBase_FindMemberByName(self, "made");
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->Kind(), VALUE_REF);
+    EXPECT_EQ(RefPayload_Type(made->bits), REFTYPE_SURFACE);
+    const double s = RefPayload_Index(made->bits);
+    EXPECT_EQ(RunningMember(self, "rgba8"), 1);
+    EXPECT_EQ(RunningMember(self, "seven"), 0);
+    EXPECT_EQ(RunningMember(self, "nodepth"), 0);
+
+    std::string error;
+    EXPECT_EQ(RdCall("surface_get_width", {s}), 16);
+    EXPECT_EQ(RdCall("surface_get_height", {s}), 8);
+    EXPECT_EQ(RdCall("surface_get_format", {s}), 6);
+    EXPECT_EQ(RdCall("surface_has_depth", {s}), 1);
+    EXPECT_GE(RdCall("surface_get_texture", {s}), 0);
+    EXPECT_EQ(RdCall("surface_get_texture", {9999}), -1);
+    EXPECT_EQ(RdCall("surface_get_width", {9999}), -1);
+    RdCall("surface_has_depth", {9999}, &error);
+    EXPECT_EQ(error, "surface_has_depth() - surface does not exist!");
+
+    // Refusals: size, then format; resize bounds.
+    const struct {
+        const char* name;
+        std::vector<double> args;
+        const char* message;
+    } refusals[] = {
+        {"surface_create",
+         {0, 10},
+         "Can't create a surface with either a width or height with a value less than or equal to zero"},
+        {"surface_create",
+         {10, -1},
+         "Can't create a surface with either a width or height with a value less than or equal to zero"},
+        {"surface_create", {64, 64, 7}, "Surface can't be created with format 7\n"},
+        {"surface_create_ext", {1, 1, 1}, "surface_create_ext() not supported"},
+        {"surface_resize", {s, 8193, 10}, "Invalid surface dimensions"},
+        {"surface_resize", {s, 10, 0}, "Invalid surface dimensions"},
+        {"surface_resize", {9999, 10, 10}, "Surface does not exist"},
+        {"surface_getpixel", {9999, 0, 0}, "Trying to use non-existing surface."},
+        {"surface_copy", {s, 0, 0, 9999}, "Trying to use non-existing surface."},
+    };
+    for (const auto& r : refusals) {
+        RdCall(r.name, r.args, &error);
+        EXPECT_EQ(error, r.message) << r.name;
+    }
+    EXPECT_EQ(RdCall("surface_resize", {s, 8192, 8192}), 1);
+    EXPECT_EQ(RdCall("surface_resize", {s, 4, 2}), 1);
+    EXPECT_EQ(RdCall("surface_get_width", {s}), 4);
+
+    // Pixels: cleared with half alpha while the target; read back with and without alpha.
+    EXPECT_EQ(RdCall("surface_set_target", {s}), 1);
+    EXPECT_EQ(RdCall("surface_get_target", {}), s);
+    RdCall("surface_free", {s}, &error);
+    EXPECT_EQ(error, "Surface in use via surface_set_target(). It can not be freed until it has been removed from "
+                     "the surface stack.");
+    RdCall("draw_clear_alpha", {0x0000FF, 0.5});
+    EXPECT_EQ(RdCall("surface_reset_target", {}), 1);
+    EXPECT_EQ(RdCall("surface_exists", {s}), 1);
+    EXPECT_EQ(RdCall("surface_getpixel", {s, 1, 1}), 0x0000FF);
+    EXPECT_EQ(RdCall("surface_getpixel_ext", {s, 1, 1}), double(0x7F0000FFu));
+    EXPECT_EQ(RdCall("surface_getpixel", {s, 40, 1}), 0);
+
+    // A copy replaces the pixels under its rectangle.
+    const double t = RdCall("surface_create", {2, 2});
+    RdCall("surface_set_target", {t});
+    RdCall("draw_clear", {0x00FF00});
+    RdCall("surface_reset_target", {});
+    RdCall("surface_copy", {s, 2, 0, t});
+    EXPECT_EQ(RdCall("surface_getpixel_ext", {s, 3, 1}), double(0xFF00FF00u));
+    EXPECT_EQ(RdCall("surface_getpixel_ext", {s, 1, 1}), double(0x7F0000FFu));
+    EXPECT_EQ(RdCall("surface_get_target", {}), -1);
+
+    // Only rgba8 saves; float formats read as arrays.
+    if (RdCall("surface_format_is_supported", {10}) == 1) {
+        const double f = RdCall("surface_create", {2, 2, 10});
+        RValue args[2], result;
+        RValue_InitReal(&args[0], f);
+        RValue_InitStringCopy(&args[1], "float.png");
+        RValue_InitUndefined(&result);
+        error.clear();
+        try {
+            g_BuiltinTable[Function_FindBuiltin("surface_save")].function(result, nullptr, nullptr, 2, args);
+        } catch (const DVKRSException& e) {
+            error = e.Message();
+        }
+        RValue_Free(&args[1]);
+        EXPECT_EQ(error, "F_SurfaceSave: surface format is surface_r32float but must be surface_rgba8unorm");
+        EXPECT_EQ(RdCall("surface_getpixel_ext", {f, 0, 0}), 1004);
+        EXPECT_EQ(RdCall("surface_getpixel", {f, 0, 0}), 1003);
+    }
+
+    // Depth off for surfaces made after the switch.
+    RdCall("surface_depth_disable", {1});
+    EXPECT_EQ(RdCall("surface_get_depth_disable", {}), 1);
+    const double flat = RdCall("surface_create", {4, 4});
+    EXPECT_EQ(RdCall("surface_has_depth", {flat}), 0);
+    EXPECT_EQ(RdCall("surface_get_texture_depth", {flat}), -1);
+    RdCall("surface_depth_disable", {0});
+
+    RdCall("surface_free", {s}, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(RdCall("surface_exists", {s}), 0);
 }
 
 } // namespace
