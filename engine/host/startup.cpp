@@ -99,6 +99,7 @@
 #include "render/draw_builtins.h"
 #include "render/draw_shapes.h"
 #include "rooms/surface_builtins.h"
+#include "host/display_settings_builtins.h"
 #include "render/gpu_device.h"
 #include "render/buffer_graphics_builtins.h"
 #include "render/gpu_state_builtins.h"
@@ -141,7 +142,7 @@ void Trace(const char* text) { g_TraceConsole->Output("%s", text); }
 // A table joins its group when its subsystem is built.
 struct BuiltinGroup {
     const char* label;
-    void (*tables[10])();
+    void (*tables[12])();
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
@@ -152,7 +153,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Graphic..",
      {Display_AddFunctions, WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions,
       Font_AddFunctions, SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions, DrawShapes_AddFunctions,
-      SurfaceBuiltins_AddFunctions}},
+      SurfaceBuiltins_AddFunctions, DisplaySettings_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {SpriteMask_AddFunctions, Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions,

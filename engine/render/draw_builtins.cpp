@@ -58,6 +58,61 @@ void WithCornerIds(uint32_t word, uint32_t out[4])
 
 void (*g_drawEventSetter)(bool) = nullptr;
 
+// Vector and skeleton sprite switches, read by their drawing.
+struct DrawSwitches {
+    bool svgAA = false, swfAA = false;
+    float svgLevel = 1.0f, swfLevel = 1.0f;
+    bool skeletonBlendOverride = true, skeletonBlendModes = false;
+};
+DrawSwitches g_drawSwitches;
+
+float Unit(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+void F_DrawEnableSvgAA(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_drawSwitches.svgAA = Arg_GetBool(args, 0);
+}
+void F_DrawEnableSwfAA(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_drawSwitches.swfAA = Arg_GetBool(args, 0);
+}
+void F_DrawSetSvgAALevel(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_drawSwitches.svgLevel = Unit(Arg_GetFloat(args, 0));
+}
+void F_DrawSetSwfAALevel(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_drawSwitches.swfLevel = Unit(Arg_GetFloat(args, 0));
+}
+void F_DrawGetSvgAALevel(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Free(&result);
+    RValue_InitReal(&result, double(g_drawSwitches.svgLevel));
+}
+void F_DrawGetSwfAALevel(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Free(&result);
+    RValue_InitReal(&result, double(g_drawSwitches.swfLevel));
+}
+void F_DrawEnableSkeletonBlendOverride(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_drawSwitches.skeletonBlendOverride = Arg_GetBool(args, 0);
+}
+void F_DrawGetEnableSkeletonBlendOverride(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Free(&result);
+    RValue_InitBool(&result, g_drawSwitches.skeletonBlendOverride);
+}
+void F_DrawEnableSkeletonBlendModes(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_drawSwitches.skeletonBlendModes = Arg_GetBool(args, 0);
+}
+void F_DrawGetEnableSkeletonBlendModes(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Free(&result);
+    RValue_InitBool(&result, g_drawSwitches.skeletonBlendModes);
+}
+
 DrawState& State()
 {
     static DrawState state;
@@ -134,7 +189,17 @@ void F_DrawPath(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 uint32_t Draw_GetColour() { return State().colour; }
 void Draw_SetColour(uint32_t colour) { State().colour = colour & 0xFFFFFFu; }
 void Draw_SetDrawEventSetter(void (*setter)(bool enabled)) { g_drawEventSetter = setter; }
-void Draw_ResetState() { State() = DrawState{}; }
+void Draw_ResetState()
+{
+    State() = DrawState{};
+    g_drawSwitches = DrawSwitches{};
+}
+bool Draw_SvgAAEnabled() { return g_drawSwitches.svgAA; }
+float Draw_SvgAALevel() { return g_drawSwitches.svgLevel; }
+bool Draw_SwfAAEnabled() { return g_drawSwitches.swfAA; }
+float Draw_SwfAALevel() { return g_drawSwitches.swfLevel; }
+bool Draw_SkeletonBlendOverride() { return g_drawSwitches.skeletonBlendOverride; }
+bool Draw_SkeletonBlendModes() { return g_drawSwitches.skeletonBlendModes; }
 
 void Draw_SetAlpha(float alpha)
 {
@@ -208,6 +273,16 @@ void Draw_AddFunctions()
     Function_Add("draw_set_circle_precision", F_DrawSetCirclePrecision, 1, false);
     Function_Add("draw_get_circle_precision", F_DrawGetCirclePrecision, 0, false);
     Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, false);
+    Function_Add("draw_enable_svg_aa", F_DrawEnableSvgAA, 1, false);
+    Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1, false);
+    Function_Add("draw_set_svg_aa_level", F_DrawSetSvgAALevel, 1, false);
+    Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1, false);
+    Function_Add("draw_get_svg_aa_level", F_DrawGetSvgAALevel, 0, false);
+    Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0, false);
+    Function_Add("draw_enable_skeleton_blend_override", F_DrawEnableSkeletonBlendOverride, 1, false);
+    Function_Add("draw_get_enable_skeleton_blend_override", F_DrawGetEnableSkeletonBlendOverride, 0, false);
+    Function_Add("draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1, false);
+    Function_Add("draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0, false);
     Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1, false);
     Function_Add("draw_path", F_DrawPath, 4, false);
 }

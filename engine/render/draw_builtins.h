@@ -41,5 +41,13 @@ float Draw_PixelOffsetY();
 // when the game is prepared, apply it.
 void Draw_SetConfiguredColour(uint32_t word);
 void Draw_ApplyConfiguredColour();
+// The vector sprite antialiasing switches (levels 0..1) and the skeleton
+// blend switches, for their drawing to read.
+bool Draw_SvgAAEnabled();
+float Draw_SvgAALevel();
+bool Draw_SwfAAEnabled();
+float Draw_SwfAALevel();
+bool Draw_SkeletonBlendOverride();
+bool Draw_SkeletonBlendModes();
 // Back to the start-up colour, white, opaque, corner ids off.
 void Draw_ResetState();

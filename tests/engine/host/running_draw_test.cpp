@@ -436,4 +436,56 @@ TEST_F(RunningDraw, SurfacesFromScriptAndTheirRefusals)
     EXPECT_EQ(RdCall("surface_exists", {s}), 0);
 }
 
+// A game without the primitive offset option, with a configured draw colour;
+// the display and draw-setting builtins from its Create event.
+TEST_F(RunningDraw, OptionsSetTheOffsetAndColourAndTheSettingsBuiltinsStoreTheirValues)
+{
+    RunningGame game;
+    game.options.flags &= ~(1ull << 35);
+    game.options.constants = {{"@@DrawColour", "2164260864"}}; // 0x81000000: black, alpha 129
+    const int32_t create = game.Code(RunningCode{}
+                                         .Call("draw_get_colour", {}, "colour")
+                                         .Call("draw_get_alpha", {}, "alpha")
+                                         .Call("display_set_timing_method", {2})
+                                         .Call("display_set_timing_method", {5})
+                                         .Call("display_get_timing_method", {}, "method")
+                                         .Call("display_set_sleep_margin", {7})
+                                         .Call("display_get_sleep_margin", {}, "margin")
+                                         .Call("draw_set_svg_aa_level", {2})
+                                         .Call("draw_get_svg_aa_level", {}, "svg")
+                                         .Call("draw_set_swf_aa_level", {-1})
+                                         .Call("draw_get_swf_aa_level", {}, "swf")
+                                         .Call("display_set_ui_visibility", {1}, "ui"));
+    const int32_t draw = game.Code(RunningCode{}.Call("draw_rectangle", {0, 0, 10, 10, 0}));
+    game.objects = {RunningObject("obj_opts", {{EVENT_CREATE, 0, create}, {EVENT_DRAW, EVENT_DRAW_NORMAL, draw}})};
+    game.rooms = {RunningRoom("rm_opts", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* self = Instance_FindById(100001);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(RunningMember(self, "colour"), 0);
+    EXPECT_DOUBLE_EQ(RunningMember(self, "alpha"), double(129.0f / 255.0f));
+    EXPECT_EQ(RunningMember(self, "method"), 2);
+    EXPECT_EQ(RunningMember(self, "margin"), 7);
+    EXPECT_EQ(RunningMember(self, "svg"), 1);
+    EXPECT_EQ(RunningMember(self, "swf"), 0);
+    EXPECT_EQ(RunningMember(self, "ui"), 0);
+    EXPECT_EQ(RdCall("draw_get_enable_skeleton_blend_override", {}), 1);
+    RdCall("draw_enable_skeleton_blendmodes", {1});
+    EXPECT_EQ(RdCall("draw_get_enable_skeleton_blendmodes", {}), 1);
+    EXPECT_EQ(RdCall("is_mouse_over_debug_overlay", {}), 0);
+    EXPECT_EQ(RdCall("is_keyboard_used_debug_overlay", {}), 0);
+
+    RdCall("draw_set_alpha", {1});
+    Frame();
+    // Offset 0: the rectangle covers exactly 0..10.
+    const RdBatch* rect = nullptr;
+    for (const RdBatch& b : g_rdBatches)
+        if (b.kind == kPrimitiveTriangleList && b.format == kFormatTextured && b.count == 6 &&
+            b.V24(0).colour == 0xFF000000u)
+            rect = &b;
+    ASSERT_NE(rect, nullptr);
+    EXPECT_FLOAT_EQ(rect->V24(2).x, 10.0f);
+    EXPECT_FLOAT_EQ(rect->V24(2).y, 10.0f);
+}
+
 } // namespace
