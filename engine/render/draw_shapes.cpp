@@ -13,6 +13,7 @@
 #include "render/colour.h"
 #include "render/display.h"
 #include "render/draw_builtins.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "script/args.h"
 #include "script/builtin_result.h"
@@ -49,7 +50,8 @@ BatchVertex16* Begin16(int32_t kind, int32_t n)
 }
 BatchVertex24* Begin24(int32_t kind, int32_t n)
 {
-    return static_cast<BatchVertex24*>(VertexBuilder_Begin(kind, nullptr, kFormatTextured, n));
+    // Untextured 24-byte vertices sample the white texture.
+    return static_cast<BatchVertex24*>(VertexBuilder_Begin(kind, GR_WhiteTexture(), kFormatTextured, n));
 }
 BatchVertex24 V24(float x, float y, uint32_t colour) { return BatchVertex24{0, 0, colour, x, y, GR_DrawDepth}; }
 
@@ -643,7 +645,7 @@ void GR_Draw_PrimitiveEnd()
     default: return;
     }
     if (primitives <= 0) return;
-    GRTexture* texture = nullptr;
+    GRTexture* texture = GR_WhiteTexture();
     if (p.textureIndex >= 0)
         if (const TextureTableEntry* e = GR_Texture_Get(p.textureIndex)) texture = e->texture;
     auto* out = static_cast<BatchVertex24*>(VertexBuilder_Begin(p.kind, texture, kFormatTextured, n));

@@ -488,4 +488,61 @@ TEST_F(RunningDraw, OptionsSetTheOffsetAndColourAndTheSettingsBuiltinsStoreTheir
     EXPECT_FLOAT_EQ(rect->V24(2).y, 10.0f);
 }
 
+// Shapes drawn into a surface on the GPU and read back pixel by pixel (with
+// the primitive offset of 1, the game default).
+TEST_F(RunningDraw, ShapesLightTheirPixelsOnAGpuSurface)
+{
+    RunningGame game;
+    game.sprites.resize(1);
+    game.sprites[0].name = "spr_white";
+    game.objects = {RunningObject("obj_none", {})};
+    game.rooms = {RunningRoom("rm_none", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    const double s = RdCall("surface_create", {48, 48});
+    ASSERT_EQ(RdCall("surface_set_target", {s}), 1);
+    RdCall("draw_clear", {0});
+    RdCall("draw_set_colour", {0x0000FF});
+    RdCall("draw_rectangle", {2, 2, 6, 6, 0});
+    RdCall("draw_rectangle", {10, 2, 16, 8, 1});
+    RdCall("draw_circle", {30, 8, 5, 0});
+    RdCall("draw_line_width", {0, 20, 10, 20, 4});
+    RdCall("draw_triangle_colour", {20, 14, 44, 14, 20, 38, 0x00FF00, 0x00FF00, 0x00FF00, 0});
+    RdCall("draw_healthbar", {0, 40, 40, 44, 25, 0, 0x0000FF, 0x00FF00, 0, 0, 0});
+    // A user triangle textured with the sprite's white page entry, tinted blue.
+    RValue begin[2], none;
+    RValue_InitReal(&begin[0], 4);
+    RValue_InitInt64(&begin[1], int64_t(Sprite_Data(0)->GetTexturePageEntry(0)));
+    RValue_InitUndefined(&none);
+    g_BuiltinTable[Function_FindBuiltin("draw_primitive_begin_texture")].function(none, nullptr, nullptr, 2, begin);
+    RdCall("draw_vertex_texture_colour", {2, 24, 0, 0, 0xFF0000, 1});
+    RdCall("draw_vertex_texture_colour", {14, 24, 1, 0, 0xFF0000, 1});
+    RdCall("draw_vertex_texture_colour", {2, 36, 0, 1, 0xFF0000, 1});
+    RdCall("draw_primitive_end", {});
+    ASSERT_EQ(RdCall("surface_reset_target", {}), 1);
+
+    const struct {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } probes[] = {
+        {2, 2, 0x0000FF, "filled rectangle, near corner"},
+        {6, 6, 0x0000FF, "filled rectangle, far corner moved by the offset"},
+        {7, 7, 0, "outside the filled rectangle"},
+        {1, 4, 0, "left of the filled rectangle"},
+        {17, 5, 0x0000FF, "outline rectangle, right edge (16 + offset 1.01)"},
+        {13, 5, 0, "outline rectangle, inside"},
+        {31, 9, 0x0000FF, "circle centre"},
+        {31, 2, 0, "above the circle"},
+        {5, 21, 0x0000FF, "wide line"},
+        {5, 18, 0, "above the wide line"},
+        {24, 20, 0x00FF00, "triangle"},
+        {40, 34, 0, "beyond the triangle's edge"},
+        {5, 42, 0x0040C0, "health bar at 25: between min and mid"},
+        {20, 42, 0, "past the bar"},
+        {4, 27, 0xFF0000, "textured user triangle"},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(uint32_t(RdCall("surface_getpixel", {s, double(p.x), double(p.y)})), p.colour) << p.what;
+}
+
 } // namespace
