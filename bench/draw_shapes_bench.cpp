@@ -8,6 +8,7 @@
 #include "platform/gpu.h"
 #include "render/draw_builtins.h"
 #include "render/draw_shapes.h"
+#include "render/gpu_device.h"
 #include "render/textures.h"
 #include "render/vertex_batch.h"
 
