@@ -545,4 +545,40 @@ TEST_F(RunningDraw, ShapesLightTheirPixelsOnAGpuSurface)
         EXPECT_EQ(uint32_t(RdCall("surface_getpixel", {s, double(p.x), double(p.y)})), p.colour) << p.what;
 }
 
+// draw_clear_ext with only a depth leaves the colour; a rounded rectangle
+// smaller than its radius keeps its corners inside the box.
+TEST_F(RunningDraw, PartialClearsAndSmallRoundedRectangles)
+{
+    RunningGame game;
+    game.objects = {RunningObject("obj_none", {})};
+    game.rooms = {RunningRoom("rm_none", {{0, 0, 0, 100001}})};
+    ASSERT_TRUE(Start(game));
+    const double s = RdCall("surface_create", {8, 8});
+    RdCall("surface_set_target", {s});
+    RdCall("draw_clear", {0x00FF00});
+    RValue args[3], none;
+    RValue_InitUndefined(&args[0]);
+    RValue_InitUndefined(&args[1]);
+    RValue_InitReal(&args[2], 0.5);
+    RValue_InitUndefined(&none);
+    g_BuiltinTable[Function_FindBuiltin("draw_clear_ext")].function(none, nullptr, nullptr, 3, args);
+    RdCall("surface_reset_target", {});
+    EXPECT_EQ(RdCall("surface_getpixel", {s, 3, 3}), 0x00FF00);
+
+    g_rdBatches.clear();
+    VertexBuilder_SetSink(RdRecord);
+    RdCall("draw_roundrect_ext", {0, 0, 4, 4, 10, 10, 1});
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    ASSERT_EQ(g_rdBatches.size(), 1u);
+    ASSERT_EQ(g_rdBatches[0].count, 24 + 5);
+    for (int32_t k = 0; k < g_rdBatches[0].count; ++k) {
+        const BatchVertex24 v = g_rdBatches[0].V24(k);
+        EXPECT_GE(v.x, 1.0f - 1e-4f) << k;
+        EXPECT_LE(v.x, 5.04f + 1e-4f) << k;
+        EXPECT_GE(v.y, 1.0f - 1e-4f) << k;
+        EXPECT_LE(v.y, 5.04f + 1e-4f) << k;
+    }
+}
+
 } // namespace
