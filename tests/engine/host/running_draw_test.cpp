@@ -14,6 +14,7 @@
 #include "host/frame.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "platform/clock.h"
 #include "platform/gpu.h"
 #include "render/draw_builtins.h"
 #include "render/draw_hooks.h"
@@ -22,6 +23,7 @@
 #include "rooms/room_draw.h"
 #include "running_game.h"
 #include "script/errors.h"
+#include "script/frame_clock.h"
 #include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
@@ -60,6 +62,8 @@ class RunningDraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        savedMethod = g_FrameStats.timingMethod;
+        savedMargin = Timing_GetSleepMargin();
         std::string why;
         if (Gpu_GL() == nullptr || !Gpu_GLAvailable(&why)) GTEST_SKIP() << "EGL cannot start here: " << why;
         box.Enter(box.root);
@@ -85,6 +89,8 @@ protected:
         g_Runner.running = false;
         AppSurface_Reset();
         Draw_ResetState();
+        g_FrameStats.timingMethod = savedMethod;
+        Timing_SetSleepMargin(savedMargin);
     }
     ::testing::AssertionResult Start(RunningGame& game)
     {
@@ -107,6 +113,7 @@ protected:
     ScopedFakeClock fake{1};
     CapturedStdOut out;
     bool started = false;
+    int32_t savedMethod = 1, savedMargin = 10;
 };
 
 std::string RdError(const char* name, std::vector<double> arguments)
