@@ -103,6 +103,9 @@
 #include "graphics/texture_builtins.h"
 #include "render/display_builtins.h"
 #include "render/draw_builtins.h"
+#include "render/draw_shapes.h"
+#include "rooms/surface_builtins.h"
+#include "host/display_settings_builtins.h"
 #include "render/gpu_device.h"
 #include "render/buffer_graphics_builtins.h"
 #include "render/gpu_state_builtins.h"
@@ -145,7 +148,7 @@ void Trace(const char* text) { g_TraceConsole->Output("%s", text); }
 // A table joins its group when its subsystem is built.
 struct BuiltinGroup {
     const char* label;
-    void (*tables[10])();
+    void (*tables[12])();
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
@@ -155,7 +158,8 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..",
      {Display_AddFunctions, WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions,
-      Font_AddFunctions, SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions}},
+      Font_AddFunctions, SpriteDraw_AddFunctions, SurfaceDraw_AddFunctions, DrawShapes_AddFunctions,
+      SurfaceBuiltins_AddFunctions, DisplaySettings_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {SpriteMask_AddFunctions, Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions,
@@ -403,6 +407,7 @@ void StartUp()
         if (!g_RunnerOptions.headless && Splash_IsAvailable()) ShowSplash();
         Trace("Start Frame\n");
         GR_StartFrame();
+        GR_Draw_InitCircleTable();
         Trace("Part Create Textures\n");
         Particles_CreateTextures();
         Trace("Debug Init Remote Interface\n");
@@ -420,12 +425,17 @@ void StartUp()
             g_MainConsole->Output("Failed to load the game\n");
             return;
         }
+        // The options' draw colour and whether shapes get the half-pixel offset.
+        Draw_SetConfiguredColour(g_GameOptions.drawColourSet ? g_GameOptions.drawColour : 0xFFFFFFFFu);
+        const float offset = g_GameOptions.Flag(kOptPrimitiveOffset) ? 1.0f : 0.0f;
+        Draw_SetPixelOffset(offset, offset);
         g_OutputConsole->Output("Variable_Global_Init()\n");
         Variable_Global_Init();
         g_OutputConsole->Output("PrepareGame()\n");
         const bool prepared = PrepareGame();
         if (CloseEndsStartUp()) return;
         if (prepared) {
+            Draw_ApplyConfiguredColour();
             g_OutputConsole->Output("Run_Start\n");
             Run_Start();
             Audio_PostSystemStatusEvent();

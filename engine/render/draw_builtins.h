@@ -22,5 +22,32 @@ bool Draw_GetCornerId();
 // The four colour words (alpha in the top byte) of a textured quad's corners,
 // top-left, top-right, bottom-right, bottom-left; valid until the next call.
 const uint32_t* Draw_QuadColours(uint32_t colour, float alpha);
+// The alpha byte 0..255 and the colour word: colour in bits 0-23, alpha byte on top.
+uint32_t Draw_GetAlphaByte();
+uint32_t Draw_GetColourWord();
+// Circle precision: a multiple of 4 in 4..64 (24 at start-up); the cos and sin
+// tables hold precision + 1 entries, angle 0 to a full turn.
+void GR_Draw_SetCirclePrecision(int32_t p);
+int32_t GR_Draw_GetCirclePrecision();
+void GR_Draw_InitCircleTable();
+const float* Draw_CircleCos();
+const float* Draw_CircleSin();
+// Added to every coordinate a shape emits; (1, 1) at start, (0, 0) unless the
+// game's primitive offset option is set.
+void Draw_SetPixelOffset(float x, float y);
+float Draw_PixelOffsetX();
+float Draw_PixelOffsetY();
+// The game's configured draw colour word (alpha on top); set it and, again
+// when the game is prepared, apply it.
+void Draw_SetConfiguredColour(uint32_t word);
+void Draw_ApplyConfiguredColour();
+// The vector sprite antialiasing switches (levels 0..1) and the skeleton
+// blend switches, for their drawing to read.
+bool Draw_SvgAAEnabled();
+float Draw_SvgAALevel();
+bool Draw_SwfAAEnabled();
+float Draw_SwfAALevel();
+bool Draw_SkeletonBlendOverride();
+bool Draw_SkeletonBlendModes();
 // Back to the start-up colour, white, opaque, corner ids off.
 void Draw_ResetState();
