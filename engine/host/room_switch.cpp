@@ -21,6 +21,7 @@
 #include "instances/object_lists.h"
 #include "instances/world.h"
 #include "net/network.h"
+#include "render/draw_builtins.h"
 #include "render/effects.h"
 #include "rooms/layer_runtime.h"
 #include "rooms/layer_scripts.h"
@@ -105,7 +106,7 @@ void LiveRoomTable::SetLength(size_t length)
 
 bool Game_Prepare()
 {
-    DrawState_ResetDefaults();
+    Draw_ApplyConfiguredColour();
     Timing_SetGameSpeed(&g_FrameClock, g_GameHeader.gameSpeed);
     g_GameState.lives = -1;
     g_GameState.score = 0;
@@ -170,7 +171,7 @@ void Runner_EndGame()
         MakeCurrent(-1, nullptr);
         if (!Extension_Finalize()) return;
         Audio_SoundStopAll();
-        DrawState_ResetDefaults();
+        Draw_ApplyConfiguredColour();
         RenderState_ResetAll();
         Collision_ClearTrees();
         EffectsManager_Clear();

@@ -435,7 +435,6 @@ void StartUp()
         const bool prepared = PrepareGame();
         if (CloseEndsStartUp()) return;
         if (prepared) {
-            Draw_ApplyConfiguredColour();
             g_OutputConsole->Output("Run_Start\n");
             Run_Start();
             Audio_PostSystemStatusEvent();

@@ -7,7 +7,6 @@ void RenderStateManager_PushState() { RenderStateManager::PushState(); }
 void RenderState_ResetAll() { RenderStateManager::SetDefaults(); }
 
 // Not built yet: layer effects, particles and video.
-void DrawState_ResetDefaults() {}
 void EffectsManager_Init() {}
 void EffectsManager_Step() {}
 void EffectsManager_Clear() {}

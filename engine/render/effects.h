@@ -7,7 +7,6 @@
 void RenderStateManager_ApplyAll();
 void RenderStateManager_PushState();
 void RenderState_ResetAll();
-void DrawState_ResetDefaults();
 void EffectsManager_Init();
 void EffectsManager_Step();
 void EffectsManager_Clear();
