@@ -1,0 +1,82 @@
+// Encoded sounds decoded a chunk at a time from a movable position with an optional loop region.
+// A stream is used by one thread at a time. Frames are 64-bit; seconds become frames as
+// rate x seconds truncated toward zero.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct BufferChunk;
+
+struct StreamInfo {
+    double duration = -1.0;
+    int32_t sampleRate = 0;
+    int32_t channels = 0;
+};
+
+enum StreamState : int32_t {
+    StreamClosed = 0,
+    StreamOpening = 1,
+    StreamOpen = 2,
+    StreamAtEnd = 3,
+    StreamFailed = 4,
+};
+
+class CompressedAudioStream {
+public:
+    virtual ~CompressedAudioStream() = default;
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual void Fail(const char* text) = 0;
+    virtual void Decode(BufferChunk& chunk) = 0;
+    virtual void Seek(double seconds) = 0;
+
+    int32_t GetState() const { return state; }
+    bool AcceptsMessages() const { return state == StreamOpen || state == StreamAtEnd; }
+    bool InLoopRegion() const { return loopStart <= position && position < loopEnd; }
+    // An ended stream with data left to decode (or a loop to run) is open again.
+    void Rearm();
+    void SetLooping(bool on);
+    void SetLoopStart(double seconds);
+    void SetLoopEnd(double seconds);
+    int64_t FramesAt(double seconds) const { return int64_t(double(info.sampleRate) * seconds); }
+
+    const void* source = nullptr;
+    int64_t encodedSize = 0;
+    int64_t length = 0;
+    int64_t readPosition = 0;
+    int64_t position = 0;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+    bool looping = false;
+    StreamInfo info;
+    int32_t state = StreamClosed;
+    std::string failureText;
+};
+
+// The text of a vorbisfile result code.
+const char* VorbisErrorText(int32_t code);
+
+// Ogg Vorbis over encoded bytes held in memory (they stay the caller's).
+class VorbisMemoryStream : public CompressedAudioStream {
+public:
+    VorbisMemoryStream(const void* bytes, int64_t size);
+    ~VorbisMemoryStream() override;
+    void Open() override;
+    void Close() override;
+    void Fail(const char* text) override;
+    void Decode(BufferChunk& chunk) override;
+    void Seek(double seconds) override;
+
+    struct Decoder;
+
+private:
+    std::unique_ptr<Decoder> m_decoder;
+};
+
+// The whole sound decoded into one 16-bit chunk over memory from the library allocator (no core
+// buffer); null when it does not open or decode. The caller frees chunk and memory.
+BufferChunk* DecodeVorbisMemory(const void* bytes, int64_t size);
+// Fills `info` from the headers; logs the failure text (level 2) and leaves `info` when it fails.
+void ReadVorbisMemoryInfo(const void* bytes, int64_t size, StreamInfo* info);
