@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <cstddef>
 #include <string>
+#include <utility>
 
 struct BufferChunk;
 
@@ -80,3 +82,69 @@ private:
 BufferChunk* DecodeVorbisMemory(const void* bytes, int64_t size);
 // Fills `info` from the headers; logs the failure text (level 2) and leaves `info` when it fails.
 void ReadVorbisMemoryInfo(const void* bytes, int64_t size, StreamInfo* info);
+
+// ---- File access for streams -------------------------------------------------------------------
+
+// A file opened through the registered file operations.
+struct AudioFile {
+    std::string path;
+    void* handle = nullptr;
+};
+
+using AudioFileOpened = void (*)(AudioFile* file, void* user);
+using AudioFileFailed = void (*)(void* user);
+
+// Opens through the registered Open; exactly one continuation runs (possibly later, on another
+// thread, if the registered Open works that way).
+void DVAL_FileOpen(const char* path, void* user, AudioFileOpened onOpened, AudioFileFailed onFailed);
+// Closes and frees the file; the platform result.
+int32_t DVAL_FileClose(AudioFile* file);
+size_t DVAL_FileRead(void* destination, size_t size, size_t count, AudioFile* file);
+int32_t DVAL_FileSeek(AudioFile* file, int32_t offset, int32_t origin);
+int32_t DVAL_FileTell(AudioFile* file);
+
+// ---- WAV files ---------------------------------------------------------------------------------
+
+// The parsed RIFF/WAVE header and the open file.
+struct WavReader {
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint32_t byteRate = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    uint32_t dataSize = 0;
+    int64_t dataStart = 0;
+    AudioFile* file = nullptr;
+    std::string error;
+
+    // Walks the header; with an error text set the reader forgets the file (the caller closes it).
+    void ReadHeader(AudioFile* opened);
+};
+
+// PCM (8-bit unsigned or 16-bit, mono or stereo) copied from a WAV file a chunk at a time.
+class WavFileStream : public CompressedAudioStream {
+public:
+    explicit WavFileStream(std::string path) : m_path(std::move(path)) {}
+    ~WavFileStream() override;
+    void Open() override;
+    void Close() override;
+    void Fail(const char* text) override;
+    void Decode(BufferChunk& chunk) override;
+    void Seek(double seconds) override;
+
+    const WavReader& Reader() const { return m_reader; }
+
+private:
+    static void Opened(AudioFile* file, void* user);
+    static void OpenFailed(void* user);
+    void CloseFile();
+    // The frame the file position is at.
+    int64_t FilePosition();
+
+    std::string m_path;
+    WavReader m_reader;
+};
+
+// Fills `info` from the file's header when the open completes; logs failures at level 2.
+void ReadWavFileInfo(const char* path, StreamInfo* info);
