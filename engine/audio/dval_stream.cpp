@@ -10,7 +10,7 @@
 #include "audio/dval_buffer_chunk.h"
 #include "audio/dval_platform.h"
 
-struct VorbisMemoryStream::Decoder {
+struct VorbisStream::Decoder {
     OggVorbis_File file;
 };
 
@@ -49,6 +49,23 @@ int SeekInMemory(void* data, ogg_int64_t offset, int whence)
 int CloseMemory(void*) { return 0; }
 
 long TellMemory(void* data) { return long(static_cast<CompressedAudioStream*>(data)->readPosition); }
+
+size_t ReadFromAudioFile(void* destination, size_t size, size_t count, void* file)
+{
+    return DVAL_FileRead(destination, size, count, static_cast<AudioFile*>(file));
+}
+
+int SeekInAudioFile(void* file, ogg_int64_t offset, int whence)
+{
+    if (offset < INT32_MIN || offset > INT32_MAX) return -1; // file positions are 32-bit
+    return DVAL_FileSeek(static_cast<AudioFile*>(file), int32_t(offset), whence) == 0 ? 0 : -1;
+}
+
+int CloseAudioFile(void* file) { return DVAL_FileClose(static_cast<AudioFile*>(file)); }
+
+long TellAudioFile(void* file) { return DVAL_FileTell(static_cast<AudioFile*>(file)); }
+
+const ov_callbacks kAudioFileCallbacks{ReadFromAudioFile, SeekInAudioFile, CloseAudioFile, TellAudioFile};
 
 // Info from an open decoder; the first failure's text, or null.
 const char* ReadVorbisInfo(OggVorbis_File* file, StreamInfo* info, int64_t* raw, int64_t* pcm)
@@ -131,16 +148,27 @@ const char* VorbisErrorText(int32_t code)
     }
 }
 
-VorbisMemoryStream::VorbisMemoryStream(const void* bytes, int64_t size) : m_decoder(new Decoder)
+VorbisStream::VorbisStream() : m_decoder(new Decoder) {}
+
+VorbisStream::~VorbisStream()
+{
+    if (AcceptsMessages()) ov_clear(&m_decoder->file);
+}
+
+void VorbisStream::ReadInfo()
+{
+    int64_t raw = 0, pcm = 0;
+    if (const char* failure = ReadVorbisInfo(&m_decoder->file, &info, &raw, &pcm)) return Fail(failure);
+    // The encoded size stays the byte count: the raw total leaves out the header pages, and the
+    // memory reader bounded by it would stop before the last pages.
+    length = pcm;
+    loopEnd = pcm;
+}
+
+VorbisMemoryStream::VorbisMemoryStream(const void* bytes, int64_t size)
 {
     source = bytes;
     encodedSize = size;
-}
-
-// Closes a decoder left open, so that a stream dropped without Close loses nothing.
-VorbisMemoryStream::~VorbisMemoryStream()
-{
-    if (AcceptsMessages()) ov_clear(&m_decoder->file);
 }
 
 void VorbisMemoryStream::Open()
@@ -150,29 +178,48 @@ void VorbisMemoryStream::Open()
     const int result = ov_open_callbacks(this, &m_decoder->file, nullptr, 0, callbacks);
     if (result != 0) return Fail(VorbisErrorText(result));
     state = StreamOpen;
-    int64_t raw = 0, pcm = 0;
-    if (const char* failure = ReadVorbisInfo(&m_decoder->file, &info, &raw, &pcm)) return Fail(failure);
-    // The encoded size stays the byte count: the raw total leaves out the header pages, and the
-    // memory reader bounded by it would stop before the last pages.
-    (void)raw;
-    length = pcm;
-    loopEnd = pcm;
+    ReadInfo();
 }
 
-void VorbisMemoryStream::Close()
+void VorbisFileStream::Open()
+{
+    state = StreamOpening;
+    DVAL_FileOpen(m_path.c_str(), this, Opened, OpenFailed);
+}
+
+void VorbisFileStream::Opened(AudioFile* file, void* user)
+{
+    auto* s = static_cast<VorbisFileStream*>(user);
+    const int result = ov_open_callbacks(file, &s->m_decoder->file, nullptr, 0, kAudioFileCallbacks);
+    if (result != 0) {
+        DVAL_FileClose(file);
+        return s->Fail(VorbisErrorText(result));
+    }
+    s->source = file;
+    s->state = StreamOpen;
+    s->ReadInfo();
+    if (s->state == StreamOpen) s->encodedSize = ov_raw_total(&s->m_decoder->file, -1);
+}
+
+void VorbisFileStream::OpenFailed(void* user)
+{
+    static_cast<VorbisFileStream*>(user)->Fail("Failed to open file stream\n");
+}
+
+void VorbisStream::Close()
 {
     if (AcceptsMessages()) ov_clear(&m_decoder->file);
     state = StreamClosed;
 }
 
-void VorbisMemoryStream::Fail(const char* text)
+void VorbisStream::Fail(const char* text)
 {
     if (AcceptsMessages()) ov_clear(&m_decoder->file);
     state = StreamFailed;
     failureText = text;
 }
 
-void VorbisMemoryStream::Decode(BufferChunk& chunk)
+void VorbisStream::Decode(BufferChunk& chunk)
 {
     chunk.SetFormat(info.sampleRate, info.channels, 2);
     const int64_t frameBytes = int64_t(info.channels) * 2;
@@ -203,7 +250,7 @@ void VorbisMemoryStream::Decode(BufferChunk& chunk)
     }
 }
 
-void VorbisMemoryStream::Seek(double seconds)
+void VorbisStream::Seek(double seconds)
 {
     const int64_t p = FramesAt(seconds);
     if (p == position) return;
@@ -251,4 +298,33 @@ void ReadVorbisMemoryInfo(const void* bytes, int64_t size, StreamInfo* info)
     } else {
         DVAL_Log(2, "%s", stream.failureText.c_str());
     }
+}
+
+namespace {
+
+void VorbisInfoOpened(AudioFile* file, void* user)
+{
+    OggVorbis_File decoder;
+    const int result = ov_open_callbacks(file, &decoder, nullptr, 0, kAudioFileCallbacks);
+    if (result != 0) {
+        DVAL_FileClose(file);
+        DVAL_Log(2, "Error: Failed to open file stream: %s\n", VorbisErrorText(result));
+        return;
+    }
+    StreamInfo info;
+    int64_t raw = 0, pcm = 0;
+    if (const char* failure = ReadVorbisInfo(&decoder, &info, &raw, &pcm))
+        DVAL_Log(2, "%s", failure);
+    else if (user != nullptr)
+        *static_cast<StreamInfo*>(user) = info;
+    ov_clear(&decoder);
+}
+
+void VorbisInfoFailed(void*) { DVAL_Log(2, "Error: Failed to open file stream\n"); }
+
+} // namespace
+
+void ReadVorbisFileInfo(const char* path, StreamInfo* info)
+{
+    DVAL_FileOpen(path, info, VorbisInfoOpened, VorbisInfoFailed);
 }

@@ -57,32 +57,6 @@ public:
     std::string failureText;
 };
 
-// The text of a vorbisfile result code.
-const char* VorbisErrorText(int32_t code);
-
-// Ogg Vorbis over encoded bytes held in memory (they stay the caller's).
-class VorbisMemoryStream : public CompressedAudioStream {
-public:
-    VorbisMemoryStream(const void* bytes, int64_t size);
-    ~VorbisMemoryStream() override;
-    void Open() override;
-    void Close() override;
-    void Fail(const char* text) override;
-    void Decode(BufferChunk& chunk) override;
-    void Seek(double seconds) override;
-
-    struct Decoder;
-
-private:
-    std::unique_ptr<Decoder> m_decoder;
-};
-
-// The whole sound decoded into one 16-bit chunk over memory from the library allocator (no core
-// buffer); null when it does not open or decode. The caller frees chunk and memory.
-BufferChunk* DecodeVorbisMemory(const void* bytes, int64_t size);
-// Fills `info` from the headers; logs the failure text (level 2) and leaves `info` when it fails.
-void ReadVorbisMemoryInfo(const void* bytes, int64_t size, StreamInfo* info);
-
 // ---- File access for streams -------------------------------------------------------------------
 
 // A file opened through the registered file operations.
@@ -102,6 +76,57 @@ int32_t DVAL_FileClose(AudioFile* file);
 size_t DVAL_FileRead(void* destination, size_t size, size_t count, AudioFile* file);
 int32_t DVAL_FileSeek(AudioFile* file, int32_t offset, int32_t origin);
 int32_t DVAL_FileTell(AudioFile* file);
+
+// The text of a vorbisfile result code.
+const char* VorbisErrorText(int32_t code);
+
+// Ogg Vorbis through vorbisfile: closing, failing, decoding and seeking are shared by the memory
+// and the file stream.
+class VorbisStream : public CompressedAudioStream {
+public:
+    VorbisStream();
+    // Clears a decoder left open, so that a stream dropped without Close loses nothing.
+    ~VorbisStream() override;
+    void Close() override;
+    void Fail(const char* text) override;
+    void Decode(BufferChunk& chunk) override;
+    void Seek(double seconds) override;
+
+    struct Decoder;
+
+protected:
+    // After a successful open: the info and lengths, or Fail with the first problem.
+    void ReadInfo();
+
+    std::unique_ptr<Decoder> m_decoder;
+};
+
+// Ogg Vorbis over encoded bytes held in memory (they stay the caller's).
+class VorbisMemoryStream : public VorbisStream {
+public:
+    VorbisMemoryStream(const void* bytes, int64_t size);
+    void Open() override;
+};
+
+// Ogg Vorbis from a file opened through the library's file access.
+class VorbisFileStream : public VorbisStream {
+public:
+    explicit VorbisFileStream(std::string path) : m_path(std::move(path)) {}
+    void Open() override;
+
+private:
+    static void Opened(AudioFile* file, void* user);
+    static void OpenFailed(void* user);
+    std::string m_path;
+};
+
+// The whole sound decoded into one 16-bit chunk over memory from the library allocator (no core
+// buffer); null when it does not open or decode. The caller frees chunk and memory.
+BufferChunk* DecodeVorbisMemory(const void* bytes, int64_t size);
+// Fills `info` from the headers; logs the failure text (level 2) and leaves `info` when it fails.
+void ReadVorbisMemoryInfo(const void* bytes, int64_t size, StreamInfo* info);
+// The same from a file, written when the open completes.
+void ReadVorbisFileInfo(const char* path, StreamInfo* info);
 
 // ---- WAV files ---------------------------------------------------------------------------------
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include <vorbis/vorbisenc.h>
@@ -241,6 +244,45 @@ TEST_F(AudioVorbisStream, TheWholeSoundDecodesAtOnceAndBadDataIsNamed)
     EXPECT_EQ(log.lines[0].second, VorbisErrorText(OV_ENOTVORBIS));
     EXPECT_EQ(std::string(VorbisErrorText(-131)), "Invalid argument value.\n");
     EXPECT_EQ(std::string(VorbisErrorText(7)), "Unknown error code.\n");
+}
+
+// The file stream reads the same tone through the registered file operations.
+TEST_F(AudioVorbisStream, AFileStreamDecodesLikeTheMemoryStream)
+{
+    RecordingLogger log;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kelvrin_tone_" + std::to_string(getpid()) + ".ogg")).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Tone().data()), Tone().size());
+    const std::vector<int16_t> fromMemory = DecodeAll(Opened());
+
+    VorbisFileStream file(path);
+    file.Open();
+    ASSERT_EQ(file.GetState(), StreamOpen) << file.failureText;
+    EXPECT_EQ(file.length, kToneFrames);
+    std::vector<int16_t> fromFile;
+    while (file.GetState() == StreamOpen) {
+        OwnChunk c;
+        file.Decode(c.chunk);
+        for (size_t f = 0; f < c.chunk.used / 2; ++f) fromFile.push_back(c.At(f));
+    }
+    EXPECT_EQ(fromFile, fromMemory);
+    file.Seek(0.25);
+    EXPECT_EQ(file.GetState(), StreamOpen);
+    file.Close();
+    EXPECT_EQ(file.GetState(), StreamClosed);
+
+    StreamInfo info;
+    ReadVorbisFileInfo(path.c_str(), &info);
+    EXPECT_EQ(info.sampleRate, kToneRate);
+    EXPECT_DOUBLE_EQ(info.duration, 1.0);
+    std::filesystem::remove(path);
+
+    VorbisFileStream missing("/nonexistent/kelvrin/tone.ogg");
+    missing.Open();
+    EXPECT_EQ(missing.GetState(), StreamFailed);
+    EXPECT_EQ(missing.failureText, "Failed to open file stream\n");
+    ReadVorbisFileInfo("/nonexistent/kelvrin/tone.ogg", &info);
+    EXPECT_EQ(log.lines, (std::vector<std::pair<int32_t, std::string>>{{2, "Error: Failed to open file stream\n"}}));
 }
 
 } // namespace
