@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/bitmaps.h"
+
 class CInstance;
 struct TexturePageEntry;
 
@@ -63,16 +65,7 @@ enum MaskKind : int32_t {
 
 // A frame's pixels on the CPU: width x height 32-bit pixels, alpha in the top
 // byte, rows top to bottom.
-struct SpriteBitmap {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    // Pixels past the bitmap read as clear.
-    uint32_t Alpha(int32_t x, int32_t y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        return pixels[size_t(y) * size_t(width) + size_t(x)] >> 24;
-    }
-};
+using SpriteBitmap = CBitmap32;
 
 class CSprite {
 public:
@@ -166,8 +159,15 @@ public:
     void SetManualBBox(float left, float top, float right, float bottom);
     // Run-length coded masks of a vector sprite, one stream per frame.
     void LoadVectorMasks(const uint8_t* const* streams, const uint32_t* lengths, int32_t count);
-    // The frame read back from its texture page into a full-frame bitmap, or null.
+    // The frame read back from its texture page into a full-frame bitmap, or
+    // null (a page not in rgba8unorm raises an error).
     std::unique_ptr<SpriteBitmap> GenerateBitmapDataForFrame(int32_t frame) const;
+    // Reads every frame back into the bitmap array (bitmap sprites); false at
+    // the first frame that cannot be read.
+    bool MakeBitmapsFromTextures();
+    // Clears the sprite and cuts the loader's first image into `count` frames
+    // side by side.
+    void LoadStrip(const IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t count, bool keepBackground);
     // Fills `mask` (bytes long) for the current box from the bitmap by the
     // shape kind; bytes of `previous` are ORed in.
     void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind, uint32_t tolerance,
