@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "graphics/graphics_assets.h"
+#include "graphics/nine_slice.h"
 #include "graphics/texture_table.h"
 #include "platform/profiler.h"
 #include "script/chunk_reader.h"
@@ -210,6 +211,7 @@ void CSprite::Clear()
     collisionMasks.clear();
     runtimeMasksBuilt = false;
     bitmaps.clear();
+    Sprite_ReleaseNineSlice(this);
     name = nullptr;
     index = -1;
     kind = SPRITE_KIND_BITMAP;

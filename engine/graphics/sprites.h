@@ -16,6 +16,8 @@
 #include "graphics/bitmaps.h"
 
 class CInstance;
+class CNineSliceData;
+class GC_OwnerProxy;
 struct TexturePageEntry;
 
 // An instance's placement as the mask tests see it.
@@ -108,6 +110,10 @@ public:
     bool preload = true;
     bool fromDataFile = false;
     bool ownsFrameEntries = false; // the frame entries are records of the sprite's own
+    // The nine-slice settings (shared with the scripts that hold them), or null;
+    // the proxy keeps them reachable for the collector.
+    CNineSliceData* nineSlice = nullptr;
+    GC_OwnerProxy* gcProxy = nullptr;
 
     // Releases what the sprite holds and resets it to a 1 x 1 bitmap sprite
     // without frames (playback, bounding radius and file masks stay).
@@ -116,6 +122,8 @@ public:
     // false (after refusing the chunk) when a count or offset does not fit the file.
     bool LoadFromChunk(const uint8_t* entry, uint8_t* base);
     void ComputeBoundingRadius();
+    // Attaches the object itself (not a copy), or detaches with null.
+    void SetNineSlice(CNineSliceData* data);
     // The frame's page entry, or its texture index when the sprite has no
     // entries (both as a pointer-sized value); -1 for vector sprites and
     // sprites without frames.
