@@ -13,6 +13,7 @@
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/gc.h"
+#include "script/method.h"
 #include "script/variable_access.h"
 #include "script/variable_names.h"
 #include "support/capture_stdout.h"
@@ -200,13 +201,24 @@ TEST_F(NineSliceScripts, SpritesShareTheStructTheScriptHolds)
     EXPECT_EQ(panel->nineSlice->right, 3) << "changing the struct changes the sprite";
 
     // Only the sprite holds it now: a full collection keeps it.
+    // A weak reference held by the global struct sees whether it is freed.
     const DVObjectBase* held = a.obj;
+    auto* watch = new CWeakRef();
+    watch->SetTarget(a.obj);
+    g_GlobalObject->AddObjectByName("nineslice_watch", watch);
+    RValue loose = NineSliceCall("sprite_nineslice_create", {});
+    auto* looseWatch = new CWeakRef();
+    looseWatch->SetTarget(loose.obj);
+    g_GlobalObject->AddObjectByName("nineslice_loose_watch", looseWatch);
+    RValue_Free(&loose);
     RValue_Free(&a);
     RValue_Free(&b);
+    ASSERT_TRUE(GC_IsEnabled());
     GC_CollectAll();
     GC_CollectAll();
+    EXPECT_EQ(looseWatch->target, nullptr) << "a struct nothing holds is collected";
+    EXPECT_EQ(watch->target, held);
     ASSERT_EQ(panel->nineSlice, held);
-    EXPECT_FALSE(GC_IsDoomed(panel->nineSlice));
     EXPECT_EQ(panel->nineSlice->right, 3);
 
     // Another sprite takes the very object; -1 detaches.
