@@ -216,7 +216,11 @@ void CSprite::SetNineSlice(CNineSliceData* data)
     // While the collector is off a replaced object is not deleted here: a
     // script may still hold it, and the collector frees it once it runs.
     nineSlice = data;
-    if (data == nullptr) return;
+    if (data == nullptr) {
+        GC_OwnerProxy_Release(gcProxy);
+        gcProxy = nullptr;
+        return;
+    }
     if (gcProxy == nullptr) gcProxy = new GC_OwnerProxy(this, TraceSpriteNineSlice);
     GC_WriteBarrier(gcProxy, data);
 }

@@ -3,6 +3,7 @@
 // the struct's properties read and written through the runtime's member access.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,17 @@ protected:
         SpriteDesc s;
         s.name = "spr_panel";
         s.width = s.height = 8;
-        game.sprites = {s, s};
+        game.sprites = {s, s, s};
         game.sprites[1].name = "spr_other";
+        // The third carries the nine-slice block of a version-3 entry.
+        SpriteDesc& framed = game.sprites[2];
+        framed.name = "spr_framed";
+        framed.version = 3;
+        framed.hasNineSlice = true;
+        framed.nineSliceLeft = 2, framed.nineSliceTop = 3, framed.nineSliceRight = 1, framed.nineSliceBottom = 4;
+        framed.nineSliceEnabled = true;
+        const int32_t modes[5] = {1, 2, 3, 4, 0};
+        std::copy(modes, modes + 5, framed.nineSliceModes);
         game.objects = {RunningObject("obj_idle", {})};
         game.rooms = {RunningRoom("rm_panel", {{0, 0, 0, 100001}})};
         Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
@@ -251,6 +261,30 @@ TEST_F(NineSliceScripts, SpritesShareTheStructTheScriptHolds)
     EXPECT_NE(message.find("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument"),
               std::string::npos)
         << message;
+}
+
+TEST_F(NineSliceScripts, TheDataFileBlockComesBackAsTheStruct)
+{
+    ASSERT_TRUE(Start());
+    const CNineSliceData* n = Sprite_Data(2)->nineSlice;
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(Sprite_Data(0)->nineSlice, nullptr) << "no block, no struct";
+    EXPECT_EQ(n->left, 2);
+    EXPECT_EQ(n->top, 3);
+    EXPECT_EQ(n->right, 1);
+    EXPECT_EQ(n->bottom, 4);
+    EXPECT_TRUE(n->enabled);
+    EXPECT_EQ(ModesOf(n), (std::vector<int32_t>{1, 2, 3, 4, 0}));
+    EXPECT_TRUE(n->mesh.changed);
+    RValue s = NineSliceCall("sprite_get_nineslice", {Num(2)});
+    ASSERT_EQ(s.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(s.obj, n);
+    RValue v;
+    EXPECT_EQ(ReadMember(s, "bottom", ARRAY_INDEX_NONE, &v), "");
+    EXPECT_EQ(v.real, 4);
+    RValue_Free(&s);
+    GC_CollectAll();
+    EXPECT_EQ(Sprite_Data(2)->nineSlice, n);
 }
 
 } // namespace
