@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "script/args.h"
 #include "script/array.h"
+#include "script/conversions.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/gc.h"

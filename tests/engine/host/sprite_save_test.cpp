@@ -13,6 +13,7 @@
 #include "graphics/sprites.h"
 #include "running_game.h"
 #include "script/errors.h"
+#include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
 #include "support/temp_sandbox.h"
@@ -102,7 +103,7 @@ RunningGame ThreeFrameGame()
         e.sourceWidth = e.sourceHeight = 32;
         e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 32;
         game.pages.push_back(e);
-        s.frames.push_back({RunningGame::kRunningPageMarker, k});
+        s.frames.push_back({RunningGame::kRunningPageMarker, uint32_t(k)});
     }
     game.sprites = {s};
     game.objects = {RunningObject("obj_idle", {})};
