@@ -259,6 +259,8 @@ void CNineSliceData::FreeDeferred(bool keepMap, GCReleaseList* releaseList)
     delete this;
 }
 
+void NineSlice_ForgetPrototype() { g_NineSlicePrototype = nullptr; }
+
 void NineSlice_AddFunctions()
 {
     Function_Add("sprite_nineslice_create", F_SpriteNineSliceCreate, 0, false);

@@ -47,5 +47,9 @@ class CSprite;
 // The sprite lets its nine-slice object and its collector proxy go.
 void Sprite_ReleaseNineSlice(CSprite* sprite);
 
+// A new game-data file starts with a new "NineSlicePrototype" (the previous
+// one went with the collector's roots).
+void NineSlice_ForgetPrototype();
+
 // sprite_nineslice_create, sprite_get_nineslice and sprite_set_nineslice.
 void NineSlice_AddFunctions();

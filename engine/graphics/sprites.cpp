@@ -101,7 +101,12 @@ void Sprite_FreeAll()
     Names().dataFileCount = 0;
 }
 
-void Sprite_Init() { Sprite_FreeAll(); }
+void Sprite_Init()
+{
+    Sprite_FreeAll();
+    // The collector's roots of an earlier run are gone with its prototype.
+    NineSlice_ForgetPrototype();
+}
 
 namespace {
 
