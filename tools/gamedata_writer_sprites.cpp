@@ -121,6 +121,7 @@ ChunkWriter& WriteSprites(GameDataWriter& writer, const std::vector<SpriteDesc>&
     const uint32_t table = Placeholders(c, sprites.size());
     for (size_t i = 0; i < sprites.size(); ++i) {
         const SpriteDesc& s = sprites[i];
+        uint32_t nineSliceAt = 0;
         if (!s.present) {
             if (entries != nullptr) entries->push_back({-1, 0});
             continue;
@@ -135,7 +136,10 @@ ChunkWriter& WriteSprites(GameDataWriter& writer, const std::vector<SpriteDesc>&
         if (s.layout == -1) {
             c.I32(-1).I32(s.version).I32(s.kind).F32(s.playbackSpeed).I32(s.playbackSpeedType);
             if (s.version >= 2) c.U32(0); // no sequence
-            if (s.version >= 3) c.U32(0); // no nine-slice
+            if (s.version >= 3) {
+                nineSliceAt = c.Size();
+                c.U32(0);
+            }
             c.I32(int32_t(s.frames.size()));
         } else if (s.layout == 0) {
             c.I32(0).I32(int32_t(s.frames.size()));
@@ -146,6 +150,12 @@ ChunkWriter& WriteSprites(GameDataWriter& writer, const std::vector<SpriteDesc>&
         c.I32(int32_t(s.masks.size()));
         for (const std::vector<uint8_t>& mask : s.masks) c.Bytes(mask.data(), mask.size());
         PadToWord(c);
+        if (nineSliceAt != 0 && s.hasNineSlice) {
+            c.RefAt(nineSliceAt, c.Here());
+            c.I32(s.nineSliceLeft).I32(s.nineSliceTop).I32(s.nineSliceRight).I32(s.nineSliceBottom);
+            c.U32(s.nineSliceEnabled ? 1 : 0);
+            for (int32_t mode : s.nineSliceModes) c.I32(mode);
+        }
     }
     return c;
 }

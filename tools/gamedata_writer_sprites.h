@@ -63,6 +63,11 @@ struct SpriteDesc {
     std::vector<FilePlace> frames; // a place with chunk -1 and offset 0 writes 0
     // Each mask is (bottom - top + 1) rows of ((right - left + 1) + 7) / 8 bytes.
     std::vector<std::vector<uint8_t>> masks;
+    // The nine-slice block of a version-3 extended entry (written after the entry).
+    bool hasNineSlice = false;
+    int32_t nineSliceLeft = 0, nineSliceTop = 0, nineSliceRight = 0, nineSliceBottom = 0;
+    bool nineSliceEnabled = false;
+    int32_t nineSliceModes[5] = {0, 0, 0, 0, 0};
 };
 // The first entry's place is returned through `entries` when given (one per sprite, chunk -1 for absent).
 ChunkWriter& WriteSprites(GameDataWriter& writer, const std::vector<SpriteDesc>& sprites,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "graphics/graphics_assets.h"
+#include "graphics/nine_slice.h"
 #include "graphics/sprites.h"
 #include "script/chunk_reader.h"
 
@@ -18,6 +19,9 @@ constexpr uint32_t kPageEntryBytes = 22;    // a texture-page entry
 constexpr int32_t kExtendedLayout = -1;     // the word at 0x38 of an entry with a version
 constexpr int32_t kVectorFrameListFrom = 8; // first data version of the first vector layout with frames
 constexpr int32_t kLargestPage = 16384;     // the longest side of a texture page
+
+// Four borders, the enabled word and five tile modes.
+constexpr uint32_t kNineSliceBlockBytes = 40;
 
 // Reads one entry's words in order, refusing the chunk on the first that lies
 // outside the file.
@@ -143,6 +147,7 @@ bool CSprite::LoadFromChunk(const uint8_t* entry, uint8_t* base)
     in.Skip(0x38);
 
     int32_t layout = 0;
+    uint32_t nineSliceBlock = 0;
     in.Int("layout word", &layout);
     int32_t bitmapFrames = 0;
     bool hasFrameCount = false; // the legacy layout gives the count in its header
@@ -164,6 +169,11 @@ bool CSprite::LoadFromChunk(const uint8_t* entry, uint8_t* base)
         if (version >= 2 && !in.Word("sequence offset", &sequenceAt)) return false;
         if (version >= 3 && !in.Word("nine-slice offset", &nineSliceAt)) return false;
         if (!BlockInFile(in, sequenceAt, "sequence") || !BlockInFile(in, nineSliceAt, "nine-slice")) return false;
+        if (nineSliceAt != 0 && !GameData_InFile(nineSliceAt, kNineSliceBlockBytes)) {
+            in.Refuse("nine-slice block at %u runs past the end of the file", nineSliceAt);
+            return false;
+        }
+        nineSliceBlock = nineSliceAt;
         frameCount = 0;
     }
 
@@ -214,6 +224,16 @@ bool CSprite::LoadFromChunk(const uint8_t* entry, uint8_t* base)
         frameCount = INT32_MAX;
         break;
     default: break;
+    }
+    if (nineSliceBlock != 0 && !GameData_Refused()) {
+        const uint8_t* block = base + nineSliceBlock;
+        auto* data = new CNineSliceData();
+        data->left = I32At(block), data->top = I32At(block + 4);
+        data->right = I32At(block + 8), data->bottom = I32At(block + 12);
+        data->enabled = LoadU32(block + 16) != 0;
+        for (int32_t i = 0; i < kNineSliceModeCount; ++i) data->tileModes[i] = I32At(block + 20 + 4 * uint32_t(i));
+        data->mesh.changed = true;
+        SetNineSlice(data);
     }
     return !GameData_Refused();
 }

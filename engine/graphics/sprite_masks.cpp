@@ -7,7 +7,11 @@
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
+#include "platform/console.h"
+#include "render/surfaces.h"
 #include "render/texture_stages.h"
+#include "render/textures.h"
+#include "script/errors.h"
 
 namespace {
 
@@ -53,6 +57,11 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     if (e == nullptr || e->sourceWidth <= 0 || e->sourceHeight <= 0) return nullptr;
     GRTexture* texture = GR_Texture_GetGPU(e->texture);
     if (texture == nullptr) return nullptr;
+    if (texture->format != kTexRGBA8) {
+        Code_RaiseError("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",
+                        GR_SurfaceFormat_Name(int32_t(texture->format)), GR_SurfaceFormat_Name(kSurfaceRGBA8));
+        return nullptr;
+    }
     const std::vector<uint8_t> block =
         GR_Texture_ReadPixels(texture, e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight);
     const int32_t sw = e->sourceWidth, sh = e->sourceHeight;
@@ -60,6 +69,7 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     const int32_t tw = std::max<int32_t>(e->targetWidth, 1), th = std::max<int32_t>(e->targetHeight, 1);
     const float rx = float(tw) / float(sw), ry = float(th) / float(sh);
     auto bitmap = std::make_unique<SpriteBitmap>();
+    bitmap->valid = true;
     bitmap->width = std::max(tw, int32_t(float(e->boundingWidth) * rx));
     bitmap->height = std::max(th, int32_t(float(e->boundingHeight) * ry));
     int32_t X = int32_t(float(e->targetX) * rx), Y = int32_t(float(e->targetY) * ry);
@@ -72,15 +82,51 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
         const int32_t row = tw == sw && th == sh ? i : std::min(sh - 1, int32_t(fy + float(i) * stepY));
         for (int32_t j = 0; j < tw; ++j) {
             const int32_t column = tw == sw && th == sh ? j : std::min(sw - 1, int32_t(fx + float(j) * stepX));
+            // The page holds bytes red, green, blue, alpha; bitmaps keep 0xAARRGGBB.
             const uint8_t* p = &block[(size_t(row) * size_t(sw) + size_t(column)) * 4];
-            uint32_t pixel;
-            std::memcpy(&pixel, p, 4); // R, G, B, A in memory: alpha lands in the top byte
+            const uint32_t pixel = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             const int32_t tx = X + j, ty = Y + i;
             if (tx >= 0 && ty >= 0 && tx < bitmap->width && ty < bitmap->height)
                 bitmap->pixels[size_t(ty) * size_t(bitmap->width) + size_t(tx)] = pixel;
         }
     }
     return bitmap;
+}
+
+bool CSprite::MakeBitmapsFromTextures()
+{
+    if (kind != SPRITE_KIND_BITMAP) return false;
+    bitmaps.clear();
+    bitmaps.reserve(size_t(std::max(frameCount, 0)));
+    for (int32_t f = 0; f < frameCount; ++f) {
+        std::unique_ptr<SpriteBitmap> b = GenerateBitmapDataForFrame(f);
+        if (b == nullptr) return false;
+        bitmaps.push_back(std::move(b));
+    }
+    return true;
+}
+
+void CSprite::LoadStrip(const IBitmapLoader* loader, bool removeBackground, bool smoothEdges, int32_t count,
+                        bool keepBackground)
+{
+    std::unique_ptr<TBitmap> image = loader != nullptr ? loader->CreateBitmap(0) : nullptr;
+    Clear();
+    transparent = removeBackground;
+    smooth = smoothEdges;
+    frameCount = count;
+    if (image == nullptr) {
+        g_MainConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+        return;
+    }
+    if (count <= 0) count = 1;
+    width = image->GetWidth() / count;
+    height = image->GetHeight();
+    const CBitmap32 whole = keepBackground ? CBitmap32(image.get(), false, false, true)
+                                           : CBitmap32(image.get(), removeBackground, smoothEdges, false);
+    bitmaps.clear();
+    for (int32_t i = 0; i < count; ++i)
+        bitmaps.push_back(std::make_unique<SpriteBitmap>(whole, i * width, 0, width, height));
+    frameCount = count;
 }
 
 void CSprite::FreeMasks()

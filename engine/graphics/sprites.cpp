@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "graphics/graphics_assets.h"
+#include "graphics/nine_slice.h"
 #include "graphics/texture_table.h"
 #include "platform/profiler.h"
 #include "script/chunk_reader.h"
@@ -100,7 +101,12 @@ void Sprite_FreeAll()
     Names().dataFileCount = 0;
 }
 
-void Sprite_Init() { Sprite_FreeAll(); }
+void Sprite_Init()
+{
+    Sprite_FreeAll();
+    // The collector's roots of an earlier run are gone with its prototype.
+    NineSlice_ForgetPrototype();
+}
 
 namespace {
 
@@ -210,6 +216,7 @@ void CSprite::Clear()
     collisionMasks.clear();
     runtimeMasksBuilt = false;
     bitmaps.clear();
+    Sprite_ReleaseNineSlice(this);
     name = nullptr;
     index = -1;
     kind = SPRITE_KIND_BITMAP;

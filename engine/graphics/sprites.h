@@ -13,7 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/bitmaps.h"
+
 class CInstance;
+class CNineSliceData;
+class GC_OwnerProxy;
 struct TexturePageEntry;
 
 // An instance's placement as the mask tests see it.
@@ -63,16 +67,7 @@ enum MaskKind : int32_t {
 
 // A frame's pixels on the CPU: width x height 32-bit pixels, alpha in the top
 // byte, rows top to bottom.
-struct SpriteBitmap {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    // Pixels past the bitmap read as clear.
-    uint32_t Alpha(int32_t x, int32_t y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        return pixels[size_t(y) * size_t(width) + size_t(x)] >> 24;
-    }
-};
+using SpriteBitmap = CBitmap32;
 
 class CSprite {
 public:
@@ -115,6 +110,10 @@ public:
     bool preload = true;
     bool fromDataFile = false;
     bool ownsFrameEntries = false; // the frame entries are records of the sprite's own
+    // The nine-slice settings (shared with the scripts that hold them), or null;
+    // the proxy keeps them reachable for the collector.
+    CNineSliceData* nineSlice = nullptr;
+    GC_OwnerProxy* gcProxy = nullptr;
 
     // Releases what the sprite holds and resets it to a 1 x 1 bitmap sprite
     // without frames (playback, bounding radius and file masks stay).
@@ -123,6 +122,8 @@ public:
     // false (after refusing the chunk) when a count or offset does not fit the file.
     bool LoadFromChunk(const uint8_t* entry, uint8_t* base);
     void ComputeBoundingRadius();
+    // Attaches the object itself (not a copy), or detaches with null.
+    void SetNineSlice(CNineSliceData* data);
     // The frame's page entry, or its texture index when the sprite has no
     // entries (both as a pointer-sized value); -1 for vector sprites and
     // sprites without frames.
@@ -166,8 +167,15 @@ public:
     void SetManualBBox(float left, float top, float right, float bottom);
     // Run-length coded masks of a vector sprite, one stream per frame.
     void LoadVectorMasks(const uint8_t* const* streams, const uint32_t* lengths, int32_t count);
-    // The frame read back from its texture page into a full-frame bitmap, or null.
+    // The frame read back from its texture page into a full-frame bitmap, or
+    // null (a page not in rgba8unorm raises an error).
     std::unique_ptr<SpriteBitmap> GenerateBitmapDataForFrame(int32_t frame) const;
+    // Reads every frame back into the bitmap array (bitmap sprites); false at
+    // the first frame that cannot be read.
+    bool MakeBitmapsFromTextures();
+    // Clears the sprite and cuts the loader's first image into `count` frames
+    // side by side.
+    void LoadStrip(const IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t count, bool keepBackground);
     // Fills `mask` (bytes long) for the current box from the bitmap by the
     // shape kind; bytes of `previous` are ORed in.
     void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind, uint32_t tolerance,

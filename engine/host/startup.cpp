@@ -114,6 +114,8 @@
 #include "render/vertex_buffers.h"
 #include "render/vertex_format_builtins.h"
 #include "host/gui_size.h"
+#include "graphics/nine_slice.h"
+#include "graphics/sprite_bitmap_builtins.h"
 #include "rooms/sprite_mask_builtins.h"
 #include "rooms/room_draw.h"
 #include "rooms/layer_builtins.h"
@@ -162,8 +164,8 @@ const BuiltinGroup kBuiltinGroups[] = {
       SurfaceBuiltins_AddFunctions, DisplaySettings_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
-     {SpriteMask_AddFunctions, Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions,
-      Object_AddFunctions, Texture_AddFunctions}},
+     {SpriteMask_AddFunctions, SpriteBitmap_AddFunctions, NineSlice_AddFunctions, Resource_RegisterBuiltins,
+      Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions, Texture_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Gpu_AddFunctions}},
     {"Particle..", {}},

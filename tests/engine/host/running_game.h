@@ -99,6 +99,9 @@ struct RunningGame {
     // A sprite frame {kRunningPageMarker, k} names entry k.
     std::vector<TexturePageDesc> pages;
     static constexpr int kRunningPageMarker = -2;
+    // The page's RGBA pixels, pageWidth x pageHeight; empty: an 8 x 8 white page.
+    std::vector<uint8_t> pageImage;
+    int32_t pageWidth = 8, pageHeight = 8;
     std::vector<ObjectDesc> objects;
     std::vector<RoomDesc> rooms;
     // Tile sets; one without a page entry shows the first entry of the page.
@@ -137,6 +140,10 @@ struct RunningGame {
             TextureDesc texture;
             texture.width = texture.height = 8;
             texture.image = EncodePNG(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0xFF));
+            if (!pageImage.empty()) {
+                texture.width = pageWidth, texture.height = pageHeight;
+                texture.image = EncodePNG(pageWidth, pageHeight, pageImage);
+            }
             WriteTextures(w, {texture});
             for (SpriteDesc& s : sprites) {
                 if (s.frames.empty()) s.frames = {entries[0]};
