@@ -105,7 +105,9 @@ TEST_F(AudioBuses, SlotCallsAnswerTheirCodes)
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.call(), row.code) << row.what;
-        if (row.text != nullptr) EXPECT_STREQ(DVAL_GetLastError(), row.text) << row.what;
+        if (row.text != nullptr) {
+            EXPECT_STREQ(DVAL_GetLastError(), row.text) << row.what;
+        }
     }
     EXPECT_EQ(DVAL_BusGetEffect(bus, 9, &out), 0);
     EXPECT_EQ(out, -1);
