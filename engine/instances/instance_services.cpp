@@ -52,6 +52,7 @@ const char* ServiceObjectNameOrNull(int32_t index)
     return def ? def->name : nullptr;
 }
 const char* ServiceDefinitionName(const CObjectDef* definition) { return definition ? definition->name : nullptr; }
+void ServiceDeleteDefinition(CObjectDef* definition) { delete definition; }
 
 bool ServiceHasRoomList() { return RoomInstanceList != nullptr; }
 CInstance* ServiceRoomFirst() { return RoomInstanceList ? RoomInstanceList->first : nullptr; }
@@ -96,10 +97,14 @@ CInstance* ServiceWithTakeFirst()
 void Instances_InstallServices()
 {
     InstanceServices_Install({
-        Instance_FindById,  ServiceFirstReachable, ServiceFirstLiveOfObject, ServiceLastId,         ServiceIdOf,
-        ServiceFlagsOf,     ServiceObjectIndexOf,  ServiceObjectNameOf,      ServiceObjectFlagsOf,  ServiceDescendsFrom,
-        Object_Exists,      Object_GetName,        ServiceObjectNameOrNull,  ServiceDefinitionName, ServiceHasRoomList,
-        ServiceRoomFirst,   ServiceRoomNextOf,     ServiceForEachOfObject,   ServiceForEachPending, ServiceWalkInit,
-        ServiceWalkCurrent, ServiceWalkNext,       ServiceWithCollect,       ServiceWithTakeFirst,  WithList_Clear,
+        Instance_FindById,       ServiceFirstReachable, ServiceFirstLiveOfObject,
+        ServiceLastId,           ServiceIdOf,           ServiceFlagsOf,
+        ServiceObjectIndexOf,    ServiceObjectNameOf,   ServiceObjectFlagsOf,
+        ServiceDescendsFrom,     Object_Exists,         Object_GetName,
+        ServiceObjectNameOrNull, ServiceDefinitionName, ServiceDeleteDefinition,
+        ServiceHasRoomList,      ServiceRoomFirst,      ServiceRoomNextOf,
+        ServiceForEachOfObject,  ServiceForEachPending, ServiceWalkInit,
+        ServiceWalkCurrent,      ServiceWalkNext,       ServiceWithCollect,
+        ServiceWithTakeFirst,    WithList_Clear,
     });
 }

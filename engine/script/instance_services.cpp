@@ -14,6 +14,8 @@ bool NoObject(int32_t) { return false; }
 const char* UndefinedName(int32_t) { return "<undefined>"; }
 const char* NullName(int32_t) { return nullptr; }
 const char* NoDefinitionName(const CObjectDef*) { return nullptr; }
+// Without the instance area no definition can have been made.
+void NoDefinitionDelete(CObjectDef*) {}
 bool NoRoomList() { return false; }
 CInstance* NoRoomFirst() { return nullptr; }
 CInstance* NoRoomNext(const CInstance*) { return nullptr; }
@@ -38,10 +40,10 @@ void NoClear() {}
 } // namespace
 
 InstanceServices g_InstanceServices = {
-    NoInstance,     NoInstance,  NoInstance, NoLastId,     NoId,          NoFlags,        NoObjectIndex,
-    NoObjectName,   NoFlags,     NoDescent,  NoObject,     UndefinedName, NullName,       NoDefinitionName,
-    NoRoomList,     NoRoomFirst, NoRoomNext, NoObjectWalk, NoPendingWalk, SingleWalkInit, SingleWalkCurrent,
-    SingleWalkNext, NoCollect,   NoTake,     NoClear,
+    NoInstance,         NoInstance,     NoInstance,  NoLastId,   NoId,          NoFlags,       NoObjectIndex,
+    NoObjectName,       NoFlags,        NoDescent,   NoObject,   UndefinedName, NullName,      NoDefinitionName,
+    NoDefinitionDelete, NoRoomList,     NoRoomFirst, NoRoomNext, NoObjectWalk,  NoPendingWalk, SingleWalkInit,
+    SingleWalkCurrent,  SingleWalkNext, NoCollect,   NoTake,     NoClear,
 };
 
 void InstanceServices_Install(const InstanceServices& services) { g_InstanceServices = services; }

@@ -77,6 +77,8 @@ struct InstanceServices {
     const char* (*objectNameOrNull)(int32_t index);
     // A definition's name (null for none).
     const char* (*definitionName)(const CObjectDef* definition);
+    // Destroys a definition the object table owns.
+    void (*deleteDefinition)(CObjectDef* definition);
 
     // The current room's instance list, oldest first: whether there is one,
     // its first instance and the next newer one.

@@ -37,7 +37,7 @@ static void RemoveNode(ObjectTableState* table, ObjectTableNode* n, bool destroy
     ObjectTableBucket& b = table->buckets[n->index & table->mask];
     (n->prev ? n->prev->next : b.head) = n->next;
     (n->next ? n->next->prev : b.tail) = n->prev;
-    if (destroy) delete n->definition;
+    if (destroy && n->definition) g_InstanceServices.deleteDefinition(n->definition);
     delete n;
     --table->count;
 }
