@@ -1,6 +1,7 @@
 #include "audio/dval_decoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "audio/dval_library_context.h"
@@ -144,12 +145,16 @@ DecoderWorker::~DecoderWorker()
 
 uint32_t DecoderWorker::Run(void* argument)
 {
+    // The steady clock itself, not the library's replaceable one: a test's frozen clock would
+    // otherwise stop the passes.
+    using Clock = std::chrono::steady_clock;
     auto* worker = static_cast<DecoderWorker*>(argument);
     while (!worker->m_thread.ShouldStop()) {
-        const int64_t start = DVAL_NowNanos();
+        const Clock::time_point start = Clock::now();
         worker->Pass();
         // Sleep in 1 ms steps until 16 ms after the pass began.
-        while (DVAL_NowNanos() - start < DecoderPool::kPassNanos && !worker->m_thread.ShouldStop())
+        while (Clock::now() - start < std::chrono::nanoseconds(DecoderPool::kPassNanos) &&
+               !worker->m_thread.ShouldStop())
             DVAL_Thread::Sleep(1);
     }
     return 0;

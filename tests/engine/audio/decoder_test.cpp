@@ -10,6 +10,11 @@
 #include <vorbis/vorbisenc.h>
 
 #include "audio/dval_buffer_chunk.h"
+#include "audio/dval_device.h"
+#include "audio/dval_mix.h"
+#include "audio/dval_mixer.h"
+#include "audio/dval_sound_end.h"
+#include "audio/dval_source.h"
 #include "audio/dval_decoder.h"
 #include "audio/dval_library_context.h"
 #include "audio/dval_stream.h"
@@ -266,6 +271,72 @@ TEST_F(AudioDecoderPool, AnEndedStreamDecodesAgainAfterASeekAndStopsWhenTheSourc
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0]->state, TaskFinished);
     EXPECT_EQ(finished[0]->stream()->GetState(), StreamClosed);
+}
+
+// A streaming source fed by the workers plays the whole tone through the mixer, then stops.
+TEST_F(AudioDecoderPool, AStreamingSourceFedByTheWorkersPlaysToItsEnd)
+{
+    Mixer_SetLastMixTime(0);
+    MixClock_Reset();
+    AudioMixer_Create();
+    SoundEndQueue_Create();
+    ALCdevice_struct device;
+    device.format = AL_FORMAT_STEREO_FLOAT32;
+    device.frequency = 22050;
+    SetupPanning(&device);
+    core.context->SetDevice(&device);
+
+    BufferQueue* queue = AudioLibraryContext::AcquireBufferQueue();
+    uint32_t id = 0;
+    dvalGenSources(1, &id);
+    dvalSourcei(id, AL_SOURCE_TYPE, int32_t(AL_STREAMING));
+    dvalSourcei(id, AL_SOURCE_PANNING_OFF, 1);
+    dvalSourcePointer(id, AL_SOURCE_STREAM_QUEUE, queue);
+    pool->AddTask(ToneTask(3, queue));
+    dvalSourcePlay(id);
+
+    VorbisMemoryStream reference(DecoderTone().data(), int64_t(DecoderTone().size()));
+    reference.Open();
+    std::vector<float> expected;
+    while (reference.GetState() == StreamOpen) {
+        std::vector<uint8_t> memory(16384);
+        BufferChunk c(memory.data(), memory.size(), 1);
+        reference.Decode(c);
+        for (size_t f = 0; f < c.used / 2; ++f) {
+            int16_t v;
+            std::memcpy(&v, memory.data() + f * 2, 2);
+            expected.push_back(float(v) / 32768.0f);
+        }
+    }
+    reference.Close();
+
+    std::vector<float> played;
+    int32_t state = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<float> out(2 * 512, 0.0f);
+        dvalGetSourcei(id, AL_SOURCE_STATE, &state);
+        if (uint32_t(state) == AL_STOPPED) return true;
+        // Silent passes while the source waits for the decoder add only zeros.
+        MixDevice(&device, out.data(), 512, true);
+        AdvanceSources(&device, 512);
+        for (size_t f = 0; f < 512; ++f) played.push_back(out[f * 2]);
+        return false;
+    }));
+    // Equal rates: every decoded frame but the one that runs off is played once, in order.
+    size_t matched = 0;
+    for (size_t f = 0; f < played.size() && matched < expected.size(); ++f)
+        if (played[f] != 0.0f || expected[matched] == 0.0f) {
+            ASSERT_EQ(played[f], expected[matched]) << f;
+            ++matched;
+        }
+    EXPECT_GE(matched + 1, expected.size());
+    EXPECT_EQ(expected.size(), 22050u);
+
+    dvalDeleteSources(1, &id);
+    core.context->SetDevice(nullptr);
+    SoundEndQueue_Free();
+    AudioMixer_Free();
+    MixClock_Reset();
 }
 
 TEST(AudioLibraryContext, VoiceCountsResizeTheQueuePoolAndKeepFourDecoders)
