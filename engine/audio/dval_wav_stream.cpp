@@ -209,8 +209,8 @@ void WavFileStream::Close()
 void WavFileStream::Fail(const char* text)
 {
     CloseFile();
-    state = StreamFailed;
     failureText = text;
+    state = StreamFailed;
 }
 
 int64_t WavFileStream::FilePosition()
