@@ -195,10 +195,21 @@ void VorbisFileStream::Opened(AudioFile* file, void* user)
         DVAL_FileClose(file);
         return s->Fail(VorbisErrorText(result));
     }
+    // The open may complete on another thread while a worker polls the state: everything is in
+    // place before the state says open (or failed).
     s->source = file;
+    int64_t raw = 0, pcm = 0;
+    if (const char* failure = ReadVorbisInfo(&s->m_decoder->file, &s->info, &raw, &pcm)) {
+        ov_clear(&s->m_decoder->file);
+        s->source = nullptr;
+        s->failureText = failure;
+        s->state = StreamFailed;
+        return;
+    }
+    s->length = pcm;
+    s->loopEnd = pcm;
+    s->encodedSize = raw;
     s->state = StreamOpen;
-    s->ReadInfo();
-    if (s->state == StreamOpen) s->encodedSize = ov_raw_total(&s->m_decoder->file, -1);
 }
 
 void VorbisFileStream::OpenFailed(void* user)
@@ -215,8 +226,8 @@ void VorbisStream::Close()
 void VorbisStream::Fail(const char* text)
 {
     if (AcceptsMessages()) ov_clear(&m_decoder->file);
-    state = StreamFailed;
     failureText = text;
+    state = StreamFailed;
 }
 
 void VorbisStream::Decode(BufferChunk& chunk)

@@ -3,6 +3,7 @@
 // rate x seconds truncated toward zero.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <cstddef>
@@ -53,7 +54,8 @@ public:
     int64_t loopEnd = 0;
     bool looping = false;
     StreamInfo info;
-    int32_t state = StreamClosed;
+    // Written by a file-open completion on another thread while a worker polls it.
+    std::atomic<int32_t> state{StreamClosed};
     std::string failureText;
 };
 

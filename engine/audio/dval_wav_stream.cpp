@@ -6,6 +6,7 @@
 #include "audio/dval_buffer_chunk.h"
 #include "audio/dval_platform.h"
 #include "audio/dval_stream.h"
+#include "audio/dval_library_context.h"
 
 namespace {
 
@@ -82,6 +83,10 @@ void LogWavInfoFailed(void*) { DVAL_Log(2, "Error: Failed to open file stream\n"
 
 void DVAL_FileOpen(const char* path, void* user, AudioFileOpened onOpened, AudioFileFailed onFailed)
 {
+    if (!AudioLibraryContext::Exists()) {
+        onFailed(user);
+        return;
+    }
     auto* request = new FileOpenRequest{path != nullptr ? path : "", user, onOpened, onFailed};
     DVAL_GetFileOps().Open(request->path.c_str(), request, FileRequestOpened, FileRequestFailed);
 }
@@ -204,8 +209,8 @@ void WavFileStream::Close()
 void WavFileStream::Fail(const char* text)
 {
     CloseFile();
-    state = StreamFailed;
     failureText = text;
+    state = StreamFailed;
 }
 
 int64_t WavFileStream::FilePosition()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/dval_context.h"
+#include "audio/dval_library_context.h"
 #include "audio/dval_platform.h"
 
 // Every library table at its default while it lives and again afterwards.
@@ -22,6 +23,12 @@ struct ScopedDvalDefaults {
         DVAL_SetMutexOps(nullptr);
         DVAL_SetThreadOps(nullptr);
     }
+};
+
+// The library context (queues and decoder threads) while it lives; file opens need it.
+struct ScopedLibraryContext {
+    ScopedLibraryContext() { AudioLibraryContext::Ensure(); }
+    ~ScopedLibraryContext() { AudioLibraryContext::Destroy(); }
 };
 
 // The library clock reads `now` (nanoseconds) while it lives.

@@ -109,6 +109,7 @@ protected:
     }
 
     ScopedDvalDefaults defaults;
+    ScopedLibraryContext library;
     std::unique_ptr<VorbisMemoryStream> stream;
 };
 

@@ -106,6 +106,7 @@ protected:
     }
 
     ScopedDvalDefaults defaults;
+    ScopedLibraryContext library;
     std::vector<std::string> paths;
 };
 
