@@ -439,10 +439,6 @@ const WindowEntry kWindowBuiltins[] = {
     {"window_set_stayontop", F_Empty, 1},
     {"window_set_visible", F_Empty, 1},
     {"window_default", F_Empty, 0},
-    {"window_get_visible", F_One, 0},
-    {"window_get_showicons", F_Zero, 0},
-    {"window_get_sizeable", F_Zero, 0},
-    {"window_get_stayontop", F_Zero, 0},
     {"window_get_x", F_GetX, 0},
     {"window_get_y", F_GetY, 0},
     {"window_get_width", F_GetWidth, 0},
@@ -486,6 +482,10 @@ const WindowEntry kWindowBuiltins[] = {
     {"window_views_mouse_get_y", F_ViewsMouseY, 0},
     {"window_view_mouse_set", F_Empty, 3},
     {"window_views_mouse_set", F_Empty, 2},
+    {"window_get_visible", F_One, 0},
+    {"window_get_showicons", F_Zero, 0},
+    {"window_get_sizeable", F_Zero, 0},
+    {"window_get_stayontop", F_Zero, 0},
 };
 
 } // namespace

@@ -4,6 +4,10 @@
 #include <algorithm>
 
 #include "graphics/sprites.h"
+#include "graphics/graphics_assets.h"
+#include "graphics/texture_table.h"
+#include "render/textures.h"
+#include "script/builtin_result.h"
 #include "platform/console.h"
 #include "instances/instance.h"
 #include "render/draw_builtins.h"
@@ -479,4 +483,134 @@ void SurfaceDraw_AddFunctions()
     Function_Add("draw_surface_general", F_DrawSurfaceGeneral, 15, false);
     Function_Add("draw_surface_tiled", F_DrawSurfaceTiled, 3, false);
     Function_Add("draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, false);
+}
+
+namespace {
+
+// ---- Sprite frames and texture values ----
+
+// {left, top, right, bottom, x offset, y offset, width ratio, height ratio};
+// null gives the whole-texture default.
+void UVArray(RValue& result, const TexturePageEntry* e)
+{
+    double v[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    // The page's own size: loaded now when it is not resident; a borrowed
+    // substitute's size would give wrong coordinates.
+    const TextureTableEntry* t = e != nullptr ? GR_Texture_Get(e->texture, false, false, true) : nullptr;
+    if (t != nullptr && !t->substitute && t->width > 0 && t->height > 0) {
+        const float rw = 1.0f / float(t->width), rh = 1.0f / float(t->height);
+        v[0] = float(e->sourceX) * rw;
+        v[1] = float(e->sourceY) * rh;
+        v[2] = float(e->sourceX + e->sourceWidth) * rw;
+        v[3] = float(e->sourceY + e->sourceHeight) * rh;
+        v[4] = e->targetX;
+        v[5] = e->targetY;
+        v[6] = e->boundingWidth != 0 ? double(e->targetWidth) / double(e->boundingWidth) : 1.0;
+        v[7] = e->boundingHeight != 0 ? double(e->targetHeight) / double(e->boundingHeight) : 1.0;
+    }
+    Result_NewArray(result);
+    for (double d : v) {
+        RValue n;
+        RValue_InitReal(&n, d);
+        Array_AppendValue(&result, &n);
+    }
+}
+
+int32_t SpriteIndexArg(const RValue* args)
+{
+    return Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteItems));
+}
+
+void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SpriteIndexArg(args);
+    int32_t frame = int32_t(Arg_GetReal(args, 1));
+    if (frame < 0) {
+        CInstance* instance = AsInstance(AsObject(self));
+        if (instance == nullptr)
+            return Code_RaiseError("sprite_get_uvs() can only be called with a negative index from an instance\n");
+        frame = int32_t(std::floor(instance->GetImageIndex()));
+    }
+    const CSprite* s = Sprite_Data(id);
+    if (s == nullptr) return Code_RaiseError("Trying to get texture from non-existing sprite.");
+    if (s->kind != SPRITE_KIND_BITMAP) return Code_RaiseError("sprite_get_uvs: not supported for non-bitmap sprites");
+    const int32_t count = int32_t(s->frames.size());
+    const TexturePageEntry* e = nullptr;
+    if (count > 0) {
+        frame %= count;
+        if (frame < 0) frame += count;
+        e = s->frames[size_t(frame)];
+    }
+    UVArray(result, e);
+}
+
+void F_SpriteGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SpriteIndexArg(args);
+    const CSprite* s = Sprite_Data(id);
+    if (s != nullptr && s->kind != SPRITE_KIND_BITMAP) {
+        Result_SetNumber(result, -1);
+        g_MainConsole->Output(s->kind == SPRITE_KIND_SKELETON
+                                  ? "sprite_get_texture: not supported for skeleton based sprites\n"
+                                  : "sprite_get_texture: not supported for vector sprites\n");
+        return;
+    }
+    Sprite_GetTexture(&result, id, int32_t(Arg_GetReal(args, 1)));
+}
+
+template <bool Width> void F_TextureGetSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const intptr_t v = intptr_t(Arg_GetNumberOrPtr(args, 0));
+    Result_SetNumber(result, Width ? GR_Texture_GetUVWidth(v) : GR_Texture_GetUVHeight(v));
+}
+
+void F_TextureGetUVs(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int64_t v = Arg_GetNumberOrPtr(args, 0);
+    const TexturePageEntry* e = v >= int64_t(Texture_GetCount()) ? Texture_HandedOutEntry(v) : nullptr;
+    UVArray(result, e);
+}
+
+// The texture index a script texture value names; -1 for none.
+int32_t TextureIndexArg(const RValue* args)
+{
+    const int64_t v = Arg_GetNumberOrPtr(args, 0);
+    if (v >= 0 && v < int64_t(Texture_GetCount())) return int32_t(v);
+    const TexturePageEntry* e = Texture_HandedOutEntry(v);
+    return e != nullptr ? e->texture : -1;
+}
+
+void F_TexturePreload(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t index = TextureIndexArg(args);
+    if (index >= 0) GR_Texture_Preload(index);
+}
+
+void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t index = TextureIndexArg(args);
+    (void)Arg_GetReal(args, 1);
+    if (index >= 0) GR_Texture_Touch(index);
+}
+
+void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t scale = Arg_GetInt32(args, 0);
+    if (scale <= 0 || (scale & (scale - 1)) != 0)
+        return Code_RaiseError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+    Texture_SetGlobalScale(scale);
+}
+
+} // namespace
+
+void SpriteTexture_AddFunctions()
+{
+    Function_Add("sprite_get_uvs", F_SpriteGetUVs, 2, false);
+    Function_Add("sprite_get_texture", F_SpriteGetTexture, 2, false);
+    Function_Add("texture_get_width", F_TextureGetSize<true>, 1, false);
+    Function_Add("texture_get_height", F_TextureGetSize<false>, 1, false);
+    Function_Add("texture_preload", F_TexturePreload, 1, false);
+    Function_Add("texture_set_priority", F_TextureSetPriority, 2, false);
+    Function_Add("texture_global_scale", F_TextureGlobalScale, 1, false);
+    Function_Add("texture_get_uvs", F_TextureGetUVs, 1, false);
 }
