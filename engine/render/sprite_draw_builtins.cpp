@@ -2,6 +2,8 @@
 #include "render/sprite_draw_builtins.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "graphics/sprites.h"
 #include "graphics/graphics_assets.h"
@@ -603,10 +605,118 @@ void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args
 
 } // namespace
 
+// ---- Convex hull of a frame's opaque pixels ----
+
+namespace {
+
+struct HullPoint {
+    float x, y, angle;
+};
+
+float HullEdge(const HullPoint& a, const HullPoint& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return dx * dx + dy * dy;
+}
+
+// Merges the shortest edges (the first of equals) until `maxPoints` remain.
+void ReduceHull(std::vector<HullPoint>& p, int32_t maxPoints)
+{
+    std::vector<float> len(p.size());
+    const auto edgeAfter = [&](size_t j) { return HullEdge(p[j], p[j + 1 < p.size() ? j + 1 : 0]); };
+    for (size_t j = 0; j < p.size(); ++j) len[j] = edgeAfter(j);
+    while (p.size() > size_t(maxPoints)) {
+        const size_t w = size_t(std::min_element(len.begin(), len.end()) - len.begin());
+        size_t i;
+        if (w + 1 < p.size()) {
+            p[w].x = (p[w].x + p[w + 1].x) * 0.5f;
+            p[w].y = (p[w].y + p[w + 1].y) * 0.5f;
+            p.erase(p.begin() + std::ptrdiff_t(w + 1));
+            len.erase(len.begin() + std::ptrdiff_t(w + 1));
+            i = w;
+        } else {
+            p[w].x = (p[w].x + p[0].x) * 0.5f;
+            p[w].y = (p[w].y + p[0].y) * 0.5f;
+            p.erase(p.begin());
+            len.erase(len.begin());
+            i = p.size() - 1;
+        }
+        const size_t before = i == 0 ? p.size() - 1 : i - 1;
+        len[before] = edgeAfter(before);
+        len[i] = edgeAfter(i);
+    }
+}
+
+std::vector<HullPoint> Sprite_GetConvexHull(int32_t sprite, int32_t maxPoints, int32_t subImage)
+{
+    std::vector<HullPoint> points;
+    CSprite* s = Sprite_Data(sprite);
+    if (s == nullptr || s->kind != SPRITE_KIND_BITMAP || subImage < 0 || subImage >= s->frameCount) return points;
+    if (s->bitmaps.empty()) s->MakeBitmapsFromTextures(); // once; kept with the sprite
+    if (size_t(subImage) >= s->bitmaps.size() || s->bitmaps[size_t(subImage)] == nullptr) return points;
+    const SpriteBitmap& b = *s->bitmaps[size_t(subImage)];
+    // The leftmost and rightmost opaque pixel of each row, bottom row first.
+    for (int32_t r = int32_t(s->bboxBottom); float(r) >= s->bboxTop; --r) {
+        int32_t first = -1, last = -1;
+        for (int32_t c = int32_t(s->bboxLeft); float(c) <= s->bboxRight; ++c) {
+            if (b.Alpha(c, r) == 0) continue;
+            if (first < 0) first = c;
+            last = c;
+        }
+        if (first < 0) continue;
+        if (last != first) points.push_back({float(last), float(r), 0});
+        points.push_back({float(first), float(r), 0});
+    }
+    if (points.empty()) return points;
+    // Angles about the first point (lowest row, rightmost); its own row sorts last.
+    const HullPoint pivot = points[0];
+    points[0].angle = 8.0f;
+    for (size_t k = 1; k < points.size(); ++k) {
+        const float dy = points[k].y - pivot.y, dx = points[k].x - pivot.x;
+        points[k].angle = dy != 0 ? std::atan2(dy, dx) : -6.2831855f;
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const HullPoint& a, const HullPoint& b) { return a.angle > b.angle; });
+    std::vector<HullPoint> hull;
+    for (const HullPoint& q : points) {
+        while (hull.size() >= 2) {
+            const HullPoint& last = hull[hull.size() - 1];
+            const HullPoint& prev = hull[hull.size() - 2];
+            const float cross = (q.y - last.y) * (last.x - prev.x) - (last.y - prev.y) * (q.x - last.x);
+            if (cross < 0) break;
+            hull.pop_back();
+        }
+        hull.push_back(q);
+    }
+    if (maxPoints > 0 && hull.size() > size_t(maxPoints)) ReduceHull(hull, maxPoints);
+    return hull;
+}
+
+void F_SpriteGetConvexHull(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc < 1 || argc > 3)
+        return Code_RaiseError("sprite_get_convex_hull takes 1,2 or 3 parameters, called with %d\n", argc);
+    const int32_t sprite = Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_IsValid);
+    const int32_t maxPoints = argc >= 2 && args[1].Kind() != VALUE_UNDEFINED ? Arg_GetInt32(args, 1) : -1;
+    const int32_t subImage = argc >= 3 && args[2].Kind() != VALUE_UNDEFINED ? Arg_GetInt32(args, 2) : 0;
+    const std::vector<HullPoint> hull = Sprite_GetConvexHull(sprite, maxPoints, subImage);
+    Result_NewArray(result);
+    for (const HullPoint& p : hull) {
+        RValue n;
+        RValue_InitReal(&n, double(p.x));
+        Array_AppendValue(&result, &n);
+        RValue_InitReal(&n, double(p.y));
+        Array_AppendValue(&result, &n);
+    }
+}
+
+} // namespace
+
 void SpriteTexture_AddFunctions()
 {
     Function_Add("sprite_get_uvs", F_SpriteGetUVs, 2, false);
     Function_Add("sprite_get_texture", F_SpriteGetTexture, 2, false);
+    Function_Add("sprite_get_convex_hull", F_SpriteGetConvexHull, -1, false);
     Function_Add("texture_get_width", F_TextureGetSize<true>, 1, false);
     Function_Add("texture_get_height", F_TextureGetSize<false>, 1, false);
     Function_Add("texture_preload", F_TexturePreload, 1, false);

@@ -40,8 +40,20 @@ protected:
         Runner_SetGameDataPath("");
         g_Runner.running = false;
     }
-    // A 16 x 16 page with four entries; sprite 0 shows them as its four frames.
+    // Without sprites of its own: a 16 x 16 page with four entries, which
+    // sprite 0 shows as its four frames.
     ::testing::AssertionResult Start(RunningGame& game)
+    {
+        if (game.sprites.empty()) FourFrames(game);
+        game.rooms = {RunningRoom("rm_only", {{0, 0, 0, 100001}})};
+        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
+        Runner_StartUp();
+        started = true;
+        if (g_Runner.running) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << out.Text();
+    }
+
+    static void FourFrames(RunningGame& game)
     {
         game.pageWidth = game.pageHeight = 16;
         game.pageImage.assign(16 * 16 * 4, 0xFF);
@@ -60,12 +72,6 @@ protected:
         s.width = s.height = 8;
         for (uint32_t k = 0; k < 4; ++k) s.frames.push_back({RunningGame::kRunningPageMarker, k});
         game.sprites = {s};
-        game.rooms = {RunningRoom("rm_only", {{0, 0, 0, 100001}})};
-        Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
-        Runner_StartUp();
-        started = true;
-        if (g_Runner.running) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << out.Text();
     }
 
     TempSandbox box{"game", ""};
@@ -167,6 +173,56 @@ TEST_F(RunningSpriteTexture, NegativeIndexOutsideAnInstanceAndBadScalesRaise)
     for (double bad : {3.0, 0.0, -2.0})
         EXPECT_NE(RaisedBy("texture_global_scale", {bad}).find(scaleError), std::string::npos) << bad;
     EXPECT_EQ(Texture_GetGlobalScale(), scale);
+}
+
+// A 12 x 10 sprite whose first frame is opaque from (2, 3) to (9, 7) and whose
+// second frame is clear, both read back from their page.
+TEST_F(RunningSpriteTexture, ConvexHullOfAFramesOpaquePixels)
+{
+    RunningGame game;
+    game.pageWidth = 32, game.pageHeight = 16;
+    game.pageImage.assign(32 * 16 * 4, 0);
+    for (int32_t y = 3; y <= 7; ++y)
+        for (int32_t x = 2; x <= 9; ++x)
+            for (int32_t c = 0; c < 4; ++c) game.pageImage[size_t((y * 32 + x) * 4 + c)] = 0xFF;
+    TexturePageDesc e;
+    e.sourceWidth = e.targetWidth = e.boundingWidth = 12;
+    e.sourceHeight = e.targetHeight = e.boundingHeight = 10;
+    TexturePageDesc clear = e;
+    clear.sourceX = 16;
+    game.pages = {e, clear};
+    SpriteDesc s;
+    s.name = "spr_block";
+    s.width = 12, s.height = 10;
+    s.bboxRight = 11, s.bboxBottom = 9;
+    s.frames = {{RunningGame::kRunningPageMarker, 0}, {RunningGame::kRunningPageMarker, 1}};
+    game.sprites = {s};
+    const int32_t create = game.Code(RunningCode{}
+                                         .Call("sprite_get_convex_hull", {0}, "hull")
+                                         .Call("sprite_get_convex_hull", {0, 3}, "hull3")
+                                         .Call("sprite_get_convex_hull", {0, 0}, "hull0")
+                                         .Call("sprite_get_convex_hull", {0, 4, 0}, "hull4")
+                                         .Call("sprite_get_convex_hull", {0, -1, 1}, "hull_clear")
+                                         .Call("sprite_get_convex_hull", {0, -1, 2}, "hull_outside"));
+    game.objects = {RunningObject("obj_probe", {{EVENT_CREATE, 0, create}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    const std::vector<double> corners = {9, 7, 9, 3, 2, 3, 2, 7};
+    EXPECT_EQ(NumbersOf(probe, "hull"), corners);
+    EXPECT_EQ(NumbersOf(probe, "hull0"), corners);
+    EXPECT_EQ(NumbersOf(probe, "hull4"), corners);
+    EXPECT_EQ(NumbersOf(probe, "hull3"), (std::vector<double>{9, 5, 2, 3, 2, 7}));
+    for (const char* empty : {"hull_clear", "hull_outside"}) {
+        const RValue* v = DVObjectBase_FindMemberByName(probe, empty);
+        ASSERT_NE(v, nullptr) << empty;
+        ASSERT_TRUE(RValue_HoldsArray(v)) << empty;
+        EXPECT_EQ(v->arr->Length(), 0) << empty;
+    }
+    for (size_t count : {size_t(0), size_t(4)})
+        EXPECT_NE(RaisedBy("sprite_get_convex_hull", std::vector<double>(count, 0.0))
+                      .find("sprite_get_convex_hull takes 1,2 or 3 parameters, called with " + std::to_string(count)),
+                  std::string::npos);
 }
 
 TEST_F(RunningSpriteTexture, WindowGettersAndIgnoredSetters)
