@@ -802,3 +802,15 @@ bool Collision_SegmentHitsQuad(const TileMaskQuad& quad, float x1, float y1, flo
         if (top <= float(y) && float(y) <= bottom && left <= x && x <= right) return true;
     return false;
 }
+
+const TexturePageEntry* Texture_HandedOutEntry(int64_t value)
+{
+    if (value <= 0) return nullptr;
+    const auto* wanted = reinterpret_cast<const TexturePageEntry*>(intptr_t(value));
+    if (wanted == Texture_FallbackEntry()) return wanted;
+    for (int32_t s = 0; s < g_SpriteCount; ++s)
+        if (const CSprite* sprite = Sprite_Data(s))
+            for (const TexturePageEntry* frame : sprite->frames)
+                if (frame == wanted) return wanted;
+    return nullptr;
+}

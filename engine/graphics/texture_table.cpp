@@ -238,8 +238,10 @@ float UVExtent(intptr_t value, bool across)
         index = int32_t(value);
     else if (value < intptr_t(Texture_GetCount()))
         return 1.0f;
+    else if (const TexturePageEntry* page = Texture_HandedOutEntry(value))
+        index = page->texture;
     else
-        index = reinterpret_cast<const TexturePageEntry*>(value)->texture;
+        return 1.0f; // not an entry the engine handed out: no texture
     const TextureTableEntry* e = GR_Texture_Get(index, true, false, false, true);
     if (e == nullptr) return 1.0f;
     return across ? float(e->width) * e->texelWidth : float(e->height) * e->texelHeight;

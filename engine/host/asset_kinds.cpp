@@ -42,7 +42,11 @@ void ParticleSystemAssetIds(std::vector<int32_t>& out)
         if (entry != nullptr) out.push_back(entry->id);
 }
 
-int32_t TexturePageOfEntry(int64_t address) { return reinterpret_cast<const TexturePageEntry*>(address)->texture; }
+int32_t TexturePageOfEntry(int64_t address)
+{
+    const TexturePageEntry* page = Texture_HandedOutEntry(address);
+    return page != nullptr ? page->texture : -1;
+}
 
 } // namespace
 

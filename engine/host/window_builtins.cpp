@@ -422,6 +422,8 @@ WB(F_ViewMouseY) { Number(result, Mouse_GetViewY(Arg_GetInt32(args, 0))); }
 WB(F_ViewsMouseX) { Number(result, Mouse_GetRoomX(0)); }
 WB(F_ViewsMouseY) { Number(result, Mouse_GetRoomY(0)); }
 WB(F_Empty) {}
+WB(F_One) { Number(result, 1); }
+WB(F_Zero) { Number(result, 0); }
 
 #undef WB
 
@@ -436,7 +438,7 @@ const WindowEntry kWindowBuiltins[] = {
     {"window_set_sizeable", F_Empty, 1},
     {"window_set_stayontop", F_Empty, 1},
     {"window_set_visible", F_Empty, 1},
-    {"window_default", F_Empty, -1},
+    {"window_default", F_Empty, 0},
     {"window_get_x", F_GetX, 0},
     {"window_get_y", F_GetY, 0},
     {"window_get_width", F_GetWidth, 0},
@@ -478,6 +480,12 @@ const WindowEntry kWindowBuiltins[] = {
     {"window_view_mouse_get_y", F_ViewMouseY, 1},
     {"window_views_mouse_get_x", F_ViewsMouseX, 0},
     {"window_views_mouse_get_y", F_ViewsMouseY, 0},
+    {"window_view_mouse_set", F_Empty, 3},
+    {"window_views_mouse_set", F_Empty, 2},
+    {"window_get_visible", F_One, 0},
+    {"window_get_showicons", F_Zero, 0},
+    {"window_get_sizeable", F_Zero, 0},
+    {"window_get_stayontop", F_Zero, 0},
 };
 
 } // namespace

@@ -2,8 +2,14 @@
 #include "render/sprite_draw_builtins.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "graphics/sprites.h"
+#include "graphics/graphics_assets.h"
+#include "graphics/texture_table.h"
+#include "render/textures.h"
+#include "script/builtin_result.h"
 #include "platform/console.h"
 #include "instances/instance.h"
 #include "render/draw_builtins.h"
@@ -479,4 +485,242 @@ void SurfaceDraw_AddFunctions()
     Function_Add("draw_surface_general", F_DrawSurfaceGeneral, 15, false);
     Function_Add("draw_surface_tiled", F_DrawSurfaceTiled, 3, false);
     Function_Add("draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, false);
+}
+
+namespace {
+
+// ---- Sprite frames and texture values ----
+
+// {left, top, right, bottom, x offset, y offset, width ratio, height ratio};
+// null gives the whole-texture default.
+void UVArray(RValue& result, const TexturePageEntry* e)
+{
+    double v[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    // The page's own size: loaded now when it is not resident; a borrowed
+    // substitute's size would give wrong coordinates.
+    const TextureTableEntry* t = e != nullptr ? GR_Texture_Get(e->texture, false, false, true) : nullptr;
+    if (t != nullptr && !t->substitute && t->width > 0 && t->height > 0) {
+        const float rw = 1.0f / float(t->width), rh = 1.0f / float(t->height);
+        v[0] = float(e->sourceX) * rw;
+        v[1] = float(e->sourceY) * rh;
+        v[2] = float(e->sourceX + e->sourceWidth) * rw;
+        v[3] = float(e->sourceY + e->sourceHeight) * rh;
+        v[4] = e->targetX;
+        v[5] = e->targetY;
+        v[6] = e->boundingWidth != 0 ? double(e->targetWidth) / double(e->boundingWidth) : 1.0;
+        v[7] = e->boundingHeight != 0 ? double(e->targetHeight) / double(e->boundingHeight) : 1.0;
+    }
+    Result_NewArray(result);
+    for (double d : v) {
+        RValue n;
+        RValue_InitReal(&n, d);
+        Array_AppendValue(&result, &n);
+    }
+}
+
+int32_t SpriteIndexArg(const RValue* args)
+{
+    return Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteItems));
+}
+
+void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SpriteIndexArg(args);
+    int32_t frame = int32_t(Arg_GetReal(args, 1));
+    if (frame < 0) {
+        CInstance* instance = AsInstance(AsObject(self));
+        if (instance == nullptr)
+            return Code_RaiseError("sprite_get_uvs() can only be called with a negative index from an instance\n");
+        frame = int32_t(std::floor(instance->GetImageIndex()));
+    }
+    const CSprite* s = Sprite_Data(id);
+    if (s == nullptr) return Code_RaiseError("Trying to get texture from non-existing sprite.");
+    if (s->kind != SPRITE_KIND_BITMAP) return Code_RaiseError("sprite_get_uvs: not supported for non-bitmap sprites");
+    const int32_t count = int32_t(s->frames.size());
+    const TexturePageEntry* e = nullptr;
+    if (count > 0) {
+        frame %= count;
+        if (frame < 0) frame += count;
+        e = s->frames[size_t(frame)];
+    }
+    UVArray(result, e);
+}
+
+void F_SpriteGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SpriteIndexArg(args);
+    const CSprite* s = Sprite_Data(id);
+    if (s != nullptr && s->kind != SPRITE_KIND_BITMAP) {
+        Result_SetNumber(result, -1);
+        g_MainConsole->Output(s->kind == SPRITE_KIND_SKELETON
+                                  ? "sprite_get_texture: not supported for skeleton based sprites\n"
+                                  : "sprite_get_texture: not supported for vector sprites\n");
+        return;
+    }
+    Sprite_GetTexture(&result, id, int32_t(Arg_GetReal(args, 1)));
+}
+
+template <bool Width> void F_TextureGetSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const intptr_t v = intptr_t(Arg_GetNumberOrPtr(args, 0));
+    Result_SetNumber(result, Width ? GR_Texture_GetUVWidth(v) : GR_Texture_GetUVHeight(v));
+}
+
+void F_TextureGetUVs(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int64_t v = Arg_GetNumberOrPtr(args, 0);
+    const TexturePageEntry* e = v >= int64_t(Texture_GetCount()) ? Texture_HandedOutEntry(v) : nullptr;
+    UVArray(result, e);
+}
+
+// The texture index a script texture value names; -1 for none.
+int32_t TextureIndexArg(const RValue* args)
+{
+    const int64_t v = Arg_GetNumberOrPtr(args, 0);
+    if (v >= 0 && v < int64_t(Texture_GetCount())) return int32_t(v);
+    const TexturePageEntry* e = Texture_HandedOutEntry(v);
+    return e != nullptr ? e->texture : -1;
+}
+
+void F_TexturePreload(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t index = TextureIndexArg(args);
+    if (index >= 0) GR_Texture_Preload(index);
+}
+
+void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t index = TextureIndexArg(args);
+    (void)Arg_GetReal(args, 1);
+    if (index >= 0) GR_Texture_Touch(index);
+}
+
+void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t scale = Arg_GetInt32(args, 0);
+    if (scale <= 0 || (scale & (scale - 1)) != 0)
+        return Code_RaiseError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+    Texture_SetGlobalScale(scale);
+}
+
+} // namespace
+
+// ---- Convex hull of a frame's opaque pixels ----
+
+namespace {
+
+struct HullPoint {
+    float x, y, angle;
+};
+
+float HullEdge(const HullPoint& a, const HullPoint& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return dx * dx + dy * dy;
+}
+
+// Merges the shortest edges (the first of equals) until `maxPoints` remain.
+void ReduceHull(std::vector<HullPoint>& p, int32_t maxPoints)
+{
+    std::vector<float> len(p.size());
+    const auto edgeAfter = [&](size_t j) { return HullEdge(p[j], p[j + 1 < p.size() ? j + 1 : 0]); };
+    for (size_t j = 0; j < p.size(); ++j) len[j] = edgeAfter(j);
+    while (p.size() > size_t(maxPoints)) {
+        const size_t w = size_t(std::min_element(len.begin(), len.end()) - len.begin());
+        size_t i;
+        if (w + 1 < p.size()) {
+            p[w].x = (p[w].x + p[w + 1].x) * 0.5f;
+            p[w].y = (p[w].y + p[w + 1].y) * 0.5f;
+            p.erase(p.begin() + std::ptrdiff_t(w + 1));
+            len.erase(len.begin() + std::ptrdiff_t(w + 1));
+            i = w;
+        } else {
+            p[w].x = (p[w].x + p[0].x) * 0.5f;
+            p[w].y = (p[w].y + p[0].y) * 0.5f;
+            p.erase(p.begin());
+            len.erase(len.begin());
+            i = p.size() - 1;
+        }
+        const size_t before = i == 0 ? p.size() - 1 : i - 1;
+        len[before] = edgeAfter(before);
+        len[i] = edgeAfter(i);
+    }
+}
+
+std::vector<HullPoint> Sprite_GetConvexHull(int32_t sprite, int32_t maxPoints, int32_t subImage)
+{
+    std::vector<HullPoint> points;
+    CSprite* s = Sprite_Data(sprite);
+    if (s == nullptr || s->kind != SPRITE_KIND_BITMAP || subImage < 0 || subImage >= s->frameCount) return points;
+    if (s->bitmaps.empty()) s->MakeBitmapsFromTextures(); // once; kept with the sprite
+    if (size_t(subImage) >= s->bitmaps.size() || s->bitmaps[size_t(subImage)] == nullptr) return points;
+    const SpriteBitmap& b = *s->bitmaps[size_t(subImage)];
+    // The leftmost and rightmost opaque pixel of each row, bottom row first.
+    for (int32_t r = int32_t(s->bboxBottom); float(r) >= s->bboxTop; --r) {
+        int32_t first = -1, last = -1;
+        for (int32_t c = int32_t(s->bboxLeft); float(c) <= s->bboxRight; ++c) {
+            if (b.Alpha(c, r) == 0) continue;
+            if (first < 0) first = c;
+            last = c;
+        }
+        if (first < 0) continue;
+        if (last != first) points.push_back({float(last), float(r), 0});
+        points.push_back({float(first), float(r), 0});
+    }
+    if (points.empty()) return points;
+    // Angles about the first point (lowest row, rightmost); its own row sorts last.
+    const HullPoint pivot = points[0];
+    points[0].angle = 8.0f;
+    for (size_t k = 1; k < points.size(); ++k) {
+        const float dy = points[k].y - pivot.y, dx = points[k].x - pivot.x;
+        points[k].angle = dy != 0 ? std::atan2(dy, dx) : -6.2831855f;
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const HullPoint& a, const HullPoint& b) { return a.angle > b.angle; });
+    std::vector<HullPoint> hull;
+    for (const HullPoint& q : points) {
+        while (hull.size() >= 2) {
+            const HullPoint& last = hull[hull.size() - 1];
+            const HullPoint& prev = hull[hull.size() - 2];
+            const float cross = (q.y - last.y) * (last.x - prev.x) - (last.y - prev.y) * (q.x - last.x);
+            if (cross < 0) break;
+            hull.pop_back();
+        }
+        hull.push_back(q);
+    }
+    if (maxPoints > 0 && hull.size() > size_t(maxPoints)) ReduceHull(hull, maxPoints);
+    return hull;
+}
+
+void F_SpriteGetConvexHull(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc < 1 || argc > 3)
+        return Code_RaiseError("sprite_get_convex_hull takes 1,2 or 3 parameters, called with %d\n", argc);
+    const int32_t sprite = Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_IsValid);
+    const int32_t maxPoints = argc >= 2 && args[1].Kind() != VALUE_UNDEFINED ? Arg_GetInt32(args, 1) : -1;
+    const int32_t subImage = argc >= 3 && args[2].Kind() != VALUE_UNDEFINED ? Arg_GetInt32(args, 2) : 0;
+    const std::vector<HullPoint> hull = Sprite_GetConvexHull(sprite, maxPoints, subImage);
+    Result_NewArray(result);
+    for (const HullPoint& p : hull) {
+        RValue n;
+        RValue_InitReal(&n, double(p.x));
+        Array_AppendValue(&result, &n);
+        RValue_InitReal(&n, double(p.y));
+        Array_AppendValue(&result, &n);
+    }
+}
+
+} // namespace
+
+void SpriteTexture_AddFunctions()
+{
+    Function_Add("sprite_get_uvs", F_SpriteGetUVs, 2, false);
+    Function_Add("sprite_get_texture", F_SpriteGetTexture, 2, false);
+    Function_Add("sprite_get_convex_hull", F_SpriteGetConvexHull, -1, false);
+    Function_Add("texture_get_width", F_TextureGetSize<true>, 1, false);
+    Function_Add("texture_get_height", F_TextureGetSize<false>, 1, false);
+    Function_Add("texture_preload", F_TexturePreload, 1, false);
+    Function_Add("texture_set_priority", F_TextureSetPriority, 2, false);
+    Function_Add("texture_global_scale", F_TextureGlobalScale, 1, false);
+    Function_Add("texture_get_uvs", F_TextureGetUVs, 1, false);
 }

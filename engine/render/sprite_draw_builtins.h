@@ -19,6 +19,8 @@ struct RValue;
 // state builtins), the sprite draws, then the surface draws.
 void ScreenRead_AddFunctions();
 void SpriteDraw_AddFunctions();
+// sprite_get_uvs/texture and the texture_* size, load and scale builtins.
+void SpriteTexture_AddFunctions();
 void SurfaceDraw_AddFunctions();
 
 // The instance whose own sprite is being drawn, or null.

@@ -357,19 +357,7 @@ void F_VertexBufferExists(RValue& result, CInstance*, CInstance*, int32_t, RValu
     Result_SetBool(result, LiveBuffer(BufferArg(args, 0)) != nullptr);
 }
 
-// Whether a texture value is the address of a page entry the engine hands out
-// (a sprite frame, or the fallback image); nothing else is read through.
-const TexturePageEntry* HandedOutEntry(int64_t value)
-{
-    if (value <= 0) return nullptr;
-    const auto* wanted = reinterpret_cast<const TexturePageEntry*>(intptr_t(value));
-    if (wanted == Texture_FallbackEntry()) return wanted;
-    for (int32_t s = 0; s < g_SpriteCount; ++s)
-        if (const CSprite* sprite = Sprite_Data(s))
-            for (const TexturePageEntry* frame : sprite->frames)
-                if (frame == wanted) return wanted;
-    return nullptr;
-}
+const TexturePageEntry* HandedOutEntry(int64_t value) { return Texture_HandedOutEntry(value); }
 
 // The GPU texture of a script texture value; false (reported) when it names none.
 bool ResolveTexture(const RValue* value, GRTexture** texture)

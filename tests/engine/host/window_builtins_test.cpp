@@ -75,7 +75,7 @@ TEST_F(WindowBuiltins, TheTableRegistersItsNamesInOrder)
                            "window_views_mouse_get_y"};
     const int32_t places[] = {0, 4, 5, 11, 20, 27, 40, 41, 43, 45};
     for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(Function_FindBuiltin(names[i]), places[i]) << names[i];
-    EXPECT_EQ(g_BuiltinCount, 46);
+    EXPECT_EQ(g_BuiltinCount, 52);
 }
 
 TEST_F(WindowBuiltins, SizeIgnoresZeroAndTheCurrentSizeAndOtherwiseAsksAReset)

@@ -282,7 +282,7 @@ TEST(AssetArguments, StringListsTakeStringsOnly)
                           "tag_get_assets: array parameter 1 invalid\n");
 }
 
-TEST(AssetArguments, TextureArgumentsAreIndicesOrPageEntries)
+TEST(AssetArguments, TextureArgumentsAreIndicesOrHandedOutPageEntries)
 {
     TexturePageEntry entry{};
     entry.texture = 12;
@@ -294,7 +294,8 @@ TEST(AssetArguments, TextureArgumentsAreIndicesOrPageEntries)
     const TestOwned minusOne = TestNum(-1), zero = TestNum(0);
     EXPECT_EQ(Texture_ArgToId(&minusOne.v), -1);
     EXPECT_EQ(Texture_ArgToId(&zero.v), 0);
-    EXPECT_EQ(Texture_ArgToId(&pointer), 12);
+    // An address the engine never handed out is not read through: no texture.
+    EXPECT_EQ(Texture_ArgToId(&pointer), -1);
 }
 
 // ---- script builtins ----------------------------------------------------------
