@@ -29,6 +29,8 @@ struct NineSliceMesh {
     std::vector<uint16_t> indices;
 };
 
+class CSprite;
+
 class CNineSliceData final : public DVObjectBase {
 public:
     // A new object (borders 0, off, every mode stretch, changed), registered with the collector.
@@ -36,6 +38,10 @@ public:
     ~CNineSliceData() override;
     void Free(bool keepMap) override;
     void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
+    // Draws a frame of a bitmap sprite stretched to w x h (signed: a negative
+    // size mirrors), turned by angle degrees about (x, y).
+    void Draw(float x, float y, float w, float h, float angle, uint32_t colour, float alpha, int32_t frame,
+              const CSprite* sprite, bool ignoreOrigin);
 
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool enabled = false;
