@@ -14,6 +14,11 @@
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
 #include "render/vertex_batch.h"
+#include "script/array.h"
+#include "script/errors.h"
+#include "script/method.h"
+#include "script/variable_access.h"
+#include "script/variable_names.h"
 #include "running_game.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
@@ -125,7 +130,13 @@ protected:
         SpriteDesc f = s;
         f.name = "spr_full";
         f.nineSliceLeft = f.nineSliceTop = f.nineSliceRight = f.nineSliceBottom = 16;
-        game.sprites = {s, t, f};
+        // Sprite 3: sprite 0's borders with the top edge repeated and the
+        // other edges and the centre hidden.
+        SpriteDesc r = s;
+        r.name = "spr_tiled";
+        const int32_t modes[5] = {4, 1, 4, 4, 4};
+        std::copy(modes, modes + 5, r.nineSliceModes);
+        game.sprites = {s, t, f, r};
         game.objects = {RunningObject("obj_idle", {})};
         game.rooms = {RunningRoom("rm_panel", {{0, 0, 0, 100001}})};
         Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
@@ -240,6 +251,90 @@ TEST_F(NineSliceDrawing, TurnedFramesTurnAboutThePosition)
     const auto plain = NsDrawn("draw_sprite_ext", {1, 0, 50, 50, 1, 1, 90, 0xFFFFFF, 1});
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_LT(plain[0].vertices.size(), 54u);
+}
+
+// The top edge's tiles of sprite 3 drawn 62 wide at (0, 0): the quads after
+// the top-left corner, as x from, x to, u from, u to (in texels).
+std::vector<std::vector<float>> NsTopTiles(const std::vector<BatchVertex24>& v)
+{
+    std::vector<std::vector<float>> tiles;
+    for (size_t k = 6; k + 6 <= v.size(); k += 6) {
+        if (v[k].y != 0 || v[k + 5].y != 6 || v[k].x < 4 || v[k + 5].x > 54) continue; // corners
+        tiles.push_back({v[k].x, v[k + 5].x, v[k].u * 32, v[k + 5].u * 32});
+    }
+    return tiles;
+}
+
+// The sprite's nine-slice tile modes set as script sets them (struct.tilemode = [...]),
+// then one mode by index (struct.tilemode[index] = value) when index >= 0.
+void NsSetModes(double sprite, std::vector<double> modes, int32_t index = -1, double value = 0)
+{
+    RValue arg, result;
+    RValue_InitReal(&arg, sprite);
+    RValue_InitUndefined(&result);
+    const int32_t id = Function_FindBuiltin("sprite_get_nineslice");
+    ASSERT_GE(id, 0);
+    g_BuiltinTable[id].function(result, nullptr, nullptr, 1, &arg);
+    ASSERT_EQ(result.Kind(), VALUE_OBJECT);
+    RValue array;
+    RValue_InitUndefined(&array);
+    for (size_t i = 0; i < modes.size(); ++i) RValue_InitReal(Array_SlotForWrite(&array, int32_t(i)), modes[i]);
+    Variable_SetOnValue(&result, Variable_FindSlotByName(result.obj, "tilemode"), ARRAY_INDEX_NONE, &array);
+    RValue_Free(&array);
+    if (index >= 0) {
+        RValue one;
+        RValue_InitReal(&one, value);
+        Variable_SetOnValue(&result, Variable_FindSlotByName(result.obj, "tilemode"), index, &one);
+    }
+    RValue_Free(&result);
+}
+
+TEST_F(NineSliceDrawing, TiledEdgesRepeatMirrorAndRebuildOnChange)
+{
+    ASSERT_TRUE(Start());
+    // 62 wide: the top edge's 20-pixel source fills 50 pixels as 20 + 20 + 10,
+    // the last tile's texture cut in proportion; four corners, nothing else.
+    const std::vector<double> args = {3, 0, 0, 0, 62.0 / 32, 1, 0, 0xFFFFFF, 1};
+    auto drawn = NsDrawn("draw_sprite_ext", args);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].vertices.size(), size_t(4 * 6 + 3 * 6));
+    using Tiles = std::vector<std::vector<float>>;
+    EXPECT_EQ(NsTopTiles(drawn[0].vertices), (Tiles{{4, 24, 4, 24}, {24, 44, 4, 24}, {44, 54, 4, 14}}));
+    const int winding = NsWinding(drawn[0].vertices);
+    EXPECT_EQ(winding, NsWinding(NsDrawn("draw_sprite", {0, 0, 0, 0})[0].vertices));
+    // Mirrored: the tiles to the left, the winding kept.
+    drawn = NsDrawn("draw_sprite_ext", {3, 0, 0, 0, -62.0 / 32, 1, 0, 0xFFFFFF, 1});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].vertices.size(), size_t(4 * 6 + 3 * 6));
+    EXPECT_EQ(NsWinding(drawn[0].vertices), winding);
+    EXPECT_FLOAT_EQ(NsExtent(drawn[0].vertices).left, -62);
+
+    // Mirror: the second tile shows the source flipped; the change rebuilds the
+    // mesh for the same size.
+    NsSetModes(3, {4, 2, 4, 4, 4});
+    drawn = NsDrawn("draw_sprite_ext", args);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(NsTopTiles(drawn[0].vertices), (Tiles{{4, 24, 4, 24}, {24, 44, 24, 4}, {44, 54, 4, 14}}));
+
+    // Blank: one copy at the region's start. A mode outside 0..4 draws as blank.
+    for (double mode : {3.0, 9.0}) {
+        NsSetModes(3, {4, 1, 4, 4, 4}, 1, mode);
+        drawn = NsDrawn("draw_sprite_ext", args);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(NsTopTiles(drawn[0].vertices), (Tiles{{4, 24, 4, 24}})) << mode;
+    }
+
+    // Moved and turned: the mesh is placed at the position and turned about it.
+    NsSetModes(3, {4, 1, 4, 4, 4});
+    drawn = NsDrawn("draw_sprite_ext", {3, 0, 100, 50, 62.0 / 32, 1, 0, 0xFFFFFF, 1});
+    ASSERT_EQ(drawn.size(), 1u);
+    const NsBox b = NsExtent(drawn[0].vertices);
+    EXPECT_FLOAT_EQ(b.left, 100);
+    EXPECT_FLOAT_EQ(b.right, 162);
+    drawn = NsDrawn("draw_sprite_ext", {3, 0, 100, 50, 62.0 / 32, 1, 90, 0xFFFFFF, 1});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].vertices[6].x, 100, 1e-3); // the first top tile's (4, 0) -> (0, -4)
+    EXPECT_NEAR(drawn[0].vertices[6].y, 46, 1e-3);
 }
 
 } // namespace
