@@ -335,6 +335,25 @@ TEST_F(NineSliceDrawing, TiledEdgesRepeatMirrorAndRebuildOnChange)
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_NEAR(drawn[0].vertices[6].x, 100, 1e-3); // the first top tile's (4, 0) -> (0, -4)
     EXPECT_NEAR(drawn[0].vertices[6].y, 46, 1e-3);
+
+    // The same struct serving the trimmed sprite at the same size: rebuilt for
+    // it, so the corners and tiles outside its image are gone.
+    RValue arg, shared;
+    RValue_InitReal(&arg, 3);
+    RValue_InitUndefined(&shared);
+    g_BuiltinTable[Function_FindBuiltin("sprite_get_nineslice")].function(shared, nullptr, nullptr, 1, &arg);
+    RValue setArgs[2], ignored;
+    RValue_InitReal(&setArgs[0], 1);
+    setArgs[1] = shared;
+    RValue_InitUndefined(&ignored);
+    g_BuiltinTable[Function_FindBuiltin("sprite_set_nineslice")].function(ignored, nullptr, nullptr, 2, setArgs);
+    RValue_Free(&ignored);
+    RValue_Free(&shared);
+    EXPECT_EQ(NsDrawn("draw_sprite_stretched", {3, 0, 0, 0, 62, 32})[0].vertices.size(), size_t(7 * 6));
+    drawn = NsDrawn("draw_sprite_stretched", {1, 0, 0, 0, 62, 32});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].vertices.size(), size_t(4 * 6)); // only the top-right corner lies in the image
+    EXPECT_FLOAT_EQ(drawn[0].vertices[0].u, 0);         // the first tile starts at the image's left edge
 }
 
 } // namespace
