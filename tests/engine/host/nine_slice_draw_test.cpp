@@ -12,6 +12,7 @@
 
 #include "fresh_runner.h"
 #include "graphics/image_decoders.h"
+#include "graphics/nine_slice.h"
 #include "graphics/sprites.h"
 #include "render/vertex_batch.h"
 #include "script/array.h"
@@ -136,7 +137,12 @@ protected:
         r.name = "spr_tiled";
         const int32_t modes[5] = {4, 1, 4, 4, 4};
         std::copy(modes, modes + 5, r.nineSliceModes);
-        game.sprites = {s, t, f, r};
+        // Sprite 4: a 1 x 1 centre repeated, the rest stretched.
+        SpriteDesc dense = s;
+        dense.name = "spr_dense";
+        dense.nineSliceLeft = dense.nineSliceTop = 15, dense.nineSliceRight = dense.nineSliceBottom = 16;
+        dense.nineSliceModes[NINESLICE_CENTRE] = NINESLICE_REPEAT;
+        game.sprites = {s, t, f, r, dense};
         game.objects = {RunningObject("obj_idle", {})};
         game.rooms = {RunningRoom("rm_panel", {{0, 0, 0, 100001}})};
         Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
@@ -354,6 +360,25 @@ TEST_F(NineSliceDrawing, TiledEdgesRepeatMirrorAndRebuildOnChange)
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].vertices.size(), size_t(4 * 6)); // only the top-right corner lies in the image
     EXPECT_FLOAT_EQ(drawn[0].vertices[0].u, 0);         // the first tile starts at the image's left edge
+}
+
+TEST_F(NineSliceDrawing, LargeMeshesGoOutInBoundedBatches)
+{
+    ASSERT_TRUE(Start());
+    // A 100 x 100 centre of 1-pixel tiles: 10,000 quads and the eight others.
+    const auto drawn = NsDrawn("draw_sprite_stretched", {4, 0, 0, 0, 131, 131});
+    ASSERT_GT(drawn.size(), 1u);
+    size_t total = 0;
+    for (const NsBatch& b : drawn) {
+        EXPECT_EQ(b.kind, kPrimitiveTriangleList);
+        EXPECT_LE(b.vertices.size(), size_t(VertexBuilder_GetMaxVertices()));
+        EXPECT_EQ(b.vertices.size() % 3, 0u);
+        total += b.vertices.size();
+    }
+    EXPECT_EQ(total, size_t((10000 + 8) * 6));
+    const NsBox b = NsExtent(drawn.back().vertices);
+    EXPECT_LE(b.right, 131);
+    EXPECT_LE(b.bottom, 131);
 }
 
 } // namespace
