@@ -252,6 +252,20 @@ TEST_F(NineSliceDrawing, TurnedFramesTurnAboutThePosition)
     // The first grid point (4, 2) trimmed, less the origin: (-12, -14) -> (-14, 12).
     EXPECT_NEAR(v[0].x, 36, 1e-4);
     EXPECT_NEAR(v[0].y, 62, 1e-4);
+    // The part, general, corner and tiled draws refuse an enabled nine-slice.
+    for (const auto& [name, args] : std::vector<std::pair<const char*, std::vector<double>>>{
+             {"draw_sprite_part", {1, 0, 0, 0, 8, 8, 0, 0}},
+             {"draw_sprite_tiled", {1, 0, 0, 0}},
+         }) {
+        std::string message;
+        try {
+            RunningCall(name, args);
+        } catch (const DVKRSException& e) {
+            message = e.Message();
+        }
+        EXPECT_NE(message.find("can't be used to draw sprites that have nine-slice drawing enabled"), std::string::npos)
+            << name;
+    }
     // With the setting off the sprite draws as one quad again.
     RunningCall("sprite_set_nineslice", {1, -1});
     const auto plain = NsDrawn("draw_sprite_ext", {1, 0, 50, 50, 1, 1, 90, 0xFFFFFF, 1});
