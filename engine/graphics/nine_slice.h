@@ -22,12 +22,21 @@ enum NineSliceTileMode : int32_t {
 enum NineSliceSlot : int32_t { NINESLICE_LEFT = 0, NINESLICE_TOP, NINESLICE_RIGHT, NINESLICE_BOTTOM, NINESLICE_CENTRE };
 inline constexpr int32_t kNineSliceModeCount = 5;
 
-// The drawing's cache; its first field is the object's changed flag.
+// The drawing's cache of a tiled frame, a triangle list; its first field is the
+// object's changed flag. Positions are relative to the unmoved frame's corner.
 struct NineSliceMesh {
     bool changed = true;
-    std::vector<float> vertices;
-    std::vector<uint16_t> indices;
+    float width = 0, height = 0; // the signed draw size it was built for
+    int32_t sprite = -1, frame = -1;
+    float originX = 0, originY = 0; // the origin in draw space, with the size's sign
+    std::vector<float> positions;   // x, y pairs
+    std::vector<float> texCoords;   // u, v pairs
+
+    int32_t VertexCount() const { return int32_t(positions.size() / 2); }
+    void AddVertex(float x, float y, float u, float v);
 };
+
+class CSprite;
 
 class CNineSliceData final : public DVObjectBase {
 public:
@@ -36,6 +45,14 @@ public:
     ~CNineSliceData() override;
     void Free(bool keepMap) override;
     void FreeDeferred(bool keepMap, GCReleaseList* releaseList) override;
+    // Draws a frame of a bitmap sprite stretched to w x h (signed: a negative
+    // size mirrors), turned by angle degrees about (x, y).
+    void Draw(float x, float y, float w, float h, float angle, uint32_t colour, float alpha, int32_t frame,
+              const CSprite* sprite, bool ignoreOrigin);
+    // Fills the mesh for a draw size, frame and sprite (any mode not stretch).
+    void BuildTiledMesh(float w, float h, int32_t frame, const CSprite* sprite);
+    void DrawMesh(float x, float y, float angle, uint32_t colour, float alpha, const CSprite* sprite,
+                  bool ignoreOrigin);
 
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool enabled = false;

@@ -4,14 +4,15 @@
 // draw prints its own text and draws nothing; frames wrap (floor, then modulo
 // the count, negative results moved up by the count) except in
 // DrawInstanceSimple, which truncates toward zero first.
-// Vector (kinds 1 and 3), skeleton (kind 2) and nine-slice frames have no
-// renderer in this engine yet: their branches draw nothing.
+// Vector (kinds 1 and 3) and skeleton (kind 2) frames have no renderer in this
+// engine yet: their branches draw nothing.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/profiler.h"
 #include "graphics/graphics_assets.h"
+#include "graphics/nine_slice.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_draw.h"
 #include "platform/console.h"
@@ -53,10 +54,10 @@ int32_t Wrap(int32_t frame, int32_t count)
 int32_t FloorFrame(float subImage, int32_t count) { return Wrap(ToFrameNumber(std::floor(subImage)), count); }
 int32_t TruncatedFrame(float subImage, int32_t count) { return Wrap(ToFrameNumber(subImage), count); }
 
-// Sequence-driven sprites and nine-slice data are not loaded by this engine
-// yet; these stand where their tests belong.
+// Sequence-driven sprites are not loaded by this engine yet; this stands where
+// their test belongs.
 bool HasSequence(const CSprite&) { return false; }
-bool NineSliceEnabled(const CSprite&) { return false; }
+bool NineSliceEnabled(const CSprite& sprite) { return sprite.nineSlice != nullptr && sprite.nineSlice->enabled; }
 
 const char* NameOf(const CSprite& sprite) { return sprite.name != nullptr ? sprite.name : ""; }
 
@@ -126,7 +127,9 @@ void DrawFrameExt(const CSprite& sprite, int32_t frame, float x, float y, float 
     case SPRITE_KIND_VECTOR2:
     case SPRITE_KIND_SKELETON: return; // no vector or skeleton renderer yet
     default:
-        if (NineSliceEnabled(sprite)) return; // no nine-slice renderer yet
+        if (NineSliceEnabled(sprite))
+            return sprite.nineSlice->Draw(x, y, float(sprite.width) * xScale, float(sprite.height) * yScale, angle,
+                                          colour, alpha, frame, &sprite, false);
         DrawBitmapExt(sprite, frame, x, y, xScale, yScale, angle, colour, alpha, texts);
     }
 }
@@ -140,7 +143,9 @@ void DrawFrameSimple(const CSprite& sprite, int32_t frame, float x, float y, con
     case SPRITE_KIND_VECTOR2:
     case SPRITE_KIND_SKELETON: return; // no vector or skeleton renderer yet
     default:
-        if (NineSliceEnabled(sprite)) return; // no nine-slice renderer yet
+        if (NineSliceEnabled(sprite))
+            return sprite.nineSlice->Draw(x, y, float(sprite.width), float(sprite.height), 0, 0xFFFFFF, 1.0f, frame,
+                                          &sprite, false);
         DrawBitmapSimple(sprite, frame, x, y, texts);
     }
 }
@@ -290,8 +295,8 @@ void CSprite::DrawStretched(float subImage, float x, float y, float width, float
     if (!Drawable(*this, subImage) || !(width > 0) || !(height > 0) || this->width <= 0 || this->height <= 0) return;
     const float xScale = width / float(this->width), yScale = height / float(this->height);
     if (kind != SPRITE_KIND_BITMAP) return; // vector frames have no renderer yet; skeletons are not stretched
-    if (NineSliceEnabled(*this)) return;    // no nine-slice renderer yet
     const int32_t frame = FloorFrame(subImage, frameCount);
+    if (NineSliceEnabled(*this)) return nineSlice->Draw(x, y, width, height, 0, colour, alpha, frame, this, true);
     bool hasEntries = false;
     TexturePageEntry* entry = EntryOf(*this, frame, &hasEntries);
     if (hasEntries) {
