@@ -440,8 +440,14 @@ public:
             if (location < 0) return kGpuErrInvalidArg;
             supplied.push_back(location);
         }
-        // The shader's active attributes, from a program of the vertex stage alone.
+        // The shader's active attributes, from a program of the vertex stage alone; separable where
+        // the context has it (4.1), so its outputs stay live and the inputs they read stay active.
+        // Without it the driver may drop inputs only outputs read, which can only accept more.
         const GLuint program = glCreateProgram();
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major > 4 || (major == 4 && minor >= 1)) glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
         glAttachShader(program, vs->name);
         glLinkProgram(program);
         GLint linked = 0, active = 0;
