@@ -64,7 +64,7 @@ ShaderStageDesc GenStageOf(const GenStage& in, const char* block, const std::vec
             int32_t usage = 0;
             for (int32_t k = 0; k < 4; ++k)
                 if (i.semantic == kSemantics[k]) usage = k + 1;
-            const int32_t location = i.index == 0 ? VertexUsage_Location(usage) : -1;
+            const int32_t location = VertexUsage_Location(usage, int32_t(i.index));
             if (location < 0) throw std::invalid_argument("shader generator: no location for input " + i.name);
             out.inputs.push_back({i.semantic, i.index});
             code += "layout(location = " + std::to_string(location) + ") in " + i.type + " " + i.name + ";\n";

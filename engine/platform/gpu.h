@@ -104,9 +104,39 @@ struct GpuSubresourceData {
 enum class GpuStage : uint8_t { Vertex, Pixel };
 
 enum class GpuElementFormat : uint8_t { Float1, Float2, Float3, Float4, UByte4Norm, UByte4 };
-// One vertex attribute: the shader reads it at location `location`.
+// Vertex input usages: 1 position, 2 colour, 3 normal, 4 texture coordinate.
+enum GpuInputUsage : uint32_t {
+    kGpuUsagePosition = 1,
+    kGpuUsageColour = 2,
+    kGpuUsageNormal = 3,
+    kGpuUsageTexCoord = 4
+};
+
+// The attribute location a vertex shader reads {usage, semantic index} from; -1: none.
+// Index 0 of the four usages is 0-3; further texture coordinates 4-10, colours 11-12,
+// a second normal 13 and a second position 14.
+inline int32_t Gpu_InputLocation(uint32_t usage, uint32_t index)
+{
+    if (index == 0) {
+        switch (usage) {
+        case kGpuUsagePosition: return 0;
+        case kGpuUsageColour: return 1;
+        case kGpuUsageTexCoord: return 2;
+        case kGpuUsageNormal: return 3;
+        default: return -1;
+        }
+    }
+    if (usage == kGpuUsageTexCoord && index <= 7) return int32_t(3 + index);
+    if (usage == kGpuUsageColour && index <= 2) return int32_t(10 + index);
+    if (usage == kGpuUsageNormal && index == 1) return 13;
+    if (usage == kGpuUsagePosition && index == 1) return 14;
+    return -1;
+}
+
+// One vertex attribute: what it supplies ({usage, semantic index}), its format and offset.
 struct GpuInputElement {
-    uint32_t location = 0;
+    uint32_t usage = kGpuUsagePosition;
+    uint32_t semanticIndex = 0;
     GpuElementFormat format = GpuElementFormat::Float4;
     uint32_t offset = 0;
 };
@@ -221,7 +251,10 @@ public:
     // Stage code: GLSL 3.30 source behind the 4-byte magic "GLSL".
     virtual GpuResult CreateVertexShader(const void* code, size_t size, GpuId* out) = 0;
     virtual GpuResult CreatePixelShader(const void* code, size_t size, GpuId* out) = 0;
-    virtual GpuResult CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuId* out) = 0;
+    // Made against a vertex shader: refused (invalid argument) when an element has no location
+    // or an input the shader reads is not supplied.
+    virtual GpuResult CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuId vertexShader,
+                                        GpuId* out) = 0;
     virtual GpuResult CreateBlendState(const GpuBlendDesc& desc, GpuId* out) = 0;
     virtual GpuResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuId* out) = 0;
     virtual GpuResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuId* out) = 0;

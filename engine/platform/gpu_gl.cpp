@@ -429,8 +429,42 @@ public:
     {
         return MakeShader(code, size, GL_FRAGMENT_SHADER, Kind::PixelShader, out);
     }
-    GpuResult CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuId* out) override
+    GpuResult CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuId vertexShader,
+                                GpuId* out) override
     {
+        const Object* vs = Find(vertexShader, Kind::VertexShader);
+        if (vs == nullptr || count == 0) return kGpuErrInvalidArg;
+        std::vector<int32_t> supplied;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t location = Gpu_InputLocation(elements[i].usage, elements[i].semanticIndex);
+            if (location < 0) return kGpuErrInvalidArg;
+            supplied.push_back(location);
+        }
+        // The shader's active attributes, from a program of the vertex stage alone; separable where
+        // the context has it (4.1), so its outputs stay live and the inputs they read stay active.
+        // Without it the driver may drop inputs only outputs read, which can only accept more.
+        const GLuint program = glCreateProgram();
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major > 4 || (major == 4 && minor >= 1)) glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+        glAttachShader(program, vs->name);
+        glLinkProgram(program);
+        GLint linked = 0, active = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked) glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &active);
+        bool missing = !linked;
+        for (GLint i = 0; i < active && !missing; ++i) {
+            char name[128] = {};
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveAttrib(program, GLuint(i), sizeof name - 1, nullptr, &size, &type, name);
+            const GLint location = glGetAttribLocation(program, name);
+            if (location >= 0 && std::find(supplied.begin(), supplied.end(), location) == supplied.end())
+                missing = true;
+        }
+        glDeleteProgram(program);
+        if (missing) return kGpuErrInvalidArg;
         Object o;
         o.kind = Kind::Layout;
         o.layout.assign(elements, elements + count);
@@ -665,18 +699,19 @@ public:
         for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
         for (const GpuInputElement& e : layout->layout) {
             const uintptr_t offset = m_offset + e.offset;
-            glEnableVertexAttribArray(e.location);
+            const GLuint location = GLuint(Gpu_InputLocation(e.usage, e.semanticIndex));
+            glEnableVertexAttribArray(location);
             switch (e.format) {
             case GpuElementFormat::Float1:
             case GpuElementFormat::Float2:
             case GpuElementFormat::Float3:
             case GpuElementFormat::Float4:
-                glVertexAttribPointer(e.location, GLint(e.format) + 1, GL_FLOAT, GL_FALSE, GLsizei(m_stride),
+                glVertexAttribPointer(location, GLint(e.format) + 1, GL_FLOAT, GL_FALSE, GLsizei(m_stride),
                                       reinterpret_cast<const void*>(offset));
                 break;
             case GpuElementFormat::UByte4Norm:
             case GpuElementFormat::UByte4:
-                glVertexAttribPointer(e.location, 4, GL_UNSIGNED_BYTE,
+                glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE,
                                       e.format == GpuElementFormat::UByte4Norm ? GL_TRUE : GL_FALSE, GLsizei(m_stride),
                                       reinterpret_cast<const void*>(offset));
                 break;

@@ -26,6 +26,37 @@ void FillWords(std::vector<uint8_t>& bytes, uint32_t kept, uint32_t set)
     }
 }
 
+// The locations a GLSL vertex stage declares inputs at: "layout(location = N) in".
+std::vector<int32_t> DeclaredLocations(const std::vector<uint8_t>& code)
+{
+    const std::string text(code.begin(), code.end());
+    std::vector<int32_t> locations;
+    auto skip = [&](size_t p) {
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' || text[p] == '\r')) ++p;
+        return p;
+    };
+    auto word = [&](size_t p, const char* w) {
+        const size_t n = std::strlen(w);
+        return text.compare(p, n, w) == 0 ? p + n : std::string::npos;
+    };
+    for (size_t at = text.find("layout"); at != std::string::npos; at = text.find("layout", at + 1)) {
+        size_t p = word(skip(at + 6), "(");
+        if (p == std::string::npos || (p = word(skip(p), "location")) == std::string::npos ||
+            (p = word(skip(p), "=")) == std::string::npos)
+            continue;
+        p = skip(p);
+        int32_t value = 0;
+        const size_t digits = p;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && value < 1000)
+            value = value * 10 + (text[p++] - '0');
+        if (p == digits || (p = word(skip(p), ")")) == std::string::npos ||
+            (p = word(skip(p), "in")) == std::string::npos)
+            continue;
+        if (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n')) locations.push_back(value);
+    }
+    return locations;
+}
+
 enum class Kind : uint8_t {
     Buffer,
     Texture,
@@ -163,9 +194,25 @@ public:
     {
         return MakeShader(code, size, Kind::PixelShader, "CreatePixelShader", out);
     }
-    GpuResult CreateInputLayout(const GpuInputElement*, uint32_t count, GpuId* out) override
+    GpuResult CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuId vertexShader,
+                                GpuId* out) override
     {
-        return MakeState(Kind::Layout, "CreateInputLayout " + std::to_string(count), out);
+        Note("CreateInputLayout " + std::to_string(count));
+        if (GpuResult r = Check("CreateInputLayout"); Gpu_Failed(r)) return r;
+        const Object* vs = Find(vertexShader, Kind::VertexShader);
+        if (vs == nullptr || count == 0) return kGpuErrInvalidArg;
+        std::vector<int32_t> supplied;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t location = Gpu_InputLocation(elements[i].usage, elements[i].semanticIndex);
+            if (location < 0) return kGpuErrInvalidArg;
+            supplied.push_back(location);
+        }
+        for (int32_t location : DeclaredLocations(vs->bytes[0]))
+            if (std::find(supplied.begin(), supplied.end(), location) == supplied.end()) return kGpuErrInvalidArg;
+        Object o;
+        o.kind = Kind::Layout;
+        *out = Add(std::move(o));
+        return kGpuOk;
     }
     GpuResult CreateBlendState(const GpuBlendDesc& d, GpuId* out) override
     {

@@ -126,13 +126,15 @@ uniform sampler2D sampler0;
 void main() { o_Colour = Finish(texture(sampler0, v_Tex) * v_Colour); }
 )";
 
-const GpuInputElement kLayout16[] = {{0, GpuElementFormat::Float3, 0}, {1, GpuElementFormat::UByte4Norm, 12}};
-const GpuInputElement kLayout24[] = {
-    {2, GpuElementFormat::Float2, 0}, {1, GpuElementFormat::UByte4Norm, 8}, {0, GpuElementFormat::Float3, 12}};
-const GpuInputElement kLayout36[] = {{0, GpuElementFormat::Float3, 0},
-                                     {3, GpuElementFormat::Float3, 12},
-                                     {1, GpuElementFormat::UByte4Norm, 24},
-                                     {2, GpuElementFormat::Float2, 28}};
+const GpuInputElement kLayout16[] = {{kGpuUsagePosition, 0, GpuElementFormat::Float3, 0},
+                                     {kGpuUsageColour, 0, GpuElementFormat::UByte4Norm, 12}};
+const GpuInputElement kLayout24[] = {{kGpuUsageTexCoord, 0, GpuElementFormat::Float2, 0},
+                                     {kGpuUsageColour, 0, GpuElementFormat::UByte4Norm, 8},
+                                     {kGpuUsagePosition, 0, GpuElementFormat::Float3, 12}};
+const GpuInputElement kLayout36[] = {{kGpuUsagePosition, 0, GpuElementFormat::Float3, 0},
+                                     {kGpuUsageNormal, 0, GpuElementFormat::Float3, 12},
+                                     {kGpuUsageColour, 0, GpuElementFormat::UByte4Norm, 24},
+                                     {kGpuUsageTexCoord, 0, GpuElementFormat::Float2, 28}};
 
 BuiltinShaderObjects g_pairs[4];
 
@@ -183,7 +185,7 @@ bool BuiltinShaders_Create()
                                           : pair == BuiltinShader::Textured ? kLayout24
                                                                             : kLayout36;
         const uint32_t count = pair == BuiltinShader::Colour ? 2 : pair == BuiltinShader::Textured ? 3 : 4;
-        hr = device->CreateInputLayout(elements, count, &o.inputLayout);
+        hr = device->CreateInputLayout(elements, count, o.vertexShader, &o.inputLayout);
         D3D_REPORT(hr, "GR_D3D_Device->CreateInputLayout");
         ok = ok && !Gpu_Failed(hr);
     }

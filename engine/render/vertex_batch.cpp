@@ -72,9 +72,6 @@ GpuTopology Topology(int32_t kind)
     }
 }
 
-// The input location each built-in pair reads a usage from (-1: not read).
-int32_t Location(int32_t usage) { return VertexUsage_Location(usage); }
-
 // The pair's layout for a script format, made on first use from the format's
 // first element of each usage the pair reads.
 GpuId CustomLayout(BuiltinShader pair, const VertexFormat& format)
@@ -93,10 +90,12 @@ GpuId CustomLayout(BuiltinShader pair, const VertexFormat& format)
     const uint32_t wanted = pair == BuiltinShader::Colour ? 0x6u : pair == BuiltinShader::Textured ? 0x16u : 0x1Eu;
     for (const VertexInputElement& e : format.inputElements) {
         if (e.semanticIndex != 0 || (wanted & (1u << uint32_t(e.usage))) == 0) continue;
-        elements.push_back(GpuInputElement{uint32_t(Location(e.usage)), e.format, e.offset});
+        elements.push_back(GpuInputElement{uint32_t(e.usage), 0, e.format, e.offset});
     }
     GpuId layout = 0;
-    if (GpuResult hr = device->CreateInputLayout(elements.data(), uint32_t(elements.size()), &layout); Gpu_Failed(hr)) {
+    if (GpuResult hr = device->CreateInputLayout(elements.data(), uint32_t(elements.size()),
+                                                 BuiltinShaders_Get(pair).vertexShader, &layout);
+        Gpu_Failed(hr)) {
         D3D_REPORT(hr, "GR_D3D_Device->CreateInputLayout");
         return 0;
     }
@@ -139,20 +138,20 @@ GpuId UserShaderLayout(CompiledShader& shader, uint32_t formatId)
         if (const VertexFormat* format = VertexFormat_Find(formatId)) supplied = format->inputElements;
         break;
     }
-    // One element per shader input the format supplies, at the location its usage reads.
+    // One element per shader input {usage, semantic index} the format supplies; the device
+    // refuses the layout when an input the vertex shader reads is left out.
     std::vector<GpuInputElement> elements;
     for (const auto& [usage, index] : shader.inputUsages) {
-        const int32_t location = Location(usage);
-        if (location < 0 || index != 0) continue;
+        if (VertexUsage_Location(usage, int32_t(index)) < 0) continue;
         for (const VertexInputElement& e : supplied)
             if (e.usage == usage && uint32_t(e.semanticIndex) == index) {
-                elements.push_back(GpuInputElement{uint32_t(location), e.format, e.offset});
+                elements.push_back(GpuInputElement{uint32_t(usage), index, e.format, e.offset});
                 break;
             }
     }
     GpuId layout = 0;
-    if (!elements.empty() &&
-        Gpu_Failed(device->CreateInputLayout(elements.data(), uint32_t(elements.size()), &layout))) {
+    if (!elements.empty() && Gpu_Failed(device->CreateInputLayout(elements.data(), uint32_t(elements.size()),
+                                                                  shader.vertexShader, &layout))) {
         Render_Log("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
         layout = 0;
     }

@@ -22,17 +22,11 @@ enum VertexElementType : int32_t {
 };
 enum VertexElementUsage : int32_t { kUsagePosition = 1, kUsageColour = 2, kUsageNormal = 3, kUsageTexCoord = 4 };
 
-// The attribute location a vertex shader reads a usage from, the same for the built-in and the
-// user shaders (-1: not read).
-inline int32_t VertexUsage_Location(int32_t usage)
+// The attribute location a vertex shader reads {usage, semantic index} from, the same for the
+// built-in and the user shaders and the device (-1: not read).
+inline int32_t VertexUsage_Location(int32_t usage, int32_t index = 0)
 {
-    switch (usage) {
-    case kUsagePosition: return 0;
-    case kUsageColour: return 1;
-    case kUsageTexCoord: return 2;
-    case kUsageNormal: return 3;
-    default: return -1;
-    }
+    return usage < 0 || index < 0 ? -1 : Gpu_InputLocation(uint32_t(usage), uint32_t(index));
 }
 
 struct VertexElement {

@@ -233,6 +233,9 @@ TEST_F(ShaderGolden, AScriptTintsASpriteAndAPointLightLightsAQuad)
     draw.Call("draw_sprite", {"0", "0", "100", "40"}).Call("shader_reset", {"0"});
     draw.Call("draw_sprite", {"0", "0", "200", "40"});
     draw.Call("shader_set", {"1"}).Call("vertex_submit", {"$vb", "4", "-1"}).Call("shader_reset", {"0"});
+    // The tint shader reads a texture coordinate the quad's format lacks: its layout is refused,
+    // so this draw leaves the lit quad as it is.
+    draw.Call("shader_set", {"0"}).Call("vertex_submit", {"$vb", "4", "-1"}).Call("shader_reset", {"0"});
 
     CapturedStdOut out;
     Runner_SetGameDataPath(WriteGameFile(box.bundle + "/data.win", SgGame(create, draw, strings)));
@@ -244,6 +247,7 @@ TEST_F(ShaderGolden, AScriptTintsASpriteAndAPointLightLightsAQuad)
     ASSERT_EQ(GR_D3D_Device()->ReadTexture(GR_D3D_BackBuffer(), 0, pixels), kGpuOk);
     ASSERT_EQ(pixels.size(), size_t(width) * size_t(GR_D3D_SwapChainHeight()) * 4);
     EXPECT_EQ(out.Text().find("GLSL"), std::string::npos) << out.Text();
+    EXPECT_NE(out.Text().find("Could not generate input layout"), std::string::npos) << out.Text();
 
     // White mixed half-way towards (1, 0.5, 0): the whole sprite, nothing beside it.
     for (int y = 40; y < 48; ++y)

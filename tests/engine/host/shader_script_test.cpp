@@ -19,6 +19,7 @@
 #include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
+#include "shader_generator.h"
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
@@ -31,6 +32,7 @@
 #include "render/matrices.h"
 #include "render/shaders.h"
 #include "render/texture_stages.h"
+#include "render/vertex_formats.h"
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
@@ -702,6 +704,92 @@ TEST_F(ShaderScript, TheDeviceSeesOneApplicationAndOneUploadPerDirtyBufferAndOne
               1);
     ASSERT_EQ(c->layouts.size(), 2u);
     EXPECT_EQ(c->layouts[1].second, 0u);
+}
+
+// A tools-written shader that reads a second texture coordinate: the device takes a layout only
+// when the format supplies every input the vertex stage declares, matched by semantic index.
+TEST_F(ShaderScript, ALayoutLackingAVertexInputOfTheShaderIsRefusedAndItsDrawsSkipped)
+{
+    GenShader g;
+    g.name = "sh_two_uv";
+    g.inputs = {{"in_Position", "vec3", "POSITION", 0},
+                {"in_Colour", "vec4", "COLOR", 0},
+                {"in_TextureCoord", "vec2", "TEXCOORD", 0},
+                {"in_Detail", "vec2", "TEXCOORD", 1}};
+    g.vertex.uniforms = {{"kv_Matrices", "mat4", 5}};
+    g.vertex.body = "out vec4 v_colour;\nout vec2 v_uv;\n"
+                    "void main() {\n"
+                    "    gl_Position = vec4(in_Position, 1.0) * kv_Matrices[4];\n"
+                    "    v_colour = in_Colour;\n"
+                    "    v_uv = in_TextureCoord + in_Detail;\n"
+                    "}\n";
+    g.pixel.samplers = {"kv_BaseTexture"};
+    g.pixel.body = "in vec4 v_colour;\nin vec2 v_uv;\nout vec4 fragColour;\n"
+                   "void main() { fragColour = texture(kv_BaseTexture, v_uv) * v_colour; }\n";
+
+    ShScript s;
+    // "one": a single texture coordinate; "two": both.
+    for (const char* name : {"one", "two"}) {
+        const bool both = std::strcmp(name, "two") == 0;
+        s.Call("vertex_format_begin").Call("vertex_format_add_position").Call("vertex_format_add_colour");
+        s.Call("vertex_format_add_texcoord");
+        if (both) s.Call("vertex_format_add_texcoord");
+        s.Call("vertex_format_end", {}, both ? "fmt_two" : "fmt_one");
+        s.Call("vertex_create_buffer", {}, both ? "vb_two" : "vb_one");
+        s.Call("vertex_begin", {both ? "vb_two" : "vb_one", both ? "fmt_two" : "fmt_one"});
+        for (double x : {0, 10, 0}) {
+            s.Call("vertex_position", {both ? "vb_two" : "vb_one", x, x == 0 ? 0 : 10});
+            s.Call("vertex_colour", {both ? "vb_two" : "vb_one", 255, 1});
+            s.Call("vertex_texcoord", {both ? "vb_two" : "vb_one", 0, 0});
+            if (both) s.Call("vertex_texcoord", {"vb_two", 0, 0});
+        }
+        s.Call("vertex_end", {both ? "vb_two" : "vb_one"});
+    }
+    s.Set("done", 1);
+    ShScript draw;
+    draw.Call("shader_set", {0}).Call("vertex_submit", {"vb_one", 4, -1}).Call("vertex_submit", {"vb_two", 4, -1});
+    draw.Call("vertex_submit", {"vb_one", 4, -1}).Call("shader_reset", {0});
+    ShExtras extras;
+    extras.draw = &draw;
+    Start(s, {Shader_Generate(g)}, extras);
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+
+    auto& device = *static_cast<RecordingGpuDevice*>(GR_D3D_Device());
+    device.SetLogging(true);
+    device.ClearLog();
+    Run_DoFrame();
+    Run_DoFrame();
+    device.SetLogging(false);
+
+    const CompiledShader* c = CompiledShader_Get(Shader_Get(0)->compiled);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->layouts.size(), 2u);
+    // The format without the second coordinate is refused (cached as none), the other is taken.
+    const VertexFormat* one = VertexFormat_Find(c->layouts[0].first);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->inputElements.size(), 3u);
+    EXPECT_EQ(c->layouts[0].second, 0u);
+    EXPECT_NE(c->layouts[1].second, 0u);
+    const std::string refused =
+        "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n";
+    const std::string text = out.Text();
+    const size_t first = text.find(refused);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(refused, first + 1), std::string::npos);
+    // Only the accepted format's draws reach the device with the shader: one per frame.
+    const std::string shaders = "SetShaders " + std::to_string(c->vertexShader) + " " + std::to_string(c->pixelShader);
+    int32_t userDraws = 0;
+    bool user = false;
+    std::string layout;
+    for (const std::string& line : device.Log()) {
+        if (line.rfind("SetShaders ", 0) == 0) user = line == shaders;
+        if (line.rfind("SetInputLayout ", 0) == 0) layout = line;
+        if (user && line.rfind("Draw ", 0) == 0) {
+            ++userDraws;
+            EXPECT_EQ(layout, "SetInputLayout " + std::to_string(c->layouts[1].second));
+        }
+    }
+    EXPECT_EQ(userDraws, 2);
 }
 
 } // namespace
