@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "graphics/fonts.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/nine_slice.h"
 #include "graphics/texture_table.h"
@@ -812,5 +813,8 @@ const TexturePageEntry* Texture_HandedOutEntry(int64_t value)
         if (const CSprite* sprite = Sprite_Data(s))
             for (const TexturePageEntry* frame : sprite->frames)
                 if (frame == wanted) return wanted;
+    for (int32_t f = 0; f < Font_Count(); ++f)
+        if (const CFontKV* font = Font_Data(f))
+            if (font->pageEntry == wanted) return wanted;
     return nullptr;
 }

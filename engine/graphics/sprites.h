@@ -243,7 +243,8 @@ extern CSprite** g_SpriteItems;
 // The sprite, or null for an index outside the table or an empty slot.
 CSprite* Sprite_Data(int32_t index);
 // The page entry at that address when it is one the engine hands out to
-// scripts (a sprite frame, or the fallback image); null for anything else.
+// scripts (a sprite frame, a font's page entry or the fallback image); null
+// for anything else.
 const TexturePageEntry* Texture_HandedOutEntry(int64_t value);
 bool Sprite_IsValid(int32_t index);
 // The number of sub-images; 0 when no sprite has that index.

@@ -6,7 +6,6 @@
 #include <deque>
 #include <string>
 
-#include "graphics/fonts.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
@@ -103,23 +102,6 @@ void ShrinkBar(float& x1, float& y1, float& x2, float& y2, int32_t direction, fl
     case 3: y1 = y2 - (y2 - y1) * f; break;
     default: x2 = x1 + (x2 - x1) * f; break;
     }
-}
-
-// A texture value that is the address of a page entry the engine handed out:
-// the fallback image, a sprite frame or a font's entry.
-const TexturePageEntry* KnownPageEntry(int64_t value)
-{
-    if (value <= 0) return nullptr;
-    const auto* wanted = reinterpret_cast<const TexturePageEntry*>(intptr_t(value));
-    if (wanted == Texture_FallbackEntry()) return wanted;
-    for (int32_t s = 0; s < g_SpriteCount; ++s)
-        if (const CSprite* sprite = Sprite_Data(s))
-            for (const TexturePageEntry* frame : sprite->frames)
-                if (frame == wanted) return wanted;
-    for (int32_t f = 0; f < Font_Count(); ++f)
-        if (const CFontKV* font = Font_Data(f))
-            if (font->pageEntry == wanted) return wanted;
-    return nullptr;
 }
 
 void MapUV(float& u, float& v)
@@ -600,7 +582,7 @@ bool GR_Draw_PrimitiveBegin(int32_t kind, int64_t texture)
     }
     if (texture == -1) return true;
     // Only entries the engine handed out are read through; any other value is refused.
-    const TexturePageEntry* entry = texture >= int64_t(Texture_GetCount()) ? KnownPageEntry(texture) : nullptr;
+    const TexturePageEntry* entry = texture >= int64_t(Texture_GetCount()) ? Texture_HandedOutEntry(texture) : nullptr;
     if (entry == nullptr) {
         Code_RaiseError("Illegal texture supplied.");
         return false;
