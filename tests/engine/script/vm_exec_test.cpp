@@ -252,6 +252,7 @@ TEST_F(VMExecTest, CallsNestAndReturn)
     RValue r = Run(a);
     EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     RValue v;
+    RValue_InitUndefined(&v);
     ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &v, false, false));
     EXPECT_EQ(v.real, 11.0);
     ASSERT_TRUE(Variable_GetGlobal(slotB, ARRAY_INDEX_NONE, &v, false, false));
@@ -417,6 +418,7 @@ TEST_F(VMExecTest, TryBlockCatchesAnErrorRaisedThreeFramesDown)
     RValue r = Run(a);
     EXPECT_EQ(r.real, 42.0);
     RValue caught;
+    RValue_InitUndefined(&caught);
     ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &caught, false, false));
     ASSERT_TRUE(DVKRSException_IsStruct(&caught));
     RValue* message = DVObjectBase_FindMemberByName(caught.obj, "message");
@@ -631,6 +633,7 @@ TEST_F(VMExecTest, SwapFormsReorderTheTop)
     RValue r = Run(a);
     EXPECT_EQ(r.real, 3.0);
     RValue v;
+    RValue_InitUndefined(&v);
     ASSERT_TRUE(Variable_GetGlobal(slotA, ARRAY_INDEX_NONE, &v, false, false));
     EXPECT_EQ(v.real, 1.0);
 }
