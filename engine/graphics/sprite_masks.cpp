@@ -15,21 +15,6 @@
 
 namespace {
 
-// Rows and bytes per row of a mask over the sprite's box.
-struct MaskSize {
-    int32_t rows = 0, rowBytes = 0;
-    size_t Bytes() const { return rows > 0 && rowBytes > 0 ? size_t(rows) * size_t(rowBytes) : 0; }
-};
-
-MaskSize MaskSizeOf(const CSprite& s)
-{
-    MaskSize m;
-    m.rows = int32_t(s.bboxBottom - s.bboxTop + 1);
-    const int32_t columns = int32_t(s.bboxRight - s.bboxLeft + 1);
-    m.rowBytes = columns > 0 ? int32_t((uint32_t(columns) + 7) / 8) : 0;
-    return m;
-}
-
 // The box of a bitmap's pixels with alpha above the threshold; false when none.
 bool OpaqueBounds(const SpriteBitmap& b, uint32_t threshold, int32_t* l, int32_t* t, int32_t* r, int32_t* bt)
 {
@@ -180,7 +165,7 @@ void CSprite::BuildMasks()
     if (collisionKind != COLLISION_PRECISE || !transparent || frameCount <= 0 || kind != SPRITE_KIND_BITMAP ||
         bitmaps.empty() || FramesInDataFile(*this))
         return;
-    const MaskSize size = MaskSizeOf(*this);
+    const SpriteMaskShape size = Sprite_MaskShape(*this);
     const int32_t left = int32_t(bboxLeft), top = int32_t(bboxTop);
     collisionMasks.assign(size_t(frameCount), std::vector<uint8_t>(size.Bytes(), 0));
     for (int32_t f = 0; f < frameCount && size_t(f) < bitmaps.size(); ++f) {
@@ -200,7 +185,7 @@ void CSprite::BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bi
                              uint32_t tolerance, const uint8_t* previous) const
 {
     std::memset(mask, 0, bytes);
-    const MaskSize size = MaskSizeOf(*this);
+    const SpriteMaskShape size = Sprite_MaskShape(*this);
     const int32_t x0 = int32_t(bboxLeft), x1 = int32_t(bboxRight), y0 = int32_t(bboxTop), y1 = int32_t(bboxBottom);
     const float cx = (bboxLeft + bboxRight) / 2, cy = (bboxTop + bboxBottom) / 2;
     const float rx = cx - bboxLeft + 0.5f, ry = cy - bboxTop + 0.5f;
@@ -299,7 +284,7 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, float left, float to
     }
 
     if (maskKind != MASK_KIND_RECTANGLE && frameCount > 0) {
-        const size_t bytes = MaskSizeOf(*this).Bytes();
+        const size_t bytes = Sprite_MaskShape(*this).Bytes();
         collisionMasks.assign(size_t(frameCount), std::vector<uint8_t>(bytes, 0));
         for (int32_t f = 0; f < frameCount; ++f) {
             const uint8_t* previous = !separate && f > 0 ? collisionMasks[0].data() : nullptr;
@@ -327,7 +312,7 @@ void CSprite::SetManualBBox(float left, float top, float right, float bottom)
 void CSprite::LoadVectorMasks(const uint8_t* const* streams, const uint32_t* lengths, int32_t count)
 {
     if (collisionKind != COLLISION_PRECISE || count <= 0) return;
-    const size_t bytes = MaskSizeOf(*this).Bytes();
+    const size_t bytes = Sprite_MaskShape(*this).Bytes();
     collisionMasks.assign(size_t(count), std::vector<uint8_t>(bytes, 0));
     for (int32_t k = 0; k < count; ++k) {
         uint8_t* mask = collisionMasks[size_t(k)].data();

@@ -251,22 +251,6 @@ intptr_t CSprite::GetTexturePageEntry(int32_t frame) const
 
 namespace {
 
-// A mask's rows and bytes per row for a bounding box.
-struct MaskShape {
-    int32_t rows = 0;
-    int32_t rowBytes = 0;
-    size_t Bytes() const { return rows > 0 && rowBytes > 0 ? size_t(rows) * size_t(rowBytes) : 0; }
-};
-
-MaskShape ShapeOf(const CSprite& s)
-{
-    MaskShape m;
-    m.rows = int32_t(s.bboxBottom - s.bboxTop + 1);
-    const int32_t columns = int32_t(s.bboxRight - s.bboxLeft + 1);
-    m.rowBytes = columns > 0 ? int32_t((uint32_t(columns) + 7) / 8) : 0;
-    return m;
-}
-
 int32_t Wrapped(int32_t frame, int32_t count) { return ((frame % count) + count) % count; }
 
 } // namespace
@@ -280,7 +264,7 @@ const uint8_t* CSprite::GetCollisionMask(int32_t frame) const
     }
     if (fileMasks != nullptr && fileMaskCount > 0) {
         if (!separateMasks) return fileMasks;
-        return fileMasks + size_t(Wrapped(frame, fileMaskCount)) * ShapeOf(*this).Bytes();
+        return fileMasks + size_t(Wrapped(frame, fileMaskCount)) * Sprite_MaskShape(*this).Bytes();
     }
     return nullptr;
 }
@@ -294,7 +278,7 @@ bool CSprite::MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const
                float(imageY) >= std::min(bboxTop, bboxBottom) && float(imageY) <= std::max(bboxTop, bboxBottom);
     if (float(imageX) < bboxLeft || float(imageX) > bboxRight || float(imageY) < bboxTop || float(imageY) > bboxBottom)
         return false;
-    const MaskShape shape = ShapeOf(*this);
+    const SpriteMaskShape shape = Sprite_MaskShape(*this);
     const int32_t column = imageX - int32_t(bboxLeft), row = imageY - int32_t(bboxTop);
     const size_t at = size_t(row) * size_t(shape.rowBytes) + size_t(column) / 8;
     // A run-time mask shorter than the box reads as clear past its end.
@@ -365,7 +349,7 @@ bool CSprite::TestMaskPoint(float x, float y, const uint8_t* mask, float, float,
     if (!(x > -2147483648.0f && x < 2147483648.0f && y > -2147483648.0f && y < 2147483648.0f)) return false;
     const int32_t xi = int32_t(x), yi = int32_t(y);
     if (float(xi) < bboxLeft || float(xi) > bboxRight || float(yi) < bboxTop || float(yi) > bboxBottom) return false;
-    const MaskShape shape = ShapeOf(*this);
+    const SpriteMaskShape shape = Sprite_MaskShape(*this);
     const int32_t column = xi - int32_t(bboxLeft), row = yi - int32_t(bboxTop);
     const size_t at = size_t(row) * size_t(shape.rowBytes) + size_t(column) / 8;
     // A run-time mask shorter than the box reads as clear past its end.
@@ -802,6 +786,15 @@ bool Collision_SegmentHitsQuad(const TileMaskQuad& quad, float x1, float y1, flo
     for (int32_t y = first; float(y) <= end; ++y, x += step)
         if (top <= float(y) && float(y) <= bottom && left <= x && x <= right) return true;
     return false;
+}
+
+SpriteMaskShape Sprite_MaskShape(const CSprite& s)
+{
+    SpriteMaskShape m;
+    m.rows = int32_t(s.bboxBottom - s.bboxTop + 1);
+    const int32_t columns = int32_t(s.bboxRight - s.bboxLeft + 1);
+    m.rowBytes = columns > 0 ? int32_t((uint32_t(columns) + 7) / 8) : 0;
+    return m;
 }
 
 const TexturePageEntry* Texture_HandedOutEntry(int64_t value)

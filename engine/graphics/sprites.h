@@ -242,6 +242,13 @@ extern CSprite** g_SpriteItems;
 
 // The sprite, or null for an index outside the table or an empty slot.
 CSprite* Sprite_Data(int32_t index);
+// A collision mask's rows and bytes per row over a sprite's bounding box.
+struct SpriteMaskShape {
+    int32_t rows = 0;
+    int32_t rowBytes = 0;
+    size_t Bytes() const { return rows > 0 && rowBytes > 0 ? size_t(rows) * size_t(rowBytes) : 0; }
+};
+SpriteMaskShape Sprite_MaskShape(const CSprite& sprite);
 // The page entry at that address when it is one the engine hands out to
 // scripts (a sprite frame, a font's page entry or the fallback image); null
 // for anything else.
