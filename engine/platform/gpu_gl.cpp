@@ -57,6 +57,15 @@ enum class Kind : uint8_t {
     Sampler
 };
 
+// Creation and uploads bind their texture on a unit past the eight stages, so
+// the stages keep what was set on them (unit 0 is the active one otherwise).
+struct ScratchUnit {
+    ScratchUnit() { glActiveTexture(GL_TEXTURE0 + 8); }
+    ~ScratchUnit() { glActiveTexture(GL_TEXTURE0); }
+    ScratchUnit(const ScratchUnit&) = delete;
+    ScratchUnit& operator=(const ScratchUnit&) = delete;
+};
+
 struct Object {
     Kind kind = Kind::Buffer;
     GLuint name = 0; // buffer, texture, shader or sampler object
@@ -374,6 +383,7 @@ public:
 
     GpuResult CreateTexture2D(const GpuTextureDesc& desc, const GpuSubresourceData* initial, GpuId* out) override
     {
+        const ScratchUnit scratch;
         const GLFormat f = FormatOf(desc.format);
         if (desc.width == 0 || desc.height == 0 || desc.mips == 0 || f.internal == 0) return kGpuErrInvalidArg;
         if (Gpu_FormatIsBlock(desc.format) && (!BlockFormatUsable(desc.format) || desc.samples > 1))
@@ -734,7 +744,7 @@ public:
             glBindBuffer(target, o.name);
             glBufferSubData(target, GLintptr(from), GLsizeiptr(to - from), data);
         } else if (o.kind == Kind::Texture && mip < o.texture.mips && o.texture.samples <= 1) {
-            glBindTexture(GL_TEXTURE_2D, o.name);
+            const ScratchUnit scratch;
             Upload(o, mip, rect, data, rowPitch);
         }
     }

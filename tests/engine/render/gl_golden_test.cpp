@@ -175,6 +175,55 @@ TEST_F(GLGoldenTest, AlphaTestDiscardsTexelsAtOrBelowTheReference)
     device->Release(texture);
 }
 
+// Making or updating another texture leaves stage 0 sampling what was set on it.
+TEST_F(GLGoldenTest, MakingAndUpdatingTexturesLeavesTheStagesBindingsAlone)
+{
+    GpuTextureDesc desc;
+    desc.width = 1;
+    desc.height = 1;
+    const uint8_t green[4] = {0, 255, 0, 255}, red[4] = {255, 0, 0, 255};
+    GpuSubresourceData greenData{green, 4}, redData{red, 4};
+    GpuId bound = 0, other = 0;
+    ASSERT_EQ(device->CreateTexture2D(desc, &greenData, &bound), kGpuOk);
+    struct Vertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    const uint32_t white = 0xFFFFFFFFu;
+    const Vertex quad[6] = {{0, 0, white, -1, 1, 0}, {1, 0, white, 1, 1, 0},  {0, 1, white, -1, -1, 0},
+                            {1, 0, white, 1, 1, 0},  {1, 1, white, 1, -1, 0}, {0, 1, white, -1, -1, 0}};
+    GpuBufferDesc bufferDesc;
+    bufferDesc.size = sizeof quad;
+    bufferDesc.bind = kGpuBindVertex;
+    GpuId buffer = 0;
+    ASSERT_EQ(device->CreateBuffer(bufferDesc, quad, &buffer), kGpuOk);
+    device->SetRenderTargets(view, 0);
+    GR_SetViewport(0, 0, kSize, kSize);
+    RenderStateManager::SetDefaults();
+    StateManager_SetDefaults();
+    RenderStateManager::SetRenderState(12, 0);
+    RenderStateManager::ApplyAll();
+    device->SetTexture(0, bound);
+    StateManager_SetStageBound(0, true);
+    StateManager_Apply(true);
+    ASSERT_EQ(device->CreateTexture2D(desc, &redData, &other), kGpuOk);
+    device->UpdateSubresource(other, 0, nullptr, red, 4);
+    const BuiltinShaderObjects& pair = BuiltinShaders_Get(BuiltinShader::Textured);
+    device->SetShaders(pair.vertexShader, pair.pixelShader);
+    device->SetInputLayout(pair.inputLayout);
+    device->SetVertexBuffer(buffer, sizeof(Vertex), 0);
+    device->Draw(GpuTopology::TriangleList, 6, 0);
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(device->ReadTexture(target, 0, pixels), kGpuOk);
+    EXPECT_TRUE(Near(At(pixels, 30, 30), 0, 255, 0, 255)) << int(At(pixels, 30, 30)[0]);
+    StateManager_SetStageBound(0, false);
+    device->SetTexture(0, 0);
+    device->Release(buffer);
+    device->Release(other);
+    device->Release(bound);
+}
+
 TEST_F(GLGoldenTest, BC7BlocksDecodedOnTheCPUMatchTheDevicesOwnSampling)
 {
     if ((device->FormatSupport(GpuFormat::BC7) & kGpuSupportTexture2D) == 0)
