@@ -334,17 +334,86 @@ struct Placement {
 // The frame-space window a sample must lie in.
 struct MaskWindow {
     float left, top, right, bottom; // right and bottom exclusive
+    // A nine-slice sprite's points map onto the frame later: its window is the frame.
     explicit MaskWindow(const CSprite& s)
         : left(s.bboxLeft), top(s.bboxTop), right(s.bboxRight + 1), bottom(s.bboxBottom + 1)
-    {}
+    {
+        if (s.HasEnabledNineSlice()) left = 0, top = 0, right = float(s.width), bottom = float(s.height);
+    }
     bool Holds(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
 } // namespace
 
-bool CSprite::TestMaskPoint(float x, float y, const uint8_t* mask, float, float, bool floorFlag) const
+namespace {
+
+// One axis of a point in the scaled frame mapped onto the frame's pixels:
+// borders lo and hi keep their pixel size, the middle follows its tile mode.
+// False when a blank tile leaves the point empty.
+bool NineSliceAxis(float* v, float s, float lo, float hi, float size, int32_t part, int32_t mode)
+{
+    const float loEnd = lo / s, hiStart = size - hi / s;
+    float x = *v;
+    if (part == 0) {
+        x = x * s;
+    } else if (part == 2) {
+        const float middle = hiStart - loEnd;
+        x = middle < 0 ? size - (size - x - middle) * s : size - (size - x) * s;
+    } else {
+        const float m = size - hi - lo;
+        if (mode == NINESLICE_STRETCH) {
+            const float width = hiStart - loEnd;
+            x = width > 0 ? (x - loEnd) / width * m : 0.0f;
+        } else {
+            x = (x - loEnd) * s;
+            const float n = m > 0 ? std::floor(x / m) : 0.0f;
+            if (s > 1 && n > 0) {
+                if (mode == NINESLICE_BLANK) return false;
+                if (mode == NINESLICE_REPEAT) {
+                    x -= n * m;
+                } else if (mode == NINESLICE_MIRROR) {
+                    const bool odd = std::fmod(n, 2.0f) != 0;
+                    x = odd ? m - (x - n * m) : x - n * m;
+                }
+            }
+        }
+        x += lo;
+    }
+    *v = x;
+    return true;
+}
+
+// The column (or row) of a scaled-frame coordinate: 0 the first border, 2 the last.
+int32_t NineSlicePart(float v, float s, float lo, float hi, float size)
+{
+    if (v < lo / s) return 0;
+    return v >= size - hi / s ? 2 : 1;
+}
+
+} // namespace
+
+bool CSprite::HasEnabledNineSlice() const { return nineSlice != nullptr && nineSlice->enabled; }
+
+bool CSprite::TestMaskPoint(float x, float y, const uint8_t* mask, float xScale, float yScale, bool floorFlag) const
 {
     if (mask == nullptr) return true;
+    if (HasEnabledNineSlice()) {
+        const CNineSliceData& ns = *nineSlice;
+        const float sx = std::fabs(xScale), sy = std::fabs(yScale);
+        const float w = float(width), h = float(height);
+        const float L = float(ns.left), T = float(ns.top), R = float(ns.right), B = float(ns.bottom);
+        const int32_t column = NineSlicePart(x, sx, L, R, w), row = NineSlicePart(y, sy, T, B, h);
+        // Edge regions take their edge's mode, the middle the centre's; corners have none.
+        int32_t mode = NINESLICE_STRETCH;
+        if (column == 1 && row == 1)
+            mode = ns.tileModes[NINESLICE_CENTRE];
+        else if (column == 1)
+            mode = ns.tileModes[row == 0 ? NINESLICE_TOP : NINESLICE_BOTTOM];
+        else if (row == 1)
+            mode = ns.tileModes[column == 0 ? NINESLICE_LEFT : NINESLICE_RIGHT];
+        if (mode == NINESLICE_HIDE) return false;
+        if (!NineSliceAxis(&x, sx, L, R, w, column, mode) || !NineSliceAxis(&y, sy, T, B, h, row, mode)) return false;
+    }
     if (floorFlag) x = std::floor(x), y = std::floor(y);
     if (!(x > -2147483648.0f && x < 2147483648.0f && y > -2147483648.0f && y < 2147483648.0f)) return false;
     const int32_t xi = int32_t(x), yi = int32_t(y);
@@ -359,16 +428,44 @@ bool CSprite::TestMaskPoint(float x, float y, const uint8_t* mask, float, float,
     return at < size && (mask[at] & (0x80 >> (column & 7))) != 0;
 }
 
+namespace {
+
+// A frame edge v of a nine-slice sprite drawn `scaled` pixels long: borders
+// lo and hi keep their size (the first cut to the drawn size), the middle
+// takes what is left.
+float NineSliceEdge(float v, float lo, float hi, float size, float scaled)
+{
+    const float first = lo > scaled ? scaled : lo;
+    const float middle = lo > scaled ? 0.0f : std::max(0.0f, scaled - (hi + lo));
+    if (v <= lo) return v;
+    if (v >= size - hi) return v - (size - hi) + (middle + first);
+    return (v - lo) / (size - hi - lo) * middle + first;
+}
+
+} // namespace
+
 MaskBox CSprite::GetInstanceBBox(float xScale, float yScale, bool legacy) const
 {
     const float e = legacy ? 1.0f : 0.0f;
     const float ax = std::fabs(xScale), ay = std::fabs(yScale);
     const float ox = float(xOrigin), oy = float(yOrigin);
     MaskBox r;
-    r.left = (bboxLeft - ox) * ax;
-    r.right = (bboxRight + 1 - ox) * ax;
-    r.top = (bboxTop - oy) * ay;
-    r.bottom = (bboxBottom + 1 - oy) * ay;
+    if (HasEnabledNineSlice()) {
+        // Every box goes through the border mapping; for the full frame it
+        // equals plain scaling.
+        const CNineSliceData& ns = *nineSlice;
+        const float w = float(width), h = float(height), ew = w * ax, eh = h * ay;
+        const float L = float(ns.left), T = float(ns.top), R = float(ns.right), B = float(ns.bottom);
+        r.left = std::min(NineSliceEdge(bboxLeft, L, R, w, ew), ew) - ox * ax;
+        r.right = std::min(NineSliceEdge(bboxRight + 1, L, R, w, ew), ew) - ox * ax;
+        r.top = std::min(NineSliceEdge(bboxTop, T, B, h, eh), eh) - oy * ay;
+        r.bottom = std::min(NineSliceEdge(bboxBottom + 1, T, B, h, eh), eh) - oy * ay;
+    } else {
+        r.left = (bboxLeft - ox) * ax;
+        r.right = (bboxRight + 1 - ox) * ax;
+        r.top = (bboxTop - oy) * ay;
+        r.bottom = (bboxBottom + 1 - oy) * ay;
+    }
     if (xScale < 0) r.left = -r.left, r.right = -r.right;
     if (yScale < 0) r.top = -r.top, r.bottom = -r.bottom;
     if (r.left > r.right) std::swap(r.left, r.right);
