@@ -307,6 +307,39 @@ struct PreciseTiming {
 inline double ScanFloor(double v) { return double(int32_t(v + 32768.0) - 32768); }
 inline double ScanCeil(double v) { return double(32768 - int32_t(32768.0 - v)); }
 
+// The truncating mask test of one sprite and mask over many samples, with the
+// mask's shape and size taken once; nine-slice sprites go through the full test.
+struct MaskSampler {
+    const CSprite& sprite;
+    const uint8_t* mask;
+    float sx, sy;
+    bool nineSlice;
+    int32_t left, top, right, bottom, rowBytes;
+    size_t size;
+    MaskSampler(const CSprite& s, const uint8_t* m, float xScale, float yScale)
+        : sprite(s), mask(m), sx(xScale), sy(yScale), nineSlice(s.HasEnabledNineSlice())
+    {
+        const SpriteMaskShape shape = Sprite_MaskShape(s);
+        left = int32_t(s.bboxLeft), top = int32_t(s.bboxTop), right = int32_t(s.bboxRight);
+        bottom = int32_t(s.bboxBottom), rowBytes = shape.rowBytes, size = shape.Bytes();
+        for (const std::vector<uint8_t>& r : s.collisionMasks)
+            if (r.data() == m) size = std::min(size, r.size());
+    }
+    bool Hit(float x, float y) const
+    {
+        if (mask == nullptr) return true;
+        if (nineSlice) return sprite.TestMaskPoint(x, y, mask, sx, sy, false);
+        if (!(x > -2147483648.0f && x < 2147483648.0f && y > -2147483648.0f && y < 2147483648.0f)) return false;
+        const int32_t xi = int32_t(x), yi = int32_t(y);
+        if (float(xi) < sprite.bboxLeft || float(xi) > sprite.bboxRight || float(yi) < sprite.bboxTop ||
+            float(yi) > sprite.bboxBottom)
+            return false;
+        const int32_t column = xi - left;
+        const size_t at = size_t(yi - top) * size_t(rowBytes) + size_t(column) / 8;
+        return at < size && (mask[at] & (0x80 >> (column & 7))) != 0;
+    }
+};
+
 // Maps room offsets (dx, dy) from the instance position into frame space.
 struct Placement {
     float ox, oy, sx, sy, c = 1, s = 0;
@@ -334,30 +367,130 @@ struct Placement {
 // The frame-space window a sample must lie in.
 struct MaskWindow {
     float left, top, right, bottom; // right and bottom exclusive
+    // A nine-slice sprite's points map onto the frame later: its window is the frame.
     explicit MaskWindow(const CSprite& s)
         : left(s.bboxLeft), top(s.bboxTop), right(s.bboxRight + 1), bottom(s.bboxBottom + 1)
-    {}
+    {
+        if (s.HasEnabledNineSlice()) left = 0, top = 0, right = float(s.width), bottom = float(s.height);
+    }
     bool Holds(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
 } // namespace
 
-bool CSprite::TestMaskPoint(float x, float y, const uint8_t* mask, float, float, bool floorFlag) const
+namespace {
+
+// One axis of a point in the scaled frame mapped onto the frame's pixels:
+// borders lo and hi keep their pixel size, the middle follows its tile mode.
+// False when a blank tile leaves the point empty.
+bool NineSliceAxis(float* v, float s, float lo, float hi, float size, int32_t part, int32_t mode)
 {
-    if (mask == nullptr) return true;
+    const float loEnd = lo / s, hiStart = size - hi / s;
+    float x = *v;
+    if (part == 0) {
+        x = x * s;
+    } else if (part == 2) {
+        const float middle = hiStart - loEnd;
+        x = middle < 0 ? size - (size - x - middle) * s : size - (size - x) * s;
+    } else {
+        const float m = size - hi - lo;
+        if (mode == NINESLICE_STRETCH) {
+            const float width = hiStart - loEnd;
+            x = width > 0 ? (x - loEnd) / width * m : 0.0f;
+        } else {
+            x = (x - loEnd) * s;
+            const float n = m > 0 ? std::floor(x / m) : 0.0f;
+            if (s > 1 && n > 0) {
+                if (mode == NINESLICE_BLANK) return false;
+                if (mode == NINESLICE_REPEAT) {
+                    x -= n * m;
+                } else if (mode == NINESLICE_MIRROR) {
+                    const bool odd = std::fmod(n, 2.0f) != 0;
+                    x = odd ? m - (x - n * m) : x - n * m;
+                }
+            }
+        }
+        x += lo;
+    }
+    *v = x;
+    return true;
+}
+
+// The column (or row) of a scaled-frame coordinate: 0 the first border, 2 the last.
+int32_t NineSlicePart(float v, float s, float lo, float hi, float size)
+{
+    if (v < lo / s) return 0;
+    return v >= size - hi / s ? 2 : 1;
+}
+
+// The mask bit under a frame point (floored or truncated); false outside the box.
+inline bool SampleSpriteMask(const CSprite& s, float x, float y, const uint8_t* mask, bool floorFlag)
+{
     if (floorFlag) x = std::floor(x), y = std::floor(y);
     if (!(x > -2147483648.0f && x < 2147483648.0f && y > -2147483648.0f && y < 2147483648.0f)) return false;
     const int32_t xi = int32_t(x), yi = int32_t(y);
-    if (float(xi) < bboxLeft || float(xi) > bboxRight || float(yi) < bboxTop || float(yi) > bboxBottom) return false;
-    const SpriteMaskShape shape = Sprite_MaskShape(*this);
-    const int32_t column = xi - int32_t(bboxLeft), row = yi - int32_t(bboxTop);
+    if (float(xi) < s.bboxLeft || float(xi) > s.bboxRight || float(yi) < s.bboxTop || float(yi) > s.bboxBottom)
+        return false;
+    const SpriteMaskShape shape = Sprite_MaskShape(s);
+    const int32_t column = xi - int32_t(s.bboxLeft), row = yi - int32_t(s.bboxTop);
     const size_t at = size_t(row) * size_t(shape.rowBytes) + size_t(column) / 8;
     // A run-time mask shorter than the box reads as clear past its end.
     size_t size = shape.Bytes();
-    for (const std::vector<uint8_t>& m : collisionMasks)
+    for (const std::vector<uint8_t>& m : s.collisionMasks)
         if (m.data() == mask) size = std::min(size, m.size());
     return at < size && (mask[at] & (0x80 >> (column & 7))) != 0;
 }
+
+// The point test of a nine-slice sprite: the point of the frame scaled by
+// (sx, sy) mapped onto its pixels first; a hidden region or blank tile misses.
+// Kept out of line so the plain test stays small.
+[[gnu::noinline]] bool NineSliceMaskPoint(const CSprite& sprite, float x, float y, const uint8_t* mask, float sx,
+                                          float sy, bool floorFlag)
+{
+    const CNineSliceData& ns = *sprite.nineSlice;
+    const float w = float(sprite.width), h = float(sprite.height);
+    const float L = float(ns.left), T = float(ns.top), R = float(ns.right), B = float(ns.bottom);
+    const int32_t column = NineSlicePart(x, sx, L, R, w), row = NineSlicePart(y, sy, T, B, h);
+    // Edge regions take their edge's mode, the middle the centre's; corners have none.
+    int32_t mode = NINESLICE_STRETCH;
+    if (column == 1 && row == 1)
+        mode = ns.tileModes[NINESLICE_CENTRE];
+    else if (column == 1)
+        mode = ns.tileModes[row == 0 ? NINESLICE_TOP : NINESLICE_BOTTOM];
+    else if (row == 1)
+        mode = ns.tileModes[column == 0 ? NINESLICE_LEFT : NINESLICE_RIGHT];
+    if (mode == NINESLICE_HIDE) return false;
+    if (!NineSliceAxis(&x, sx, L, R, w, column, mode) || !NineSliceAxis(&y, sy, T, B, h, row, mode)) return false;
+    return SampleSpriteMask(sprite, x, y, mask, floorFlag);
+}
+
+} // namespace
+
+bool CSprite::HasEnabledNineSlice() const { return nineSlice != nullptr && nineSlice->enabled; }
+
+bool CSprite::TestMaskPoint(float x, float y, const uint8_t* mask, float xScale, float yScale, bool floorFlag) const
+{
+    if (mask == nullptr) return true;
+    if (nineSlice != nullptr && nineSlice->enabled) [[unlikely]]
+        return NineSliceMaskPoint(*this, x, y, mask, std::fabs(xScale), std::fabs(yScale), floorFlag);
+    return SampleSpriteMask(*this, x, y, mask, floorFlag);
+}
+
+namespace {
+
+// A frame edge v of a nine-slice sprite drawn `scaled` pixels long: borders
+// lo and hi keep their size (the first cut to the drawn size), the middle
+// takes what is left.
+float NineSliceEdge(float v, float lo, float hi, float size, float scaled)
+{
+    const float first = lo > scaled ? scaled : lo;
+    const float middle = lo > scaled ? 0.0f : std::max(0.0f, scaled - (hi + lo));
+    if (v <= lo) return v;
+    if (v >= size - hi) return v - (size - hi) + (middle + first);
+    return (v - lo) / (size - hi - lo) * middle + first;
+}
+
+} // namespace
 
 MaskBox CSprite::GetInstanceBBox(float xScale, float yScale, bool legacy) const
 {
@@ -365,10 +498,22 @@ MaskBox CSprite::GetInstanceBBox(float xScale, float yScale, bool legacy) const
     const float ax = std::fabs(xScale), ay = std::fabs(yScale);
     const float ox = float(xOrigin), oy = float(yOrigin);
     MaskBox r;
-    r.left = (bboxLeft - ox) * ax;
-    r.right = (bboxRight + 1 - ox) * ax;
-    r.top = (bboxTop - oy) * ay;
-    r.bottom = (bboxBottom + 1 - oy) * ay;
+    if (HasEnabledNineSlice()) {
+        // Every box goes through the border mapping; for the full frame it
+        // equals plain scaling.
+        const CNineSliceData& ns = *nineSlice;
+        const float w = float(width), h = float(height), ew = w * ax, eh = h * ay;
+        const float L = float(ns.left), T = float(ns.top), R = float(ns.right), B = float(ns.bottom);
+        r.left = std::min(NineSliceEdge(bboxLeft, L, R, w, ew), ew) - ox * ax;
+        r.right = std::min(NineSliceEdge(bboxRight + 1, L, R, w, ew), ew) - ox * ax;
+        r.top = std::min(NineSliceEdge(bboxTop, T, B, h, eh), eh) - oy * ay;
+        r.bottom = std::min(NineSliceEdge(bboxBottom + 1, T, B, h, eh), eh) - oy * ay;
+    } else {
+        r.left = (bboxLeft - ox) * ax;
+        r.right = (bboxRight + 1 - ox) * ax;
+        r.top = (bboxTop - oy) * ay;
+        r.bottom = (bboxBottom + 1 - oy) * ay;
+    }
     if (xScale < 0) r.left = -r.left, r.right = -r.right;
     if (yScale < 0) r.top = -r.top, r.bottom = -r.bottom;
     if (r.left > r.right) std::swap(r.left, r.right);
@@ -390,6 +535,7 @@ bool CSprite::PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& bo
     const MaskWindow wa(*a), wb(*b);
     const uint8_t* ma = a->GetCollisionMask(frameA);
     const uint8_t* mb = b->GetCollisionMask(frameB);
+    const MaskSampler sa(*a, ma, atA.xScale, atA.yScale), sb(*b, mb, atB.xScale, atB.yScale);
     const double x0 = ScanFloor(std::max(boxA.left, boxB.left)) + 0.5;
     const double xEnd = ScanCeil(std::min(boxA.right, boxB.right));
     const double y0 = ScanFloor(std::max(boxA.top, boxB.top)) + 0.5;
@@ -408,12 +554,12 @@ bool CSprite::PreciseOverlap(const CSprite* a, int32_t frameA, const MaskBox& bo
                 pa.Map(float(px - atA.x), float(py - atA.y), &fx, &fy);
             else
                 fx = colXA, fy = pa.oy + float(py - atA.y) / pa.sy;
-            if (!wa.Holds(fx, fy) || !a->TestMaskPoint(fx, fy, ma, atA.xScale, atA.yScale, false)) continue;
+            if (!wa.Holds(fx, fy) || !sa.Hit(fx, fy)) continue;
             if (pb.rotated)
                 pb.Map(float(px - atB.x), float(py - atB.y), &fx, &fy);
             else
                 fx = colXB, fy = pb.oy + float(py - atB.y) / pb.sy;
-            if (wb.Holds(fx, fy) && b->TestMaskPoint(fx, fy, mb, atB.xScale, atB.yScale, false)) return true;
+            if (wb.Holds(fx, fy) && sb.Hit(fx, fy)) return true;
         }
     return false;
 }

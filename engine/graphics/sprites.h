@@ -186,8 +186,11 @@ public:
     // Whether the mask bit at that frame pixel is set (false outside the
     // bounding box); a sprite without masks is solid over its bounding box.
     bool MaskPointAt(int32_t frame, int32_t imageX, int32_t imageY) const;
+    bool HasEnabledNineSlice() const;
     // Whether a frame-space point hits a set bit of the mask (a null mask
-    // hits); with the floor flag the point is floored, else truncated.
+    // hits); with the floor flag the point is floored, else truncated. A
+    // nine-slice sprite first maps the point from the frame scaled by the
+    // (absolute) scales onto its pixels.
     bool TestMaskPoint(float x, float y, const uint8_t* mask, float xScale, float yScale, bool floorFlag) const;
     // The instance box relative to the instance position before rotation;
     // legacy boxes end one pixel short on the right and bottom.

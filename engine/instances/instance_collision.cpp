@@ -128,7 +128,10 @@ void CInstance::GetOrientedBox(OrientedBox* out) const
 {
     const CSprite* mask = MaskSprite();
     float L = 0, R = 0, T = 0, B = 0;
-    if (mask != nullptr) {
+    if (mask != nullptr && mask->HasEnabledNineSlice()) {
+        const MaskBox box = mask->GetInstanceBBox(imageXScale, imageYScale, CollisionLegacy());
+        L = box.left, R = box.right, T = box.top, B = box.bottom;
+    } else if (mask != nullptr) {
         const float ox = float(mask->xOrigin), oy = float(mask->yOrigin);
         L = (std::min(mask->bboxLeft, mask->bboxRight) - ox) * imageXScale;
         R = (std::max(mask->bboxLeft, mask->bboxRight) - ox + 1) * imageXScale;

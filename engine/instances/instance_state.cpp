@@ -188,7 +188,10 @@ void CInstance::ComputeBox(bool moveTreeEntry)
     } else {
         const float ox = float(mask->xOrigin), oy = float(mask->yOrigin);
         const float sx = imageXScale, sy = imageYScale;
-        if (imageAngle == 0.0f) {
+        if (imageAngle == 0.0f && mask->HasEnabledNineSlice()) {
+            const MaskBox box = mask->GetInstanceBBox(sx, sy, legacy);
+            left = box.left + x, top = box.top + y, right = box.right + x, bottom = box.bottom + y;
+        } else if (imageAngle == 0.0f) {
             const MaskBox box = mask->GetInstanceBBox(sx, sy, legacy);
             left = box.left + x, top = box.top + y, right = box.right + x, bottom = box.bottom + y;
             // Legacy boxes sit on whole pixels; the last column and row are inside.
@@ -199,7 +202,13 @@ void CInstance::ComputeBox(bool moveTreeEntry)
         } else {
             const float bl = std::min(mask->bboxLeft, mask->bboxRight), br = std::max(mask->bboxLeft, mask->bboxRight);
             const float bt = std::min(mask->bboxTop, mask->bboxBottom), bb = std::max(mask->bboxTop, mask->bboxBottom);
-            const float L = (bl - ox) * sx, R = (br - ox + 1) * sx, T = (bt - oy) * sy, B = (bb - oy + 1) * sy;
+            float L = (bl - ox) * sx, R = (br - ox + 1) * sx, T = (bt - oy) * sy, B = (bb - oy + 1) * sy;
+            if (mask->HasEnabledNineSlice()) {
+                // The nine-slice box with the legacy pixel given back before turning.
+                const MaskBox box = mask->GetInstanceBBox(sx, sy, legacy);
+                const float e = legacy ? 1.0f : 0.0f;
+                L = box.left, R = box.right + e, T = box.top, B = box.bottom + e;
+            }
             const float a = float(double(imageAngle) * kStatePi / 180.0);
             const float c = std::cos(a), s = std::sin(a);
             left = x + std::min(c * L, c * R) + std::min(s * T, s * B);

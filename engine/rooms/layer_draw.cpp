@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/nine_slice.h"
 #include "graphics/sprites.h"
+#include "platform/console.h"
 #include "instances/camera.h"
 #include "instances/events.h"
 #include "instances/instance.h"
@@ -15,7 +17,9 @@
 #include "render/gpu_device.h"
 #include "render/matrices.h"
 #include "render/render_states.h"
+#include "render/shaders.h"
 #include "render/texture_stages.h"
+#include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
@@ -175,10 +179,19 @@ void FillTarget(uint32_t blend, float alpha)
     RenderStateManager::SetRenderState(kStateCullMode, 0);
     RenderStateManager::SetRenderState(kStateFog, 0);
     const uint32_t colour = VertexColour(blend, alpha);
-    auto* v = static_cast<BatchVertex16*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, nullptr, kFormatColour, 4));
-    if (v != nullptr) {
-        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        for (int k = 0; k < 4; ++k) v[k] = BatchVertex16{corners[k][0], corners[k][1], 0.0f, colour};
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    // A shader samples its texture: under one the fill is textured with white.
+    GRTexture* white = Shader_GetCurrent() >= 0 ? GR_WhiteTexture() : nullptr;
+    if (white != nullptr) {
+        auto* v = static_cast<BatchVertex24*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, white, kFormatTextured, 4));
+        if (v != nullptr)
+            for (int k = 0; k < 4; ++k)
+                v[k] = BatchVertex24{
+                    (corners[k][0] + 1) * 0.5f, (1 - corners[k][1]) * 0.5f, colour, corners[k][0], corners[k][1], 0.0f};
+    } else {
+        auto* v = static_cast<BatchVertex16*>(VertexBuilder_Begin(kPrimitiveTriangleStrip, nullptr, kFormatColour, 4));
+        if (v != nullptr)
+            for (int k = 0; k < 4; ++k) v[k] = BatchVertex16{corners[k][0], corners[k][1], 0.0f, colour};
     }
     VertexBuilder_Flush();
     GR_Matrix_SetAll(&world, &view, &projection);
@@ -349,6 +362,13 @@ void Layer_DrawBackgroundElement(const DrawRect& rect, CLayer* layer, CLayerBack
         xscale = float(room->width) / float(std::max(sprite->width, 1));
         yscale = float(room->height) / float(std::max(sprite->height, 1));
     }
+    // A nine-slice sprite is reported and drawn all the same, as plain tiles
+    // (the tiled draw would refuse it with a script error).
+    CNineSliceData* nineSlice = sprite->HasEnabledNineSlice() ? sprite->nineSlice : nullptr;
+    if (nineSlice != nullptr) {
+        g_MainConsole->Output("Background can't draw sprites that have nine-slice drawing enabled\n");
+        nineSlice->enabled = false;
+    }
     // The background ignores the sprite's origin.
     const int32_t xo = sprite->xOrigin, yo = sprite->yOrigin;
     sprite->xOrigin = sprite->yOrigin = 0;
@@ -357,4 +377,5 @@ void Layer_DrawBackgroundElement(const DrawRect& rect, CLayer* layer, CLayerBack
                       b->alpha);
     sprite->xOrigin = xo;
     sprite->yOrigin = yo;
+    if (nineSlice != nullptr) nineSlice->enabled = true;
 }

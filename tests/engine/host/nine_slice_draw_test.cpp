@@ -14,6 +14,7 @@
 #include "graphics/image_decoders.h"
 #include "graphics/nine_slice.h"
 #include "graphics/sprites.h"
+#include "host/frame.h"
 #include "render/vertex_batch.h"
 #include "script/array.h"
 #include "script/errors.h"
@@ -102,7 +103,7 @@ protected:
     // Sprite 0: 32 x 32, borders 4, 6, 8, 2, all stretch. Sprite 1: the same
     // borders on an image trimmed to (4, 2) 24 x 28, origin (16, 16). Sprite
     // 2: borders of 16 that fill the frame.
-    ::testing::AssertionResult Start()
+    ::testing::AssertionResult Start(std::vector<RoomLayerDesc> layers = {})
     {
         RunningGame game;
         game.pageWidth = game.pageHeight = 32;
@@ -145,6 +146,7 @@ protected:
         game.sprites = {s, t, f, r, dense};
         game.objects = {RunningObject("obj_idle", {})};
         game.rooms = {RunningRoom("rm_panel", {{0, 0, 0, 100001}})};
+        game.rooms[0].layers = std::move(layers);
         Runner_SetGameDataPath(WriteGameFile(box.bundle + "/game.win", game.Build()));
         Runner_StartUp();
         started = true;
@@ -393,6 +395,54 @@ TEST_F(NineSliceDrawing, LargeMeshesGoOutInBoundedBatches)
     const NsBox b = NsExtent(drawn.back().vertices);
     EXPECT_LE(b.right, 131);
     EXPECT_LE(b.bottom, 131);
+}
+
+// A room background showing a nine-slice sprite reports it on the console every
+// frame and draws the frame plainly (one quad, the whole picture), not refused
+// as a tiled nine-slice draw; the sprite keeps its nine-slice on.
+TEST_F(NineSliceDrawing, ABackgroundReportsANineSliceSpriteAndDrawsItPlainly)
+{
+    RoomLayerDesc background;
+    background.name = "Background";
+    background.id = 1;
+    background.type = 1;
+    background.depth = 100;
+    background.background = {RoomWord::U(1), RoomWord::U(0),           RoomWord::I(0), RoomWord::U(0), RoomWord::U(0),
+                             RoomWord::U(0), RoomWord::U(0xFFFFFFFFu), RoomWord::F(0), RoomWord::F(0), RoomWord::I(0)};
+    RoomLayerDesc instances;
+    instances.name = "Instances";
+    instances.id = 2;
+    instances.type = 2;
+    instances.instanceIds = {100001};
+    ASSERT_TRUE(Start({background, instances}));
+    const std::string message = "Background can't draw sprites that have nine-slice drawing enabled\n";
+    auto reports = [&] {
+        size_t n = 0;
+        for (size_t at = out.Text().find(message); at != std::string::npos; at = out.Text().find(message, at + 1)) ++n;
+        return n;
+    };
+    const size_t before = reports();
+    g_nsBatches.clear();
+    VertexBuilder_SetSink(NsRecord);
+    Run_DoFrame();
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    EXPECT_EQ(reports(), before + 1);
+    const NsBatch* plain = nullptr;
+    for (const NsBatch& b : g_nsBatches) {
+        const NsBox e = NsExtent(b.vertices);
+        if (e.left == 0 && e.top == 0 && e.right == 32 && e.bottom == 32) plain = &b;
+    }
+    ASSERT_NE(plain, nullptr) << "the background's quad";
+    EXPECT_EQ(plain->vertices.size(), 6u) << "a plain quad, not the 54 vertices of a nine-slice";
+    for (const BatchVertex24& v : plain->vertices) {
+        EXPECT_EQ(v.u, v.x / 32) << "the whole picture";
+        EXPECT_EQ(v.v, v.y / 32);
+    }
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_TRUE(sprite != nullptr && sprite->nineSlice != nullptr);
+    EXPECT_TRUE(sprite->nineSlice->enabled);
+    EXPECT_EQ(out.Text().find("This function can't be used"), std::string::npos) << out.Text();
 }
 
 } // namespace

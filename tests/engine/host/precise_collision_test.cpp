@@ -406,4 +406,153 @@ TEST_F(PreciseCollision, MirroredTilesAreReadRightToLeft)
     EXPECT_EQ(box->x, 0) << "the instance is put back";
 }
 
+// Nine-slice sprites: 8 x 8 frames with borders of 2, their masks set in frame
+// columns 0, 3 and 7 of every row; drawn three times as wide, the borders keep
+// their 2 pixels and the 4-pixel middle fills 20. spr_slice_* (1-4) differ in
+// the centre's mode (spr_slice_blank also hides its left edge); spr_slice_box
+// (5) has the box (1, 1, 5, 6) with every pixel of it set, spr_slice_rect (6)
+// the same as a turned rectangle. obj_probe (6) shows spr_dot and asks
+// place_meeting in its Create event.
+constexpr int32_t kStretchAt = 100011, kRepeatAt = 100012, kMirrorAt = 100013, kBlankAt = 100014;
+constexpr int32_t kSliceBoxAt = 100015, kTurnedBoxAt = 100016, kSliceProbeAt = 100017, kSliceRectAt = 100018;
+
+SpriteDesc SliceSprite(const char* name, std::initializer_list<int32_t> modes)
+{
+    SpriteDesc s;
+    s.name = name;
+    s.width = s.height = 8;
+    s.bboxRight = s.bboxBottom = 7;
+    s.collisionKind = 1;
+    s.masks = {std::vector<uint8_t>(8, 0x91)};
+    s.version = 3;
+    s.hasNineSlice = s.nineSliceEnabled = true;
+    s.nineSliceLeft = s.nineSliceTop = s.nineSliceRight = s.nineSliceBottom = 2;
+    std::copy(modes.begin(), modes.end(), s.nineSliceModes);
+    return s;
+}
+
+RunningGame NineSliceGame(bool legacy)
+{
+    RunningGame game;
+    if (legacy) game.options.flags |= 1ull << kOptCollisionCompat;
+    SpriteDesc box = SliceSprite("spr_slice_box", {0, 0, 0, 0, 0});
+    box.bboxLeft = 1, box.bboxTop = 1, box.bboxRight = 5, box.bboxBottom = 6;
+    box.masks = {std::vector<uint8_t>(6, 0xF8)};
+    SpriteDesc rect = box;
+    rect.name = "spr_slice_rect";
+    rect.collisionKind = 2;
+    game.sprites = {DotSprite(),
+                    SliceSprite("spr_slice_stretch", {0, 0, 0, 0, 0}),
+                    SliceSprite("spr_slice_repeat", {0, 0, 0, 0, 1}),
+                    SliceSprite("spr_slice_mirror", {0, 0, 0, 0, 2}),
+                    SliceSprite("spr_slice_blank", {4, 0, 0, 0, 3}),
+                    box,
+                    rect};
+    const char* names[] = {"obj_stretch", "obj_repeat", "obj_mirror", "obj_blank", "obj_slice_box"};
+    for (int32_t k = 0; k < 5; ++k) {
+        ObjectDesc o = RunningObject(names[k], {});
+        o.spriteWord = uint32_t(k + 1);
+        game.objects.push_back(o);
+    }
+    RunningCode probe;
+    probe.Call("place_meeting", {111, 122, 1}, "pm_repeat_hit")
+        .Call("place_meeting", {112, 122, 1}, "pm_repeat_miss")
+        .Call("place_meeting", {108, 142, 2}, "pm_mirror_hit")
+        .Call("place_meeting", {107, 142, 2}, "pm_mirror_miss");
+    ObjectDesc prober = RunningObject("obj_probe", {{EVENT_CREATE, 0, game.Code(std::move(probe))}});
+    prober.spriteWord = 0;
+    game.objects.push_back(prober);
+    ObjectDesc turnedRect = RunningObject("obj_slice_rect", {});
+    turnedRect.spriteWord = 6;
+    game.objects.push_back(turnedRect);
+    RoomDesc room = RunningRoom("rm_slices", {{100, 100, 0, kStretchAt},
+                                              {100, 120, 1, kRepeatAt},
+                                              {100, 140, 2, kMirrorAt},
+                                              {100, 160, 3, kBlankAt},
+                                              {100, 200, 4, kSliceBoxAt},
+                                              {300, 200, 4, kTurnedBoxAt},
+                                              {500, 500, 5, kSliceProbeAt},
+                                              {300, 300, 6, kSliceRectAt}});
+    for (size_t k = 0; k < 6; ++k) room.placed[k].xScale = 3;
+    room.placed[7].xScale = 3;
+    room.placed[5].angle = 90;
+    room.placed[7].angle = 45;
+    room.creationOrder = {kStretchAt,  kRepeatAt,    kMirrorAt,     kBlankAt,
+                          kSliceBoxAt, kTurnedBoxAt, kSliceProbeAt, kSliceRectAt};
+    game.rooms = {room};
+    return game;
+}
+
+// The point test maps the scaled frame onto the nine-slice's pixels: borders at
+// their size, the middle by its mode. Sampled at every room column of the
+// middle row: stretch spreads frame column 3 over 5 room columns; repeat finds
+// it once per middle width, mirror alternately from either end, blank only in
+// the first width; the hidden left edge misses, its corner does not.
+TEST_F(PreciseCollision, NineSlicePointsMapThroughTheBorders)
+{
+    ASSERT_TRUE(Start(NineSliceGame(false)));
+    struct ModeCase {
+        const char* name;
+        double y;
+        int32_t object;
+        double id;
+        std::vector<int> hits;
+    } cases[] = {
+        {"stretch", 100, 0, kStretchAt, {0, 7, 8, 9, 10, 11, 23}},
+        {"repeat", 120, 1, kRepeatAt, {0, 3, 7, 11, 15, 19, 23}},
+        {"mirror", 140, 2, kMirrorAt, {0, 3, 8, 11, 16, 19, 23}},
+        {"blank", 160, 3, kBlankAt, {3, 23}},
+    };
+    for (const ModeCase& c : cases) {
+        std::vector<int> hits;
+        for (int d = 0; d < 24; ++d) {
+            const double hit = RunningCall("collision_point", {100.5 + d, c.y + 4.5, double(c.object), 1, 0});
+            if (hit == c.id)
+                hits.push_back(d);
+            else
+                EXPECT_EQ(hit, kNoone) << c.name << " " << d;
+        }
+        EXPECT_EQ(hits, c.hits) << c.name;
+    }
+    EXPECT_EQ(RunningCall("collision_point", {100.5, 160.5, 3, 1, 0}), kBlankAt) << "a corner has no mode";
+    EXPECT_EQ(Member(kSliceProbeAt, "pm_repeat_hit"), 1);
+    EXPECT_EQ(Member(kSliceProbeAt, "pm_repeat_miss"), 0);
+    EXPECT_EQ(Member(kSliceProbeAt, "pm_mirror_hit"), 1);
+    EXPECT_EQ(Member(kSliceProbeAt, "pm_mirror_miss"), 0);
+}
+
+// A nine-slice box maps its edges like the picture: left and top inside the
+// first borders stay, right and bottom inside the last ones keep their distance
+// to the drawn edge (plain scaling would give 103..118). Legacy boxes end a
+// pixel short; a turned box turns the mapped rectangle.
+TEST_F(PreciseCollision, NineSliceBoxesMapTheirEdges)
+{
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "default");
+        ASSERT_TRUE(Start(NineSliceGame(legacy)));
+        const float e = legacy ? 1.0f : 0.0f;
+        CInstance* box = Instance_FindById(kSliceBoxAt);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->bboxLeft, 101.0f);
+        EXPECT_EQ(box->bboxTop, 201.0f);
+        EXPECT_EQ(box->bboxRight, 122.0f - e);
+        EXPECT_EQ(box->bboxBottom, 207.0f - e);
+        CInstance* turned = Instance_FindById(kTurnedBoxAt);
+        ASSERT_NE(turned, nullptr);
+        EXPECT_NEAR(turned->bboxLeft, 301, 1e-3);
+        EXPECT_NEAR(turned->bboxTop, 178, 1e-3);
+        EXPECT_NEAR(turned->bboxRight, 307 - e, 1e-3);
+        EXPECT_NEAR(turned->bboxBottom, 199 - e, 1e-3);
+        EXPECT_EQ(RunningCall("collision_point", {120.2, 203.2, 4, 1, 0}), kSliceBoxAt) << "the mapped last column";
+        EXPECT_EQ(RunningCall("collision_point", {100.5, 203.5, 4, 1, 0}), kNoone);
+        // The turned rectangle's local point (20, 4) lies in the mapped box, not in the plain one.
+        EXPECT_EQ(RunningCall("collision_point", {316.97, 288.69, 6, 0, 0}), kSliceRectAt);
+        EXPECT_EQ(RunningCall("collision_point", {318.74, 286.92, 6, 0, 0}), kNoone)
+            << "in the bounding box, past the mapped right edge";
+        TearDown();
+        started = false;
+        SetUp();
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@
 #include "render/matrices.h"
 #include "render/shaders.h"
 #include "render/texture_stages.h"
+#include "render/textures.h"
+#include "render/vertex_batch.h"
 #include "render/vertex_formats.h"
 #include "script/array.h"
 #include "script/errors.h"
@@ -633,6 +636,89 @@ TEST_F(ShaderScript, ALayersShaderFramesItsDrawingAndUniformsSurviveADeviceLoss)
     // The value set before the loss is what the new device was given.
     EXPECT_EQ(ShDeviceFloats(0, 1, 0, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
     EXPECT_EQ(out.Text().find("ERROR"), std::string::npos) << out.Text();
+}
+
+struct ShFill {
+    int32_t kind;
+    GRTexture* texture;
+    uint32_t format;
+    std::vector<uint8_t> bytes;
+    int32_t count;
+};
+std::vector<ShFill> g_shFills;
+
+void ShRecordFill(int32_t kind, GRTexture* texture, uint32_t formatId, const uint8_t* vertices, int32_t count)
+{
+    if (kind != kPrimitiveTriangleStrip || count != 4) return;
+    const size_t size = formatId == kFormatTextured ? sizeof(BatchVertex24) : sizeof(BatchVertex16);
+    // Only the background's colour (the frame's own copies are white).
+    const uint32_t colour = formatId == kFormatTextured ? reinterpret_cast<const BatchVertex24*>(vertices)->colour
+                                                        : reinterpret_cast<const BatchVertex16*>(vertices)->colour;
+    if (colour != 0x800000FFu) return;
+    g_shFills.push_back({kind, texture, formatId, std::vector<uint8_t>(vertices, vertices + size * 4), count});
+}
+
+// The background's strips of one frame.
+std::vector<ShFill> ShFillsOfAFrame()
+{
+    g_shFills.clear();
+    VertexBuilder_SetSink(ShRecordFill);
+    Run_DoFrame();
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    return g_shFills;
+}
+
+// A background without a sprite fills the target in its colour: under the layer's
+// shader the strip is textured with the white texture, its UVs spanning the
+// picture (a shader samples its texture); without a shader it is untextured.
+TEST_F(ShaderScript, ABackgroundFillUnderAShaderIsTexturedWithWhite)
+{
+    ShScript s;
+    s.Call("layer_shader", {ShArg::Str("Background"), 0});
+    s.Set("done", 1);
+    ShExtras extras;
+    RoomLayerDesc background;
+    background.name = "Background";
+    background.id = 1;
+    background.type = 1;
+    background.depth = 100;
+    background.background = {RoomWord::U(1), RoomWord::U(0),           RoomWord::I(-1), RoomWord::U(0), RoomWord::U(0),
+                             RoomWord::U(0), RoomWord::U(0x800000FFu), RoomWord::F(0),  RoomWord::F(0), RoomWord::I(0)};
+    RoomLayerDesc instances;
+    instances.name = "Instances";
+    instances.id = 2;
+    instances.type = 2;
+    instances.instanceIds = {100001};
+    extras.layers = {background, instances};
+    Start(s, {ShTestShader("sh_tint", 1)}, extras);
+    ASSERT_EQ(Real("done"), 1) << out.Text();
+
+    std::vector<ShFill> fills = ShFillsOfAFrame();
+    ASSERT_EQ(fills.size(), 1u) << out.Text();
+    ASSERT_EQ(fills[0].format, kFormatTextured);
+    ASSERT_NE(GR_WhiteTexture(), nullptr);
+    EXPECT_EQ(fills[0].texture, GR_WhiteTexture());
+    const auto* v = reinterpret_cast<const BatchVertex24*>(fills[0].bytes.data());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(std::fabs(v[k].x) == 1 && std::fabs(v[k].y) == 1) << "clip space corners";
+        EXPECT_EQ(v[k].u, (v[k].x + 1) / 2) << "left to right";
+        EXPECT_EQ(v[k].v, (1 - v[k].y) / 2) << "top to bottom";
+        EXPECT_EQ(v[k].colour, 0x800000FFu);
+    }
+
+    RValue args[2], result;
+    RValue_InitStringCopy(&args[0], "Background");
+    RValue_InitReal(&args[1], -1);
+    RValue_InitUndefined(&result);
+    g_BuiltinTable[Function_FindBuiltin("layer_shader")].function(result, self, self, 2, args);
+    RValue_Free(&args[0]);
+    RValue_Free(&result);
+    fills = ShFillsOfAFrame();
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].format, kFormatColour);
+    EXPECT_EQ(fills[0].texture, nullptr);
+    EXPECT_EQ(reinterpret_cast<const BatchVertex16*>(fills[0].bytes.data())[0].colour, 0x800000FFu);
 }
 
 TEST_F(ShaderScript, TheDeviceSeesOneApplicationAndOneUploadPerDirtyBufferAndOneRefusedLayout)
