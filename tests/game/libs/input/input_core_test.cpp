@@ -157,7 +157,9 @@ TEST(InputSystem, BuiltOnceAtBootWithItsFieldsListsAndReadArray)
             const bool library = kind <= 6 || kind == 10;
             const Value list = Element(lists, kind);
             ASSERT_EQ(Length(list), library ? 1 : 0) << kind;
-            if (library) EXPECT_EQ(Member(Element(list, 0), "__priority").Real(), 0) << kind;
+            if (library) {
+                EXPECT_EQ(Member(Element(list, 0), "__priority").Real(), 0) << kind;
+            }
         }
 
         // The generic read array: buttons, axes, one shared zero reader.
@@ -185,6 +187,60 @@ TEST(InputSystem, BuiltOnceAtBootWithItsFieldsListsAndReadArray)
     int welcomes = 0;
     for (const std::string& line : lines) welcomes += line.find("10.4.1") != std::string::npos;
     EXPECT_EQ(welcomes, 1) << out.Text();
+}
+
+TEST(InputSystem, EveryFunctionIsBoundAsAGlobal)
+{
+    ASSERT_TRUE(Game_RunBooted([] {
+        const char* names[] = {
+            "__InputSystem",
+            "__InputSystemCallbackArray",
+            "__InputSystemPlayerArray",
+            "__InputError",
+            "__InputTrace",
+            "__InputCompareVersions",
+            "__InputStringContains",
+            "__InputStringMatches",
+            "__InputPlugInRegisterCallbackInternal",
+            "__InputPlugInExecuteCallbacks",
+            "__InputCollect",
+            "__InputRestart",
+            "__InputRestartTimeout",
+            "__InputClassPlugIn",
+            "InputPlugInDefine",
+            "InputPlugInRegisterCallback",
+            "InputPlugInAssertDependencies",
+            "InputPlugInExists",
+            "InputPlugInError",
+            "InputPlugInWarning",
+            "InputPlugInGetFrame",
+            "InputPlugInGetTime",
+            "InputPlugInGetAllVerbs",
+            "InputPlugInGamepadBlock",
+            "InputPlugInGamepadGetVendorAndProduct",
+            "InputPlugInGamepadSetDescription",
+            "InputPlugInGamepadSetType",
+            "InputPlugInGamepadSetMapping",
+            "InputPlugInGamepadNullifyMapping",
+            "InputPlugInGamepadNullifyAllMappings",
+            "InputPlugInGamepadResetMapping",
+            "InputDeviceIsConnected",
+            "InputVerbConsume",
+            "InputVerbConsumeAll",
+            "InputBindingFindCollisions",
+            "__InputGamepadGetReadArray",
+        };
+        for (const char* name : names) {
+            const Value bound = Game_Global(name);
+            EXPECT_EQ(bound.Kind(), VALUE_OBJECT) << name;
+            EXPECT_TRUE(bool(Game_Builtin("is_callable", {bound}))) << name;
+        }
+        // A plug-in record made by its constructor, as InputPlugInDefine makes it.
+        Game_Call("InputPlugInDefine", {"P", "Q", "1", "10", Value()});
+        const Value record = Member(Member(Game_Call("__InputSystem"), "__plugInDict"), "P");
+        EXPECT_EQ(InputText(Member(record, "__author")), "Q");
+        EXPECT_TRUE(bool(Game_Builtin("is_callable", {Member(record, "__Initialize")})));
+    }));
 }
 
 TEST(InputCallbacks, RunByPriorityWithSixArgumentsAndTheKindRestored)
@@ -271,7 +327,9 @@ TEST(InputPlugIns, DefinedAtBootAndSetUpOnTheFirstPassBeforeAnyCollect)
     // One collect of each per pass from then on, priority 1 before the default -1; no second set-up.
     int collects = 0;
     for (size_t i = first + start.size(); i < lines.size(); ++i) {
-        if (lines[i] == "collect 1") EXPECT_EQ(lines.at(i + 1), "collect 2");
+        if (lines[i] == "collect 1") {
+            EXPECT_EQ(lines.at(i + 1), "collect 2");
+        }
         collects += lines[i] == "collect 1";
         EXPECT_EQ(lines[i].find("Initializing"), std::string::npos);
     }
