@@ -86,6 +86,7 @@ template <int Tag> void PlugInSetUp(RValue& result, CInstance*, CInstance*, int3
 {
     RValue_InitUndefined(&result);
     Game_Call("__InputTrace", {("set-up " + std::to_string(Tag)).c_str()});
+    g_seen.push_back("phase " + ArgText(Member(Game_Call("__InputSystem"), "__plugInsInitializeState").raw));
     Game_Call("InputPlugInRegisterCallback", {0, Tag == 1 ? 1 : Value(), Game_NativeMethod(TracingCollect<Tag>)});
     g_seen.push_back(RaisedBy("InputPlugInRegisterCallback", {0, 0, Game_NativeMethod(TracingCollect<Tag>)}));
 }
@@ -305,9 +306,11 @@ TEST(InputPlugIns, DefinedAtBootAndSetUpOnTheFirstPassBeforeAnyCollect)
         EXPECT_EQ(RaisedBy("InputPlugInRegisterCallback", {0, 1, Game_NativeMethod(TracingCollect<9>)}),
                   Banner("`InputPlugInRegisterCallback()` can only be called in a plug-in's initialization callback"));
     }));
-    // Priority 0 was refused inside each set-up.
+    // Each set-up ran in phase 1, and priority 0 was refused inside it.
     EXPECT_EQ(g_seen, (std::vector<std::string>{
+                          "phase 1",
                           Banner("Cannot use priority 0 for plug-ins (reserved for internal code)"),
+                          "phase 1",
                           Banner("Cannot use priority 0 for plug-ins (reserved for internal code)"),
                       }));
     const std::vector<std::string> lines = InputLines(out.Text());
@@ -425,6 +428,81 @@ TEST(InputPlugIns, DependenciesErrorsWarningsAndGamepadMappings)
     }));
     const std::vector<std::string> lines = InputLines(out.Text());
     EXPECT_NE(IndexOf(lines, "Plug-In Warning: careful 7"), lines.size()) << out.Text();
+}
+
+// Gamepad records in slots 0 and 2, as the connected-gamepad callback leaves them.
+Value PutGamepad(const Value& system, int slot, bool blocked)
+{
+    Value pad = krs::NewStruct();
+    SetMember(pad, "__gamepadIndex", slot);
+    SetMember(pad, "__blocked", blocked);
+    SetMember(pad, "__vendor", "5e04");
+    SetMember(pad, "__product", "130b");
+    SetMember(pad, "__description", "Generic Gamepad");
+    SetMember(pad, "__type", 2);
+    SetMember(pad, "__readArray", Game_Builtin("variable_clone", {Member(system, "__genericReadArray")}));
+    Game_Builtin("array_set", {Member(system, "__gamepadArray"), slot, pad});
+    return pad;
+}
+
+std::vector<double> Numbers(const Value& array)
+{
+    std::vector<double> out;
+    for (int i = 0; i < Length(array); ++i) out.push_back(Element(array, i).Real());
+    return out;
+}
+
+TEST(InputController, DevicesListedByTheWatchdogInSlotOrderKeyboardLast)
+{
+    ASSERT_TRUE(Game_RunBooted([] {
+        const Value system = Game_Call("__InputSystem");
+        const Value devices = Member(system, "__deviceArray");
+        PutGamepad(system, 0, false);
+        PutGamepad(system, 2, false);
+        PutGamepad(system, 3, true); // blocked: not connected
+        Run_DoFrame();
+        EXPECT_EQ(Numbers(devices), (std::vector<double>{2, 0, -100}));
+        // Behind Steam Input the slots go upward.
+        SetMember(system, "__usingSteamworks", true);
+        Run_DoFrame();
+        EXPECT_EQ(Numbers(devices), (std::vector<double>{0, 2, -100}));
+        EXPECT_EQ(Member(system, "__deviceArray").raw.arr, devices.raw.arr);
+        for (const auto& [device, connected] :
+             {std::pair{-100, true}, {-300, true}, {-200, false}, {-1, false}, {0, true}, {1, false}, {3, false}})
+            EXPECT_EQ(bool(Game_Call("InputDeviceIsConnected", {device})), connected) << device;
+    }));
+}
+
+TEST(InputPlugIns, GamepadFunctionsOnAPadRecord)
+{
+    ASSERT_TRUE(Game_RunBooted([] {
+        g_seen.clear();
+        const Value system = Game_Call("__InputSystem");
+        const Value pad = PutGamepad(system, 2, false);
+        EXPECT_EQ(InputText(Game_Call("InputPlugInGamepadGetVendorAndProduct", {2})), "5e04130b");
+        EXPECT_EQ(InputText(Game_Call("InputPlugInGamepadGetVendorAndProduct", {1})), "");
+        Game_Call("InputPlugInGamepadSetDescription", {2, "Renamed"});
+        Game_Call("InputPlugInGamepadSetType", {2, 5});
+        EXPECT_EQ(InputText(Member(pad, "__description")), "Renamed");
+        EXPECT_EQ(Member(pad, "__type").Real(), 5);
+
+        // Remaps act on the pad's own read array, never on the generic one.
+        const Value reads = Member(pad, "__readArray");
+        const Value generic = Member(system, "__genericReadArray");
+        Game_Call("InputPlugInGamepadNullifyMapping", {2, 32772});
+        EXPECT_EQ(Element(reads, 3).Kind(), VALUE_OBJECT);
+        EXPECT_EQ(Element(generic, 3).Real(), Function_FindBuiltin("gamepad_button_value"));
+        Game_Call("InputPlugInGamepadResetMapping", {2, 32772});
+        EXPECT_EQ(Element(reads, 3).Real(), Function_FindBuiltin("gamepad_button_value"));
+        Game_Call("InputPlugInGamepadSetMapping", {2, 32785, Element(generic, 20)});
+        EXPECT_EQ(Element(reads, 16).raw.obj, Element(generic, 20).raw.obj);
+
+        // Blocking runs the disconnected callbacks with (slot, false); a pad that is not connected is left alone.
+        Game_Call("__InputPlugInRegisterCallbackInternal", {2, 1, Game_NativeMethod(LoggingCallback<5>)});
+        Game_Call("InputPlugInGamepadBlock", {2});
+        Game_Call("InputPlugInGamepadBlock", {1});
+        EXPECT_EQ(g_seen, (std::vector<std::string>{"cb5 argc=6 kind=2 2 0 undefined undefined undefined undefined"}));
+    }));
 }
 
 TEST(InputController, WatchdogMakesTheControllerAndListsDevices)
