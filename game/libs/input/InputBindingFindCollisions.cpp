@@ -13,7 +13,7 @@ KRS_BUILTINS(array_resize, is_string, ord)
 KRS_FUNCTION(InputBindingFindCollisions, gamepad, binding, verb, playerIndex, alternate)
 {
     KRS_LINE(3);
-    InitStatic(var::_array, ArrayOf());
+    if (input::StaticUnset(var::_array)) statics[var::_array] = ArrayOf();
     if (playerIndex.IsUndefined()) playerIndex = 0;
     if (alternate.IsUndefined()) alternate = 0;
     KRS_LINE(7);

@@ -12,7 +12,8 @@ KRS_VARS(__alias, __author, __version, __targetInputVersion, __initCallback, __I
 KRS_CONSTRUCTOR(__InputClassPlugIn, alias, author, version, targetInputVersion, initCallback)
 {
     KRS_LINE(1);
-    InitStatic(var::__Initialize, MethodOf(__InputClassPlugIn___Initialize, nullptr));
+    if (input::StaticUnset(var::__Initialize))
+        statics[var::__Initialize] = MethodOf(__InputClassPlugIn___Initialize, nullptr);
     KRS_LINE(3);
     self[var::__alias] = alias;
     self[var::__author] = author;

@@ -36,7 +36,7 @@ KRS_FUNCTION(__InputCompareVersions_safeReal, text)
 KRS_FUNCTION(__InputCompareVersions_split, versionText)
 {
     KRS_LINE(45);
-    InitStatic(var::_array, ArrayOf());
+    if (input::StaticUnset(var::_array)) statics[var::_array] = ArrayOf();
     Value list = statics[var::_array];
     array_resize(list, 0);
     KRS_LINE(48);
@@ -71,8 +71,10 @@ KRS_FUNCTION(__InputCompareVersions_split, versionText)
 KRS_FUNCTION(__InputCompareVersions, versionA, versionB)
 {
     KRS_LINE(2);
-    InitStatic(var::_funcSplit, MethodOf(__InputCompareVersions_split, nullptr));
-    InitStatic(var::_funcSafeReal, MethodOf(__InputCompareVersions_safeReal, nullptr));
+    if (input::StaticUnset(var::_funcSplit)) {
+        statics[var::_funcSplit] = MethodOf(__InputCompareVersions_split, nullptr);
+        statics[var::_funcSafeReal] = MethodOf(__InputCompareVersions_safeReal, nullptr);
+    }
     KRS_LINE(5);
     const Value a = Call(statics[var::_funcSplit], string(versionA));
     const Value b = Call(statics[var::_funcSplit], string(versionB));
