@@ -28,6 +28,7 @@ std::vector<ObjectDesc> Objects()
         ObjectDesc desc;
         desc.name = record.name;
         desc.parent = record.parent != nullptr ? ObjectIndex(record.parent) : -1;
+        desc.persistent = record.persistent;
         objects.push_back(desc);
     }
     const std::vector<krs::FunctionRecord>& table = krs::FunctionTable();

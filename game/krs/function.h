@@ -36,7 +36,10 @@ struct FunctionRegistration {
     explicit FunctionRegistration(const FunctionRecord& record) { AddFunctionRecord(record); }
 };
 struct ObjectRegistration {
-    ObjectRegistration(const char* name, const char* parent) { AddObjectRecord({name, parent}); }
+    ObjectRegistration(const char* name, const char* parent, bool persistent = false)
+    {
+        AddObjectRecord({name, parent, persistent});
+    }
 };
 
 // The result of a body becomes the native's result (raw storage) without a copy.
@@ -146,6 +149,9 @@ constexpr int32_t EventTypeOf(const char* name)
 // An object of the game's data, with or without a parent object.
 #define KRS_OBJECT(Name) static const ::krs::ObjectRegistration krs_ObjectRecord_##Name{#Name, nullptr};
 #define KRS_CHILD_OBJECT(Name, Parent) static const ::krs::ObjectRegistration krs_ObjectRecord_##Name{#Name, #Parent};
+// An object whose instances are persistent from their creation.
+#define KRS_PERSISTENT_OBJECT(Name)                                                                                    \
+    static const ::krs::ObjectRegistration krs_ObjectRecord_##Name{#Name, nullptr, true};
 
 // Direct-call records of game scripts defined anywhere: randomR(6).
 #define KRS_DECLARE_SCRIPT(Fn)                                                                                         \

@@ -33,6 +33,7 @@ struct FunctionRecord {
 struct ObjectRecord {
     const char* name;
     const char* parent; // null: no parent
+    bool persistent = false;
 };
 
 void AddVariableRecord(VariableRef* ref);

@@ -6,7 +6,6 @@ namespace game {
 
 KRS_OBJECT(LuckyIcon)
 KRS_OBJECT(Crab)
-KRS_OBJECT(__InputUpdateController)
 KRS_OBJECT(Main)
 KRS_OBJECT(TransitionManager)
 KRS_OBJECT(SequencePlaceholder)
