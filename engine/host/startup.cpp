@@ -91,6 +91,7 @@
 #include "instances/physics_builtins.h"
 #include "instances/world.h"
 #include "net/network.h"
+#include "net/socket_table.h"
 #include "net/steam_functions.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
@@ -178,7 +179,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions, BufferGraphics_AddFunctions, VertexBuilder_AddFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {Networking_AddFunctions}},
     {"Shaders..", {Shader_RegisterBuiltins, VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/buffer_table.h"
 #include "platform/threads.h"
 
 int32_t AsyncLoadMap = -1;
@@ -65,6 +66,7 @@ struct PostedMapEvent final : HTTP_REQ_CONTEXT {
     }
     int32_t map;
     int32_t subtype;
+    int32_t buffer = -1; // freed after the event
 };
 
 } // namespace
@@ -105,9 +107,6 @@ void HTTP_DiscardRequest(HTTP_REQ_CONTEXT* request)
     Finish(request);
 }
 
-// No sockets or extension packages exist yet.
-void Network_Poll() {}
-
 void Async_DispatchEvents()
 {
     MutexLock hold(HttpMutex());
@@ -130,6 +129,17 @@ void Async_DispatchEvents()
 }
 
 void Async_PostMapEvent(int32_t map, int32_t subtype) { Async_AddRequest(new PostedMapEvent(map, subtype)); }
+
+void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype)
+{
+    auto* record = new PostedMapEvent(map, subtype);
+    record->buffer = buffer;
+    record->cleanup = [](HTTP_REQ_CONTEXT* request) {
+        const int32_t index = static_cast<PostedMapEvent*>(request)->buffer;
+        if (index >= 0) Buffer_Free(index);
+    };
+    Async_AddRequest(record);
+}
 
 int32_t Async_PendingCount()
 {
@@ -159,7 +169,6 @@ void Async_SetDeliveryHooks(AsyncEventPerformer perform, AsyncMapDestroyer destr
     g_Perform = perform;
     g_DestroyMap = destroyMap;
 }
-void Network_FreeAllSockets() {}
 bool Extension_Initialize() { return true; }
 bool Extension_Finalize() { return true; }
 

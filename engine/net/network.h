@@ -57,6 +57,8 @@ void Async_AddRequest(HTTP_REQ_CONTEXT* request);
 // Unlinks the request from the async list and deletes it; nothing when it is not there.
 void HTTP_DiscardRequest(HTTP_REQ_CONTEXT* request);
 
+// Once a frame after Begin Step: connects, handshakes and receives of every
+// socket of the table, each packet posted as a networking async event.
 void Network_Poll();
 // The update's async stage: runs each record's work hook, then delivers every
 // ready record in the order made, each with async_load set to its map, which
@@ -64,6 +66,9 @@ void Network_Poll();
 void Async_DispatchEvents();
 // Queues an async event of the subtype carrying the ds_map for the next async stage.
 void Async_PostMapEvent(int32_t map, int32_t subtype);
+// The same with a buffer that belongs to the event: freed after it, also when
+// no instance handles the subtype.
+void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype);
 // The number of records waiting in the async list.
 int32_t Async_PendingCount();
 // Deletes every record without delivering it (shut-down), running cleanups.
@@ -74,6 +79,7 @@ void Async_DiscardAll();
 using AsyncEventPerformer = void (*)(int32_t subtype);
 using AsyncMapDestroyer = void (*)(int32_t map);
 void Async_SetDeliveryHooks(AsyncEventPerformer perform, AsyncMapDestroyer destroyMap);
+// At shut-down: frees every socket of the table.
 void Network_FreeAllSockets();
 // Runs every extension's initialisation function; false when one is missing.
 bool Extension_Initialize();

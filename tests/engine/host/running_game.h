@@ -23,15 +23,25 @@
 #include "script/function_registry.h"
 #include "script/object.h"
 
-// A call argument: a number, or a text of the game's string table (RunningGame::Text).
+// A call argument: a number, a text of the game's string table (RunningGame::Text),
+// or a variable's value (an instance's, or a builtin one's with INSTANCE_BUILTIN).
 struct RunningArg {
     double number = 0;
     int32_t text = -1;
+    std::string variable;
+    int16_t instance = 0;
     RunningArg(double n) : number(n) {}
     static RunningArg Text(int32_t index)
     {
         RunningArg a(0);
         a.text = index;
+        return a;
+    }
+    static RunningArg Var(const char* name, int16_t instance = INSTANCE_SELF)
+    {
+        RunningArg a(0);
+        a.variable = name;
+        a.instance = instance;
         return a;
     }
 };
@@ -69,7 +79,10 @@ struct RunningCode {
     RunningCode& CallArgs(const char* name, std::vector<RunningArg> arguments, const char* into = nullptr)
     {
         for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) {
-            if (a->text >= 0)
+            if (!a->variable.empty()) {
+                variables.emplace_back(code.Here(), a->variable);
+                code.PushVar(a->instance, BytecodeAssembler::VarRef(0));
+            } else if (a->text >= 0)
                 code.PushString(a->text).Conv(BT_STRING, BT_VARIABLE);
             else
                 code.PushDouble(a->number).Conv(BT_DOUBLE, BT_VARIABLE);
