@@ -236,7 +236,9 @@ TEST_F(RunningTextGL, AnSdfFontDrawsItsOutlineAndDropShadow)
                          R"( "dropShadowEnable": true, "dropShadowOffsetX": 7, "dropShadowOffsetY": 7,)"
                          R"( "dropShadowColour": 16711680})";
     RunningCode create;
-    create.CallArgs("font_add", {game.Text("DejaVuSans-Bold.ttf"), 40, 0, 0, 32, 127}).Call("font_enable_sdf", {0, 1});
+    create.CallArgs("font_add", {game.Text("DejaVuSans-Bold.ttf"), 40, 0, 0, 32, 127})
+        .Call("font_enable_sdf", {0, 1})
+        .Call("font_sdf_spread", {0, 8});
     // font_enable_effects(0, true, json_parse(params)): the struct stays on the stack as the third argument.
     create.code.PushString(game.Text(params).text).Conv(BT_STRING, BT_VARIABLE);
     create.functions.emplace_back(create.code.Here() + 4, "json_parse");

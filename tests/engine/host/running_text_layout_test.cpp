@@ -130,7 +130,8 @@ protected:
         RunningCode create;
         create.CallArgs("font_add_sprite_ext", {0, game.Text("ab"), 0, 2})
             .CallArgs("font_add", {game.Text("DejaVuSans.ttf"), 24, 0, 0, 32, 127})
-            .Call("font_enable_sdf", {1, 1});
+            .Call("font_enable_sdf", {1, 1})
+            .Call("font_sdf_spread", {1, 8}); // new fonts take FreeType's spread, which other tests change
         const int32_t c = game.Code(std::move(create));
         game.objects = {RunningObject("obj_text", {{EVENT_CREATE, 0, c}})};
         game.rooms = {RunningRoom("rm_text", {{0, 0, 0, 100001}})};
@@ -523,6 +524,10 @@ TEST_F(RunningTextLayout, EachSdfFontSetsItsSpreadBeforeItDraws)
         Batches([] { GR_Text_Draw(0, 0, "A"); });
         EXPECT_EQ(Font_FreeTypeSpread(), 12);
     }
+    // FreeType's spread back at 8, as other tests expect it.
+    RunningCall("draw_set_font", {1});
+    Batches([] { GR_Text_Draw(0, 0, "A"); });
+    EXPECT_EQ(Font_FreeTypeSpread(), 8);
 }
 
 } // namespace
