@@ -392,6 +392,15 @@ TEST_F(RunningTextLayout, LaidOutLinesDrawWithSpacingAndJustification)
         {float(138 + a->offset - 1), ya},        {float(149 + b->offset - 1), yb},
         {float(100 + a->offset - 1), ya + line}, {float(111 + b->offset - 1), yb + line}};
     EXPECT_EQ(corners(list, 2), texture);
+
+    // The baseline flag moves the pen down by line height - ascender - ascender offset.
+    std::vector<std::pair<float, float>> onBaseline;
+    for (const LayoutBatch& batch : Batches([&] { GR_Text_DrawLines(100, 50, list, 2, nullptr, true); }))
+        onBaseline.insert(onBaseline.end(), batch.corners.begin(), batch.corners.end());
+    const float down = float(builtIn->lineHeight - builtIn->ascender - builtIn->ascenderOffset);
+    ASSERT_EQ(onBaseline.size(), texture.size());
+    for (size_t i = 0; i < texture.size(); ++i)
+        EXPECT_EQ(onBaseline[i], std::make_pair(texture[i].first, texture[i].second + down));
 }
 
 // font_enable_effects: the keys, the "Color" spellings, the clamps, and the missing font.
