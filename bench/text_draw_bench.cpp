@@ -1,7 +1,8 @@
 // A 1,000-character paragraph wrapped to 400 pixels and drawn with the
 // built-in font on the recording device (logging off), against emitting the
 // same glyph quads with GR_PageEntry_DrawExt from positions worked out
-// beforehand (baseline: no splitting, no measuring, no glyph look-ups).
+// beforehand (baseline: no splitting, no measuring, no glyph look-ups). The
+// same paragraph laid out into a 400-pixel frame, justified, and its lines drawn.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,6 +58,23 @@ void BM_WrappedParagraph(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_WrappedParagraph)->Unit(benchmark::kMicrosecond);
+
+void BM_LaidOutJustifiedParagraph(benchmark::State& state)
+{
+    TextBenchDevice device;
+    const std::string text = Paragraph();
+    TextLayoutList list;
+    for (auto _ : state) {
+        float widest = 0, height = 0;
+        GR_Text_LayoutLines(text.c_str(), list, 400, 0x7FFFFFFF, 3, true, true, 0, 0, 0, &widest, &height);
+        GR_Text_DrawLines(0, 0, list, 0, nullptr, false);
+        VertexBuilder_Flush();
+        VertexBuilder_EndFrame();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["lines"] = double(list.lines.size());
+}
+BENCHMARK(BM_LaidOutJustifiedParagraph)->Unit(benchmark::kMicrosecond);
 
 void BM_SameQuadsByPageEntryBaseline(benchmark::State& state)
 {

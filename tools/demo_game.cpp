@@ -8,9 +8,11 @@
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
+#include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
 #include "instances/events.h"
+#include "sdf_shaders.h"
 
 namespace {
 
@@ -209,6 +211,8 @@ std::vector<uint8_t> BuildDemoGame()
     variables.variables = {visits, x, y};
     WriteVariables(writer, variables);
     WritePictures(writer);
+    // Distance-field fonts draw through these.
+    WriteShaders(writer, SdfFontShaderDescs());
 
     ObjectDesc walker;
     walker.name = "obj_walker";

@@ -1,4 +1,4 @@
-// The demo game-data file: its header, options, code, picture, objects and rooms. The demo
+// The demo game-data file: its header, options, code, picture, SDF font shaders, objects and rooms. The demo
 // command writes it; tests load the same bytes.
 #pragma once
 

@@ -93,6 +93,7 @@ void CFontKV::Clear()
     spriteIndex = -1;
     ownTexture = -1;
     lineHeight = 0;
+    effects = FontEffects{};
 }
 
 void CFontKV::BuildFromSprite(int32_t spriteIndex_, const char* glyphString, bool proportional, float separation)
@@ -192,6 +193,22 @@ int32_t CFontKV::TextWidth(const char32_t* text, int32_t spacing) const
     return total;
 }
 
+float CFontKV::TextWidthSpaced(const char32_t* text, int32_t n, float spacing) const
+{
+    if (text == nullptr) return 0;
+    float total = 0;
+    int32_t previous = -1;
+    for (int32_t i = 0; i < n && text[i] != 0; ++i) {
+        if (const FontGlyph* g = GetGlyph(int32_t(text[i])); g != nullptr) {
+            int16_t kern = 0;
+            total += float(g->shift + (g->FindKerning(previous, &kern) ? kern : 0)) * scaleX;
+        }
+        if (text[i + 1] != 0) total += spacing;
+        previous = int32_t(text[i]);
+    }
+    return total;
+}
+
 // ---- The built-in font ----
 
 extern const uint8_t kBuiltinFontAtlas[];
@@ -235,6 +252,7 @@ bool Font_MakeBuiltIn(CFontKV& font)
 void Font_Init()
 {
     FontFreeType_Start();
+    Font_ForgetSDFShaders();
     FontTable& t = Fonts();
     for (CFontKV* font : t.fonts)
         if (!IsChunkFont(font)) delete font;

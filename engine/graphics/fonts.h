@@ -10,6 +10,7 @@
 
 struct TexturePageEntry;
 struct FT_FaceRec_;
+struct RValue;
 
 // One glyph; the same layout in memory and in the FONT chunk (chunk glyphs are
 // used in place). `kerningCount` {preceding char, amount} pairs follow,
@@ -61,6 +62,28 @@ struct GlyphCache {
     const GlyphCacheSlot* Head() const { return head; }
 };
 
+// How a distance-field font is drawn: thickness, glow, outline and drop
+// shadow. Colours are colour words (red in the low byte; the top byte is not
+// used), distances font pixels.
+struct FontEffects {
+    bool enabled = false;
+    float thickness = 0;
+    uint32_t coreColour = 0xFFFFFFFF;
+    float coreAlpha = 1;
+    bool glowEnable = false;
+    float glowStart = 0, glowEnd = 32;
+    uint32_t glowColour = 0xFFFFFFFF;
+    float glowAlpha = 1;
+    bool outlineEnable = false;
+    float outlineDistance = 1;
+    uint32_t outlineColour = 0xFFFFFFFF;
+    float outlineAlpha = 1;
+    bool dropShadowEnable = false;
+    float dropShadowSoftness = 0, dropShadowOffsetX = 0, dropShadowOffsetY = 0;
+    uint32_t dropShadowColour = 0xFF000000;
+    float dropShadowAlpha = 1;
+};
+
 class CFontKV {
 public:
     CFontKV();
@@ -92,6 +115,19 @@ public:
     // before `spacing` is added between characters.
     int32_t TextWidth(const char32_t* text, int32_t spacing) const;
     int32_t GetLineHeight() const { return int32_t(float(lineHeight) * scaleY); }
+    // The same over the first n characters, unrounded; `spacing` follows every
+    // character that a non-zero character follows.
+    float TextWidthSpaced(const char32_t* text, int32_t n, float spacing) const;
+
+    // One laid-out line: no ascender offset (with `baseline` the pen sits on the
+    // baseline), `spacing` after every character, `extraPerSpace` after each space.
+    void DrawStringExt(float x, float y, const char32_t* line, uint32_t colour, float alpha, float spacing,
+                       float extraPerSpace, const FontEffects* effects, bool baseline);
+
+    // Applies the effect keys present in a struct value; absent keys keep their values.
+    void SetEffectParams(const RValue* params);
+    // A new struct with every effect key (into raw storage).
+    void GetEffectParams(RValue* out) const;
 
     bool IsBold() const { return bold; }
     bool IsItalic() const { return italic; }
@@ -118,6 +154,7 @@ public:
     std::unique_ptr<uint8_t[]> fileData;            // the font file FreeType reads the face from
     uint32_t fileSize = 0;
     GlyphCache cache;
+    FontEffects effects;
     int32_t cacheSpread = 8;                // the spread the cached glyphs were rendered with
     std::vector<GlyphCacheSlot*> slotTable; // FreeType fonts: the cell of each glyph position
     float size = 12.0f;
@@ -147,6 +184,18 @@ int32_t Font_FreeTypeSpread();
 int32_t Font_AddFreeType(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
 // Reads the FONT chunk; chunk entries take the slots by their position.
 bool Font_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base);
+// Distance-field drawing: the game's three SDF shaders are looked up after the
+// chunks are read; around each pass over the lines of an SDF font the text code
+// calls Begin (shadow pass or not; null effects: the font's own) and End.
+void Font_InitSDFShaders();
+// Drops the shaders of the game being left.
+void Font_ForgetSDFShaders();
+bool Font_UsesShadowPass(const CFontKV* font, const FontEffects* effects);
+void Font_BeginSDFShader(CFontKV* font, bool shadowPass, const FontEffects* effects);
+void Font_EndSDFShader();
+// -1 none, 0 plain, 1 effects, 2 blur.
+int32_t Font_ActiveSDFMode();
+
 // Puts a font made at run time into a new slot; its asset name is `assetName`,
 // or "__newfont<index>" without one. An invalid font is destroyed and gives -1.
 int32_t Font_Add(CFontKV* font, const char* assetName = nullptr);

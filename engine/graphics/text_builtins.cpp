@@ -171,10 +171,23 @@ void F_FontGetSdfSpread(RValue& r, CInstance*, CInstance*, int32_t, TextArgs a)
     Result_SetNumber(r, font->GetSDFSpread());
 }
 
+// font_enable_effects(font, enable, [params]): the font index read as a plain integer.
+void F_FontEnableEffects(RValue&, CInstance*, CInstance*, int32_t argc, TextArgs a)
+{
+    CFontKV* font = Font_Data(TxI(a, 0));
+    if (font == nullptr) {
+        Code_RaiseError("font_enable_effects() - font not found");
+        return;
+    }
+    font->effects.enabled = Arg_GetBool(a, 1);
+    if (argc >= 3 && a[2].Kind() == VALUE_OBJECT) font->SetEffectParams(&a[2]);
+}
+
 } // namespace
 
 void Text_AddFunctions()
 {
+    Function_Add("font_enable_effects", F_FontEnableEffects, -1, false);
     Function_Add("font_enable_sdf", F_FontEnableSdf, 2, false);
     Function_Add("font_get_sdf_enabled", F_FontGetSdfEnabled, 1, false);
     Function_Add("font_sdf_spread", F_FontSdfSpread, 2, false);

@@ -83,6 +83,10 @@ struct LineStyle {
     float alpha = 1;
     bool gradient = false;
     uint32_t c[4] = {}; // top-left, top-right, bottom-right, bottom-left
+    // Laid-out lines: no ascender offset (the baseline flag moves down to the
+    // baseline), cs after every character, `extra` after every space.
+    bool ext = false, baseline = false;
+    float cs = 0, extra = 0;
 };
 
 // A point `along` the baseline and `down` from the line origin.
@@ -107,16 +111,24 @@ void DrawLine(CFontKV& font, float x, float y, const char32_t* line, const LineS
     const bool turned = std::fabs(style.angle) >= kTextTurnThreshold;
     LineFrame frame{x, y, std::cos(radians), std::sin(radians), turned};
     // The origin moves up by the ascender offset, against "down".
-    frame.At(0, -float(font.ascenderOffset) * style.sy, &frame.x, &frame.y);
+    if (!style.ext)
+        frame.At(0, -float(font.ascenderOffset) * style.sy, &frame.x, &frame.y);
+    else if (style.baseline)
+        frame.At(0, float(font.lineHeight - font.ascender - font.ascenderOffset) * style.sy, &frame.x, &frame.y);
 
     if (const CSprite* sprite = Sprite_Data(font.spriteIndex); sprite != nullptr) {
-        float pen = 0;
+        // Laid out, a frame's top-left corner lands on the pen, not its origin.
+        float pen = style.ext ? float(sprite->xOrigin) * style.sx : 0.0f;
+        const float down = style.ext ? float(sprite->yOrigin) * style.sy : 0.0f;
         for (const char32_t* p = line; *p != 0; ++p) {
             const FontGlyph* g = font.GetGlyph(int32_t(*p));
-            if (g == nullptr) continue;
+            if (g == nullptr) {
+                if (style.ext) pen += style.cs;
+                continue;
+            }
             if (*p != U' ') {
                 float gx = 0, gy = 0;
-                frame.At(pen + float(g->offset) * style.sx, float(g->yoffset) * style.sy, &gx, &gy);
+                frame.At(pen + float(g->offset) * style.sx, down + float(g->yoffset) * style.sy, &gx, &gy);
                 if (style.gradient)
                     sprite->DrawGeneral(float(g->w), 0, 0, float(sprite->width), float(sprite->height), gx, gy,
                                         style.sx, style.sy, style.angle, style.c[0], style.c[1], style.c[2], style.c[3],
@@ -124,7 +136,7 @@ void DrawLine(CFontKV& font, float x, float y, const char32_t* line, const LineS
                 else
                     sprite->Draw(float(g->w), gx, gy, style.sx, style.sy, style.angle, style.colour, style.alpha);
             }
-            pen += float(g->shift) * style.sx;
+            pen += float(g->shift) * style.sx + (style.ext ? style.cs : 0.0f);
         }
         return;
     }
@@ -143,6 +155,7 @@ void DrawLine(CFontKV& font, float x, float y, const char32_t* line, const LineS
         const FontGlyph* g = font.GetGlyph(int32_t(*p), true);
         if (g == nullptr) {
             previous = -1;
+            if (style.ext) pen += style.cs;
             continue;
         }
         int16_t kern = 0;
@@ -182,7 +195,23 @@ void DrawLine(CFontKV& font, float x, float y, const char32_t* line, const LineS
         }
         pen += float(g->shift) * style.sx;
         advanced += float(g->shift) * font.scaleX;
+        if (style.ext) pen += style.cs + (*p == U' ' ? style.extra : 0.0f);
     }
+}
+
+// Draws once, or, for an SDF font with a drop shadow, first the shadow through
+// the blur shader and then the text; each pass of an SDF font inside its shader.
+template <typename Draw> void DrawPasses(CFontKV* font, const FontEffects* effects, Draw&& draw)
+{
+    if (Font_UsesShadowPass(font, effects)) {
+        Font_BeginSDFShader(font, true, effects);
+        draw(true);
+        Font_EndSDFShader();
+    }
+    const bool sdf = font->IsSDF();
+    if (sdf) Font_BeginSDFShader(font, false, effects);
+    draw(false);
+    if (sdf) Font_EndSDFShader();
 }
 
 // The parameters every draw_text form shares.
@@ -238,14 +267,32 @@ void DrawBlockTransformed(float x, float y, TextBlock& b, float xScale, float yS
     }
     style.sx = xScale * b.font->scaleX;
     style.sy = yScale * b.font->scaleY;
-    for (int32_t j = 0; j < n; ++j) {
-        const char32_t* line = b.lines.lines[size_t(j)];
-        if (line[0] == 0) continue;
-        const float w = Text().hAlign != 0 ? float(b.font->TextWidth(line, 0)) : 0.0f;
-        const float h = Text().hAlign == 1 ? -(w * xScale / 2.0f) : Text().hAlign == 2 ? -(w * xScale) : 0.0f;
-        const float lx = x + float(j) * stepX, ly = y + float(j) * stepY;
-        DrawLine(*b.font, lx + h * c, ly - h * s, line, style);
-    }
+    const FontEffects& e = b.font->effects;
+    DrawPasses(b.font, nullptr, [&](bool shadow) {
+        float ox = x, oy = y;
+        if (shadow) {
+            const float dx = e.dropShadowOffsetX * style.sx, dy = e.dropShadowOffsetY * style.sy;
+            ox = x + dx * c + dy * s;
+            oy = y - dx * s + dy * c;
+        }
+        for (int32_t j = 0; j < n; ++j) {
+            const char32_t* line = b.lines.lines[size_t(j)];
+            if (line[0] == 0) continue;
+            const float w = Text().hAlign != 0 ? float(b.font->TextWidth(line, 0)) : 0.0f;
+            const float h = Text().hAlign == 1 ? -(w * xScale / 2.0f) : Text().hAlign == 2 ? -(w * xScale) : 0.0f;
+            const float lx = ox + float(j) * stepX, ly = oy + float(j) * stepY;
+            DrawLine(*b.font, lx + h * c, ly - h * s, line, style);
+        }
+    });
+}
+
+// The axis-aligned forms: the shadow pass moves the block by the drop shadow offset.
+void DrawBlockWithPasses(float x, float y, TextBlock& b, const LineStyle& style)
+{
+    const FontEffects& e = b.font->effects;
+    DrawPasses(b.font, nullptr, [&](bool shadow) {
+        DrawBlockAxisAligned(shadow ? x + e.dropShadowOffsetX : x, shadow ? y + e.dropShadowOffsetY : y, b, style);
+    });
 }
 
 } // namespace
@@ -422,7 +469,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     style.sy = b.font->scaleY;
     style.colour = Draw_GetColour();
     style.alpha = Draw_GetAlpha();
-    DrawBlockAxisAligned(x, y, b, style);
+    DrawBlockWithPasses(x, y, b, style);
 }
 
 void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, uint32_t c1,
@@ -441,7 +488,7 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
     style.gradient = true;
     style.c[0] = c1, style.c[1] = c2, style.c[2] = c3, style.c[3] = c4;
     style.alpha = alpha;
-    DrawBlockAxisAligned(x, y, b, style);
+    DrawBlockWithPasses(x, y, b, style);
 }
 
 void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, float xScale,
@@ -492,4 +539,37 @@ int32_t GR_Text_Height(const char* text, int32_t separation, int32_t wrapWidth)
     if (lines.Count() == 0) return 0;
     const int32_t height = font->GetLineHeight();
     return height + (separation < 0 ? height : separation) * (lines.Count() - 1);
+}
+
+void CFontKV::DrawStringExt(float x, float y, const char32_t* line, uint32_t colour, float alpha, float spacing,
+                            float extraPerSpace, const FontEffects*, bool baseline)
+{
+    LineStyle style;
+    style.sx = scaleX;
+    style.sy = scaleY;
+    style.colour = colour;
+    style.alpha = alpha;
+    style.ext = true;
+    style.baseline = baseline;
+    style.cs = spacing;
+    style.extra = extraPerSpace;
+    DrawLine(*this, x, y, line, style);
+}
+
+void GR_Text_DrawLines(float x, float y, const TextLayoutList& list, float spacing, const FontEffects* effects,
+                       bool baseline)
+{
+    // The layout's font: its caller keeps it current until the lines are drawn.
+    CFontKV* font = Font_ResolveCurrent();
+    if (font == nullptr) return;
+    const uint32_t colour = Draw_GetColour();
+    const float alpha = Draw_GetAlpha();
+    const FontEffects& e = effects != nullptr ? *effects : font->effects;
+    DrawPasses(font, effects, [&](bool shadow) {
+        const float ox = shadow ? x + e.dropShadowOffsetX : x, oy = shadow ? y + e.dropShadowOffsetY : y;
+        for (const TextLayoutLine& line : list.lines)
+            if (line.text[0] != 0)
+                font->DrawStringExt(ox + line.x, oy + line.y, line.text, colour, alpha, spacing, line.extraPerSpace,
+                                    effects, baseline);
+    });
 }

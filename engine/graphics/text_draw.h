@@ -12,6 +12,7 @@
 #include <vector>
 
 class CFontKV;
+struct FontEffects;
 
 // The lines of a text, zero-terminated UTF-32 inside one buffer the list owns.
 struct TStringList {
@@ -55,6 +56,38 @@ void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t s
 int32_t GR_Text_Width(const char* text, int32_t separation = -1, int32_t wrapWidth = -1, int32_t spacing = 0);
 // 0 without lines, else the height of "M" plus the separation per further line.
 int32_t GR_Text_Height(const char* text, int32_t separation = -1, int32_t wrapWidth = -1);
+
+// Text laid out into a frame for text items: lines with their place, width,
+// justification and paragraph ends, zero-terminated UTF-32 inside the list's buffer.
+struct TextLayoutLine {
+    const char32_t* text = nullptr;
+    float x = 0;             // from the horizontal alignment
+    float y = 0;             // top of the line
+    float extraPerSpace = 0; // justification
+    float width = 0;
+    bool lastOfParagraph = false;
+    int32_t words = 0;
+};
+struct TextLayoutList {
+    std::vector<char32_t> buffer;
+    std::vector<TextLayoutLine> lines;
+};
+
+// Alignment word: low byte horizontal (0 left, 1 centre, 2 right, 3 justify),
+// second byte vertical (0 top, 1 middle, 2 bottom; with wrap only).
+// Lays the text out with the drawing font into `list`; a null text leaves
+// the results alone, an empty one gives widest 0 and height -ls - ps.
+void GR_Text_LayoutLines(const char* text, TextLayoutList& list, int32_t frameWidth, int32_t frameHeight,
+                         int32_t alignment, bool wrap, bool breakWords, float cs, float ls, float ps, float* widest,
+                         float* height);
+// The laid-out size with `font` (current only meanwhile): without wrap, or wrapped to `wrapWidth`.
+void GR_Text_Layout(const char* text, int32_t font, float cs, float ls, float ps, float* widest, float* height);
+void GR_Text_LayoutExt(const char* text, int32_t font, int32_t wrapWidth, bool wrap, bool breakWords, float cs,
+                       float ls, float ps, float* widest, float* height);
+// Draws the non-empty lines at (x, y) plus their offsets with the current
+// font, draw colour and alpha (SDF passes with `effects`, else the font's own).
+void GR_Text_DrawLines(float x, float y, const TextLayoutList& list, float spacing, const FontEffects* effects,
+                       bool baseline);
 
 // The text builtins of the graphics table (draw_text ... string_height_ext).
 void Text_AddFunctions();

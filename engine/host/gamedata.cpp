@@ -588,6 +588,7 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
     // The room-wide camera comes after the room definitions' cameras.
     View_InitRoomCamera();
     RunLoadStep(LoadStep::AfterChunks);
+    RunLoadStep(LoadStep::FontShaders);
 
     if (link != nullptr) {
         const int64_t t0 = Timing_Time();

@@ -39,7 +39,7 @@ ChunkReader GameData_FindChunkReader(uint32_t tag, ChunkPass pass);
 // Steps of other subsystems that the second pass runs around the chunk walk, in this order:
 // the asset managers' resets (the game options are reset between rooms and cameras), the
 // default camera, the collector's load-time birth generation, the global object; after the
-// walk the texture fallbacks, then the birth generation goes back to normal.
+// walk the texture fallbacks, the fonts' shaders, then the birth generation goes back to normal.
 enum class LoadStep : uint8_t {
     ResetSprites,
     ResetBackgrounds,
@@ -54,6 +54,7 @@ enum class LoadStep : uint8_t {
     LoadingGeneration,
     CreateGlobalObject,
     AfterChunks,
+    FontShaders,
     NormalGeneration,
     Count
 };

@@ -25,9 +25,11 @@
 #include "platform/system_fonts.h"
 #include "render/display.h"
 #include "render/gpu_device.h"
+#include "render/shaders.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
 #include "running_game.h"
+#include "sdf_shaders.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
 #include "support/temp_sandbox.h"
@@ -219,6 +221,142 @@ template <typename Place>
         pen += advance;
     }
     return ::testing::AssertionSuccess();
+}
+
+// An SDF font with an outline and a drop shadow, drawn through the demo's
+// shaders: the back buffer shows the core in the draw colour, the outline ring
+// and the shadow where FreeType's distance field (read back from the glyph
+// cache) puts them. Pixels within a few hundredths of a threshold are the
+// shaders' smoothing and are not judged.
+TEST_F(RunningTextGL, AnSdfFontDrawsItsOutlineAndDropShadow)
+{
+    RunningGame game;
+    game.shaders = SdfFontShaderDescs();
+    const char* params = R"({"outlineEnable": true, "outlineDistance": 4, "outlineColour": 255,)"
+                         R"( "dropShadowEnable": true, "dropShadowOffsetX": 7, "dropShadowOffsetY": 7,)"
+                         R"( "dropShadowColour": 16711680})";
+    RunningCode create;
+    create.CallArgs("font_add", {game.Text("DejaVuSans-Bold.ttf"), 40, 0, 0, 32, 127})
+        .Call("font_enable_sdf", {0, 1})
+        .Call("font_sdf_spread", {0, 8});
+    // font_enable_effects(0, true, json_parse(params)): the struct stays on the stack as the third argument.
+    create.code.PushString(game.Text(params).text).Conv(BT_STRING, BT_VARIABLE);
+    create.functions.emplace_back(create.code.Here() + 4, "json_parse");
+    create.code.Call(0, 1);
+    create.code.PushDouble(1).Conv(BT_DOUBLE, BT_VARIABLE).PushDouble(0).Conv(BT_DOUBLE, BT_VARIABLE);
+    create.functions.emplace_back(create.code.Here() + 4, "font_enable_effects");
+    create.code.Call(0, 3).PopZ(BT_VARIABLE);
+    create.Call("draw_set_font", {0});
+    RunningCode draw;
+    draw.CallArgs("draw_text", {100, 100, game.Text("IO")});
+    Start(game, std::move(create), std::move(draw));
+    for (const char* name : {"__dv_sdf_shader", "__dv_sdf_effect_shader", "__dv_sdf_blur_shader"}) {
+        const ShaderRecord* record = Shader_Get(Shader_FindByName(name));
+        ASSERT_TRUE(record != nullptr && !record->hasError) << name << ": " << (record ? record->error : "missing");
+    }
+    CFontKV* font = Font_Data(0);
+    ASSERT_TRUE(font != nullptr && font->IsSDF() && font->effects.enabled && font->effects.dropShadowEnable);
+    Run_DoFrame();
+
+    GRTexture* texture = GR_Texture_GetEntry(font->cache.texture)->texture;
+    std::vector<uint8_t> cache;
+    ASSERT_EQ(GR_D3D_Device()->ReadTexture(texture->d3d->texture, 0, cache), kGpuOk);
+    const int32_t side = texture->width;
+    std::vector<uint8_t> screen;
+    ASSERT_EQ(GR_D3D_Device()->ReadTexture(GR_D3D_BackBuffer(), 0, screen), kGpuOk);
+    const int32_t width = GR_D3D_SwapChainWidth();
+    const int32_t spread = font->sdfSpread;
+
+    // The distance each pixel's quads sample (texel centres on pixel centres), 0 off the quads.
+    std::vector<float> field(size_t(width) * 480, 0.0f);
+    int32_t pen = 100;
+    for (char ch : {'I', 'O'}) {
+        const FontGlyph* g = font->GetGlyph(ch);
+        ASSERT_GE(g->x, 0);
+        const int32_t x0 = pen + g->offset - spread - 1, y0 = 100 + g->yoffset - spread - 1;
+        for (int32_t r = 0; r < g->h + 2; ++r)
+            for (int32_t k = 0; k < g->w + 2; ++k) {
+                const uint8_t alpha = cache[(size_t(g->y - 1 + r) * size_t(side) + size_t(g->x - 1 + k)) * 4 + 3];
+                float& d = field[size_t(y0 + r) * size_t(width) + size_t(x0 + k)];
+                d = std::max(d, float(alpha) / 255.0f); // quads overlap; a farther distance draws nothing
+            }
+        pen += g->shift;
+    }
+    auto at = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < width && y < 480 ? field[size_t(y) * size_t(width) + size_t(x)] : 0.0f;
+    };
+    const uint8_t* background = &screen[0];
+    int32_t counts[4] = {}, wrong = 0;
+    const float outline = 1.0f - (4.0f / (2.0f * float(spread)) + 0.5f), margin = 0.06f;
+    for (int32_t y = 60; y < 200; ++y)
+        for (int32_t x = 80; x < 260; ++x) {
+            const float d = at(x, y), shadow = at(x - 7, y - 7);
+            // 0 core (white), 1 outline (red), 2 shadow (blue), 3 background.
+            int32_t kind = -1;
+            if (d > 0.5f + margin)
+                kind = 0;
+            else if (d > outline + margin && d < 0.5f - margin)
+                kind = 1;
+            else if (d < outline - margin && shadow > 0.5f + margin)
+                kind = 2;
+            else if (d < outline - margin && shadow < 0.5f - margin)
+                kind = 3;
+            if (kind < 0) continue;
+            static const uint8_t kWant[3][3] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}}; // B, G, R
+            const uint8_t* want = kind < 3 ? kWant[kind] : background;
+            const uint8_t* got = &screen[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            ++counts[kind];
+            if (std::abs(got[0] - want[0]) > 3 || std::abs(got[1] - want[1]) > 3 || std::abs(got[2] - want[2]) > 3) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") kind " << kind << " is " << int(got[2]) << ", "
+                                  << int(got[1]) << ", " << int(got[0]) << " (d " << d << ", shadow " << shadow << ")";
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    for (int32_t count : counts) EXPECT_GT(count, 100);
+}
+
+// A sprite font drawn by draw_text_ext_colour: each frame's pattern, in the
+// given colour, at its pen position (frames 8 wide, 2 apart), wrapped at 30.
+TEST_F(RunningTextGL, ASpriteFontDrawsItsFramesInTheGivenColour)
+{
+    RunningGame game;
+    // One 8 x 8 page: white where (x + 2y) % 3 is 0, clear elsewhere.
+    game.pageImage.assign(8 * 8 * 4, 0);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            if ((x + 2 * y) % 3 == 0) std::fill_n(&game.pageImage[size_t(y * 8 + x) * 4], 4, uint8_t(255));
+    SpriteDesc glyphs;
+    glyphs.name = "spr_glyphs";
+    glyphs.width = glyphs.height = 8;
+    glyphs.frames = {{RunningGame::kRunningPageMarker, 0}, {RunningGame::kRunningPageMarker, 0}};
+    glyphs.masks.assign(2, std::vector<uint8_t>(8, 0));
+    game.sprites = {glyphs};
+    RunningCode create;
+    create.CallArgs("font_add_sprite_ext", {0, game.Text("ab"), 0, 2}).Call("draw_set_font", {0});
+    RunningCode draw;
+    // Green (0x00FF00) in every corner; "ab ab" wraps to two lines of 20 at width 30.
+    draw.CallArgs("draw_text_ext_colour", {200, 150, game.Text("ab ab"), 12, 30, 0xFF00, 0xFF00, 0xFF00, 0xFF00, 1});
+    Start(game, std::move(create), std::move(draw));
+    Run_DoFrame();
+    std::vector<uint8_t> screen;
+    ASSERT_EQ(GR_D3D_Device()->ReadTexture(GR_D3D_BackBuffer(), 0, screen), kGpuOk);
+    const int32_t width = GR_D3D_SwapChainWidth();
+    const uint8_t* background = &screen[0];
+    int32_t wrong = 0, lit = 0;
+    for (int32_t y = 140; y < 190; ++y)
+        for (int32_t x = 190; x < 240; ++x) {
+            const int32_t line = (y - 150) / 12, k = (x - 200) % 10, r = (y - 150) % 12;
+            const bool inside = y >= 150 && x >= 200 && line < 2 && x < 220 && k < 8 && r < 8;
+            const bool on = inside && (k + 2 * r) % 3 == 0;
+            const uint8_t* got = &screen[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            const uint8_t green[3] = {0, 255, 0};
+            const uint8_t* want = on ? green : background;
+            lit += on ? 1 : 0;
+            if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 80);
 }
 
 // The built-in font (no font set; advance 9, rendered from DejaVu Sans Mono at
