@@ -5,6 +5,7 @@
 #include "graphics/graphics_assets.h"
 #include "graphics/nine_slice.h"
 #include "graphics/sprites.h"
+#include "graphics/texture_groups.h"
 #include "script/args.h"
 #include "script/array.h"
 #include "script/builtin_result.h"
@@ -188,6 +189,17 @@ void F_VscGetOldestAge(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     RValue_InitInt64(&result, VectorSpriteCache_GetOldestAge());
 }
 
+// ---- Texture groups added at run time ----
+
+// True when a group of that name was added at run time and is now deleted.
+void F_TextureGroupDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetBool(result, false);
+    int32_t index = -1;
+    if (TextureGroup_FindByName(Arg_GetString(args, 0), &index) != nullptr)
+        Result_SetBool(result, TextureGroup_Delete(index));
+}
+
 } // namespace
 
 const VectorSpriteCacheFigures& VectorSpriteCache_Figures() { return s_VectorCache; }
@@ -207,6 +219,7 @@ void VectorSpriteCache_Reset() { s_VectorCache = VectorSpriteCacheFigures(); }
 void SpriteInfo_AddFunctions()
 {
     Function_Add("sprite_get_info", F_SpriteGetInfo, 1, false);
+    Function_Add("texturegroup_delete", F_TextureGroupDelete, 1, false);
     Function_Add("vector_sprite_cache_limit", F_VscLimit, 1, false);
     Function_Add("vector_sprite_cache_prune_fraction", F_VscPruneFraction, 1, false);
     Function_Add("vector_sprite_cache_prune_age", F_VscPruneAge, 1, false);

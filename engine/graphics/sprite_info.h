@@ -1,4 +1,4 @@
-// sprite_get_info and the vector-sprite cache's settings.
+// sprite_get_info, texturegroup_delete and the vector-sprite cache's settings.
 #pragma once
 
 #include <cstdint>

@@ -321,13 +321,13 @@ const char* const kGraphicsRun[] = {
 };
 
 // Rows whose natives come with the skeleton runtime, the debug overlay, the
-// font builtins still to come and the run-time texture groups.
+// font builtins still to come and the sprite definitions of run-time texture groups.
 bool ExpectedNotBuilt(const std::string& name)
 {
     static const std::set<std::string> fonts = {"font_get_uvs", "font_get_info", "font_cache_glyph", "font_get_texture",
                                                 "font_enable_effects"};
     return name.rfind("skeleton_", 0) == 0 || name.rfind("draw_skeleton", 0) == 0 || name.rfind("dbg_", 0) == 0 ||
-           name == "ref_create" || name.rfind("texturegroup_", 0) == 0 || fonts.count(name) != 0;
+           name == "ref_create" || name == "texturegroup_add" || fonts.count(name) != 0;
 }
 
 class GraphicsBuiltinTable : public ::testing::Test {

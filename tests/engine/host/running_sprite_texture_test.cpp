@@ -350,6 +350,47 @@ TEST_F(RunningSpriteTexture, VectorSpriteCacheSettings)
     }
 }
 
+TEST_F(RunningSpriteTexture, TextureGroupDeleteAnswersFalseForAGroupNotAdded)
+{
+    RunningGame game;
+    RunningCode code;
+    code.CallArgs("texturegroup_delete", {game.Text("no_such_group")}, "deleted");
+    const int32_t create = game.Code(std::move(code));
+    game.objects = {RunningObject("obj_probe", {{EVENT_CREATE, 0, create}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    const RValue* v = DVObjectBase_FindMemberByName(probe, "deleted");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Kind(), VALUE_BOOL);
+    EXPECT_EQ(v->real, 0.0);
+}
+
+// A tile set's page entry is handed out like a sprite frame's: the texture
+// builtins read it (the tile set shows entry 0, the only sprite entry 1).
+TEST_F(RunningSpriteTexture, TileSetEntriesAreTexturesToo)
+{
+    RunningGame game;
+    FourFrames(game);
+    game.sprites[0].frames = {{RunningGame::kRunningPageMarker, 1}};
+    BackgroundDesc tiles;
+    tiles.name = "ts_probe";
+    tiles.tileWidth = tiles.tileHeight = 8;
+    tiles.columns = 1;
+    tiles.tileCount = 1;
+    tiles.tileIds = {0};
+    game.tilesets = {tiles};
+    RunningCode code;
+    code.Call("tileset_get_texture", {0}, "ts_tex");
+    CallOnMember(code, "texture_get_uvs", "ts_tex", "ts_uvs");
+    const int32_t create = game.Code(std::move(code));
+    game.objects = {RunningObject("obj_probe", {{EVENT_CREATE, 0, create}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(NumbersOf(probe, "ts_uvs"), (std::vector<double>{0, 0, 0.5, 0.5, 0, 0, 1, 1}));
+}
+
 TEST_F(RunningSpriteTexture, WindowGettersAndIgnoredSetters)
 {
     RunningGame game;
