@@ -10,6 +10,8 @@
 #include "fresh_runner.h"
 #include "graphics/image_decoders.h"
 #include "host/graphics_builtin_table.h"
+#include "instances/events.h"
+#include "instances/instance.h"
 #include "running_game.h"
 #include "script/function_registry.h"
 #include "support/capture_stdout.h"

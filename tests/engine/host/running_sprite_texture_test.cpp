@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fresh_runner.h"
+#include "graphics/graphics_assets.h"
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
 #include "instances/events.h"
