@@ -369,6 +369,23 @@ void GatherAreaNatives(std::vector<BuiltinEntry>& out)
     Function_EndCapture();
 }
 
+// Rows that use an earlier row's native under their own argument count.
+struct SharedNative {
+    const char* name;
+    const char* sharesWith;
+};
+constexpr SharedNative kSharedNatives[] = {{"skeleton_animation_get_ext", "skeleton_animation_get"}};
+
+BuiltinFunction SharedNativeOf(const char* name)
+{
+    for (const SharedNative& s : kSharedNatives)
+        if (std::strcmp(s.name, name) == 0) {
+            const int32_t index = Function_FindBuiltin(s.sharesWith);
+            if (index >= 0) return g_BuiltinTable[index].function;
+        }
+    return nullptr;
+}
+
 BuiltinEntry* FindGathered(std::vector<BuiltinEntry>& gathered, const char* name)
 {
     if (name == nullptr) return nullptr;
@@ -388,9 +405,9 @@ void GraphicsTable_AddFunctions()
         const GraphicsRow& row = kGraphicsRows[r];
         BuiltinEntry* first = FindGathered(gathered, row.name);
         BuiltinEntry* second = FindGathered(gathered, row.alias);
-        BuiltinFunction native = first != nullptr    ? first->function
-                                 : second != nullptr ? second->function
-                                                     : kNotBuilt[r];
+        BuiltinFunction native = first != nullptr ? first->function : second != nullptr ? second->function : nullptr;
+        if (native == nullptr) native = SharedNativeOf(row.name);
+        if (native == nullptr) native = kNotBuilt[r];
         Function_Add(row.name, native, row.argumentCount, false);
         if (row.alias != nullptr) Function_Add(row.alias, native, row.argumentCount, false);
         if (first != nullptr) first->name = nullptr;

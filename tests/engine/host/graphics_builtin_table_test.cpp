@@ -395,6 +395,12 @@ TEST_F(GraphicsBuiltinTable, StartUpRegistersTheRunInOrder)
     }
     EXPECT_EQ(names, 332);
     EXPECT_EQ(anyCount, 22);
+    // Two names of different counts share one native.
+    const int32_t get = Function_FindBuiltin("skeleton_animation_get");
+    const int32_t getExt = Function_FindBuiltin("skeleton_animation_get_ext");
+    ASSERT_GE(get, 0);
+    ASSERT_GE(getExt, 0);
+    EXPECT_EQ(g_BuiltinTable[get].function, g_BuiltinTable[getExt].function);
     // The group's other builtins follow the run.
     EXPECT_GT(Function_FindBuiltin("camera_create"), first + 331);
 }
