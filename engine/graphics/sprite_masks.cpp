@@ -47,8 +47,7 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
                         GR_SurfaceFormat_Name(int32_t(texture->format)), GR_SurfaceFormat_Name(kSurfaceRGBA8));
         return nullptr;
     }
-    const std::vector<uint8_t> block =
-        GR_Texture_ReadPixels(texture, e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight);
+    const std::vector<uint8_t> block = texture->ReadRegion(e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight);
     const int32_t sw = e->sourceWidth, sh = e->sourceHeight;
     if (block.size() != size_t(sw) * size_t(sh) * 4) return nullptr;
     const int32_t tw = std::max<int32_t>(e->targetWidth, 1), th = std::max<int32_t>(e->targetHeight, 1);

@@ -943,6 +943,15 @@ SpriteMaskShape Sprite_MaskShape(const CSprite& s)
     return m;
 }
 
+namespace {
+bool (*s_TilesetEntryHandedOut)(const TexturePageEntry*) = nullptr;
+} // namespace
+
+void Texture_SetTilesetEntryCheck(bool (*handedOut)(const TexturePageEntry* entry))
+{
+    s_TilesetEntryHandedOut = handedOut;
+}
+
 const TexturePageEntry* Texture_HandedOutEntry(int64_t value)
 {
     if (value <= 0) return nullptr;
@@ -955,5 +964,6 @@ const TexturePageEntry* Texture_HandedOutEntry(int64_t value)
     for (int32_t f = 0; f < Font_Count(); ++f)
         if (const CFontKV* font = Font_Data(f))
             if (font->pageEntry == wanted) return wanted;
+    if (s_TilesetEntryHandedOut != nullptr && s_TilesetEntryHandedOut(wanted)) return wanted;
     return nullptr;
 }

@@ -253,9 +253,11 @@ struct SpriteMaskShape {
 };
 SpriteMaskShape Sprite_MaskShape(const CSprite& sprite);
 // The page entry at that address when it is one the engine hands out to
-// scripts (a sprite frame, a font's page entry or the fallback image); null
-// for anything else.
+// scripts (a sprite frame, a font's page entry, a tile set's entry or the
+// fallback image); null for anything else.
 const TexturePageEntry* Texture_HandedOutEntry(int64_t value);
+// The tile sets' part of that check; the rooms area installs it.
+void Texture_SetTilesetEntryCheck(bool (*handedOut)(const TexturePageEntry* entry));
 bool Sprite_IsValid(int32_t index);
 // The number of sub-images; 0 when no sprite has that index.
 int32_t Sprite_GetFrameCount(int32_t index);

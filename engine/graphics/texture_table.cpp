@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/bitmaps.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_groups.h"
@@ -123,6 +124,23 @@ int32_t GR_Texture_CreateFromRaw(int32_t width, int32_t height, const void* pixe
     TextureTableEntry& e = *Table()[size_t(index)];
     e.width = width, e.height = height;
     return index;
+}
+
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap)
+{
+    if (bitmap == nullptr || !bitmap->valid || bitmap->width <= 0 || bitmap->height <= 0) return -1;
+    const size_t count = size_t(bitmap->width) * size_t(bitmap->height);
+    if (bitmap->pixels.size() < count) return -1;
+    // Bitmaps keep 0xAARRGGBB words; the texture takes bytes red, green, blue, alpha.
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = bitmap->pixels[i];
+        rgba[i * 4 + 0] = uint8_t(p >> 16);
+        rgba[i * 4 + 1] = uint8_t(p >> 8);
+        rgba[i * 4 + 2] = uint8_t(p);
+        rgba[i * 4 + 3] = uint8_t(p >> 24);
+    }
+    return GR_Texture_CreateFromRaw(bitmap->width, bitmap->height, rgba.data(), uint32_t(rgba.size()), kTexRGBA8, 0);
 }
 
 int32_t GR_Texture_CreateTarget(int32_t width, int32_t height, bool renderTarget, int32_t, uint32_t format)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct GRTexture;
+class CBitmap32;
 struct TexturePageEntry;
 
 struct TextureTableEntry {
@@ -42,6 +43,8 @@ int32_t GR_Texture_AddImage(const uint8_t* image, uint32_t byteCount);
 // match the size and flag 0x80 is not given, from an encoded image).
 int32_t GR_Texture_CreateFromRaw(int32_t width, int32_t height, const void* pixels, uint32_t byteCount, uint32_t format,
                                  uint32_t createFlags);
+// An entry from a bitmap's pixels (rgba8unorm); -1 without a valid bitmap.
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // The older name of GR_Texture_CreateFromRaw.
 inline int32_t GR_Texture_CreateEntry(int32_t width, int32_t height, const void* pixels, uint32_t byteCount,
                                       uint32_t format, uint32_t createFlags)

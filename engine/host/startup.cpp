@@ -58,6 +58,7 @@
 #include "host/highscore_builtins.h"
 #include "host/game_header.h"
 #include "host/game_builtins.h"
+#include "host/graphics_builtin_table.h"
 #include "host/game_save_sections.h"
 #include "host/gamedata.h"
 #include "data/ds_map.h"
@@ -159,10 +160,7 @@ const BuiltinGroup kBuiltinGroups[] = {
      {Game_AddFunctions, Instance_AddFunctions, InstanceQuery_AddFunctions, Containment_AddFunctions,
       PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..",
-     {Display_AddFunctions, WindowOps_AddFunctions, ScreenRead_AddFunctions, Draw_AddFunctions, Camera_AddFunctions,
-      Font_AddFunctions, SpriteDraw_AddFunctions, SpriteTexture_AddFunctions, SurfaceDraw_AddFunctions,
-      DrawShapes_AddFunctions, SurfaceBuiltins_AddFunctions, DisplaySettings_AddFunctions}},
+    {"Graphic..", {GraphicsTable_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
      {SpriteMask_AddFunctions, SpriteBitmap_AddFunctions, NineSlice_AddFunctions, Resource_RegisterBuiltins,

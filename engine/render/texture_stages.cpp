@@ -151,6 +151,12 @@ std::vector<uint8_t> GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, i
     return out;
 }
 
+std::vector<uint8_t> GRTexture::ReadRegion(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (w <= 0 || h <= 0 || Texture_BytesPerPixel(format) != 4) return {};
+    return GR_Texture_ReadPixels(this, x, y, w, h);
+}
+
 std::vector<uint8_t> GR_FrameTarget_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* format)
 {
     GRTexture* target = GR_FrameTarget();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gpu.h"
 
@@ -54,6 +55,11 @@ struct GRTexture {
     int32_t tableInts[4] = {-1, -1, -1, -1};
     float tableFloats[3] = {-1.0f, -1.0f, -1.0f};
     uint8_t tableByte = 1;
+
+    // A new block of w x h 32-bit pixels (bytes as the texture stores them)
+    // read back from the GPU texture, zero outside it; empty when the texture
+    // cannot be read or its pixels are not 32-bit.
+    std::vector<uint8_t> ReadRegion(int32_t x, int32_t y, int32_t w, int32_t h);
 };
 
 struct TextureInfo {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "graphics/graphics_assets.h"
+#include "graphics/sprites.h"
 #include "graphics/texture_draw.h"
 #include "graphics/texture_table.h"
 #include "script/chunk_reader.h"
@@ -41,6 +42,15 @@ BackgroundTable& BgTable()
 const ChunkReaderRegistrar g_backgroundChunk(ChunkTag("BGND"), ChunkPass::Second, Background_LoadChunk);
 
 int32_t BgI32(const uint8_t* p) { return int32_t(LoadU32(p)); }
+
+// tileset_get_texture hands out each tile set's page entry.
+bool BgEntryHandedOut(const TexturePageEntry* entry)
+{
+    for (const CBackground* record : BgTable().records)
+        if (record != nullptr && record->pageEntry == entry) return true;
+    return false;
+}
+const bool g_bgEntryCheckInstalled = (Texture_SetTilesetEntryCheck(BgEntryHandedOut), true);
 
 } // namespace
 

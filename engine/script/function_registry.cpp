@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "script/extensions.h"
 #include "script/errors.h"
@@ -13,6 +14,8 @@ int32_t g_BuiltinCount = 0;
 int32_t g_BuiltinCapacity = 0;
 
 namespace {
+
+std::vector<BuiltinEntry>* s_capture = nullptr;
 
 constexpr int32_t kTableGrowth = 500;
 
@@ -110,6 +113,10 @@ bool OffsetId(int32_t index, int32_t base, int32_t* id)
 
 void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount, bool)
 {
+    if (s_capture != nullptr) {
+        s_capture->push_back({name, function, argumentCount});
+        return;
+    }
     if (g_BuiltinCount == g_BuiltinCapacity) {
         int32_t capacity = g_BuiltinCapacity + kTableGrowth;
         g_BuiltinTable =
@@ -124,6 +131,10 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCo
     g_nameMap.Set(name, index);
     if (duplicate) Code_RaiseError("Function_Add being called twice for the same function name %s", name);
 }
+
+void Function_BeginCapture(std::vector<BuiltinEntry>* into) { s_capture = into; }
+
+void Function_EndCapture() { s_capture = nullptr; }
 
 bool Function_Find(const char* name, int32_t* id)
 {

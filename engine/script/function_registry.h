@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct RValue;
 class CInstance;
@@ -40,6 +41,11 @@ extern int32_t g_BuiltinCapacity;
 // Registers a builtin. The flag is accepted and ignored. A name registered
 // twice raises an error; the later entry wins the name.
 void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount, bool flag);
+// While capturing, Function_Add appends to `into` instead of the table: a
+// table that registers other areas' builtins in its own order gathers their
+// natives this way.
+void Function_BeginCapture(std::vector<BuiltinEntry>* into);
+void Function_EndCapture();
 // Looks a name up as a script, then an extension function, then a builtin.
 bool Function_Find(const char* name, int32_t* id);
 // The builtin table index of the name (scripts and extensions aside), or -1.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fresh_runner.h"
+#include "graphics/graphics_assets.h"
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
 #include "instances/events.h"
@@ -16,6 +17,7 @@
 #include "script/array.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/string.h"
 #include "support/capture_stdout.h"
 #include "support/fake_clock.h"
 #include "support/temp_sandbox.h"
@@ -223,6 +225,171 @@ TEST_F(RunningSpriteTexture, ConvexHullOfAFramesOpaquePixels)
         EXPECT_NE(RaisedBy("sprite_get_convex_hull", std::vector<double>(count, 0.0))
                       .find("sprite_get_convex_hull takes 1,2 or 3 parameters, called with " + std::to_string(count)),
                   std::string::npos);
+}
+
+// A member of a struct held by an instance variable; null when missing.
+const RValue* InfoMember(CInstance* instance, const char* holder, const char* name)
+{
+    const RValue* v = DVObjectBase_FindMemberByName(instance, holder);
+    if (v == nullptr || v->Kind() != VALUE_OBJECT) return nullptr;
+    return DVObjectBase_FindMemberByName(v->obj, name);
+}
+
+TEST_F(RunningSpriteTexture, SpriteInfoDescribesABitmapSprite)
+{
+    RunningGame game;
+    const int32_t create = game.Code(RunningCode{}.Call("sprite_get_info", {0}, "info"));
+    game.objects = {RunningObject("obj_probe", {{EVENT_CREATE, 0, create}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    const CSprite* s = Sprite_Data(0);
+    ASSERT_NE(s, nullptr);
+    struct Expected {
+        const char* name;
+        double value;
+    };
+    for (const Expected& e : std::vector<Expected>{{"width", 8},
+                                                   {"height", 8},
+                                                   {"xoffset", 0},
+                                                   {"yoffset", 0},
+                                                   {"type", 0},
+                                                   {"num_subimages", 4},
+                                                   {"frame_speed", s->playbackSpeed},
+                                                   {"frame_type", double(s->playbackSpeedType)},
+                                                   {"bbox_left", s->bboxLeft},
+                                                   {"bbox_bottom", s->bboxBottom},
+                                                   {"num_masks", double(s->fileMaskCount)}}) {
+        const RValue* v = InfoMember(probe, "info", e.name);
+        ASSERT_NE(v, nullptr) << e.name;
+        EXPECT_EQ(v->Kind(), VALUE_REAL) << e.name;
+        EXPECT_EQ(v->real, e.value) << e.name;
+    }
+    for (const char* flag : {"transparent", "smooth", "preload", "use_mask", "rotated_bounds"}) {
+        const RValue* v = InfoMember(probe, "info", flag);
+        ASSERT_NE(v, nullptr) << flag;
+        EXPECT_EQ(v->Kind(), VALUE_BOOL) << flag;
+    }
+    const RValue* name = InfoMember(probe, "info", "name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(RValue_StringText(name), "spr_four");
+    // No sequence and no nine-slice: undefined; skeleton members only on skeleton sprites.
+    for (const char* none : {"messages", "frame_info", "nineslice"}) {
+        const RValue* v = InfoMember(probe, "info", none);
+        ASSERT_NE(v, nullptr) << none;
+        EXPECT_EQ(v->Kind(), VALUE_UNDEFINED) << none;
+    }
+    EXPECT_EQ(InfoMember(probe, "info", "num_atlas"), nullptr);
+
+    // Frame 1 is the 4 x 8 entry at (8, 0), placed at (2, 1) in an 8 x 10 frame.
+    const RValue* frames = InfoMember(probe, "info", "frames");
+    ASSERT_NE(frames, nullptr);
+    ASSERT_TRUE(RValue_HoldsArray(frames));
+    ASSERT_EQ(frames->arr->Length(), 4);
+    const RValue* frame1 = frames->arr->ElementAt(1);
+    ASSERT_EQ(frame1->Kind(), VALUE_OBJECT);
+    const Expected frameMembers[] = {{"x", 8},
+                                     {"y", 0},
+                                     {"w", 4},
+                                     {"h", 8},
+                                     {"x_offset", 2},
+                                     {"y_offset", 1},
+                                     {"crop_width", 4},
+                                     {"crop_height", 8},
+                                     {"original_width", 8},
+                                     {"original_height", 10},
+                                     {"texture", double(s->frames[1]->texture)}};
+    for (const Expected& e : frameMembers) {
+        const RValue* v = DVObjectBase_FindMemberByName(frame1->obj, e.name);
+        ASSERT_NE(v, nullptr) << e.name;
+        EXPECT_EQ(v->real, e.value) << e.name;
+    }
+}
+
+TEST_F(RunningSpriteTexture, VectorSpriteCacheSettings)
+{
+    RunningGame game;
+    const int32_t create = game.Code(RunningCode{}
+                                         .Call("vector_sprite_cache_get_limit", {}, "limit0")
+                                         .Call("vector_sprite_cache_limit", {1000})
+                                         .Call("vector_sprite_cache_get_limit", {}, "limit")
+                                         .Call("vector_sprite_cache_limit", {-5})
+                                         .Call("vector_sprite_cache_get_limit", {}, "limit_negative")
+                                         .Call("vector_sprite_cache_prune_fraction", {2})
+                                         .Call("vector_sprite_cache_get_prune_fraction", {}, "fraction_high")
+                                         .Call("vector_sprite_cache_prune_fraction", {-1})
+                                         .Call("vector_sprite_cache_get_prune_fraction", {}, "fraction_low")
+                                         .Call("vector_sprite_cache_prune_fraction", {0.25})
+                                         .Call("vector_sprite_cache_get_prune_fraction", {}, "fraction")
+                                         .Call("vector_sprite_cache_get_prune_age", {}, "age0")
+                                         .Call("vector_sprite_cache_prune_age", {60})
+                                         .Call("vector_sprite_cache_get_prune_age", {}, "age")
+                                         .Call("vector_sprite_cache_get_used", {}, "used")
+                                         .Call("vector_sprite_cache_get_max_used", {}, "max_used")
+                                         .Call("vector_sprite_cache_get_oldest_entry_age", {}, "oldest"));
+    game.objects = {RunningObject("obj_probe", {{EVENT_CREATE, 0, create}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    struct Expected {
+        const char* name;
+        RValueKind kind;
+        double value;
+    };
+    const Expected expected[] = {
+        {"limit0", VALUE_INT32, 33554432}, {"limit", VALUE_INT32, 1000},    {"limit_negative", VALUE_INT32, 0},
+        {"fraction_high", VALUE_REAL, 1},  {"fraction_low", VALUE_REAL, 0}, {"fraction", VALUE_REAL, 0.25},
+        {"age0", VALUE_INT32, 1800},       {"age", VALUE_INT32, 60},        {"used", VALUE_INT32, 0},
+        {"max_used", VALUE_INT32, 0},      {"oldest", VALUE_INT64, -1},
+    };
+    for (const Expected& e : expected) {
+        const RValue* v = DVObjectBase_FindMemberByName(probe, e.name);
+        ASSERT_NE(v, nullptr) << e.name;
+        EXPECT_EQ(v->Kind(), e.kind) << e.name;
+        const double got = v->Kind() == VALUE_INT32 ? v->i32 : v->Kind() == VALUE_INT64 ? double(v->i64) : v->real;
+        EXPECT_EQ(got, e.value) << e.name;
+    }
+}
+
+TEST_F(RunningSpriteTexture, TextureGroupDeleteAnswersFalseForAGroupNotAdded)
+{
+    RunningGame game;
+    RunningCode code;
+    code.CallArgs("texturegroup_delete", {game.Text("no_such_group")}, "deleted");
+    const int32_t create = game.Code(std::move(code));
+    game.objects = {RunningObject("obj_probe", {{EVENT_CREATE, 0, create}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    const RValue* v = DVObjectBase_FindMemberByName(probe, "deleted");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Kind(), VALUE_BOOL);
+    EXPECT_EQ(v->real, 0.0);
+}
+
+// A tile set's page entry is handed out like a sprite frame's: the texture
+// builtins read it (the tile set shows entry 0, the only sprite entry 1).
+TEST_F(RunningSpriteTexture, TileSetEntriesAreTexturesToo)
+{
+    RunningGame game;
+    FourFrames(game);
+    game.sprites[0].frames = {{RunningGame::kRunningPageMarker, 1}};
+    BackgroundDesc tiles;
+    tiles.name = "ts_probe";
+    tiles.tileWidth = tiles.tileHeight = 8;
+    tiles.columns = 1;
+    tiles.tileCount = 1;
+    tiles.tileIds = {0};
+    game.tilesets = {tiles};
+    RunningCode code;
+    code.Call("tileset_get_texture", {0}, "ts_tex");
+    CallOnMember(code, "texture_get_uvs", "ts_tex", "ts_uvs");
+    const int32_t create = game.Code(std::move(code));
+    game.objects = {RunningObject("obj_probe", {{EVENT_CREATE, 0, create}})};
+    ASSERT_TRUE(Start(game));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(NumbersOf(probe, "ts_uvs"), (std::vector<double>{0, 0, 0.5, 0.5, 0, 0, 1, 1}));
 }
 
 TEST_F(RunningSpriteTexture, WindowGettersAndIgnoredSetters)

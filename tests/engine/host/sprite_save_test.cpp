@@ -11,6 +11,8 @@
 #include "fresh_runner.h"
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
+#include "graphics/texture_table.h"
+#include "render/textures.h"
 #include "running_game.h"
 #include "script/errors.h"
 #include "script/string.h"
@@ -160,6 +162,40 @@ TEST_F(SpriteSaving, FramesReadBackFromThePageSaveAsPngs)
             EXPECT_EQ(std::vector<uint8_t>(p, p + 4), std::vector<uint8_t>(colours[x / 32], colours[x / 32] + 4))
                 << x << ", " << y;
         }
+}
+
+// A frame bitmap made into a texture of its own reads back as the page showed
+// it: red, green and blue keep their places.
+TEST_F(SpriteSaving, FrameBitmapBecomesATextureThatReadsBack)
+{
+    RunningGame game = ThreeFrameGame();
+    ASSERT_TRUE(Start(game));
+    CSprite* s = Sprite_Data(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->MakeBitmapsFromTextures());
+    ASSERT_EQ(s->bitmaps.size(), 3u);
+    SpriteBitmap& red = *s->bitmaps[0];
+    red.pixels[size_t(5 * 32 + 7)] = 0x80123456; // one pixel of its own
+    const int32_t index = GR_Texture_CreateFromBitmap(&red);
+    ASSERT_GE(index, 0);
+    GRTexture* texture = GR_Texture_GetGPU(index);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 32);
+    EXPECT_EQ(texture->height, 32);
+    const std::vector<uint8_t> block = texture->ReadRegion(0, 0, 32, 32);
+    ASSERT_EQ(block.size(), 32u * 32u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    const size_t own = size_t(5 * 32 + 7) * 4;
+    EXPECT_EQ(std::vector<uint8_t>(block.begin() + long(own), block.begin() + long(own) + 4),
+              (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x80}));
+    // A region past the edge reads zero there; no bitmap gives no texture.
+    const std::vector<uint8_t> edge = texture->ReadRegion(30, 0, 4, 1);
+    ASSERT_EQ(edge.size(), 16u);
+    EXPECT_EQ(std::vector<uint8_t>(edge.begin() + 8, edge.end()), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(edge[0], 255);
+    EXPECT_EQ(GR_Texture_CreateFromBitmap(nullptr), -1);
+    SpriteBitmap invalid;
+    EXPECT_EQ(GR_Texture_CreateFromBitmap(&invalid), -1);
 }
 
 } // namespace
