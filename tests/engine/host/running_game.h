@@ -15,6 +15,7 @@
 #include "gamedata_writer_backgrounds.h"
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
+#include "gamedata_writer_particles.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
@@ -107,6 +108,9 @@ struct RunningGame {
     // Tile sets; one without a page entry shows the first entry of the page.
     std::vector<BackgroundDesc> tilesets;
     std::vector<ShaderDesc> shaders;
+    // Particle emitter templates and system assets (no chunks when both are empty).
+    std::vector<ParticleEmitterDesc> particleEmitters;
+    std::vector<ParticleSystemDesc> particleSystems;
     // Texts the code pushes, first in the string table (so their indices are these).
     std::vector<std::string> strings;
 
@@ -164,6 +168,10 @@ struct RunningGame {
         for (size_t k = 0; k < codes.size(); ++k) refs.Add(starts[k], codes[k].functions, codes[k].variables);
         refs.Write(w);
         if (!shaders.empty()) WriteShaders(w, shaders);
+        if (!particleEmitters.empty() || !particleSystems.empty()) {
+            WriteParticleEmitters(w, particleEmitters);
+            WriteParticleSystems(w, particleSystems);
+        }
         WriteObjects(w, objects, header.version);
         WriteRooms(w, rooms);
         WriteIdList(w, "GLOB", {});
