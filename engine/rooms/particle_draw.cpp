@@ -69,10 +69,13 @@ void RestoreBlend(const uint32_t saved[4])
 
 } // namespace
 
+// The built-in table holds the shapes first, in shape order, then its checker and the banner.
+constexpr int32_t kBuiltinBannerImage = 15;
+
 void Particles_CreateShapeTextures()
 {
     for (int32_t k = 0; k < PT_SHAPE_COUNT; ++k)
-        if (g_shapeTextures[k] == nullptr) g_shapeTextures[k] = EmbeddedImage_CreateTexture(k + 1);
+        if (g_shapeTextures[k] == nullptr) g_shapeTextures[k] = EmbeddedImage_CreateTexture(k);
     if (g_shapeTextures[14] == nullptr) {
         std::memcpy(g_whiteRaw, "RAW ", 4);
         PtPutU32(g_whiteRaw + 4, 64);
@@ -81,7 +84,7 @@ void Particles_CreateShapeTextures()
         std::memset(g_whiteRaw + 16, 0xFF, sizeof(g_whiteRaw) - 16);
         g_shapeTextures[14] = GR_Texture_CreateFromImage(g_whiteRaw, sizeof(g_whiteRaw), nullptr, false);
     }
-    if (g_bannerTexture == nullptr) g_bannerTexture = EmbeddedImage_CreateTexture(16);
+    if (g_bannerTexture == nullptr) g_bannerTexture = EmbeddedImage_CreateTexture(kBuiltinBannerImage);
 }
 
 void Particles_FreeShapeTextures()
