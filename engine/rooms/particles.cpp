@@ -177,6 +177,7 @@ void ParticleEmitter_Reset(int32_t system, int32_t emitter)
     CParticleEmitter* e = ParticleEmitter_Data(system, emitter);
     if (e == nullptr) return;
     e->draining = false;
+    std::free(e->name);
     e->name = nullptr;
     e->enabled = true;
     e->mode = EMITTER_NONE;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "instances/run_pending.h"
+#include "render/render_states.h"
+#include "render/vertex_batch.h"
 #include "rooms/layers.h"
 #include "rooms/particles.h"
 #include "rooms/room.h"
@@ -15,6 +18,33 @@
 #include "support/script_runtime.h"
 
 namespace {
+
+// What the particle draw submits: each batch's vertices and the destination blend
+// set when it is sent, which is the blend of the batch that follows (a batch draws
+// with the states sent before it; the change that ends it is sent after it).
+struct PtBatch {
+    std::vector<BatchVertex24> vertices;
+    uint32_t destBlend;
+};
+std::vector<PtBatch> g_ptBatches;
+void PtCollect(int32_t, GRTexture*, uint32_t formatId, const uint8_t* vertices, int32_t count)
+{
+    if (formatId != kFormatTextured) return;
+    PtBatch b{std::vector<BatchVertex24>(size_t(count)), RenderStateManager::GetRenderState(7)};
+    std::memcpy(b.vertices.data(), vertices, sizeof(BatchVertex24) * size_t(count));
+    g_ptBatches.push_back(std::move(b));
+}
+// The batches of one system draw.
+std::vector<PtBatch> PtDraw(int32_t system)
+{
+    VertexBuilder_Flush();
+    g_ptBatches.clear();
+    VertexBuilder_SetSink(PtCollect);
+    ParticleSystem_Draw(system, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    VertexBuilder_SetSink(nullptr);
+    return g_ptBatches;
+}
 
 class Particles : public ::testing::Test {
 protected:
@@ -326,6 +356,57 @@ TEST_F(Particles, PlacementDepthMovesAndRoomChangesKeepOneElementPerSystem)
     Particles_Restart();
     g_CurrentRoom = room;
     delete next;
+}
+
+TEST_F(Particles, ABuiltInShapeIsAQuadOfSixCornersOnAnIntegerCentre)
+{
+    const int32_t t = ParticleType_Create();
+    CParticleType* type = Type(t);
+    type->shape = PT_SHAPE_DISK;
+    type->size_xmin = type->size_xmax = type->size_ymin = type->size_ymax = 0.5f;
+    const int32_t s = System();
+    ParticleSystem_Find(s)->xdraw = 100; // a local system draws at its position
+    Particle_Create(ParticleSystem_Find(s), Emitter(s), 10.7f, 20.2f, t, 1, false, 0);
+    const std::vector<PtBatch> batches = PtDraw(s);
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].vertices.size(), 6u);
+    // TL, TR, BR, BR, BL, TL of a 32 x 32 quad about (110, 20).
+    const float want[6][4] = {{94, 4, 0, 0},   {126, 4, 1, 0}, {126, 36, 1, 1},
+                              {126, 36, 1, 1}, {94, 36, 0, 1}, {94, 4, 0, 0}};
+    for (int k = 0; k < 6; ++k) {
+        const BatchVertex24& v = batches[0].vertices[size_t(k)];
+        EXPECT_EQ(v.x, want[k][0]) << k;
+        EXPECT_EQ(v.y, want[k][1]) << k;
+        EXPECT_EQ(v.u, want[k][2]) << k;
+        EXPECT_EQ(v.v, want[k][3]) << k;
+        EXPECT_EQ(v.colour, 0xFFFFFFFFu) << k;
+    }
+    // In global space the position is left out.
+    ParticleSystem_Find(s)->global_space = true;
+    EXPECT_EQ(PtDraw(s)[0].vertices[0].x, -6);
+}
+
+TEST_F(Particles, AnAdditiveParticleBetweenTwoNormalOnesSwitchesTheBlendAndBack)
+{
+    const int32_t normal = ParticleType_Create(), additive = ParticleType_Create();
+    Type(additive)->additive = true;
+    const int32_t s = System();
+    for (int32_t type : {normal, additive, normal})
+        Particle_Create(ParticleSystem_Find(s), Emitter(s), 0, 0, type, 1, false, 0);
+    const uint32_t before = RenderStateManager::GetRenderState(7);
+    ASSERT_NE(before, 2u);
+    const std::vector<PtBatch> batches = PtDraw(s);
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].destBlend, 2u);     // additive (one) for the second particle
+    EXPECT_EQ(batches[1].destBlend, before); // the saved blend for the third
+    EXPECT_EQ(batches[2].destBlend, before);
+    EXPECT_EQ(RenderStateManager::GetRenderState(7), before);
+    // Newest first when the draw order is new to old: the additive one stays in the middle.
+    ParticleSystem_Find(s)->oldtonew = false;
+    Emitter(s)->particles[2]->x = 50;
+    const std::vector<PtBatch> reversed = PtDraw(s);
+    ASSERT_EQ(reversed.size(), 3u);
+    EXPECT_EQ(reversed[0].vertices[0].x, 50 - 32);
 }
 
 } // namespace
