@@ -108,6 +108,8 @@ struct RunningGame {
     // Tile sets; one without a page entry shows the first entry of the page.
     std::vector<BackgroundDesc> tilesets;
     std::vector<ShaderDesc> shaders;
+    // Named images (EMBI): a name and the index of its page entry (sprites needed for the page).
+    std::vector<std::pair<std::string, int32_t>> embeddedImages;
     // Particle emitter templates and system assets (no chunks when both are empty).
     std::vector<ParticleEmitterDesc> particleEmitters;
     std::vector<ParticleSystemDesc> particleSystems;
@@ -155,6 +157,11 @@ struct RunningGame {
                     if (f.chunk == kRunningPageMarker) f = entries.at(f.offset);
             }
             WriteSprites(w, sprites);
+            if (!embeddedImages.empty()) {
+                ChunkWriter& embi = w.Chunk("EMBI");
+                embi.U32(1).U32(uint32_t(embeddedImages.size()));
+                for (const auto& [name, entry] : embeddedImages) embi.String(name).Ref(entries.at(size_t(entry)));
+            }
             for (BackgroundDesc& b : tilesets)
                 if (b.pageEntry.chunk == -1) b.pageEntry = entries[0];
         }

@@ -3,6 +3,7 @@
 // places, and systems a script makes persistent carried into the next room.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "instances/instance.h"
 #include "rooms/layers.h"
 #include "rooms/particles.h"
+#include "render/vertex_batch.h"
 #include "rooms/room.h"
 #include "running_game.h"
 #include "support/capture_stdout.h"
@@ -245,6 +247,62 @@ TEST_F(RunningParticles, PersistentSystemsReachTheNextRoomAndRoomSystemsLeaveThe
     EXPECT_STREQ(made->name, "Sparks");
     EXPECT_EQ(made->depth, 25);
     EXPECT_EQ(out.Text().find("rror"), std::string::npos) << out.Text();
+}
+
+// The u of every textured vertex one draw submits.
+std::vector<float> g_ptUs;
+void PtCollectUs(int32_t, GRTexture*, uint32_t formatId, const uint8_t* vertices, int32_t count)
+{
+    if (formatId != kFormatTextured) return;
+    const auto* v = reinterpret_cast<const BatchVertex24*>(vertices);
+    for (int32_t k = 0; k < count; ++k) g_ptUs.push_back(v[k].u);
+}
+
+TEST_F(RunningParticles, AShapeDrawsTheFirstNamedImageWhoseNameHoldsItsShapeName)
+{
+    RunningGame game;
+    game.sprites = {SpriteDesc{}};
+    game.sprites[0].name = "spr_any";
+    // Two halves of the 8 x 8 page; the left one's name only holds the star's name.
+    TexturePageDesc left, right;
+    left.sourceWidth = left.targetWidth = left.boundingWidth = 4;
+    left.sourceHeight = left.targetHeight = left.boundingHeight = 8;
+    right = left;
+    right.sourceX = 4;
+    game.pages = {left, right};
+    game.embeddedImages = {{"my_pt_shape_star_big", 0}, {"pt_shape_star", 1}};
+    ParticleEmitterDesc star = PtEmitter("star", 1, 1);
+    star.shape = PT_SHAPE_STAR;
+    ParticleEmitterDesc disk = PtEmitter("disk", 1, 1);
+    disk.shape = PT_SHAPE_DISK;
+    game.particleEmitters = {star, disk};
+    ParticleSystemDesc stars, disks;
+    stars.emitters = {0};
+    disks.emitters = {1};
+    game.particleSystems = {stars, disks};
+    game.rooms = {RunningRoom("rm_one", {})};
+    game.rooms[0].layers = {PtLayer("Effects", 1, 0, 0, kPlacedSystem), PtLayer("More", 2, 0, 1, kPlacedSystem + 1)};
+    Start(game.Build());
+    ASSERT_TRUE(g_Runner.running) << out.Text();
+
+    const auto drawnUs = [](int32_t system) {
+        VertexBuilder_Flush();
+        g_ptUs.clear();
+        VertexBuilder_SetSink(PtCollectUs);
+        ParticleSystem_Draw(system, 0xFFFFFF, 1);
+        VertexBuilder_Flush();
+        VertexBuilder_SetSink(nullptr);
+        return g_ptUs;
+    };
+    const std::vector<float> starUs = drawnUs(kPlacedSystem);
+    ASSERT_FALSE(starUs.empty());
+    // The left half (starting at u 0), the first image in the chunk's order; the right one starts inside.
+    EXPECT_EQ(*std::min_element(starUs.begin(), starUs.end()), 0);
+    // No image names the disk: the built-in disk quad, the whole texture.
+    const std::vector<float> diskUs = drawnUs(kPlacedSystem + 1);
+    ASSERT_EQ(diskUs.size(), 6u);
+    EXPECT_EQ(diskUs[0], 0);
+    EXPECT_EQ(diskUs[1], 1);
 }
 
 } // namespace
