@@ -18,16 +18,31 @@ namespace {
 
 constexpr float kPtPi = 3.1415927f;
 
-// Room for n more particles: the array grows with 100 spare slots.
-void PtReserve(CParticleEmitter* e, int32_t n)
+// No emitter holds more particles than this: a larger request adds none.
+constexpr int64_t kPtMaxParticles = 1 << 24;
+
+// Room for n more particles: the array grows with 100 spare slots. False when
+// the emitter would pass its limit.
+bool PtReserve(CParticleEmitter* e, int32_t n)
 {
-    if (e->count + n < e->capacity) return;
+    if (int64_t(e->count) + n + 100 > kPtMaxParticles) return false;
+    if (e->count + n < e->capacity) return true;
     const int32_t grown = e->count + n + 100;
     auto** array = new CParticle*[size_t(grown)]();
     std::copy(e->particles, e->particles + e->capacity, array);
     delete[] e->particles;
     e->particles = array;
     e->capacity = grown;
+    return true;
+}
+
+// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
+int32_t PtTrunc(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
+    return int32_t(v);
 }
 
 const CParticleType* PtType(int32_t id) { return ParticleType_Data(id); }
@@ -71,7 +86,7 @@ void Particle_ComputeColour(CParticle* p)
         case 3:
         case 4: {
             const auto draw = [&](int k) {
-                return int32_t(Particle_RandomInRange(float(p->colours[k]), float(p->colours[k + 1]), PT_DIST_LINEAR));
+                return PtTrunc(Particle_RandomInRange(float(p->colours[k]), float(p->colours[k + 1]), PT_DIST_LINEAR));
             };
             const int32_t a = draw(0), b = draw(2), d = draw(4);
             if (p->colour_mode == 3)
@@ -98,8 +113,7 @@ void Particle_ComputeColour(CParticle* p)
 void Particle_Create(CParticleSystem* s, CParticleEmitter* e, float x, float y, int32_t type, int32_t count,
                      bool withColour, int32_t colour)
 {
-    if (s == nullptr || e == nullptr || count <= 0) return;
-    PtReserve(e, count);
+    if (s == nullptr || e == nullptr || count <= 0 || !PtReserve(e, count)) return;
     const CParticleType* t = PtType(type);
     if (t == nullptr) return;
     for (int32_t k = 0; k < count; ++k) {
@@ -113,7 +127,7 @@ void Particle_Create(CParticleSystem* s, CParticleEmitter* e, float x, float y, 
         p->speed = Particle_RandomInRange(t->speed_min, t->speed_max, PT_DIST_LINEAR);
         p->direction = Particle_RandomInRange(t->dir_min, t->dir_max, PT_DIST_LINEAR);
         p->angle = Particle_RandomInRange(t->ang_min, t->ang_max, PT_DIST_LINEAR);
-        p->life = int32_t(Particle_RandomInRange(float(t->life_min), float(t->life_max), PT_DIST_LINEAR));
+        p->life = PtTrunc(Particle_RandomInRange(float(t->life_min), float(t->life_max), PT_DIST_LINEAR));
         p->age = 0;
         p->colour_mode = t->colour_mode;
         std::copy(t->colour, t->colour + 6, p->colours);
@@ -143,14 +157,13 @@ void ParticleEmitter_Emit(CParticleSystem* s, CParticleEmitter* e, float x0, flo
     if (e->relative) k = w * h * k * 0.00003f;
     if (k < 0) {
         // A chance of one in less than one has no draw: nothing is emitted.
-        const int32_t oneIn = int32_t(-k);
+        const int32_t oneIn = PtTrunc(-k);
         if (oneIn == 0 || Random_Mod(oneIn) != 0) return;
         k = 1;
     }
-    int32_t n = int32_t(k);
+    int32_t n = PtTrunc(k);
     if (k - float(n) > 0 && Random_Real(1) <= double(k - float(n))) ++n;
-    if (n <= 0) return;
-    PtReserve(e, n);
+    if (n <= 0 || !PtReserve(e, n)) return;
     float cx = x0, cy = y0, ux = w, uy = 0, vx = 0, vy = h;
     if (s->global_space) {
         const float* m = s->matrix.m;

@@ -250,7 +250,7 @@ double RollTime(double a, double b, int32_t unit)
     const double low = std::min(a, b), span = std::max(a, b) - low;
     if (span == 0) return low;
     if (unit == TIME_UNIT_FRAMES) {
-        const int32_t whole = int32_t(span);
+        const int32_t whole = span >= 2147483647.0 ? 2147483647 : int32_t(span);
         return whole == 0 ? low : low + double(Random_Mod(whole));
     }
     return low + Random_Real(span);
@@ -456,6 +456,15 @@ bool ReadEntryOffsets(const uint8_t* payload, uint32_t length, uint32_t entryByt
     return c.Ok();
 }
 
+// A float of the file truncated to an integer, saturating (NaN gives 0).
+int32_t PtFileInt(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0f) return 2147483647;
+    if (v <= -2147483648.0f) return int32_t(-2147483647 - 1);
+    return int32_t(v);
+}
+
 struct EntryReader {
     const uint8_t* p;
     uint32_t U(uint32_t at) const { return LoadU32(p + at); }
@@ -485,7 +494,7 @@ bool Chunk_ReadPSEM(uint8_t* payload, uint32_t length, uint8_t* base)
         CParticleType* t = g_ParticleTypes[size_t(typeId)];
         t->sprite = r.I(0x48);
         t->shape = r.I(0x4C);
-        t->subimage = int32_t(r.F(0x50));
+        t->subimage = PtFileInt(r.F(0x50));
         t->animate = r.U(0x54) != 0, t->stretch = r.U(0x58) != 0, t->random = r.U(0x5C) != 0;
         t->colour_mode = 2;
         for (int k = 0; k < 3; ++k) t->colour[k] = int32_t(r.U(0x60 + 4 * uint32_t(k)));
@@ -493,7 +502,7 @@ bool Chunk_ReadPSEM(uint8_t* payload, uint32_t length, uint8_t* base)
         t->alpha2 = float(r.U(0x64) >> 24) / 255.0f;
         t->alpha3 = float(r.U(0x68) >> 24) / 255.0f;
         t->additive = r.U(0x6C) != 0;
-        t->life_min = int32_t(r.F(0x70)), t->life_max = int32_t(r.F(0x74));
+        t->life_min = PtFileInt(r.F(0x70)), t->life_max = PtFileInt(r.F(0x74));
         t->xscale = r.F(0x78), t->yscale = r.F(0x7C);
         t->size_xmin = r.F(0x80), t->size_xmax = r.F(0x84), t->size_ymin = r.F(0x88), t->size_ymax = r.F(0x8C);
         t->size_xincr = r.F(0x90), t->size_yincr = r.F(0x94);

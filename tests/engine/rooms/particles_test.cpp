@@ -162,6 +162,18 @@ TEST_F(Particles, EmissionCountsFollowFractionsNegativeChancesAndTheRelativeArea
     }
 }
 
+TEST_F(Particles, NumbersPastWhatAnEmitterHoldsAddNothing)
+{
+    const int32_t t = ParticleType_Create();
+    const int32_t s = System(0, 0, 10, 10);
+    for (float number : {1e12f, -1e12f, std::nanf("")}) {
+        ParticleEmitter_Emit(ParticleSystem_Find(s), Emitter(s), 0, 0, 10, 10, 0, 0, t, number);
+        EXPECT_LE(Emitter(s)->count, 1) << number; // -1e12: one in 2^31 at most
+    }
+    Particle_Create(ParticleSystem_Find(s), Emitter(s), 0, 0, t, 0x7FFFFFFF, false, 0);
+    EXPECT_LE(Emitter(s)->count, 1);
+}
+
 TEST_F(Particles, StreamsEmitEveryIntervalAndADelayedBurstEmitsOnceOnItsStep)
 {
     const int32_t t = ParticleType_Create();
