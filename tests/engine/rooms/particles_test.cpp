@@ -405,6 +405,7 @@ TEST_F(Particles, AnAdditiveParticleBetweenTwoNormalOnesSwitchesTheBlendAndBack)
     const int32_t s = System();
     for (int32_t type : {normal, additive, normal})
         Particle_Create(ParticleSystem_Find(s), Emitter(s), 0, 0, type, 1, false, 0);
+    RenderStateManager::SetDefaults(); // whatever blend earlier tests left, every state waits to be sent
     const uint32_t before = RenderStateManager::GetRenderState(7);
     ASSERT_NE(before, 2u);
     const std::vector<PtBatch> batches = PtDraw(s);
