@@ -422,4 +422,20 @@ TEST_F(Particles, AnAdditiveParticleBetweenTwoNormalOnesSwitchesTheBlendAndBack)
     EXPECT_EQ(reversed[0].vertices[0].x, 50 - 32);
 }
 
+TEST_F(Particles, ADisabledEmittersParticlesAreNeitherUpdatedNorDrawn)
+{
+    const int32_t t = ParticleType_Create();
+    Type(t)->speed_min = Type(t)->speed_max = 1;
+    const int32_t s = System();
+    Particle_Create(ParticleSystem_Find(s), Emitter(s), 40, 40, t, 1, false, 0);
+    Emitter(s)->enabled = false;
+    ParticleSystem_Update(s);
+    EXPECT_EQ(Emitter(s)->particles[0]->age, 0);
+    EXPECT_TRUE(PtDraw(s).empty());
+    Emitter(s)->enabled = true;
+    const std::vector<PtBatch> shown = PtDraw(s);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].vertices[0].x, 40 - 32); // where it was
+}
+
 } // namespace
