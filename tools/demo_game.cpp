@@ -7,6 +7,7 @@
 #include "gamedata_writer_backgrounds.h"
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
+#include "gamedata_writer_particles.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
@@ -141,6 +142,49 @@ void WritePictures(GameDataWriter& writer)
     WriteFonts(writer, {digits});
 }
 
+// The keep's particle system asset and its three emitter templates.
+void WriteParticles(GameDataWriter& writer)
+{
+    ParticleEmitterDesc disks;
+    disks.name = "disks";
+    disks.mode = 0; // a stream, every step
+    disks.number = 1;
+    disks.regionShape = 1;
+    disks.width = disks.height = 40;
+    disks.shape = 1;
+    disks.colour[0] = 0xFF2080F0u, disks.colour[1] = 0xFF20C0F0u, disks.colour[2] = 0x002020A0u;
+    disks.lifeMin = 30, disks.lifeMax = 40;
+    disks.sizeXMin = disks.sizeYMin = 0.2f, disks.sizeXMax = disks.sizeYMax = 0.3f;
+    disks.speedMin = 0.5f, disks.speedMax = 1;
+    disks.dirMax = 360;
+    ParticleEmitterDesc squares;
+    squares.name = "squares";
+    squares.mode = 1; // one burst at once
+    squares.number = 5;
+    squares.width = squares.height = 30;
+    squares.sprite = DEMO_SPRITE_SQUARE;
+    squares.lifeMin = squares.lifeMax = 60;
+    squares.sizeXMin = squares.sizeXMax = squares.sizeYMin = squares.sizeYMax = 0.5f;
+    squares.speedMin = squares.speedMax = 0.3f;
+    squares.dirMin = squares.dirMax = 90;
+    squares.angMin = 0, squares.angMax = 45;
+    ParticleEmitterDesc flares;
+    flares.name = "flares";
+    flares.mode = 0;
+    flares.number = 0.5f;
+    flares.width = flares.height = 20;
+    flares.shape = 8;
+    flares.additive = true;
+    flares.colour[0] = flares.colour[1] = 0xFFF08040u, flares.colour[2] = 0x00F08040u;
+    flares.lifeMin = flares.lifeMax = 20;
+    flares.sizeXMin = flares.sizeXMax = flares.sizeYMin = flares.sizeYMax = 0.4f;
+    WriteParticleEmitters(writer, {disks, squares, flares});
+    ParticleSystemDesc sparks;
+    sparks.name = "ps_sparks";
+    sparks.emitters = {0, 1, 2};
+    WriteParticleSystems(writer, {sparks});
+}
+
 // A tilemap layer of the demo's cells: one literal run.
 RoomLayerDesc TileLayer(const char* name, int32_t id, int32_t tileset, float y)
 {
@@ -213,6 +257,7 @@ std::vector<uint8_t> BuildDemoGame()
     WritePictures(writer);
     // Distance-field fonts draw through these.
     WriteShaders(writer, SdfFontShaderDescs());
+    WriteParticles(writer);
 
     ObjectDesc walker;
     walker.name = "obj_walker";
@@ -250,8 +295,18 @@ std::vector<uint8_t> BuildDemoGame()
     instances.id = DEMO_KEEP_INSTANCE_LAYER_ID;
     instances.type = 2;
     instances.instanceIds = {DEMO_KEEP_WALKER_ID};
+    RoomLayerDesc effects;
+    effects.name = DEMO_KEEP_PARTICLE_LAYER_NAME;
+    effects.id = DEMO_KEEP_PARTICLE_LAYER_ID;
+    effects.type = 3;
+    effects.depth = -10;
+    // Name, system id, asset, position, scale, blend with alpha, angle.
+    effects.assets[3] = {{RoomWord::Text("sparks"), RoomWord::I(DEMO_KEEP_PARTICLE_SYSTEM_ID),
+                          RoomWord::I(DEMO_PARTICLE_SYSTEM), RoomWord::F(DEMO_KEEP_PARTICLE_X),
+                          RoomWord::F(DEMO_KEEP_PARTICLE_Y), RoomWord::F(1), RoomWord::F(1), RoomWord::U(0xFFFFFFFFu),
+                          RoomWord::F(0)}};
     keep.layers = {
-        background, instances,
+        effects, background, instances,
         TileLayer("TilesUntrimmed", DEMO_UNTRIMMED_TILE_LAYER_ID, DEMO_TILESET_UNTRIMMED, DEMO_UNTRIMMED_TILE_LAYER_Y),
         TileLayer("TilesTrimmed", DEMO_TRIMMED_TILE_LAYER_ID, DEMO_TILESET_TRIMMED, DEMO_TRIMMED_TILE_LAYER_Y)};
     RoomDesc yard;

@@ -55,6 +55,19 @@ inline constexpr uint32_t DEMO_TILEMAP_CELLS[DEMO_TILEMAP_WIDTH * DEMO_TILEMAP_H
 inline constexpr float DEMO_TILE_LAYER_X = 100;
 inline constexpr float DEMO_UNTRIMMED_TILE_LAYER_Y = 200, DEMO_TRIMMED_TILE_LAYER_Y = 240;
 inline constexpr int32_t DEMO_UNTRIMMED_TILE_LAYER_ID = 3, DEMO_TRIMMED_TILE_LAYER_ID = 4;
+// The keep's particle system: an asset layer DEMO_KEEP_PARTICLE_LAYER_NAME in
+// front of the instances holds an element of system asset DEMO_PARTICLE_SYSTEM
+// at (DEMO_KEEP_PARTICLE_X, DEMO_KEEP_PARTICLE_Y). Its three emitters: a stream
+// of disks from an ellipse, a burst of the square sprite at once, and a thin
+// stream of additive flares; none reaches farther than DEMO_KEEP_PARTICLE_REACH
+// pixels from the element.
+inline constexpr int32_t DEMO_PARTICLE_SYSTEM = 0;
+inline constexpr int32_t DEMO_KEEP_PARTICLE_LAYER_ID = 5;
+inline constexpr const char* DEMO_KEEP_PARTICLE_LAYER_NAME = "Effects";
+inline constexpr int32_t DEMO_KEEP_PARTICLE_SYSTEM_ID = 0x800001;
+inline constexpr float DEMO_KEEP_PARTICLE_X = 480, DEMO_KEEP_PARTICLE_Y = 100;
+inline constexpr int32_t DEMO_KEEP_PARTICLE_REACH = 80;
+
 // The colour of a tile's pixel (x, y inside the tile, -1 and DEMO_TILE_SIZE on
 // the border) as 0xRRGGBB: each quarter of a tile has its own colour, the
 // border is magenta and tile 0 is empty (0: transparent).

@@ -9,8 +9,8 @@
 #include "graphics/sprites.h"
 #include "instances/paths.h"
 #include "instances/timelines.h"
-#include "render/particle_systems.h"
 #include "render/shaders.h"
+#include "rooms/particles.h"
 #include "rooms/backgrounds.h"
 #include "rooms/room.h"
 #include "script/assets.h"
@@ -23,23 +23,22 @@ const char* SpriteAssetName(int32_t index) { return Sprite_IsValid(index) ? Spri
 const char* TileSetAssetName(int32_t index) { return Background_Exists(index) ? Background_GetName(index) : nullptr; }
 const char* FontAssetName(int32_t index) { return Font_IsValid(index) ? Font_GetName(index) : nullptr; }
 
-// Particle systems go by id.
+// Particle system assets go by their slot.
 int32_t ParticleSystemAssetFind(const char* name)
 {
-    for (const ParticleSystemAsset* entry : ParticleSystem_AssetTable)
-        if (entry != nullptr && entry->name != nullptr && std::strcmp(entry->name, name) == 0) return entry->id;
+    for (const CParticleSystemAsset* entry : g_ParticleSystemAssets)
+        if (entry != nullptr && entry->name != nullptr && std::strcmp(entry->name, name) == 0) return entry->index;
     return -1;
 }
-const char* ParticleSystemAssetName(int32_t id)
+const char* ParticleSystemAssetName(int32_t index)
 {
-    for (const ParticleSystemAsset* entry : ParticleSystem_AssetTable)
-        if (entry != nullptr && entry->id == id) return entry->name;
-    return nullptr;
+    const CParticleSystemAsset* entry = ParticleSystemAsset_Data(index);
+    return entry != nullptr ? entry->name : nullptr;
 }
 void ParticleSystemAssetIds(std::vector<int32_t>& out)
 {
-    for (const ParticleSystemAsset* entry : ParticleSystem_AssetTable)
-        if (entry != nullptr) out.push_back(entry->id);
+    for (const CParticleSystemAsset* entry : g_ParticleSystemAssets)
+        if (entry != nullptr) out.push_back(entry->index);
 }
 
 int32_t TexturePageOfEntry(int64_t address)

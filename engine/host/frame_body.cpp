@@ -29,6 +29,7 @@
 #include "render/effects.h"
 #include "render/video_player.h"
 #include "rooms/layers.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "rooms/room_draw.h"
 #include "script/error_box.h"
@@ -182,7 +183,7 @@ void Run_Update()
     StepEvent(EVENT_STEP_END, RunStage::EndStep);
     if (AfterStage()) return;
     Note(RunStage::Particles);
-    Particles_Update();
+    ParticleSystem_UpdateAll();
     DebugTiming_End();
 }
 
@@ -242,7 +243,7 @@ void Run_ProcessPendingInstances()
     }
     p.collisionUpdates.clear();
     p.layerMoves.clear();
-    for (size_t i = 0; i < p.particleLayerMoves.size(); ++i) Particles_MoveToDepthLayer(p.particleLayerMoves[i]);
+    for (size_t i = 0; i < p.particleLayerMoves.size(); ++i) ParticleSystem_MoveToDepth(p.particleLayerMoves[i]);
     p.particleLayerMoves.clear();
     Layer_RemoveQueuedElements(g_CurrentRoom);
     p.elementResorts.clear();

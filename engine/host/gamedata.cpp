@@ -25,6 +25,7 @@
 #include "render/display.h"
 #include "render/textures.h"
 #include "rooms/backgrounds.h"
+#include "rooms/particles.h"
 #include "rooms/room_draw.h"
 #include "script/bytecode.h"
 #include "script/builtin_variables.h"
@@ -324,6 +325,7 @@ void ReadSecondPassChunk(uint32_t tag, uint8_t* payload, uint32_t length)
     }
     if (ChunkReader reader = GameData_FindChunkReader(tag, ChunkPass::Second)) {
         reader(payload, length, base);
+        if (tag == ChunkTag("EMBI")) Particles_BindShapeImages();
     } else if (!GameData_IsKnownChunk(tag)) {
         GameData_Log(LoaderConsole::Main, "unknown Chunk %s:%d\n", ChunkName(tag).c_str(), int32_t(tag));
         g_GameData.unknownChunk = true;

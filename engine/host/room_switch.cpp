@@ -26,6 +26,7 @@
 #include "rooms/layer_runtime.h"
 #include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
 #include "script/code.h"
@@ -128,6 +129,7 @@ bool Game_Start(bool restart)
     if (!Extension_Initialize()) return false;
     out->Output("Done Extension_Initialize\n");
     if (restart) UILayers_Reset();
+    if (restart) ParticleSystem_DestroyAll();
     g_LiveRooms.SetLength(size_t(Room_GetCount()));
 
     if (g_Carried.count > 0) {
@@ -217,7 +219,7 @@ void Room_End(bool gameEnd)
     }
 
     g_PendingRoomSwitch = pending;
-    Particles_ClearRoomSystems();
+    Particles_RoomEnd();
     Layer_DropScriptInstance();
     VirtualKeys_ReleaseAll();
     Run_ResortPendingDepths();
@@ -279,7 +281,7 @@ void Room_Start(int32_t index, bool gameStart)
 
     Collision_RebuildTrees(false);
     CameraManager_RoomStart();
-    Particles_ResetLayers();
+    Particles_RoomStart();
     Room_FitWindowToViews();
     Layer_AdoptPendingLayers(room);
     UILayers_Attach(room);

@@ -123,6 +123,8 @@
 #include "rooms/layer_builtins.h"
 #include "rooms/layer_draw.h"
 #include "rooms/layers.h"
+#include "rooms/particle_builtins.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "rooms/room_builtins.h"
 #include "rooms/target_room.h"
@@ -167,7 +169,7 @@ const BuiltinGroup kBuiltinGroups[] = {
       Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions, Texture_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Gpu_AddFunctions}},
-    {"Particle..", {}},
+    {"Particle..", {Particle_AddFunctions}},
     {"Misc..", {Misc_AddFunctions}},
     {"Time..", {Time_AddFunctions}},
     {"DS..",
@@ -341,6 +343,7 @@ void StartUp()
     Thread_TagAsMain();
     Runner_InstallCollectorRoots();
     TimeSource_InitRoots();
+    Particles_Restart();
     Trace("Create Error Form\n");
     if (g_pJobManager == nullptr) {
         g_pJobManager = new JobManager();
@@ -410,7 +413,7 @@ void StartUp()
         GR_StartFrame();
         GR_Draw_InitCircleTable();
         Trace("Part Create Textures\n");
-        Particles_CreateTextures();
+        Particles_CreateShapeTextures();
         Trace("Debug Init Remote Interface\n");
         Trace("VM Init\n");
         VM_InitBreakpoints();
@@ -469,7 +472,8 @@ void Shutdown()
     FreePersistentInstances();
     CameraManager_Reset(); // its script instance belongs to an object that GameData_Free drops
     ObjectLists_Free();
-    Particles_FreeAll();
+    Particles_Shutdown();
+    ParticleAssets_FreeAll();
     CPhysicsFixture::DeleteAll(); // the fixture definitions script made and never deleted
     MotionGrid_FreeAll();
     Sprites_Free();

@@ -6,15 +6,9 @@ void RenderStateManager_ApplyAll() { RenderStateManager::ApplyAll(); }
 void RenderStateManager_PushState() { RenderStateManager::PushState(); }
 void RenderState_ResetAll() { RenderStateManager::SetDefaults(); }
 
-// Not built yet: layer effects, particles and video.
+// Not built yet: layer effects and video.
 void EffectsManager_Init() {}
 void EffectsManager_Step() {}
 void EffectsManager_Clear() {}
 void EffectsManager_CallHook(const char*) {}
 void ClassicEffects_Clear() {}
-void Particles_CreateTextures() {}
-void Particles_Update() {}
-void Particles_ClearRoomSystems() {}
-void Particles_ResetLayers() {}
-void Particles_MoveToDepthLayer(int32_t) {}
-void Particles_FreeAll() {}

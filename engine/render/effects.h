@@ -13,9 +13,3 @@ void EffectsManager_Clear();
 // Runs the layer effects' hook of that name ("room_start", "room_end").
 void EffectsManager_CallHook(const char* name);
 void ClassicEffects_Clear();
-void Particles_CreateTextures();
-void Particles_Update();
-void Particles_ClearRoomSystems();
-void Particles_ResetLayers();
-void Particles_MoveToDepthLayer(int32_t particleSystem);
-void Particles_FreeAll();

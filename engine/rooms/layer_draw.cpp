@@ -1,6 +1,5 @@
 // The layer pass of the room draw and the view set-up of view-space UI layers.
-// Particle systems, sequences and text items have no drawing of their own
-// yet and are passed over.
+// Sequences and text items have no drawing of their own yet and are passed over.
 #include "rooms/layer_draw.h"
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "render/vertex_batch.h"
 #include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "rooms/room_draw.h"
 #include "rooms/target_room.h"
@@ -198,6 +198,17 @@ void FillTarget(uint32_t blend, float alpha)
     RenderStateManager::PopState(true);
 }
 
+// A particle system under its own matrix, tinted by the element.
+void DrawParticleElement(const CLayerParticleElement* e)
+{
+    const CParticleSystem* system = ParticleSystem_Find(e->system);
+    if (system == nullptr || !system->automatic_draw) return;
+    const Mat4 saved = GR_Matrix_Get(MatrixKind::World);
+    GR_Matrix_Set(MatrixKind::World, system->matrix);
+    ParticleSystem_Draw(e->system, e->blend, e->alpha);
+    GR_Matrix_Set(MatrixKind::World, saved);
+}
+
 void DrawElement(const DrawRect& rect, CLayer* layer, CLayerElement* e)
 {
     switch (e->Kind()) {
@@ -211,6 +222,7 @@ void DrawElement(const DrawRect& rect, CLayer* layer, CLayerElement* e)
     case LAYER_ELEMENT_TILE: DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(e)); break;
     case LAYER_ELEMENT_OLD_TILELIST: DrawOldTiles(rect, layer, static_cast<CLayerOldTilemapElement*>(e)); break;
     case LAYER_ELEMENT_TILEMAP: Layer_DrawTilemap(rect, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0); break;
+    case LAYER_ELEMENT_PARTICLE: DrawParticleElement(static_cast<CLayerParticleElement*>(e)); break;
     default: break;
     }
 }

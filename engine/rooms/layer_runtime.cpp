@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "instances/instance.h"
-#include "render/particle_systems.h"
 #include "rooms/layers.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "rooms/sequence_elements.h"
 
@@ -20,10 +20,9 @@ std::vector<CLayer*>& PendingLayers()
 
 void BuildParticle(CLayer* layer, CLayerParticleElement* e)
 {
-    if (e->asset != -1 && ParticleSystem_Find(e->system) == nullptr) {
-        const int32_t id = ParticleSystem_Instantiate(e->asset, layer->id, e->id, e->system);
-        if (id != -1) e->system = id;
-    }
+    CParticleSystemAsset* asset = ParticleSystemAsset_Data(e->asset);
+    if (asset != nullptr && ParticleSystem_Find(e->system) == nullptr)
+        CParticleSystemAsset::Instantiate(asset, layer->id, false, e, e->system);
     e->runtimeBuilt = 1;
 }
 

@@ -1,7 +1,7 @@
 // The particle-system element builtins: they read and change an element's
 // placement and tint; its system follows on its next transform build.
-#include "render/particle_systems.h"
 #include "rooms/layer_builtin_support.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "script/function_registry.h"
 
@@ -38,7 +38,7 @@ void F_ParticleGetSystem(RValue& result, CInstance*, CInstance*, int32_t argc, L
     CLayerParticleElement* e = ParticleElement(args);
     if (e == nullptr || e->system == -1) return;
     if (const CParticleSystem* system = ParticleSystem_Find(e->system))
-        LayerResult_Ref(result, REFTYPE_PARTICLE_SYSTEM_RESOURCE, system->assetIndex);
+        LayerResult_Ref(result, REFTYPE_PARTICLE_SYSTEM_RESOURCE, system->asset);
 }
 
 template <typename Read>

@@ -15,6 +15,7 @@
 #include "gamedata_writer_backgrounds.h"
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
+#include "gamedata_writer_particles.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
@@ -120,6 +121,11 @@ struct RunningGame {
     // Tile sets; one without a page entry shows the first entry of the page.
     std::vector<BackgroundDesc> tilesets;
     std::vector<ShaderDesc> shaders;
+    // Named images (EMBI): a name and the index of its page entry (sprites needed for the page).
+    std::vector<std::pair<std::string, int32_t>> embeddedImages;
+    // Particle emitter templates and system assets (no chunks when both are empty).
+    std::vector<ParticleEmitterDesc> particleEmitters;
+    std::vector<ParticleSystemDesc> particleSystems;
     // Texts the code pushes, first in the string table (so their indices are these).
     std::vector<std::string> strings;
 
@@ -164,6 +170,11 @@ struct RunningGame {
                     if (f.chunk == kRunningPageMarker) f = entries.at(f.offset);
             }
             WriteSprites(w, sprites);
+            if (!embeddedImages.empty()) {
+                ChunkWriter& embi = w.Chunk("EMBI");
+                embi.U32(1).U32(uint32_t(embeddedImages.size()));
+                for (const auto& [name, entry] : embeddedImages) embi.String(name).Ref(entries.at(size_t(entry)));
+            }
             for (BackgroundDesc& b : tilesets)
                 if (b.pageEntry.chunk == -1) b.pageEntry = entries[0];
         }
@@ -177,6 +188,10 @@ struct RunningGame {
         for (size_t k = 0; k < codes.size(); ++k) refs.Add(starts[k], codes[k].functions, codes[k].variables);
         refs.Write(w);
         if (!shaders.empty()) WriteShaders(w, shaders);
+        if (!particleEmitters.empty() || !particleSystems.empty()) {
+            WriteParticleEmitters(w, particleEmitters);
+            WriteParticleSystems(w, particleSystems);
+        }
         WriteObjects(w, objects, header.version);
         WriteRooms(w, rooms);
         WriteIdList(w, "GLOB", {});

@@ -9,7 +9,7 @@
 
 #include "graphics/fonts.h"
 #include "instances/instance.h"
-#include "render/particle_systems.h"
+#include "rooms/particles.h"
 #include "rooms/layer_builtins.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
@@ -294,12 +294,10 @@ TEST_F(LayerBuiltins, ParticleSystemAndInstanceReferences)
     const int32_t id = Layer_AddElement(g_layerCurrent, layer, e, false);
     EXPECT_EQ(Call("layer_particle_get_instance", {Num(id)}), 77);
     EXPECT_EQ(Call("layer_particle_get_system", {Num(id)}), -1);
-    CParticleSystem system;
-    system.id = 77;
-    system.assetIndex = 4;
-    ParticleSystem_Register(&system);
+    ASSERT_EQ(ParticleSystem_Create(-1, true, nullptr, 77), 77);
+    ParticleSystem_Find(77)->asset = 4;
     EXPECT_EQ(Call("layer_particle_get_system", {Num(id)}), 4);
-    ParticleSystem_Unregister(77);
+    ParticleSystem_Destroy(77);
 }
 
 TEST_F(LayerBuiltins, TextAlignmentBytesAndTextCopies)

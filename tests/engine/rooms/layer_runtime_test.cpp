@@ -9,7 +9,7 @@
 #include "graphics/sprites.h"
 #include "host/room_switch.h"
 #include "instances/instance.h"
-#include "render/particle_systems.h"
+#include "rooms/particles.h"
 #include "rooms/layer_runtime.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
@@ -27,17 +27,18 @@ protected:
         room = new CRoom();
         saved = g_CurrentRoom;
         g_CurrentRoom = room;
-        ParticleSystem_AssetTable.push_back(&asset);
+        asset.index = 0;
+        g_ParticleSystemAssets.push_back(&asset);
     }
     void TearDown() override
     {
+        ParticleSystem_DestroyAll(); // while their elements' room is current
         // The room deletes the instances in its lists.
         for (CInstance* i : made) Instance_Unregister(i);
         delete room;
         Layer_AdoptPendingLayers(nullptr); // frees what a test left pending
         g_CurrentRoom = saved;
-        ParticleSystem_AssetTable.clear();
-        ParticleSystem_FreeInstantiated();
+        g_ParticleSystemAssets.clear();
         SequenceTables_Free();
     }
 
@@ -66,7 +67,7 @@ protected:
         return out;
     }
 
-    ParticleSystemAsset asset{"ps_sparks", 0};
+    CParticleSystemAsset asset;
     CRoom* room = nullptr;
     CRoom* saved = nullptr;
     std::vector<CInstance*> made;
@@ -120,7 +121,7 @@ TEST_F(LayerRuntime, RoomStartBindsBuildsAndCleansUpAndRoomEndReleases)
     EXPECT_EQ(player->headPosition, 12.0f);
     EXPECT_EQ(room->sequenceElementIds, (std::vector<int32_t>{sequence->id}));
     ASSERT_NE(ParticleSystem_Find(particles->system), nullptr);
-    EXPECT_EQ(ParticleSystem_Find(particles->system)->elementId, particles->id);
+    EXPECT_EQ(ParticleSystem_Find(particles->system)->element, particles->id);
     EXPECT_EQ(noAsset->runtimeBuilt, 1); // built flag without a system
     EXPECT_EQ(noAsset->system, -1);
     EXPECT_EQ(named->layerId, assets->id);

@@ -13,7 +13,7 @@
 #include "instances/instance.h"
 #include "instances/paths.h"
 #include "instances/timelines.h"
-#include "render/particle_systems.h"
+#include "rooms/particles.h"
 #include "render/shaders.h"
 #include "rooms/backgrounds.h"
 #include "rooms/room.h"
@@ -97,7 +97,13 @@ std::string Shown(const TestOwned& v)
 CScript g_MoveScript;
 CSprite g_SharedSprite, g_OtherSprite;
 CSprite* g_Sprites[3] = {&g_SharedSprite, nullptr, &g_OtherSprite};
-ParticleSystemAsset g_Fire{"ps_fire", 7};
+char g_FireName[] = "ps_fire";
+CParticleSystemAsset g_Fire = [] {
+    CParticleSystemAsset a;
+    a.name = g_FireName;
+    a.index = 7;
+    return a;
+}();
 
 // One asset of every kind, with some names shared between kinds.
 class Assets : public ::testing::Test {
@@ -123,7 +129,7 @@ protected:
         g_ShaderAssets.Add("sh");
         g_SequenceAssets.Add("seq");
         g_AnimCurveAssets.Add("curve");
-        ParticleSystem_AssetTable = {nullptr, &g_Fire};
+        g_ParticleSystemAssets = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &g_Fire};
         Script_FreeTable();
         g_MoveScript.name = "krs_Script_scr_move";
         g_MoveScript.function = RecordingScript;
@@ -140,7 +146,7 @@ protected:
             table->Clear();
         Font_Init();
         g_RoomDefinitions.clear();
-        ParticleSystem_AssetTable.clear();
+        g_ParticleSystemAssets.clear();
         Script_FreeTable();
     }
     int32_t scriptId = -1;

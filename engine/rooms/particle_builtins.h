@@ -1,0 +1,5 @@
+// The particle builtins.
+#pragma once
+
+// Adds the particle builtins to the builtin table.
+void Particle_AddFunctions();
