@@ -25,6 +25,7 @@
 #include <ctime>
 
 #include "audio/audio_engine.h"
+#include "data/async_maps.h"
 #include "data/buffer_async.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
@@ -91,7 +92,7 @@
 #include "instances/physics_builtins.h"
 #include "instances/world.h"
 #include "net/network.h"
-#include "net/steam_functions.h"
+#include "host/extension_host.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/gpu.h"
@@ -351,7 +352,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
-    Steam_AddExtensionFunctions();
+    ExtensionHost_Install();
     Draw_SetDrawEventSetter([](bool enabled) { g_GameState.drawingEnabled = enabled; });
     Parameter_SetSource(CommandLine_ParameterCount, CommandLine_Parameter);
     RegisterLoadSteps();
@@ -368,7 +369,9 @@ void StartUp()
         *h = Gui_GetHeight();
     });
     Joystick_Reset();
-    Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
+    // A handler that destroyed async_load itself gets the warning.
+    Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, false); });
+    AsyncMaps_Install();
     GameSave_InstallSections();
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
