@@ -96,8 +96,12 @@ std::vector<uint8_t> BuildGameData()
     // The Steamworks package: the runtime's built-in module stands in for its library.
     ExtensionPackageDesc steam;
     steam.name = "Steamworks";
-    steam.files.push_back({"Steamworks.so", "", "", 1,
-                           {{"steam_initialised", "", 0, 12, 2, {}}, {"steam_current_game_language", "", 1, 12, 1, {}}}});
+    steam.files.push_back(
+        {"Steamworks.so",
+         "",
+         "",
+         1,
+         {{"steam_initialised", "", 0, 12, 2, {}}, {"steam_current_game_language", "", 1, 12, 1, {}}}});
     WriteExtensions(writer, {steam});
     WriteScripts(writer, Scripts());
     WriteObjects(writer, Objects(), header.version);

@@ -8,7 +8,8 @@ std::string ToBase64(const std::string& text)
     std::string out;
     size_t i = 0;
     for (; i + 2 < text.size(); i += 3) {
-        const uint32_t v = uint32_t(uint8_t(text[i])) << 16 | uint32_t(uint8_t(text[i + 1])) << 8 | uint8_t(text[i + 2]);
+        const uint32_t v =
+            uint32_t(uint8_t(text[i])) << 16 | uint32_t(uint8_t(text[i + 1])) << 8 | uint8_t(text[i + 2]);
         out += kDigits[v >> 18];
         out += kDigits[(v >> 12) & 63];
         out += kDigits[(v >> 6) & 63];

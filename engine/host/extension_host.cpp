@@ -24,7 +24,7 @@ bool ResolveBundleLibrary(const char* name, std::string* path)
 {
     if (!LoadSave_FileExists(name)) return false;
     char out[1024];
-    if (!LoadSave_ResolveReadPath(out, sizeof out, name)) return false;
+    if (LoadSave_ResolveReadPath(out, sizeof out, name) != 0) return false;
     *path = out;
     return true;
 }
@@ -63,11 +63,7 @@ void RunnerConsolePrint(const char* format, ...)
 
 void PostMapEventSlot(int32_t map, int32_t subtype) { Async_PostMapEvent(map, subtype); }
 
-template <class F>
-void* Slot(F* function)
-{
-    return reinterpret_cast<void*>(function);
-}
+template <class F> void* Slot(F* function) { return reinterpret_cast<void*>(function); }
 
 DVRunnerInterface BuildRunnerInterface()
 {

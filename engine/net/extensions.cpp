@@ -97,8 +97,8 @@ bool ReadOffsetList(uint32_t at, std::vector<uint32_t>* out)
 bool ReadFunction(uint32_t at, CExtensionFunction* f)
 {
     uint32_t name = 0, id = 0, convention = 0, result = 0, external = 0, count = 0;
-    if (!FileU32(at, &name) || !FileU32(at + 4, &id) || !FileU32(at + 8, &convention) ||
-        !FileU32(at + 12, &result) || !FileU32(at + 16, &external) || !FileU32(at + 20, &count))
+    if (!FileU32(at, &name) || !FileU32(at + 4, &id) || !FileU32(at + 8, &convention) || !FileU32(at + 12, &result) ||
+        !FileU32(at + 16, &external) || !FileU32(at + 20, &count))
         return false;
     f->name = FileText(name);
     f->id = int32_t(id);
@@ -159,10 +159,7 @@ bool ReadPackage(uint32_t at, CExtensionPackage* package)
     return true;
 }
 
-bool ReadEXTN(uint8_t* payload, uint32_t length, uint8_t* base)
-{
-    return Extension_LoadChunk(payload, length, base);
-}
+bool ReadEXTN(uint8_t* payload, uint32_t length, uint8_t* base) { return Extension_LoadChunk(payload, length, base); }
 
 ChunkReaderRegistrar g_ExtnReader(ChunkTag("EXTN"), ChunkPass::First, ReadEXTN);
 
@@ -205,12 +202,12 @@ const char* ElfMachineName(uint32_t machine)
 const char* PeMachineName(uint32_t machine)
 {
     static const std::pair<uint32_t, const char*> kNames[] = {
-        {0x1, "TARGET_HOST"}, {0x14C, "x86/I386"},   {0x162, "R3000"},    {0x166, "R4000"},     {0x168, "R10000"},
-        {0x169, "WCEMIPSV2"}, {0x184, "ALPHA"},      {0x1A2, "SH3"},      {0x1A3, "SH3DSP"},    {0x1A4, "SH3E"},
-        {0x1A6, "SH4"},       {0x1A8, "SH5"},        {0x1C0, "ARM"},      {0x1C2, "THUMB"},     {0x1C4, "ARMNT"},
-        {0x1D3, "AM33"},      {0x1F0, "POWERPC"},    {0x1F1, "POWERPCFP"}, {0x200, "IA64"},     {0x266, "MIPS16"},
-        {0x284, "ALPHA64"},   {0x366, "MIPSFPU"},    {0x466, "MIPSFPU16"}, {0x520, "TRICORE"},  {0xCEF, "CEF"},
-        {0xEBC, "EBC"},       {0x8664, "x64/AMD64"}, {0x9041, "M32R"},    {0xAA64, "ARM64"},    {0xC0EE, "CEE"}};
+        {0x1, "TARGET_HOST"}, {0x14C, "x86/I386"},   {0x162, "R3000"},     {0x166, "R4000"},   {0x168, "R10000"},
+        {0x169, "WCEMIPSV2"}, {0x184, "ALPHA"},      {0x1A2, "SH3"},       {0x1A3, "SH3DSP"},  {0x1A4, "SH3E"},
+        {0x1A6, "SH4"},       {0x1A8, "SH5"},        {0x1C0, "ARM"},       {0x1C2, "THUMB"},   {0x1C4, "ARMNT"},
+        {0x1D3, "AM33"},      {0x1F0, "POWERPC"},    {0x1F1, "POWERPCFP"}, {0x200, "IA64"},    {0x266, "MIPS16"},
+        {0x284, "ALPHA64"},   {0x366, "MIPSFPU"},    {0x466, "MIPSFPU16"}, {0x520, "TRICORE"}, {0xCEF, "CEF"},
+        {0xEBC, "EBC"},       {0x8664, "x64/AMD64"}, {0x9041, "M32R"},     {0xAA64, "ARM64"},  {0xC0EE, "CEE"}};
     for (const auto& [value, name] : kNames)
         if (value == machine) return name;
     return "Unknown";
@@ -237,8 +234,8 @@ void PrintLoadFailure(const std::string& path, int code, const std::string& load
         g_LastInspectedPath = path;
         g_LastInspection = inspection;
     }
-    SecondConsole("LoadLibraryW(\"%s\") failed with error code %d (\"%s\")%s%s\n", path.c_str(), code,
-                  message.c_str(), inspection.empty() ? "" : ". ", inspection.c_str());
+    SecondConsole("LoadLibraryW(\"%s\") failed with error code %d (\"%s\")%s%s\n", path.c_str(), code, message.c_str(),
+                  inspection.empty() ? "" : ". ", inspection.c_str());
 }
 
 // ---- binding ----
@@ -298,7 +295,8 @@ void CallInitialiser(void* module, const std::string& path)
         const int32_t id = Extension_DefineDLLFunction(module, path.c_str(), name, 0, 0, nullptr, 0);
         if (id < 0) continue;
         // The result (none, bool or double) is not used; passing it through an int return reads nothing.
-        auto initialise = reinterpret_cast<void (*)(const void*, unsigned long long)>(g_DLLFunctions[size_t(id)]->function);
+        auto initialise =
+            reinterpret_cast<void (*)(const void*, unsigned long long)>(g_DLLFunctions[size_t(id)]->function);
         initialise(g_RunnerInterface, g_RunnerInterfaceSize);
         return;
     }
@@ -338,8 +336,7 @@ const char* ArgumentAsPointer(const RValue* value)
 
 // One cast per call key: each of up to 4 arguments a double or a text pointer.
 template <class R, class... Done>
-R CallMixed(void* f, int32_t count, const int32_t* flags, const double* numbers, const char* const* texts,
-            Done... done)
+R CallMixed(void* f, int32_t count, const int32_t* flags, const double* numbers, const char* const* texts, Done... done)
 {
     constexpr int32_t index = int32_t(sizeof...(Done));
     if constexpr (index >= 4) {
@@ -351,17 +348,14 @@ R CallMixed(void* f, int32_t count, const int32_t* flags, const double* numbers,
     }
 }
 
-template <size_t>
-using NumberArg = double;
+template <size_t> using NumberArg = double;
 
-template <class R, size_t... I>
-R CallNumbersN(void* f, const double* n, std::index_sequence<I...>)
+template <class R, size_t... I> R CallNumbersN(void* f, const double* n, std::index_sequence<I...>)
 {
     return reinterpret_cast<R (*)(NumberArg<I>...)>(f)(n[I]...);
 }
 
-template <class R>
-bool CallNumbers(void* f, int32_t count, const double* n, R* out)
+template <class R> bool CallNumbers(void* f, int32_t count, const double* n, R* out)
 {
     switch (count) {
     case 5: *out = CallNumbersN<R>(f, n, std::make_index_sequence<5>{}); return true;
@@ -419,8 +413,9 @@ bool RunFileFunction(CExtensionPackage* package, const std::string& name, bool i
         }
     } else {
         char text[1024];
-        std::snprintf(text, sizeof text, init ? "Could not locate initialization function %s"
-                                              : "Could not locate finalization function %s",
+        std::snprintf(text, sizeof text,
+                      init ? "Could not locate initialization function %s"
+                           : "Could not locate finalization function %s",
                       name.c_str());
         if (temp && g_DestroyTemp) g_DestroyTemp(temp);
         Code_RaiseErrorText(text);
@@ -582,10 +577,9 @@ void Extension_BindDLLFunctions()
                 f.package = p;
                 int32_t flags[17] = {};
                 for (int32_t i = 0; i < 16; ++i) flags[i] = f.argumentKinds[i] == 1 ? 1 : 0;
-                const int32_t dll =
-                    Extension_DefineDLLFunction(module, path.c_str(), f.externalName.c_str(),
-                                                f.callingConvention == 12 ? 0 : 1, f.argumentCount, flags,
-                                                f.resultKind == 1 ? 1 : 0);
+                const int32_t dll = Extension_DefineDLLFunction(module, path.c_str(), f.externalName.c_str(),
+                                                                f.callingConvention == 12 ? 0 : 1, f.argumentCount,
+                                                                flags, f.resultKind == 1 ? 1 : 0);
                 if (f.id < 0 || size_t(f.id) >= g_ById.size()) continue;
                 g_ById[size_t(f.id)].dllFunction = dll;
                 g_ById[size_t(f.id)].kind = file.kind == 5 ? 5 : 0;
@@ -729,9 +723,8 @@ std::string Extension_InspectDLL(const char* path)
         const uint32_t machine = u16(18);
         if (head[4] != 2) return "The file is a 32-bit ELF object, the game is 64-bit.";
         if (machine == kOwnElfMachine) return "";
-        std::snprintf(text, sizeof text,
-                      "Machine type mismatch - library is type %u (%s), game is type %u (%s).", machine,
-                      ElfMachineName(machine), kOwnElfMachine, ElfMachineName(kOwnElfMachine));
+        std::snprintf(text, sizeof text, "Machine type mismatch - library is type %u (%s), game is type %u (%s).",
+                      machine, ElfMachineName(machine), kOwnElfMachine, ElfMachineName(kOwnElfMachine));
         return text;
     }
     const uint32_t signature = u16(0);
@@ -740,7 +733,8 @@ std::string Extension_InspectDLL(const char* path)
                       signature);
         std::string out = text;
         const uint32_t next = u16(2);
-        if (signature == 0x457F && next == 0x464C) out += " Looks like a Mac/Linux binary (ELF).";
+        if (signature == 0x457F && next == 0x464C)
+            out += " Looks like a Mac/Linux binary (ELF).";
         else if (((signature == 0xFACE || signature == 0xFACF) && next == 0xFEED) ||
                  (signature == 0xFECA && next == 0xBEBA))
             out += " Looks like a Mac binary (DyLib).";

@@ -9,9 +9,15 @@
 namespace {
 char g_text[512];
 double Weigh(int i, double v) { return (i + 1) * v; }
-double Weigh(int i, const char* s) { return (i + 1) * (s ? 1000.0 * double(uint8_t(s[0])) + double(std::strlen(s)) : -1.0); }
+double Weigh(int i, const char* s)
+{
+    return (i + 1) * (s ? 1000.0 * double(uint8_t(s[0])) + double(std::strlen(s)) : -1.0);
+}
 void Put(double v) { std::snprintf(g_text + std::strlen(g_text), sizeof g_text - std::strlen(g_text), "n%g|", v); }
-void Put(const char* s) { std::snprintf(g_text + std::strlen(g_text), sizeof g_text - std::strlen(g_text), "s%s|", s ? s : "(null)"); }
+void Put(const char* s)
+{
+    std::snprintf(g_text + std::strlen(g_text), sizeof g_text - std::strlen(g_text), "s%s|", s ? s : "(null)");
+}
 } // namespace
 
 extern "C" {

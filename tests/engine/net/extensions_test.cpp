@@ -222,8 +222,8 @@ TEST_F(Extensions, ConversionsWrongCountsNullTextsAndTheNoCallSwitch)
 {
     ExtensionPackageDesc p;
     p.name = "KvTest";
-    p.files.push_back(File("kvtest_ext.so", {Fn("k121", 0, {1, 2}), Fn("null_text", 1, {}, 1), Fn("k11", 2, {2}),
-                                             Fn("k21", 3, {1})}));
+    p.files.push_back(File("kvtest_ext.so",
+                           {Fn("k121", 0, {1, 2}), Fn("null_text", 1, {}, 1), Fn("k11", 2, {2}), Fn("k21", 3, {1})}));
     ASSERT_TRUE(Load({p}));
     // A text where a number is declared arrives as 0; a number where a text is declared as null.
     EXPECT_DOUBLE_EQ(Call("k11", {Text("9")}).real, 0.5);
@@ -294,9 +294,8 @@ TEST_F(Extensions, NamePatternsParameterChecksAndAFunctionDefinedTwice)
     ASSERT_TRUE(Load({p}));
     const std::string text = out.Text();
     EXPECT_EQ(text.find("LoadLibraryW"), std::string::npos) << text;
-    EXPECT_NE(
-        text.find("ERROR :: Extension function k11111 has more than 4 parameters and they are not all numbers\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("ERROR :: Extension function k11111 has more than 4 parameters and they are not all numbers\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("ERROR :: Extension function seventeen has too many parameters (limit 16) - has 17\n"),
               std::string::npos)
@@ -364,9 +363,9 @@ TEST_F(Extensions, TheRunnerInterfaceAndRegisterCallbacksPostEventsWithTheirMaps
 
     ExtensionPackageDesc p;
     p.name = "KvTest";
-    p.files.push_back(File("kvtest_ext.so", {Fn("table_size", 0, {}), Fn("table_post", 1, {2, 2}),
-                                             Fn("table_next_id", 2, {}), Fn("kv_RegisterCallbacks", 3, {2, 2, 2, 2}),
-                                             Fn("callbacks_post", 4, {2})}));
+    p.files.push_back(
+        File("kvtest_ext.so", {Fn("table_size", 0, {}), Fn("table_post", 1, {2, 2}), Fn("table_next_id", 2, {}),
+                               Fn("kv_RegisterCallbacks", 3, {2, 2, 2, 2}), Fn("callbacks_post", 4, {2})}));
     ASSERT_TRUE(Load({p}));
     EXPECT_DOUBLE_EQ(Call("table_size").real, 800);
     EXPECT_EQ(Call("table_next_id").real, Async_PeekRequestId());
@@ -384,10 +383,10 @@ TEST_F(Extensions, StartAndEndFunctionsRunOnceEach)
 {
     ExtensionPackageDesc p;
     p.name = "KvTest";
-    p.files.push_back(File("kvtest_ext.so",
-                           {Fn("ext_init", 0, {}), Fn("ext_final", 1, {}), Fn("ext_init_count", 2, {}),
-                            Fn("ext_final_count", 3, {})},
-                           "ext_init", "ext_final"));
+    p.files.push_back(
+        File("kvtest_ext.so",
+             {Fn("ext_init", 0, {}), Fn("ext_final", 1, {}), Fn("ext_init_count", 2, {}), Fn("ext_final_count", 3, {})},
+             "ext_init", "ext_final"));
     ASSERT_TRUE(Load({p}));
     const double inits = Call("ext_init_count").real;
     const double finals = Call("ext_final_count").real;
@@ -446,8 +445,8 @@ TEST_F(Extensions, TheSteamFunctionsResolveThroughTheDeclaredPackage)
 {
     ExtensionPackageDesc steam;
     steam.name = "Steamworks";
-    steam.files.push_back(File(kSteamworksLibrary, {Fn("steam_initialised", 0, {}),
-                                                    Fn("steam_current_game_language", 1, {}, 1)}));
+    steam.files.push_back(
+        File(kSteamworksLibrary, {Fn("steam_initialised", 0, {}), Fn("steam_current_game_language", 1, {}, 1)}));
     ASSERT_TRUE(Load({steam}));
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("steam_initialised", &id));
