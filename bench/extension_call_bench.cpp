@@ -25,7 +25,8 @@ int32_t BenchFunctionId()
         std::string path;
         void* module = Extension_LoadDLL("kvbench.so", &path);
         const int32_t flags[17] = {};
-        return Extension_DefineDLLFunction(module, path.c_str(), "bench_add", 0, 2, flags, 0);
+        const int32_t id = Extension_DefineDLLFunction(module, path.c_str(), "bench_add", 0, 2, flags, 0);
+        return id;
     }();
     return id;
 }
@@ -38,11 +39,12 @@ void BM_ExtensionCall(benchmark::State& state)
     RValue_InitReal(&args[1], 2.5);
     RValue result;
     RValue_InitReal(&result, 0);
+    int64_t wrong = 0;
     for (auto _ : state) {
         Extension_CallDLL(nullptr, nullptr, id, 2, args, &result);
-        benchmark::DoNotOptimize(result.real);
+        wrong += result.real != 4.0;
     }
-    if (result.real != 4.0) state.SkipWithError("wrong sum");
+    if (wrong != 0) state.SkipWithError("wrong sum");
 }
 BENCHMARK(BM_ExtensionCall);
 
