@@ -699,6 +699,57 @@ void Extension_FreeExternal(const char* library)
     }
 }
 
+namespace {
+
+using PreGraphicsShape = void (*)(const char*);
+
+int32_t CallPreGraphicsInit(const char* file, const char* function, const char* argument)
+{
+    std::string path;
+    void* module = Extension_LoadDLL(file, &path);
+    if (!module) return -1;
+    const int32_t flags[17] = {1};
+    int32_t kind = 0;
+    void* entry = FindExport(module, function, 1, flags, &kind);
+    if (!entry) {
+        SecondConsole("Could not find function \"%s\" in \"%s\" with argument types [%s].\n", function, path.c_str(),
+                      "1");
+        return -1;
+    }
+    if (kind == 2) {
+        RValue arg, result;
+        RValue_InitStringCopy(&arg, argument);
+        RValue_InitUndefined(&result);
+        reinterpret_cast<BuiltinShape>(entry)(result, nullptr, nullptr, 1, &arg);
+        RValue_FreeIfOwned(&arg);
+        RValue_FreeIfOwned(&result);
+    } else {
+        reinterpret_cast<PreGraphicsShape>(entry)(argument);
+    }
+    return 0;
+}
+
+} // namespace
+
+void Extension_RunPreGraphicsInit(const char* fileList, const char* function, const char* argument)
+{
+    if (!fileList || !function) return;
+    const std::string list = fileList;
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t bar = list.find('|', at);
+        const std::string file = list.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+        at = bar == std::string::npos ? list.size() + 1 : bar + 1;
+        if (file.empty()) continue;
+        // Beside the game only: the save area is not searched for libraries.
+        std::string path;
+        if (!g_ResolveBundle || !g_ResolveBundle(file.c_str(), &path)) continue;
+        CallPreGraphicsInit(file.c_str(), function, argument ? argument : "");
+        return;
+    }
+    g_MainConsole->Output("Failed to initialized extension, tried files: %s.\n", fileList);
+}
+
 DLL_RFunction* Extension_GetDLLFunction(int32_t id)
 {
     return id >= 0 && size_t(id) < g_DLLFunctions.size() ? g_DLLFunctions[size_t(id)] : nullptr;

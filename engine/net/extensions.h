@@ -93,6 +93,9 @@ int32_t Extension_DefineExternal(const char* library, const char* name, int32_t 
                                  const int32_t* stringFlags, int32_t stringResult);
 void Extension_FreeExternal(const char* library);
 DLL_RFunction* Extension_GetDLLFunction(int32_t id);
+// The pre-graphics hook of "options.ini": the first file of the '|'-separated list found
+// beside the game gets its function called with the argument text.
+void Extension_RunPreGraphicsInit(const char* fileList, const char* function, const char* argument);
 // The inspection text of a library that did not load ("" when nothing looks wrong).
 std::string Extension_InspectDLL(const char* path);
 

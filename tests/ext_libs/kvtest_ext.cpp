@@ -610,3 +610,11 @@ void shaped(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     result.real = argc + (argc > 0 ? args[0].real : 0);
     result.kind = 0;
 }
+
+// The pre-graphics hook keeps its argument.
+static char g_preGraphics[64] = "none";
+extern "C" void PreGraphicsInitialisation(const char* argument)
+{
+    std::snprintf(g_preGraphics, sizeof g_preGraphics, "%s", argument ? argument : "(null)");
+}
+extern "C" const char* pregraphics_arg() { return g_preGraphics; }

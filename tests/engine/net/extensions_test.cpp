@@ -397,6 +397,21 @@ TEST_F(Extensions, StartAndEndFunctionsRunOnceEach)
     EXPECT_DOUBLE_EQ(Call("ext_final_count").real, finals + 1);
 }
 
+TEST_F(Extensions, ThePreGraphicsHookCallsTheFirstFileFoundWithItsArgument)
+{
+    CapturedStdOut out;
+    Extension_RunPreGraphicsInit("absent.so||nothing.so", "PreGraphicsInitialisation", "x");
+    EXPECT_NE(out.Text().find("Failed to initialized extension, tried files: absent.so||nothing.so.\n"),
+              std::string::npos)
+        << out.Text();
+    Extension_RunPreGraphicsInit("absent.so|kvtest_ext.so", "PreGraphicsInitialisation", "from-ini");
+    ExtensionPackageDesc p;
+    p.name = "KvTest";
+    p.files.push_back(File("kvtest_ext.so", {Fn("pregraphics_arg", 0, {}, 1)}));
+    ASSERT_TRUE(Load({p}));
+    EXPECT_EQ(TextOf(Call("pregraphics_arg")), "from-ini");
+}
+
 TEST_F(Extensions, PackagesAndOptionsAnswerTheQueries)
 {
     ExtensionPackageDesc first;
