@@ -2,8 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "data/buffer.h"
+#include "data/buffer_lock.h"
+#include "data/buffer_table.h"
 #include "data/ds_list_map_builtins.h"
 #include "data/ds_map.h"
 #include "data/sandbox.h"
@@ -12,8 +16,19 @@
 #include "net/extensions.h"
 #include "net/network.h"
 #include "net/steam_functions.h"
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/threads.h"
 #include "script/args.h"
+#include "script/array.h"
+#include "script/checksum.h"
+#include "script/conversions.h"
+#include "script/function_registry.h"
+#include "script/gc.h"
+#include "script/hashmap.h"
+#include "script/object.h"
+#include "script/script.h"
+#include "script/variable_names.h"
 #include "script/errors.h"
 #include "script/runner_state.h"
 #include "script/string.h"
@@ -63,6 +78,153 @@ void RunnerConsolePrint(const char* format, ...)
 
 void PostMapEventSlot(int32_t map, int32_t subtype) { Async_PostMapEvent(map, subtype); }
 
+void* RunnerReAlloc(void* block, size_t size) { return Code_Realloc(block, size); }
+
+uint32_t RunnerKind(const RValue* value) { return value->kind & KIND_MASK; }
+
+int32_t RunnerFreeValue(RValue* value)
+{
+    RValue_FreeIfOwned(value);
+    RValue_InitUndefined(value);
+    return 0;
+}
+
+void RunnerCopyValue(RValue* destination, const RValue* source)
+{
+    RValue_FreeIfOwned(destination);
+    RValue_CopyConstruct(destination, source);
+}
+
+Mutex* RunnerMutexCreate(const char*) { return new Mutex(); }
+void RunnerMutexDestroy(Mutex* mutex) { delete mutex; }
+void RunnerMutexLock(Mutex* mutex) { mutex->Lock(); }
+void RunnerMutexUnlock(Mutex* mutex) { mutex->Unlock(); }
+
+// Slot 51: a copy of the buffer's used bytes (Code_Alloc block, the library frees it).
+bool RunnerBufferGetContent(int32_t index, void** data, int32_t* size)
+{
+    MutexLock hold(Buffer_GetMutex());
+    IBuffer* buffer = Buffer_Get(index);
+    if (!buffer) return false;
+    *data = nullptr;
+    *size = 0;
+    if (buffer->usedSize > 0 && buffer->data) {
+        *data = Code_Alloc(size_t(buffer->usedSize));
+        std::memcpy(*data, buffer->data, size_t(buffer->usedSize));
+        *size = buffer->usedSize;
+    }
+    return true;
+}
+
+int32_t RunnerBufferWriteContent(int32_t index, int32_t offset, const void* data, int32_t size, bool grow, bool wrap)
+{
+    MutexLock hold(Buffer_GetMutex());
+    IBuffer* buffer = Buffer_Get(index);
+    if (!buffer) return -1;
+    return Buffer_CopyMemory(buffer, data, size, 0, size, offset, grow, wrap, false);
+}
+
+// Slot 54 points here; the runtime keeps it at zero.
+void* g_RunnerZeroField = nullptr;
+
+// Slot 65: false unless the text (in 4-byte groups, less one for the NUL) holds the encoding.
+bool RunnerBase64Encode(const void* data, int32_t length, char* text, int32_t textSize)
+{
+    if (textSize < 4) return false;
+    const int32_t groups = length / 3 + (length % 3 != 0 ? 1 : 0);
+    if (textSize / 4 - 1 < groups) return false;
+    return Base64_Encode(data, length, text, textSize) >= 0;
+}
+
+void RunnerCreateStruct(RValue* value)
+{
+    RValue_FreeIfOwned(value);
+    RValue_InitObject(value, DVObjectBase_AllocStruct(0, OBJECT_DEFAULT_MEMBER_KIND, OBJECT_KIND_STRUCT));
+    Struct_InitGeneric(value);
+}
+
+void StructPut(RValue* target, const char* name, RValue* value)
+{
+    if (!target || target->Kind() != VALUE_OBJECT || !target->obj || !name) {
+        RValue_FreeIfOwned(value);
+        return;
+    }
+    GCWriteContextScope context(target->obj);
+    RValue_Assign(DVObjectBase_GetOrCreateMemberByName(target->obj, name), value);
+    RValue_FreeIfOwned(value);
+}
+
+void RunnerStructAddBool(RValue* target, const char* name, bool flag)
+{
+    RValue v;
+    RValue_InitBool(&v, flag);
+    StructPut(target, name, &v);
+}
+void RunnerStructAddReal(RValue* target, const char* name, double number)
+{
+    RValue v;
+    RValue_InitReal(&v, number);
+    StructPut(target, name, &v);
+}
+void RunnerStructAddInt(RValue* target, const char* name, int32_t number)
+{
+    RValue v;
+    RValue_InitInt32(&v, number);
+    StructPut(target, name, &v);
+}
+void RunnerStructAddInt64(RValue* target, const char* name, int64_t number)
+{
+    RValue v;
+    RValue_InitInt64(&v, number);
+    StructPut(target, name, &v);
+}
+void RunnerStructAddValue(RValue* target, const char* name, const RValue* value)
+{
+    RValue v;
+    RValue_CopyConstruct(&v, value);
+    StructPut(target, name, &v);
+}
+void RunnerStructAddString(RValue* target, const char* name, const char* text)
+{
+    RValue v;
+    RValue_InitStringCopy(&v, text ? text : "");
+    StructPut(target, name, &v);
+}
+
+RValue* RunnerStructGetMember(RValue* target, const char* name)
+{
+    if (!target || target->Kind() != VALUE_OBJECT || !target->obj || !name) return nullptr;
+    return DVObjectBase_FindMemberByName(target->obj, name);
+}
+
+// Slot 92: up to *count names in bucket order; answers the number of members.
+int32_t RunnerStructGetKeys(RValue* target, const char** names, int32_t* count)
+{
+    const int32_t room = count ? *count : 0;
+    int32_t stored = 0;
+    if (!target || target->Kind() != VALUE_OBJECT || !target->obj || !target->obj->members) {
+        if (count) *count = 0;
+        return 0;
+    }
+    const CVarHashMap* map = target->obj->members;
+    map->ForEach([&](uint32_t slot, RValue*) {
+        if (stored < room && names) names[stored++] = Variable_GetSlotName(target->obj, int32_t(slot));
+    });
+    if (count) *count = stored;
+    return map->count;
+}
+
+double RunnerArrayLength(const RValue* value)
+{
+    return value && value->Kind() == VALUE_ARRAY && value->arr ? double(value->arr->length) : -1.0;
+}
+
+const char* RunnerExtVersion(const char* package)
+{
+    const CExtensionPackage* p = Extension_GetPackage(Extension_FindPackage(package));
+    return p ? p->version.c_str() : nullptr;
+}
+
 template <class F> void* Slot(F* function) { return reinterpret_cast<void*>(function); }
 
 DVRunnerInterface BuildRunnerInterface()
@@ -73,6 +235,7 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[1] = Slot(RunnerConsolePrint);
     table.slots[3] = Slot(static_cast<void (*)(const char*, ...)>(Code_RaiseError));
     table.slots[4] = Slot(Code_Alloc);
+    table.slots[5] = Slot(RunnerReAlloc);
     table.slots[6] = Slot(Code_Free);
     table.slots[7] = Slot(String_Duplicate);
     table.slots[8] = Slot(Arg_GetBool);
@@ -83,12 +246,51 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[13] = Slot(Arg_GetInt64);
     table.slots[15] = Slot(Arg_GetNumberOrPtr);
     table.slots[16] = Slot(Arg_GetString);
+    table.slots[17] = Slot(RValue_ToBool);
+    table.slots[18] = Slot(RValue_ToReal);
+    table.slots[20] = Slot(RValue_ToInt64);
+    table.slots[21] = Slot(RValue_ToInt32);
+    table.slots[25] = Slot(RunnerCopyValue);
+    table.slots[26] = Slot(RunnerKind);
+    table.slots[27] = Slot(RunnerFreeValue);
+    table.slots[28] = Slot(RValue_SetStringCopy);
+    table.slots[30] = Slot(Script_FindByName);
+    table.slots[31] = Slot(Function_ExecuteById);
+    table.slots[32] = Slot(Function_Find);
+    table.slots[39] = Slot(Timing_Time);
+    table.slots[40] = Slot(Timing_SleepPrecise);
+    table.slots[41] = Slot(RunnerMutexCreate);
+    table.slots[42] = Slot(RunnerMutexDestroy);
+    table.slots[43] = Slot(RunnerMutexLock);
+    table.slots[44] = Slot(RunnerMutexUnlock);
     table.slots[45] = Slot(PostMapEventSlot);
     table.slots[46] = Slot(Async_PostMapBufferEvent);
     table.slots[47] = Slot(CreateDsMap);
     table.slots[48] = Slot(DsMapAddNumber);
     table.slots[49] = Slot(DsMapAddString);
+    table.slots[51] = Slot(RunnerBufferGetContent);
+    table.slots[52] = Slot(RunnerBufferWriteContent);
+    table.slots[53] = Slot(Buffer_Create);
+    table.slots[54] = &g_RunnerZeroField;
     table.slots[55] = const_cast<void*>(Async_NextIdAddress());
+    table.slots[61] = Slot(LoadSave_FileExists);
+    table.slots[63] = Slot(LoadSave_SaveFileExists);
+    table.slots[65] = Slot(RunnerBase64Encode);
+    table.slots[71] = Slot(RValue_KindName);
+    table.slots[75] = Slot(RunnerCreateStruct);
+    table.slots[76] = Slot(RunnerStructAddBool);
+    table.slots[77] = Slot(RunnerStructAddReal);
+    table.slots[78] = Slot(RunnerStructAddInt);
+    table.slots[79] = Slot(RunnerStructAddValue);
+    table.slots[80] = Slot(RunnerStructAddString);
+    table.slots[85] = Slot(Buffer_Get);
+    table.slots[88] = Slot(GetSavePrePend);
+    table.slots[89] = Slot(RunnerStructAddInt);
+    table.slots[90] = Slot(RunnerStructAddInt64);
+    table.slots[91] = Slot(RunnerStructGetMember);
+    table.slots[92] = Slot(RunnerStructGetKeys);
+    table.slots[98] = Slot(RunnerArrayLength);
+    table.slots[99] = Slot(RunnerExtVersion);
     return table;
 }
 

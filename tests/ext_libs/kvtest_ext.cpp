@@ -618,3 +618,47 @@ extern "C" void PreGraphicsInitialisation(const char* argument)
     std::snprintf(g_preGraphics, sizeof g_preGraphics, "%s", argument ? argument : "(null)");
 }
 extern "C" const char* pregraphics_arg() { return g_preGraphics; }
+
+// Buffer content through slot 51: -1 for a missing buffer, else the size, plus 1000 when no block came back.
+extern "C" double table_buffer_content(double buffer)
+{
+    using GetContent = bool (*)(int, void**, int*);
+    using FreeBlock = void (*)(void*);
+    void* data = reinterpret_cast<void*>(1);
+    int size = -5;
+    if (!reinterpret_cast<GetContent>(g_table[51])(int(buffer), &data, &size)) return -1;
+    const double answer = size + (data ? 0 : 1000) + (data ? static_cast<unsigned char*>(data)[0] / 1000.0 : 0);
+    if (data) reinterpret_cast<FreeBlock>(g_table[6])(data);
+    return answer;
+}
+
+// Slot 65 on three bytes into a text of the given size: 1 when it wrote "YWJj".
+extern "C" double table_base64(double textSize)
+{
+    using Encode = bool (*)(const void*, int, char*, int);
+    char text[32] = {};
+    if (!reinterpret_cast<Encode>(g_table[65])("abc", 3, text, int(textSize))) return 0;
+    return std::strcmp(text, "YWJj") == 0 ? 1 : -1;
+}
+
+// Builtin shape: a struct made through slots 75-80 and 89.
+void struct_probe(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    reinterpret_cast<void (*)(RValue*)>(g_table[75])(&result);
+    reinterpret_cast<void (*)(RValue*, const char*, bool)>(g_table[76])(&result, "flag", true);
+    reinterpret_cast<void (*)(RValue*, const char*, double)>(g_table[77])(&result, "real", 1.5);
+    reinterpret_cast<void (*)(RValue*, const char*, int)>(g_table[78])(&result, "int", 5);
+    reinterpret_cast<void (*)(RValue*, const char*, int)>(g_table[89])(&result, "int32", 6);
+    reinterpret_cast<void (*)(RValue*, const char*, const char*)>(g_table[80])(&result, "text", "x");
+}
+
+// Builtin shape: slot 92 on the struct argument with room for args[1] names:
+// the member total * 100 + the names stored * 10 + 1 when the first name is not empty.
+void struct_keys(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const char* names[8] = {};
+    int count = argc > 1 ? int(args[1].real) : 0;
+    const int total = reinterpret_cast<int (*)(RValue*, const char**, int*)>(g_table[92])(&args[0], names, &count);
+    result.real = total * 100 + count * 10 + (names[0] && names[0][0] ? 1 : 0);
+    result.kind = 0;
+}

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "data/async_maps.h"
+#include "data/buffer.h"
+#include "data/buffer_table.h"
 #include "data/ds_map.h"
 #include "gamedata_writer.h"
 #include "gamedata_writer_extensions.h"
@@ -29,6 +31,7 @@
 #include "script/conversions.h"
 #include "script/extensions.h"
 #include "script/function_registry.h"
+#include "script/object.h"
 #include "script/runner_state.h"
 #include "script/string.h"
 #include "script/value.h"
@@ -377,6 +380,49 @@ TEST_F(Extensions, TheRunnerInterfaceAndRegisterCallbacksPostEventsWithTheirMaps
     EXPECT_EQ(g_ExtSeen[1], std::make_pair(70, 42.0));
     Async_SetDeliveryHooks(nullptr, nullptr);
     Async_SetDataHooks(AsyncDataHooks{});
+}
+
+TEST_F(Extensions, TheRunnerInterfaceReadsBuffersEncodesAndBuildsStructs)
+{
+    ExtensionPackageDesc p;
+    p.name = "KvTest";
+    p.files.push_back(File("kvtest_ext.so", {Fn("table_buffer_content", 0, {2}), Fn("table_base64", 1, {2}),
+                                             Fn("struct_probe", 2, {}), Fn("struct_keys", 3, {2, 2})}));
+    ASSERT_TRUE(Load({p}));
+    // Slot 51: an empty buffer gives true with no block; a freed index gives false; bytes are copied.
+    const int32_t empty = Buffer_Create(16, BUFFER_GROW, 1);
+    EXPECT_DOUBLE_EQ(Call("table_buffer_content", {Num(empty)}).real, 1000);
+    const uint8_t bytes[] = {200, 2, 3};
+    Buffer_WriteBlock(empty, bytes, 3);
+    EXPECT_DOUBLE_EQ(Call("table_buffer_content", {Num(empty)}).real, 3.2);
+    Buffer_Free(empty);
+    EXPECT_DOUBLE_EQ(Call("table_buffer_content", {Num(empty)}).real, -1);
+    // Slot 65: three bytes need a text of at least 8.
+    for (const auto& [size, expected] : {std::pair{3, 0.0}, {4, 0.0}, {7, 0.0}, {8, 1.0}, {16, 1.0}})
+        EXPECT_DOUBLE_EQ(Call("table_base64", {Num(size)}).real, expected) << size;
+    // Slots 75-80 and 89: 78 and 89 both add a 32-bit integer.
+    RValue made = Call("struct_probe");
+    ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+    struct Member {
+        const char* name;
+        RValueKind kind;
+        double number;
+    };
+    for (const Member& m : {Member{"flag", VALUE_BOOL, 1}, Member{"real", VALUE_REAL, 1.5},
+                            Member{"int", VALUE_INT32, 5}, Member{"int32", VALUE_INT32, 6}}) {
+        const RValue* v = DVObjectBase_FindMemberByName(made.obj, m.name);
+        ASSERT_NE(v, nullptr) << m.name;
+        EXPECT_EQ(v->Kind(), m.kind) << m.name;
+        EXPECT_DOUBLE_EQ(RValue_ToReal(v), m.number) << m.name;
+    }
+    EXPECT_STREQ(RValue_StringText(DVObjectBase_FindMemberByName(made.obj, "text")), "x");
+    // Slot 92: room for 2 of 5 names stores 2 and answers 5; room for 8 stores all 5.
+    RValue copy;
+    RValue_CopyConstruct(&copy, &made);
+    EXPECT_DOUBLE_EQ(Call("struct_keys", {copy, Num(2)}).real, 521);
+    RValue_CopyConstruct(&copy, &made);
+    EXPECT_DOUBLE_EQ(Call("struct_keys", {copy, Num(8)}).real, 551);
+    RValue_FreeIfOwned(&made);
 }
 
 TEST_F(Extensions, StartAndEndFunctionsRunOnceEach)
