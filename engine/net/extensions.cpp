@@ -318,7 +318,7 @@ void InstallScriptTable()
 double ArgumentAsNumber(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
+    case VALUE_REAL: return value->real;
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_BOOL:
