@@ -27,6 +27,7 @@
 #include "audio/audio_engine.h"
 #include "data/async_maps.h"
 #include "data/buffer_async.h"
+#include "data/http_client.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
 #include "script/checksum.h"
@@ -179,7 +180,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions, BufferGraphics_AddFunctions, VertexBuilder_AddFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {Http_AddFunctions}},
     {"Shaders..", {Shader_RegisterBuiltins, VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
@@ -459,6 +460,7 @@ void Shutdown()
 {
     Gesture_Reset();
     Network_FreeAllSockets();
+    HTTP_JoinAll(true);
     Async_DiscardAll();
     Buffer_AsyncReset();
     GameSave_Reset();

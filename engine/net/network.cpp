@@ -310,6 +310,14 @@ void Async_SetDataHooks(const AsyncDataHooks& hooks)
 
 void Async_SetReaper(void (*reaper)()) { g_Reaper = reaper; }
 
+HTTP_REQ_CONTEXT* Async_FindNearestTail(bool (*match)(const HTTP_REQ_CONTEXT*))
+{
+    HTTP_REQ_CONTEXT* found = nullptr;
+    for (HTTP_REQ_CONTEXT* r = g_First; r; r = r->next)
+        if (r->active && match(r)) found = r;
+    return found;
+}
+
 void Async_Lock() { HttpMutex().Lock(); }
 void Async_Unlock() { HttpMutex().Unlock(); }
 

@@ -112,6 +112,8 @@ struct AsyncDataHooks {
 void Async_SetDataHooks(const AsyncDataHooks& hooks);
 // Run first in every async stage, before the lock is taken (the HTTP reaper).
 void Async_SetReaper(void (*reaper)());
+// The active record nearest the tail that matches; the caller holds the lock.
+HTTP_REQ_CONTEXT* Async_FindNearestTail(bool (*match)(const HTTP_REQ_CONTEXT*));
 // The lock of the list, for producers that set a record's state.
 void Async_Lock();
 void Async_Unlock();
