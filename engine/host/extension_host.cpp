@@ -9,6 +9,7 @@
 #include "data/buffer_lock.h"
 #include "data/buffer_table.h"
 #include "data/ds_list_map_builtins.h"
+#include "data/http_client.h"
 #include "data/ds_map.h"
 #include "data/sandbox.h"
 #include "instances/instance.h"
@@ -214,6 +215,51 @@ int32_t RunnerStructGetKeys(RValue* target, const char** names, int32_t* count)
     return map->count;
 }
 
+// Slots 33-35: an extension's callbacks take (record, user record, map out); the runtime's take
+// (record, map out), so the extension's pair and user record ride in a holder.
+using ExtensionProcess = int32_t (*)(HTTP_REQ_CONTEXT*, void*, int32_t*);
+using ExtensionCleanup = void (*)(HTTP_REQ_CONTEXT*);
+struct ExtensionHttpUser {
+    ExtensionProcess process;
+    ExtensionCleanup cleanup;
+    void* user;
+};
+
+int32_t ExtensionHttpProcess(HTTP_REQ_CONTEXT* record, int32_t* map)
+{
+    auto* holder = static_cast<ExtensionHttpUser*>(record->user);
+    return holder && holder->process ? holder->process(record, holder->user, map) : 0;
+}
+
+void ExtensionHttpCleanup(HTTP_REQ_CONTEXT* record)
+{
+    auto* holder = static_cast<ExtensionHttpUser*>(record->user);
+    if (!holder) return;
+    record->user = holder->user;
+    if (holder->cleanup) holder->cleanup(record);
+    record->user = nullptr;
+    delete holder;
+}
+
+void RunnerHttpGet(const char* url, ExtensionProcess process, ExtensionCleanup cleanup, void* user)
+{
+    HTTP_Get(url, ExtensionHttpProcess, ExtensionHttpCleanup, new ExtensionHttpUser{process, cleanup, user},
+             HTTP_GetConnectTimeout());
+}
+
+void RunnerHttpPost(const char* url, const char* body, ExtensionProcess process, ExtensionCleanup cleanup, void* user)
+{
+    HTTP_Post(url, body, ExtensionHttpProcess, ExtensionHttpCleanup, new ExtensionHttpUser{process, cleanup, user},
+              HTTP_GetConnectTimeout());
+}
+
+void RunnerHttpRequest(const char* url, const char* method, const char* headers, const void* body,
+                       ExtensionProcess process, ExtensionCleanup cleanup, void* user, int32_t bodyLength)
+{
+    HTTP_Request(url, method, headers, body, ExtensionHttpProcess, ExtensionHttpCleanup,
+                 new ExtensionHttpUser{process, cleanup, user}, HTTP_GetConnectTimeout(), bodyLength, false);
+}
+
 double RunnerArrayLength(const RValue* value)
 {
     return value && value->Kind() == VALUE_ARRAY && value->arr ? double(value->arr->length) : -1.0;
@@ -257,6 +303,9 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[30] = Slot(Script_FindByName);
     table.slots[31] = Slot(Function_ExecuteById);
     table.slots[32] = Slot(Function_Find);
+    table.slots[33] = Slot(RunnerHttpGet);
+    table.slots[34] = Slot(RunnerHttpPost);
+    table.slots[35] = Slot(RunnerHttpRequest);
     table.slots[39] = Slot(Timing_Time);
     table.slots[40] = Slot(Timing_SleepPrecise);
     table.slots[41] = Slot(RunnerMutexCreate);

@@ -662,3 +662,17 @@ void struct_keys(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     result.real = total * 100 + count * 10 + (names[0] && names[0][0] ? 1 : 0);
     result.kind = 0;
 }
+
+// Slot 55 read, then slot 33 started: the id read is the request's. The result map is {"ext_http": 1, "bytes": n}.
+static int ExtHttpProcess(void*, void*, int* map)
+{
+    *map = reinterpret_cast<CreateMapFn>(g_table[47])(1, "ext_http", 1.0, nullptr);
+    return 62;
+}
+extern "C" double table_http_get(const char* url)
+{
+    const double id = double(*static_cast<const int32_t*>(g_table[55]));
+    reinterpret_cast<void (*)(const char*, int (*)(void*, void*, int*), void*, void*)>(g_table[33])(url, ExtHttpProcess,
+                                                                                                    nullptr, nullptr);
+    return id;
+}

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "data/buffer.h"
 #include "data/buffer_table.h"
 #include "data/ds_map.h"
+#include "data/http_client.h"
 #include "gamedata_writer.h"
 #include "gamedata_writer_extensions.h"
 #include "host/extension_host.h"
@@ -36,6 +39,7 @@
 #include "script/string.h"
 #include "script/value.h"
 #include "support/capture_stdout.h"
+#include "support/http_loopback.h"
 
 namespace {
 
@@ -423,6 +427,52 @@ TEST_F(Extensions, TheRunnerInterfaceReadsBuffersEncodesAndBuildsStructs)
     RValue_CopyConstruct(&copy, &made);
     EXPECT_DOUBLE_EQ(Call("struct_keys", {copy, Num(8)}).real, 551);
     RValue_FreeIfOwned(&made);
+}
+
+std::vector<std::pair<int32_t, double>> g_ExtHttpSeen;
+
+TEST_F(Extensions, ALibraryStartsARequestThroughTheTableWithTheIdItRead)
+{
+    HttpLoopback server;
+    AsyncMaps_Install();
+    Async_DiscardAll();
+    Async_SetReaper(HTTP_ReapFinishedThreads);
+    g_ExtHttpSeen.clear();
+    Async_SetDeliveryHooks(
+        [](int32_t subtype) {
+            double marker = -1, id = -1;
+            if (const CDS_Map* map = DS_GetMap(AsyncLoadMap)) {
+                RValue key;
+                RValue_InitStringCopy(&key, "ext_http");
+                if (const DsMapEntry* e = map->Find(&key)) marker = e->value.real;
+                RValue_FreeIfOwned(&key);
+                RValue_InitStringCopy(&key, "id");
+                if (const DsMapEntry* e = map->Find(&key)) id = e->value.real;
+                RValue_FreeIfOwned(&key);
+            }
+            if (marker == 1) g_ExtHttpSeen.emplace_back(subtype, marker);
+            if (id >= 0) g_ExtHttpSeen.emplace_back(-int32_t(id) - 100, id); // progress maps name the record
+        },
+        [](int32_t map) { DestroyDsMap(map, false); });
+    ExtensionPackageDesc p;
+    p.name = "KvTest";
+    p.files.push_back(File("kvtest_ext.so", {Fn("table_http_get", 0, {1})}));
+    ASSERT_TRUE(Load({p}));
+    const double before = Async_PeekRequestId();
+    const double id = Call("table_http_get", {Text(server.Url("/text").c_str())}).real;
+    EXPECT_EQ(id, before);
+    EXPECT_EQ(Async_PeekRequestId(), before + 1);
+    bool delivered = false;
+    for (int i = 0; i < 400 && !delivered; ++i) {
+        Async_DispatchEvents();
+        for (const auto& [subtype, marker] : g_ExtHttpSeen) delivered |= subtype == 62 && marker == 1;
+        if (!delivered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(delivered);
+    HTTP_JoinAll(true);
+    Async_SetReaper(nullptr);
+    Async_SetDeliveryHooks(nullptr, nullptr);
+    Async_SetDataHooks(AsyncDataHooks{});
 }
 
 TEST_F(Extensions, StartAndEndFunctionsRunOnceEach)
