@@ -47,6 +47,7 @@ struct HttpRecord final : HTTP_REQ_CONTEXT {
     int32_t bodyLength = 0;
     int32_t connectTimeout = 60000;
     std::string errorText; // set by the thread on failure, read after it ended
+    bool headersSeen = false;
     std::atomic<bool> ended{false};
     std::thread thread;
 };
@@ -73,6 +74,7 @@ void HttpOnHeaders(void* user, int32_t status, const std::string& raw, int64_t c
     {
         Async_Lock();
         r->httpStatus = status; // 0 when no status line arrived
+        r->headersSeen = true;
         headerMap = r->responseHeaders;
         Async_Unlock();
     }
@@ -153,10 +155,12 @@ void HttpThreadMain(HttpRecord* r)
     std::string error;
     const bool ok = Http_Perform(t, &error);
     Async_Lock();
-    if (ok)
+    if (ok) {
         r->success = 1;
-    else
+    } else {
         r->errorText = error;
+        if (!r->headersSeen) r->httpStatus = 0; // no answer at all: no status code either
+    }
     Async_Unlock();
     r->ended.store(true, std::memory_order_release);
 }
@@ -300,6 +304,8 @@ void HTTP_JoinAll(bool cancel)
 }
 
 int32_t HTTP_GetConnectTimeout() { return g_ConnectTimeout.load(); }
+
+bool OS_IsInternetConnected() { return Http_IsInternetConnected(); }
 
 void HTTP_SetConnectTimeout(int32_t milliseconds)
 {

@@ -31,5 +31,8 @@ void HTTP_JoinAll(bool cancel);
 int32_t HTTP_GetConnectTimeout();
 void HTTP_SetConnectTimeout(int32_t milliseconds);
 
+// Whether an interface other than the loopback one is up.
+bool OS_IsInternetConnected();
+
 // The http_* builtins.
 void Http_AddFunctions();

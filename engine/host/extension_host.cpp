@@ -19,6 +19,7 @@
 #include "net/steam_functions.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dialog.h"
 #include "platform/threads.h"
 #include "script/args.h"
 #include "script/array.h"
@@ -29,6 +30,7 @@
 #include "script/hashmap.h"
 #include "script/object.h"
 #include "script/script.h"
+#include "script/value_text.h"
 #include "script/variable_names.h"
 #include "script/errors.h"
 #include "script/runner_state.h"
@@ -260,6 +262,60 @@ void RunnerHttpRequest(const char* url, const char* method, const char* headers,
                  new ExtensionHttpUser{process, cleanup, user}, HTTP_GetConnectTimeout(), bodyLength, false);
 }
 
+void RunnerDestroyDsMap(int32_t map) { DestroyDsMap(map, false); }
+
+bool RunnerDsMapAddBool(int32_t map, const char* key, bool flag)
+{
+    return key && DsMapAddBoolByIndex(map, key, flag ? 1 : 0);
+}
+
+bool RunnerResolveReadPath(char* out, int32_t size, const char* name)
+{
+    return LoadSave_ResolveReadPath(out, size, name) == 0;
+}
+
+bool RunnerResolveWritePath(char* out, int32_t size, const char* name)
+{
+    return LoadSave_ResolveWritePath(out, size, name) == 0;
+}
+
+int32_t RunnerBufferTell(const IBuffer* buffer) { return buffer ? buffer->cursor : 0; }
+void* RunnerBufferData(const IBuffer* buffer) { return buffer ? buffer->data : nullptr; }
+
+const CExtensionOption* RunnerFindOption(const char* package, const char* option)
+{
+    const CExtensionPackage* p = package ? Extension_GetPackage(Extension_FindPackage(package)) : nullptr;
+    return p && option ? p->FindOption(option) : nullptr;
+}
+
+void RunnerExtOptionValue(RValue* result, const char* package, const char* option)
+{
+    RValue_FreeIfOwned(result);
+    RValue_InitUndefined(result);
+    if (const CExtensionOption* o = RunnerFindOption(package, option)) Extension_OptionValue(*o, result);
+}
+
+// The text form of the option's value; a copy the library frees with slot 6.
+const char* RunnerExtOptionString(const char* package, const char* option)
+{
+    RValue value;
+    RValue_InitUndefined(&value);
+    RunnerExtOptionValue(&value, package, option);
+    char* text = String_Duplicate(RValue_ToText(&value).c_str());
+    RValue_FreeIfOwned(&value);
+    return text;
+}
+
+double RunnerExtOptionReal(const char* package, const char* option)
+{
+    RValue value;
+    RValue_InitUndefined(&value);
+    RunnerExtOptionValue(&value, package, option);
+    const double payload = value.real;
+    RValue_FreeIfOwned(&value);
+    return payload;
+}
+
 double RunnerArrayLength(const RValue* value)
 {
     return value && value->Kind() == VALUE_ARRAY && value->arr ? double(value->arr->length) : -1.0;
@@ -279,6 +335,7 @@ DVRunnerInterface BuildRunnerInterface()
     // Slots not listed stay null until their operations exist.
     table.slots[0] = Slot(RunnerDebugPrint);
     table.slots[1] = Slot(RunnerConsolePrint);
+    table.slots[2] = Slot(Dialog_ShowMessage);
     table.slots[3] = Slot(static_cast<void (*)(const char*, ...)>(Code_RaiseError));
     table.slots[4] = Slot(Code_Alloc);
     table.slots[5] = Slot(RunnerReAlloc);
@@ -322,7 +379,19 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[53] = Slot(Buffer_Create);
     table.slots[54] = &g_RunnerZeroField;
     table.slots[55] = const_cast<void*>(Async_NextIdAddress());
+    table.slots[50] = Slot(DsMapAddInt64);
     table.slots[61] = Slot(LoadSave_FileExists);
+    table.slots[62] = Slot(RunnerResolveReadPath);
+    table.slots[64] = Slot(RunnerResolveWritePath);
+    table.slots[72] = Slot(RunnerDsMapAddBool);
+    table.slots[73] = Slot(DsMapAddValue);
+    table.slots[74] = Slot(RunnerDestroyDsMap);
+    table.slots[84] = Slot(Directory_Exists);
+    table.slots[86] = Slot(RunnerBufferTell);
+    table.slots[87] = Slot(RunnerBufferData);
+    table.slots[94] = Slot(RunnerExtOptionValue);
+    table.slots[95] = Slot(RunnerExtOptionString);
+    table.slots[96] = Slot(RunnerExtOptionReal);
     table.slots[63] = Slot(LoadSave_SaveFileExists);
     table.slots[65] = Slot(RunnerBase64Encode);
     table.slots[71] = Slot(RValue_KindName);
