@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 // Runs the game headless (no display: frames run) until `until` shows in its output or 20 s pass, then
 // interrupts it as Ctrl+C does.
-std::string RunUntil(const std::string& game, const std::string& until)
+std::string RunUntil(const std::string& game, const std::string& until, const std::string& dataHome)
 {
     const std::string program = fs::absolute("../app/marrow-keep").string();
     std::vector<std::string> args = {program, "-game", game, "-normalprocesspriority"};
@@ -41,7 +41,11 @@ std::string RunUntil(const std::string& game, const std::string& until)
     argv.push_back(nullptr);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env.push_back(*e);
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 &&
+            std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0)
+            env.push_back(*e);
+    // The save area (where http_get_file writes) inside the test's folder.
+    env.push_back("XDG_DATA_HOME=" + dataHome);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -111,9 +115,35 @@ TEST(HttpScript, TheHttpBuiltinsAnswerAScriptThroughItsHttpEvent)
     // show_debug_message(ds_map_find_value(async_load, key)).
     std::vector<CallSite> calls0, calls1;
     BytecodeAssembler create;
-    create.PushString(int32_t(w.Intern(server.Url("/text")))).Conv(BT_STRING, BT_VARIABLE);
-    NoteCall(calls0, "http_get", create.Here() + 4);
-    create.Call(0, 1).PopZ(BT_VARIABLE).Exit();
+    // Each call: its arguments (texts or numbers, pushed last first), then show_debug_message of the result.
+    struct Arg {
+        bool text;
+        std::string value;
+        double number;
+    };
+    auto print = [&](const std::string& function, std::vector<Arg> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) {
+            if (it->text)
+                create.PushString(int32_t(w.Intern(it->value))).Conv(BT_STRING, BT_VARIABLE);
+            else
+                create.PushDouble(it->number).Conv(BT_DOUBLE, BT_VARIABLE);
+        }
+        NoteCall(calls0, function, create.Here() + 4);
+        create.Call(0, int16_t(args.size()));
+        NoteCall(calls0, "show_debug_message", create.Here() + 4);
+        create.Call(0, 1).PopZ(BT_VARIABLE);
+    };
+    auto text = [](const std::string& t) { return Arg{true, t, 0}; };
+    auto number = [](double n) { return Arg{false, "", n}; };
+    print("http_set_connect_timeout", {number(700000)});
+    print("http_get_connect_timeout", {});
+    print("http_set_request_crossorigin", {text("use-credentials")});
+    print("http_get_request_crossorigin", {});
+    print("http_get", {text(server.Url("/text"))});
+    print("http_post_string", {text(server.Url("/echo")), text("posted=1")});
+    print("http_request", {text(server.Url("/echo")), text("PUT"), number(-1), text("put-body")});
+    print("http_get_file", {text(server.Url("/text")), text("downloads/t.txt")});
+    create.Exit();
     BytecodeAssembler event;
     std::vector<int32_t> asyncLoadAt;
     for (const char* key : {"id", "status", "http_status", "result"}) {
@@ -167,12 +197,20 @@ TEST(HttpScript, TheHttpBuiltinsAnswerAScriptThroughItsHttpEvent)
     const fs::path game = folder / "data.win";
     std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 
-    const std::string out = RunUntil(game.string(), "hello\n");
-    // The result event: its id, status 0, http_status 200 and the body.
-    const size_t at = out.find("\n0\n200\nhello\n");
-    EXPECT_NE(at, std::string::npos) << out;
-    EXPECT_FALSE(server.Requests().empty());
-    if (!server.Requests().empty()) EXPECT_EQ(server.Requests()[0].rfind("GET /text HTTP/1.1\r\n", 0), 0u);
+    const std::string out = RunUntil(game.string(), "downloads/t.txt\n", (folder / "data").string());
+    // The calls' own results: the clamped timeout, the empty cross-origin text, four ids.
+    EXPECT_NE(out.find("undefined\n600000\nundefined\n\n"), std::string::npos) << out;
+    // Each result event: its id, status 0, http_status 200 and its result.
+    for (const char* result : {"hello", "posted=1", "put-body", "downloads/t.txt"})
+        EXPECT_NE(out.find(std::string("\n0\n200\n") + result + "\n"), std::string::npos) << result << "\n" << out;
+    bool sawPut = false;
+    for (const std::string& r : server.Requests()) sawPut |= r.rfind("PUT /echo HTTP/1.1\r\n", 0) == 0;
+    EXPECT_TRUE(sawPut);
+    EXPECT_EQ(server.Requests().size(), 4u);
+    std::ifstream downloaded(folder / "data" / "HttpProbe" / "downloads" / "t.txt");
+    std::string body;
+    std::getline(downloaded, body);
+    EXPECT_EQ(body, "hello");
     fs::remove_all(folder);
 }
 
