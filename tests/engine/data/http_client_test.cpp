@@ -20,7 +20,9 @@
 #include "data/ds_map.h"
 #include "data/http_results.h"
 #include "support/builtin_call.h"
+#include "support/capture_stdout.h"
 #include "support/http_loopback.h"
+#include "support/tls_loopback.h"
 
 namespace {
 
@@ -233,6 +235,26 @@ TEST_F(HttpClient, ConnectTimeoutsClampAndAClosedPortFailsWithoutAStatus)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].numbers.at("status"), -1);
     EXPECT_EQ(results[0].numbers.at("http_status"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HttpClient, HttpsToASelfSignedServerIsRefused)
+{
+    TlsLoopback tls;
+    CapturedStdOut out;
+    Number("http_get", {S(tls.Url("/"))});
+    const std::vector<DeliveredEvent> results = Results(1);
+    // Refused for its certificate, reported when the thread is reaped.
+    EXPECT_NE(out.Text().find("HttpError:"), std::string::npos) << out.Text();
+    EXPECT_NE(out.Text().find("certificate"), std::string::npos) << out.Text();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].numbers.at("status"), -1);
+    EXPECT_EQ(results[0].numbers.at("http_status"), 0);
+    EXPECT_EQ(results[0].texts.at("result"), "");
+    EXPECT_EQ(tls.Served(), 0);
 }
 
 } // namespace
