@@ -380,6 +380,11 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[54] = &g_RunnerZeroField;
     table.slots[55] = const_cast<void*>(Async_NextIdAddress());
     table.slots[50] = Slot(DsMapAddInt64);
+    table.slots[56] = Slot(DsListNew);
+    table.slots[57] = Slot(DsMapAddListHandle);
+    table.slots[58] = Slot(DsListAppendMap);
+    table.slots[59] = Slot(DsMapClearAll);
+    table.slots[60] = Slot(DsListClearAll);
     table.slots[61] = Slot(LoadSave_FileExists);
     table.slots[62] = Slot(RunnerResolveReadPath);
     table.slots[64] = Slot(RunnerResolveWritePath);
@@ -394,6 +399,7 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[96] = Slot(RunnerExtOptionReal);
     table.slots[63] = Slot(LoadSave_SaveFileExists);
     table.slots[65] = Slot(RunnerBase64Encode);
+    table.slots[66] = Slot(DsListAppendInt64);
     table.slots[71] = Slot(RValue_KindName);
     table.slots[75] = Slot(RunnerCreateStruct);
     table.slots[76] = Slot(RunnerStructAddBool);
