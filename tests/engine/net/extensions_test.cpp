@@ -508,6 +508,25 @@ TEST_F(Extensions, ThePreGraphicsHookCallsTheFirstFileFoundWithItsArgument)
     EXPECT_EQ(TextOf(Call("pregraphics_arg")), "from-ini");
 }
 
+TEST_F(Extensions, AChunkWhoseRecordsLieOutsideTheFileIsRefused)
+{
+    struct BadCase {
+        const char* what;
+        std::vector<uint32_t> words;
+    };
+    for (const BadCase& c : {BadCase{"package outside", {1, 0xFFFFFF00u}}, BadCase{"count past the end", {1000}}}) {
+        GameDataWriter w;
+        WriteHeader(w, HeaderDesc{});
+        WriteOptions(w, OptionsDesc{});
+        ChunkWriter& extn = w.Chunk("EXTN");
+        for (uint32_t word : c.words) extn.U32(word);
+        file = w.Build();
+        Code_Load(file.data(), uint32_t(file.size()));
+        EXPECT_FALSE(GameData_ProcessChunks(file.data(), uint32_t(file.size()))) << c.what;
+        GameData_Free();
+    }
+}
+
 TEST_F(Extensions, PackagesAndOptionsAnswerTheQueries)
 {
     ExtensionPackageDesc first;
