@@ -316,6 +316,74 @@ double RunnerExtOptionReal(const char* package, const char* option)
     return payload;
 }
 
+void* RunnerArgGetPointer(const RValue* args, int32_t index)
+{
+    const RValue* arg = &args[index];
+    if (arg->Kind() == VALUE_PTR) return arg->ptr;
+    Code_RaiseError("%s argument %d incorrect type (%s) expecting a Pointer", "Unknown Function", index + 1,
+                    RValue_KindName(arg));
+    return nullptr;
+}
+
+int64_t RunnerToPointer(const RValue* value)
+{
+    switch (value->Kind()) {
+    case VALUE_REAL: return int64_t(value->real);
+    case VALUE_BOOL: return int64_t(RValue_ToReal(value));
+    case VALUE_STRING: {
+        const char* text = RValue_StringText(value);
+        return text ? int64_t(std::strtoull(text, nullptr, 16)) : 0;
+    }
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+    case VALUE_INT64: return value->i64;
+    case VALUE_INT32:
+    case VALUE_REF: return int64_t(value->i32);
+    case VALUE_UNDEFINED: Code_RaiseError("PTR argument is undefined"); return 0;
+    case VALUE_UNSET: Code_RaiseError("PTR argument is unset"); return 0;
+    default: Code_RaiseError("PTR argument incorrect type %d", int(value->Kind())); return 0;
+    }
+}
+
+uint32_t RunnerHash(const RValue* value)
+{
+    switch (value->Kind()) {
+    case VALUE_REAL: return uint32_t(int64_t(value->real));
+    case VALUE_STRING: {
+        const char* text = RValue_StringText(value);
+        return text ? CRC32_String(text) : 0;
+    }
+    case VALUE_ARRAY: return value->arr ? uint32_t(reinterpret_cast<uintptr_t>(value->arr->ElementAt(0))) : 0;
+    case VALUE_UNDEFINED: return 1;
+    case VALUE_UNSET: Code_RaiseError("HASH argument is unset"); return 0;
+    default: return uint32_t(value->bits);
+    }
+}
+
+void RunnerCreateRealArray(RValue* value, int32_t count, const double* numbers)
+{
+    RValue_FreeIfOwned(value);
+    RValue_InitObject(value, nullptr);
+    value->arr = Array_New();
+    value->kind = VALUE_ARRAY;
+    value->flags = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        RValue number;
+        RValue_InitReal(&number, numbers[i]);
+        Array_AppendValue(value, &number);
+    }
+}
+
+RValue* RunnerArgGetStruct(RValue* args, int32_t index)
+{
+    RValue* arg = &args[index];
+    if (arg->Kind() == VALUE_OBJECT && arg->obj && arg->obj->kind == OBJECT_KIND_STRUCT) return arg;
+    Code_RaiseError("%s argument %d incorrect type (%s) expecting a struct (object)", "Unknown Function", index + 1,
+                    RValue_KindName(arg));
+    return nullptr;
+}
+
 double RunnerArrayLength(const RValue* value)
 {
     return value && value->Kind() == VALUE_ARRAY && value->arr ? double(value->arr->length) : -1.0;
@@ -347,16 +415,20 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[11] = Slot(Arg_GetInt32);
     table.slots[12] = Slot(Arg_GetUInt32);
     table.slots[13] = Slot(Arg_GetInt64);
+    table.slots[14] = Slot(RunnerArgGetPointer);
     table.slots[15] = Slot(Arg_GetNumberOrPtr);
     table.slots[16] = Slot(Arg_GetString);
     table.slots[17] = Slot(RValue_ToBool);
     table.slots[18] = Slot(RValue_ToReal);
+    table.slots[19] = Slot(RunnerToPointer);
     table.slots[20] = Slot(RValue_ToInt64);
     table.slots[21] = Slot(RValue_ToInt32);
+    table.slots[22] = Slot(RunnerHash);
     table.slots[25] = Slot(RunnerCopyValue);
     table.slots[26] = Slot(RunnerKind);
     table.slots[27] = Slot(RunnerFreeValue);
     table.slots[28] = Slot(RValue_SetStringCopy);
+    table.slots[29] = Slot(RunnerCreateRealArray);
     table.slots[30] = Slot(Script_FindByName);
     table.slots[31] = Slot(Function_ExecuteById);
     table.slots[32] = Slot(Function_Find);
@@ -394,6 +466,7 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[84] = Slot(Directory_Exists);
     table.slots[86] = Slot(RunnerBufferTell);
     table.slots[87] = Slot(RunnerBufferData);
+    table.slots[93] = Slot(RunnerArgGetStruct);
     table.slots[94] = Slot(RunnerExtOptionValue);
     table.slots[95] = Slot(RunnerExtOptionString);
     table.slots[96] = Slot(RunnerExtOptionReal);

@@ -676,3 +676,13 @@ extern "C" double table_http_get(const char* url)
                                                                                                     nullptr, nullptr);
     return id;
 }
+
+// Builtin shape: [hash of args[0] (slot 22), args[1] as a pointer (slot 19), 1 when args[2] is a struct (slot 93)]
+// as a new array through slot 29.
+void value_probe(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const double numbers[3] = {double(reinterpret_cast<uint32_t (*)(const RValue*)>(g_table[22])(&args[0])),
+                               double(reinterpret_cast<int64_t (*)(const RValue*)>(g_table[19])(&args[1])),
+                               reinterpret_cast<RValue* (*)(RValue*, int)>(g_table[93])(args, 2) ? 1.0 : 0.0};
+    reinterpret_cast<void (*)(RValue*, int, const double*)>(g_table[29])(&result, 3, numbers);
+}

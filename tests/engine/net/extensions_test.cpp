@@ -31,6 +31,8 @@
 #include "net/steam_functions.h"
 #include "platform/dynamic_library.h"
 #include "platform/steam.h"
+#include "script/array.h"
+#include "script/checksum.h"
 #include "script/conversions.h"
 #include "script/extensions.h"
 #include "script/function_registry.h"
@@ -390,8 +392,9 @@ TEST_F(Extensions, TheRunnerInterfaceReadsBuffersEncodesAndBuildsStructs)
 {
     ExtensionPackageDesc p;
     p.name = "KvTest";
-    p.files.push_back(File("kvtest_ext.so", {Fn("table_buffer_content", 0, {2}), Fn("table_base64", 1, {2}),
-                                             Fn("struct_probe", 2, {}), Fn("struct_keys", 3, {2, 2})}));
+    p.files.push_back(File("kvtest_ext.so",
+                           {Fn("table_buffer_content", 0, {2}), Fn("table_base64", 1, {2}), Fn("struct_probe", 2, {}),
+                            Fn("struct_keys", 3, {2, 2}), Fn("value_probe", 4, {2, 2, 2})}));
     ASSERT_TRUE(Load({p}));
     // Slot 51: an empty buffer gives true with no block; a freed index gives false; bytes are copied.
     const int32_t empty = Buffer_Create(16, BUFFER_GROW, 1);
@@ -420,6 +423,16 @@ TEST_F(Extensions, TheRunnerInterfaceReadsBuffersEncodesAndBuildsStructs)
         EXPECT_DOUBLE_EQ(RValue_ToReal(v), m.number) << m.name;
     }
     EXPECT_STREQ(RValue_StringText(DVObjectBase_FindMemberByName(made.obj, "text")), "x");
+    // Slots 22, 19, 93 and 29: a text's hash, a hex text as a pointer, a struct argument, a new array.
+    RValue asStruct;
+    RValue_CopyConstruct(&asStruct, &made);
+    RValue probe = Call("value_probe", {Text("abc"), Text("ff"), asStruct});
+    ASSERT_EQ(probe.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(probe.arr->length, 3);
+    EXPECT_DOUBLE_EQ(probe.arr->ElementAt(0)->real, double(CRC32_String("abc")));
+    EXPECT_DOUBLE_EQ(probe.arr->ElementAt(1)->real, 255);
+    EXPECT_DOUBLE_EQ(probe.arr->ElementAt(2)->real, 1);
+    RValue_FreeIfOwned(&probe);
     // Slot 92: room for 2 of 5 names stores 2 and answers 5; room for 8 stores all 5.
     RValue copy;
     RValue_CopyConstruct(&copy, &made);
