@@ -384,6 +384,36 @@ RValue* RunnerArgGetStruct(RValue* args, int32_t index)
     return nullptr;
 }
 
+// Slots 67-70 and 81-83: the sandbox's allow-lists (main thread).
+void RunnerAllowReadPrefixUTF8(const char* path)
+{
+    if (path && !LoadSave_MatchAllowedPrefixUTF8(g_pReadAllowedPaths, path))
+        LoadSave_AddAllowedPrefix(&g_pReadAllowedPaths, path, true);
+}
+void RunnerAllowReadPrefix(const char* path)
+{
+    if (path && !LoadSave_MatchAllowedPrefix(g_pReadAllowedPaths, path))
+        LoadSave_AddAllowedPrefix(&g_pReadAllowedPaths, path, true);
+}
+void RunnerAllowWritePrefixUTF8(const char* path)
+{
+    if (path && !LoadSave_MatchAllowedPrefixUTF8(g_pWriteAllowedPaths, path))
+        LoadSave_AddAllowedPrefix(&g_pWriteAllowedPaths, path, true);
+}
+void RunnerAllowWritePrefix(const char* path)
+{
+    if (path && !LoadSave_MatchAllowedPrefix(g_pWriteAllowedPaths, path))
+        LoadSave_AddAllowedPrefix(&g_pWriteAllowedPaths, path, true);
+}
+bool RunnerIsReadAllowedUTF8(const char* path) { return LoadSave_MatchAllowedPrefixUTF8(g_pReadAllowedPaths, path); }
+bool RunnerIsWriteAllowed(const char* path) { return LoadSave_MatchAllowedPrefix(g_pWriteAllowedPaths, path); }
+const char* RunnerAddReadPrefix(const char* path, bool)
+{
+    if (!path) return nullptr;
+    LoadSave_AddAllowedPrefix(&g_pReadAllowedPaths, path, true);
+    return g_pReadAllowedPaths ? g_pReadAllowedPaths->text : nullptr;
+}
+
 double RunnerArrayLength(const RValue* value)
 {
     return value && value->Kind() == VALUE_ARRAY && value->arr ? double(value->arr->length) : -1.0;
@@ -463,6 +493,9 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[72] = Slot(RunnerDsMapAddBool);
     table.slots[73] = Slot(DsMapAddValue);
     table.slots[74] = Slot(RunnerDestroyDsMap);
+    table.slots[81] = Slot(RunnerIsReadAllowedUTF8);
+    table.slots[82] = Slot(RunnerIsWriteAllowed);
+    table.slots[83] = Slot(RunnerAddReadPrefix);
     table.slots[84] = Slot(Directory_Exists);
     table.slots[86] = Slot(RunnerBufferTell);
     table.slots[87] = Slot(RunnerBufferData);
@@ -473,6 +506,10 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[63] = Slot(LoadSave_SaveFileExists);
     table.slots[65] = Slot(RunnerBase64Encode);
     table.slots[66] = Slot(DsListAppendInt64);
+    table.slots[67] = Slot(RunnerAllowReadPrefixUTF8);
+    table.slots[68] = Slot(RunnerAllowReadPrefix);
+    table.slots[69] = Slot(RunnerAllowWritePrefixUTF8);
+    table.slots[70] = Slot(RunnerAllowWritePrefix);
     table.slots[71] = Slot(RValue_KindName);
     table.slots[75] = Slot(RunnerCreateStruct);
     table.slots[76] = Slot(RunnerStructAddBool);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 char g_text[512];
@@ -685,4 +686,22 @@ void value_probe(RValue& result, CInstance*, CInstance*, int, RValue* args)
                                double(reinterpret_cast<int64_t (*)(const RValue*)>(g_table[19])(&args[1])),
                                reinterpret_cast<RValue* (*)(RValue*, int)>(g_table[93])(args, 2) ? 1.0 : 0.0};
     reinterpret_cast<void (*)(RValue*, int, const double*)>(g_table[29])(&result, 3, numbers);
+}
+
+// The allow-lists: bit 0 read allowed before slot 67, bit 1 after; bit 2 write allowed before slot 69, bit 3 after;
+// bit 4 slot 83's stored copy names the folder.
+extern "C" double allow_probe(const char* readFolder, const char* writeFolder, const char* added)
+{
+    using Check = bool (*)(const char*);
+    using Allow = void (*)(const char*);
+    const std::string readFile = std::string(readFolder) + "/x.txt", writeFile = std::string(writeFolder) + "/y.txt";
+    int bits = reinterpret_cast<Check>(g_table[81])(readFile.c_str()) ? 1 : 0;
+    reinterpret_cast<Allow>(g_table[67])(readFolder);
+    bits |= reinterpret_cast<Check>(g_table[81])(readFile.c_str()) ? 2 : 0;
+    bits |= reinterpret_cast<Check>(g_table[82])(writeFile.c_str()) ? 4 : 0;
+    reinterpret_cast<Allow>(g_table[69])(writeFolder);
+    bits |= reinterpret_cast<Check>(g_table[82])(writeFile.c_str()) ? 8 : 0;
+    const char* stored = reinterpret_cast<const char* (*)(const char*, bool)>(g_table[83])(added, true);
+    bits |= stored && std::strstr(stored, "kv_added") ? 16 : 0;
+    return bits;
 }

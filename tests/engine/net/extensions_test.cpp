@@ -442,6 +442,20 @@ TEST_F(Extensions, TheRunnerInterfaceReadsBuffersEncodesAndBuildsStructs)
     RValue_FreeIfOwned(&made);
 }
 
+TEST_F(Extensions, TheAllowListSlotsOpenFoldersToTheSandbox)
+{
+    ExtensionPackageDesc p;
+    p.name = "KvTest";
+    p.files.push_back(File("kvtest_ext.so", {Fn("allow_probe", 0, {1, 1, 1})}));
+    ASSERT_TRUE(Load({p}));
+    const std::string readFolder = (ExtFolder() / "kv_read").string(),
+                      writeFolder = (ExtFolder() / "kv_write").string();
+    const std::string added = (ExtFolder() / "kv_added").string();
+    EXPECT_DOUBLE_EQ(
+        Call("allow_probe", {Text(readFolder.c_str()), Text(writeFolder.c_str()), Text(added.c_str())}).real,
+        2 + 8 + 16);
+}
+
 std::vector<std::pair<int32_t, double>> g_ExtHttpSeen;
 
 TEST_F(Extensions, ALibraryStartsARequestThroughTheTableWithTheIdItRead)
