@@ -31,6 +31,7 @@
 #include "script/object.h"
 #include "script/script.h"
 #include "script/value_text.h"
+#include "script/variable_access.h"
 #include "script/variable_names.h"
 #include "script/errors.h"
 #include "script/runner_state.h"
@@ -414,6 +415,11 @@ const char* RunnerAddReadPrefix(const char* path, bool)
     return g_pReadAllowedPaths ? g_pReadAllowedPaths->text : nullptr;
 }
 
+bool RunnerReadElement(RValue* result, RValue* value, DVObjectBase* self, int32_t index)
+{
+    return Variable_ReadElement(result, value, self, index, false, false);
+}
+
 double RunnerArrayLength(const RValue* value)
 {
     return value && value->Kind() == VALUE_ARRAY && value->arr ? double(value->arr->length) : -1.0;
@@ -454,6 +460,8 @@ DVRunnerInterface BuildRunnerInterface()
     table.slots[20] = Slot(RValue_ToInt64);
     table.slots[21] = Slot(RValue_ToInt32);
     table.slots[22] = Slot(RunnerHash);
+    table.slots[23] = Slot(Variable_WriteElement);
+    table.slots[24] = Slot(RunnerReadElement);
     table.slots[25] = Slot(RunnerCopyValue);
     table.slots[26] = Slot(RunnerKind);
     table.slots[27] = Slot(RunnerFreeValue);
