@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gamedata_writer.h"
+#include "gamedata_writer_extensions.h"
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_scripts.h"
@@ -93,6 +94,16 @@ std::vector<uint8_t> BuildGameData()
     OptionsDesc options;
     options.constants = {{"@@VersionMajor", "1"}, {"@@VersionMinor", "0"}};
     WriteOptions(writer, options);
+    // The Steamworks package: the runtime's built-in module stands in for its library.
+    ExtensionPackageDesc steam;
+    steam.name = "Steamworks";
+    steam.files.push_back(
+        {"Steamworks.so",
+         "",
+         "",
+         1,
+         {{"steam_initialised", "", 0, 12, 2, {}}, {"steam_current_game_language", "", 1, 12, 1, {}}}});
+    WriteExtensions(writer, {steam});
     WriteScripts(writer, Scripts());
     WriteObjects(writer, Objects(), header.version);
     WriteFonts(writer, Fonts(), header.version);

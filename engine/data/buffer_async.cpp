@@ -147,7 +147,7 @@ int32_t MakeRequest(AsyncBufferEntry* entries, const char* group, bool isSave, b
     auto* request = new ASYNC_SAVE_LOAD_REQ_CONTEXT(entries, group ? group : "default", isSave, process, platform);
     request->fromGroup = fromGroup;
     const int32_t id = request->id;
-    Async_AddRequest(request);
+    Async_AddRequestAtHead(request);
     return id;
 }
 

@@ -55,7 +55,7 @@ std::string CutToResultBuffer(const char* text)
 int32_t Enqueue(DialogRequestRecord record)
 {
     Window_PrepareModal();
-    record.id = Async_TakeRequestId();
+    record.id = Async_OpenEvent(1);
     const int32_t id = record.id;
     const bool wasEmpty = g_Queue.empty();
     g_Queue.push_back(std::move(record));
@@ -81,7 +81,7 @@ void FinishRequest(int32_t id, int32_t map)
         break;
     }
     DialogQueue_ShowNext();
-    Async_PostMapEvent(map, kDialogEventSubtype);
+    if (!Async_FinishEvent(id, map, kDialogEventSubtype)) Async_PostMapEvent(map, kDialogEventSubtype);
 }
 
 // Whether a path's last component already names an extension.

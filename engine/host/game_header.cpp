@@ -14,6 +14,7 @@
 #include "debug/debug_overlay.h"
 #include "host/command_line.h"
 #include "instances/instance_ids.h"
+#include "net/extensions.h"
 #include "platform/clock.h"
 #include "rooms/room_order.h"
 #include "script/variable_names.h"
@@ -201,6 +202,8 @@ void Options_ReadPlatformIni(IniFile* ini)
         if (file == section->pairs.end()) continue;
         const auto arg = section->pairs.find("PreGraphicsInitArg");
         o.preGraphicsInits.emplace_back(file->second.value, arg != section->pairs.end() ? arg->second.value : "");
+        Extension_RunPreGraphicsInit(o.preGraphicsInits.back().first.c_str(), "PreGraphicsInitialisation",
+                                     o.preGraphicsInits.back().second.c_str());
     }
 
     bool present = false;

@@ -23,6 +23,7 @@
 #include "host/window.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "net/extensions.h"
 #include "net/network.h"
 #include "render/display.h"
 #include "render/gpu_device.h"
@@ -440,22 +441,40 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         Code_RaiseError("DLL functions can have at most 16 arguments");
         return;
     }
-    for (int32_t i = 0; count > 4 && i < count; ++i) {
-        if (Arg_GetInt32(args, 5 + i) != 0) {
+    int32_t flags[17] = {};
+    for (int32_t i = 0; i < count; ++i) {
+        flags[i] = Arg_GetInt32(args, 5 + i) == 1 ? 1 : 0;
+        if (count > 4 && Arg_GetInt32(args, 5 + i) != 0) {
             Code_RaiseError("DLL functions with more than 4 arguments cannot have string arguments");
             return;
         }
     }
-    Code_RaiseError("Error defining an external function.");
+    const char* library = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const int32_t id = Extension_DefineExternal(library ? library : "", name ? name : "", Arg_GetInt32(args, 2), count,
+                                                flags, Arg_GetInt32(args, 3) == 1 ? 1 : 0);
+    RValue_InitReal(&result, id);
+    if (id == -1) Code_RaiseError("Error defining an external function.");
 }
 
-void F_ExternalCall(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void F_ExternalCall(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     ReportLiveWallpaper("external_call");
-    RValue_InitReal(&result, -1); // no id was ever defined
+    const int32_t id = argc > 0 ? Arg_GetInt32(args, 0) : -1;
+    if (id < 0) {
+        RValue_InitReal(&result, -1);
+        return;
+    }
+    RValue_InitReal(&result, 0);
+    Extension_CallDLL(self, other, id, argc - 1, args + 1, &result);
 }
 
-void F_ExternalFree(RValue&, CInstance*, CInstance*, int32_t, RValue*) { ReportLiveWallpaper("external_free"); }
+void F_ExternalFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ReportLiveWallpaper("external_free");
+    const char* library = Arg_GetString(args, 0);
+    if (library) Extension_FreeExternal(library);
+}
 
 bool ExtensionArgs(int32_t argc, int32_t wanted, const char* name)
 {
@@ -464,29 +483,37 @@ bool ExtensionArgs(int32_t argc, int32_t wanted, const char* name)
     return false;
 }
 
-void F_ExtensionExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
+// The package named by the first argument: its index, -1 when none.
+int32_t PackageArg(RValue* args)
 {
-    if (ExtensionArgs(argc, 1, "extension_exists")) RValue_InitReal(&result, 0);
+    const char* name = Arg_GetString(args, 0);
+    return name ? Extension_FindPackage(name) : -1;
 }
-void F_ExtensionGetVersion(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+
+void F_ExtensionExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    ExtensionArgs(argc, 1, "extension_get_version");
+    if (ExtensionArgs(argc, 1, "extension_exists")) RValue_InitReal(&result, PackageArg(args) >= 0 ? 1 : 0);
 }
-void F_ExtensionGetOptions(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+void F_ExtensionGetVersion(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    ExtensionArgs(argc, 1, "extension_get_options");
+    if (ExtensionArgs(argc, 1, "extension_get_version")) Extension_GetVersion(PackageArg(args), &result);
 }
-void F_ExtensionGetOptionCount(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
+void F_ExtensionGetOptions(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    if (ExtensionArgs(argc, 1, "extension_get_option_count")) RValue_InitReal(&result, 0);
+    if (ExtensionArgs(argc, 1, "extension_get_options")) Extension_GetOptions(PackageArg(args), &result);
 }
-void F_ExtensionGetOptionNames(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+void F_ExtensionGetOptionCount(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    ExtensionArgs(argc, 1, "extension_get_option_names");
+    if (ExtensionArgs(argc, 1, "extension_get_option_count")) Extension_GetOptionCount(PackageArg(args), &result);
 }
-void F_ExtensionGetOptionValue(RValue&, CInstance*, CInstance*, int32_t argc, RValue*)
+void F_ExtensionGetOptionNames(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    ExtensionArgs(argc, 2, "extension_get_option_value");
+    if (ExtensionArgs(argc, 1, "extension_get_option_names")) Extension_GetOptionNames(PackageArg(args), &result);
+}
+void F_ExtensionGetOptionValue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (!ExtensionArgs(argc, 2, "extension_get_option_value")) return;
+    Extension_GetOptionValue(PackageArg(args), Arg_GetString(args, 1), &result);
 }
 
 // ---- the table ---------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "instances/events.h"
 #include "instances/object_lists.h"
 #include "instances/world.h"
+#include "net/extensions.h"
 #include "net/network.h"
 #include "render/draw_builtins.h"
 #include "render/effects.h"

@@ -25,7 +25,9 @@
 #include <ctime>
 
 #include "audio/audio_engine.h"
+#include "data/async_maps.h"
 #include "data/buffer_async.h"
+#include "data/http_client.h"
 #include "data/buffer_builtins.h"
 #include "data/buffer_table.h"
 #include "script/checksum.h"
@@ -93,7 +95,7 @@
 #include "instances/world.h"
 #include "net/network.h"
 #include "net/socket_table.h"
-#include "net/steam_functions.h"
+#include "host/extension_host.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/gpu.h"
@@ -179,7 +181,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Physics..", {Physics_AddFunctions}},
     {"Gamepad..", {Gamepad_RegisterBuiltins}},
     {"Buffers..", {Buffer_AddFunctions, BufferGraphics_AddFunctions, VertexBuilder_AddFunctions}},
-    {"Networking..", {Networking_AddFunctions}},
+    {"Networking..", {Networking_AddFunctions, Http_AddFunctions}},
     {"Shaders..", {Shader_RegisterBuiltins, VertexFormat_Register}},
     {"Dravin..", {Platform_AddFunctions, Win8_AddFunctions, Layer_AddFunctions}},
     {"Multiplayer..", {}},
@@ -353,7 +355,7 @@ void StartUp()
     TextureLoadManager_Start();
 
     GameData_SetBuiltinRegistration(InitKRSFunctions);
-    Steam_AddExtensionFunctions();
+    ExtensionHost_Install();
     Draw_SetDrawEventSetter([](bool enabled) { g_GameState.drawingEnabled = enabled; });
     Parameter_SetSource(CommandLine_ParameterCount, CommandLine_Parameter);
     RegisterLoadSteps();
@@ -370,7 +372,9 @@ void StartUp()
         *h = Gui_GetHeight();
     });
     Joystick_Reset();
-    Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, true); });
+    // A handler that destroyed async_load itself gets the warning.
+    Async_SetDeliveryHooks(Async_PerformEvent, [](int32_t map) { DestroyDsMap(map, false); });
+    AsyncMaps_Install();
     GameSave_InstallSections();
     GameData_RegisterPrepareStep(PrepareStep::Game, Game_Prepare);
     int exitCode = 0;
@@ -458,6 +462,7 @@ void Shutdown()
 {
     Gesture_Reset();
     Network_FreeAllSockets();
+    HTTP_JoinAll(true);
     Async_DiscardAll();
     Buffer_AsyncReset();
     GameSave_Reset();

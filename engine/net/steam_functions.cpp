@@ -2,7 +2,7 @@
 // answered by the platform's Steam stand-in.
 #include "net/steam_functions.h"
 
-#include "script/extensions.h"
+#include "platform/dynamic_library.h"
 #include "platform/steam.h"
 #include "script/builtin_result.h"
 #include "script/string.h"
@@ -20,10 +20,15 @@ void F_SteamCurrentGameLanguage(RValue& result, CInstance*, CInstance*, int32_t,
     RValue_InitStringCopy(&result, Steam_CurrentGameLanguage().c_str());
 }
 
+const DynamicLibraryExport kSteamExports[] = {
+    {"?steam_initialised@@YAXAEAURValue@@PEAVCInstance@@1HPEAU1@@Z", reinterpret_cast<void*>(F_SteamInitialised)},
+    {"?steam_current_game_language@@YAXAEAURValue@@PEAVCInstance@@1HPEAU1@@Z",
+     reinterpret_cast<void*>(F_SteamCurrentGameLanguage)},
+};
+
 } // namespace
 
-void Steam_AddExtensionFunctions()
+void Steam_RegisterModule()
 {
-    Extension_AddRuntimeFunction("steam_initialised", F_SteamInitialised);
-    Extension_AddRuntimeFunction("steam_current_game_language", F_SteamCurrentGameLanguage);
+    DynamicLibrary_RegisterModule(kSteamworksLibrary, kSteamExports, sizeof kSteamExports / sizeof kSteamExports[0]);
 }

@@ -1,7 +1,11 @@
-// The Steam functions the game's code calls, as the runtime's own extension
-// functions over the platform's Steam stand-in: they resolve as extension
-// functions do (after the game's scripts, before the builtins).
+// The Steam functions the game's code calls, as the built-in module that stands
+// in for the Steamworks extension's library: the game data declares the package
+// with the library "Steamworks.so", and its functions bind to these exports in
+// the builtin shape.
 #pragma once
 
-// Adds steam_initialised and steam_current_game_language; adding again is harmless.
-void Steam_AddExtensionFunctions();
+// The library file name the module registers under.
+inline constexpr const char kSteamworksLibrary[] = "Steamworks.so";
+
+// Registers the module (steam_initialised, steam_current_game_language); again is harmless.
+void Steam_RegisterModule();

@@ -11,29 +11,7 @@
 namespace {
 const ExtensionFunction* g_functions = nullptr;
 int32_t g_count = 0;
-
-struct RuntimeFunction {
-    const char* name;
-    ExtensionNativeFunction function;
-};
-// The runtime's own functions, at ids g_count + their position.
-std::vector<RuntimeFunction>& RuntimeFunctions()
-{
-    static std::vector<RuntimeFunction> functions;
-    return functions;
-}
-int32_t RuntimeCount() { return int32_t(RuntimeFunctions().size()); }
 } // namespace
-
-void Extension_AddRuntimeFunction(const char* name, ExtensionNativeFunction function)
-{
-    for (RuntimeFunction& f : RuntimeFunctions())
-        if (std::strcmp(f.name, name) == 0) {
-            f.function = function;
-            return;
-        }
-    RuntimeFunctions().push_back({name, function});
-}
 
 void Extension_SetFunctionTable(const ExtensionFunction* functions, int32_t count)
 {
@@ -41,21 +19,21 @@ void Extension_SetFunctionTable(const ExtensionFunction* functions, int32_t coun
     g_count = functions && count > 0 ? count : 0;
 }
 
-int32_t Extension_FunctionCount() { return g_count + RuntimeCount(); }
+int32_t Extension_FunctionCount() { return g_count; }
 
 int32_t Extension_FindFunction(const char* name)
 {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_functions[i].name && std::strcmp(g_functions[i].name, name) == 0) return i;
-    for (int32_t i = 0; i < RuntimeCount(); ++i)
-        if (std::strcmp(RuntimeFunctions()[size_t(i)].name, name) == 0) return g_count + i;
+    for (int32_t i = 0; i < g_count; ++i) {
+        const ExtensionFunction& f = g_functions[i];
+        if ((f.externalName && std::strcmp(f.externalName, name) == 0) || (f.name && std::strcmp(f.name, name) == 0))
+            return i;
+    }
     return -1;
 }
 
 const char* Extension_GetFunctionName(int32_t id)
 {
-    if (id >= g_count && id < Extension_FunctionCount()) return RuntimeFunctions()[size_t(id - g_count)].name;
     if (id < 0 || id >= g_count) return nullptr;
     const char* name = g_functions[id].name;
     return name && *name ? name : nullptr;
@@ -69,11 +47,6 @@ void Extension_SetDLLBridge(ExtensionDLLBridge bridge) { g_bridge = bridge; }
 
 bool Extension_GetFunctionKind(int32_t index, int32_t* kind, int32_t* dllFunction)
 {
-    if (index >= g_count && index < Extension_FunctionCount()) {
-        *kind = EXTENSION_KIND_RUNTIME;
-        *dllFunction = index - g_count;
-        return true;
-    }
     if (index < 0 || index >= g_count) return false;
     *kind = g_functions[index].kind;
     *dllFunction = g_functions[index].dllFunction;
@@ -107,9 +80,6 @@ bool Extension_CallFunction(CInstance* self, CInstance* other, int32_t index, in
     switch (kind) {
     case 0: Extension_CallDLLFunction(self, other, dll, argc, args, result); return true;
     case 2: return CallScriptFunction(self, other, index, argc, args, result);
-    case EXTENSION_KIND_RUNTIME:
-        RuntimeFunctions()[size_t(dll)].function(*result, self, other, argc, args);
-        return true;
     default: return false;
     }
 }

@@ -1,8 +1,5 @@
 // Native extension functions as the script runtime sees them: each declared
 // function has an id; compiled code calls it as function id 500000 + id.
-// The runtime's own extension functions (platform layers standing in for a
-// native extension) take the ids after the declared ones, so a declared
-// function of the same name wins and the declared ids never move.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +9,16 @@ class CInstance;
 
 struct ExtensionFunction {
     const char* name;
-    int32_t kind;        // 0 native library function, 2 a script file's function: the game script of its name,
-                         // EXTENSION_KIND_RUNTIME one of the runtime's own
+    int32_t kind;        // 0 native library function, 2 a script file's function: the game script of its name;
+                         // 5 or -1 never called
     int32_t dllFunction; // the library function's number
+    const char* externalName = nullptr; // the name inside the library; found as well as the name
 };
-
-inline constexpr int32_t EXTENSION_KIND_RUNTIME = 3;
 
 // Installs the declared functions in id order (the table is not copied).
 void Extension_SetFunctionTable(const ExtensionFunction* functions, int32_t count);
-// Declared functions and the runtime's own together.
 int32_t Extension_FunctionCount();
-// Id of the first function whose name equals the text, or -1.
+// Id of the first function whose external name or name equals the text, or -1.
 int32_t Extension_FindFunction(const char* name);
 // Name of the function with that id, or null.
 const char* Extension_GetFunctionName(int32_t id);
@@ -45,8 +40,3 @@ void Extension_CallFunctionFromScriptId(CInstance* self, CInstance* other, int32
 // The kind and library function number of an extension function; false when
 // the index is outside the table.
 bool Extension_GetFunctionKind(int32_t index, int32_t* kind, int32_t* dllFunction);
-
-// One of the runtime's own extension functions, with a builtin's shape. Adding
-// a name again replaces its function.
-using ExtensionNativeFunction = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void Extension_AddRuntimeFunction(const char* name, ExtensionNativeFunction function);

@@ -119,12 +119,13 @@ TEST_F(BufferAsync, LoadLooksInTheGroupFolderThenTheBareNameAndHoldsTheBuffer)
     Async_DispatchEvents();
     EXPECT_EQ(Contents(first), "saved");
     EXPECT_EQ(Contents(second), "shipped");
+    // Requests link at the head of the async list: the newest is delivered first.
     ASSERT_EQ(Events().size(), 3u);
-    EXPECT_EQ(Events()[0].numbers.at("id"), a);
+    EXPECT_EQ(Events()[0].numbers.at("id"), c);
     EXPECT_EQ(Events()[1].numbers.at("id"), b);
-    EXPECT_EQ(Events()[2].numbers.at("id"), c);
-    EXPECT_EQ(Events()[0].numbers.at("status"), 1);
-    EXPECT_EQ(Events()[2].numbers.at("status"), 0);
+    EXPECT_EQ(Events()[2].numbers.at("id"), a);
+    EXPECT_EQ(Events()[0].numbers.at("status"), 0);
+    EXPECT_EQ(Events()[2].numbers.at("status"), 1);
     Call("buffer_delete", {N(first)});
     EXPECT_EQ(Buffer_Get(first), nullptr);
 }
