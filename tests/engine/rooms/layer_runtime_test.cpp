@@ -38,7 +38,7 @@ protected:
         g_CurrentRoom = saved;
         ParticleSystem_AssetTable.clear();
         ParticleSystem_FreeInstantiated();
-        SequenceTables_Free();
+        SequenceManager::Shutdown();
     }
 
     // An instance in the id map; the test puts it into one of the room's lists.
