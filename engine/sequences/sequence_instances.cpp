@@ -12,6 +12,7 @@
 #include "script/gc.h"
 #include "script/memory.h"
 #include "script/method.h"
+#include "script/runtime_objects.h"
 #include "script/string.h"
 #include "script/value.h"
 
@@ -61,6 +62,11 @@ void ReleaseTableObject(CSequenceBaseClass* object)
         SequenceObject_Delete(object);
 }
 
+} // namespace
+
+namespace {
+const bool g_sequenceFacesForgotten = (RuntimeObjects_RegisterPrototypeSlot(&g_SequencePrototype),
+                                       RuntimeObjects_RegisterPrototypeSlot(&g_SequenceInstancePrototype), true);
 } // namespace
 
 // ---- sequences --------------------------------------------------------------------------------

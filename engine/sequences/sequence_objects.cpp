@@ -13,6 +13,7 @@
 #include "script/gc.h"
 #include "script/memory.h"
 #include "script/method.h"
+#include "script/runtime_objects.h"
 #include "script/value.h"
 
 int32_t SequenceChangeCounter = 1;
@@ -399,6 +400,13 @@ void StoreGet_keyframes(RValue& result, CInstance* self, CInstance*, int32_t arg
 }
 
 } // namespace
+
+// The prototypes go with the roots of a run: the runtime forgets them with its own.
+const bool g_keyFacesForgotten = [] {
+    for (KeyFace& f : g_KeyFaces) RuntimeObjects_RegisterPrototypeSlot(&f.prototype);
+    RuntimeObjects_RegisterPrototypeSlot(&g_KeyframePrototype);
+    return true;
+}();
 
 CTrackKeyBase::CTrackKeyBase() { kind = OBJECT_KIND_TRACK_KEY; }
 

@@ -16,6 +16,7 @@
 #include "script/gc.h"
 #include "script/memory.h"
 #include "script/method.h"
+#include "script/runtime_objects.h"
 #include "sequences/sequence_objects.h"
 
 namespace {
@@ -128,6 +129,15 @@ bool TrackMetBefore(std::vector<CSequenceBaseTrack*>& seen, CSequenceBaseTrack* 
     return false;
 }
 
+} // namespace
+
+namespace {
+const bool g_trackFacesForgotten = [] {
+    for (DVObjectBase** slot : {&g_TrackPrototype, &g_RealTrackPrototype, &g_ColourTrackPrototype,
+                                &g_AudioEffectTrackPrototype, &g_ClipMaskTrackPrototype})
+        RuntimeObjects_RegisterPrototypeSlot(slot);
+    return true;
+}();
 } // namespace
 
 // ---- ids --------------------------------------------------------------------------------------

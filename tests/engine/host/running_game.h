@@ -16,6 +16,7 @@
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_rooms.h"
+#include "gamedata_writer_sequences.h"
 #include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
@@ -107,6 +108,8 @@ struct RunningGame {
     // Tile sets; one without a page entry shows the first entry of the page.
     std::vector<BackgroundDesc> tilesets;
     std::vector<ShaderDesc> shaders;
+    // Sequences, read before the rooms that place them.
+    std::vector<SequenceDesc> sequences;
     // Texts the code pushes, first in the string table (so their indices are these).
     std::vector<std::string> strings;
 
@@ -165,6 +168,7 @@ struct RunningGame {
         refs.Write(w);
         if (!shaders.empty()) WriteShaders(w, shaders);
         WriteObjects(w, objects, header.version);
+        if (!sequences.empty()) WriteSequences(w, sequences);
         WriteRooms(w, rooms);
         WriteIdList(w, "GLOB", {});
         return w.Build();
