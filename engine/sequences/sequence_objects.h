@@ -382,8 +382,8 @@ struct TagDisable : TrackTag {
 };
 using TrackTagTable = CHashMap<int32_t, TrackTag*>;
 
-// Track id -> track; made with 8 buckets on first use.
-CHashMap<int32_t, CSequenceBaseTrack*>& TrackIdMap();
+// Track id -> track, made with 8 buckets on first use; one lock guards it, since the
+// collector's thread takes out the tracks it frees.
 CSequenceBaseTrack* TrackIdMap_Find(int32_t id);
 void TrackIdMap_Remove(int32_t id);
 // The id the next constructed track gets.

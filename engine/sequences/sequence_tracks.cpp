@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/console.h"
@@ -142,14 +143,37 @@ const bool g_trackFacesForgotten = [] {
 
 // ---- ids --------------------------------------------------------------------------------------
 
-CHashMap<int32_t, CSequenceBaseTrack*>& TrackIdMap()
+// The collector's thread takes freed tracks out while the main thread looks ids up.
+static std::mutex& TrackIdLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+static CHashMap<int32_t, CSequenceBaseTrack*>& TrackIdMap()
 {
     if (g_TrackIds == nullptr) g_TrackIds = new CHashMap<int32_t, CSequenceBaseTrack*>(8);
     return *g_TrackIds;
 }
 
-CSequenceBaseTrack* TrackIdMap_Find(int32_t id) { return TrackIdMap().Find(id); }
-void TrackIdMap_Remove(int32_t id) { TrackIdMap().Remove(id); }
+CSequenceBaseTrack* TrackIdMap_Find(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(TrackIdLock());
+    return TrackIdMap().Find(id);
+}
+
+void TrackIdMap_Remove(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(TrackIdLock());
+    TrackIdMap().Remove(id);
+}
+
+// Removes the id only while it still names this track.
+static void TrackIdMap_RemoveTrack(int32_t id, const CSequenceBaseTrack* track)
+{
+    std::lock_guard<std::mutex> hold(TrackIdLock());
+    if (TrackIdMap().Find(id) == track) TrackIdMap().Remove(id);
+}
 int32_t Track_NextId() { return g_NextTrackId; }
 
 // ---- the base track ----------------------------------------------------------------------------
@@ -157,6 +181,7 @@ int32_t Track_NextId() { return g_NextTrackId; }
 CSequenceBaseTrack::CSequenceBaseTrack() : id(g_NextTrackId++)
 {
     kind = OBJECT_KIND_SEQUENCE_TRACK;
+    std::lock_guard<std::mutex> hold(TrackIdLock());
     TrackIdMap().Insert(id, this);
 }
 
@@ -194,7 +219,7 @@ CSequenceBaseTrack::~CSequenceBaseTrack()
             SequenceObject_Delete(sub);
             sub = following;
         }
-        if (TrackIdMap_Find(id) == this) TrackIdMap_Remove(id);
+        TrackIdMap_RemoveTrack(id, this);
     }
 }
 
@@ -210,14 +235,14 @@ bool CSequenceBaseTrack::Trace(uint32_t* survivorBits, int32_t bitCount)
 void CSequenceBaseTrack::ClearWeakRefs()
 {
     ReleaseOwnedCurves(true);
-    if (TrackIdMap_Find(id) == this) TrackIdMap_Remove(id);
+    TrackIdMap_RemoveTrack(id, this);
     DVObjectBase::ClearWeakRefs();
 }
 
 void CSequenceBaseTrack::Free(bool keepMap)
 {
     ReleaseOwnedCurves(false);
-    if (TrackIdMap_Find(id) == this) TrackIdMap_Remove(id);
+    TrackIdMap_RemoveTrack(id, this);
     CSequenceBaseClass::Free(keepMap);
 }
 
