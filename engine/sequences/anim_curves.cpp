@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/console.h"
 #include "script/gc.h"
@@ -12,6 +13,15 @@
 #include "sequences/sequence_objects.h"
 
 AnimCurvePoolData g_AnimCurvePool;
+
+namespace {
+// The collector's thread takes freed curves out of the pool while the main thread uses it.
+std::recursive_mutex& CurvePoolLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+} // namespace
 
 // ---- points and channels ----------------------------------------------------------------------
 
@@ -229,6 +239,7 @@ namespace AnimCurvePool {
 
 void Place(CAnimCurve* curve)
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     AnimCurvePoolData& p = g_AnimCurvePool;
     if (p.count == p.capacity) {
         const int32_t grown = p.capacity == 0 ? 1 : p.capacity * 2;
@@ -259,12 +270,14 @@ CAnimCurve* Create()
 
 CAnimCurve* Get(int32_t index)
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     const AnimCurvePoolData& p = g_AnimCurvePool;
     return index >= 0 && index < p.capacity ? p.slots[index] : nullptr;
 }
 
 bool Contains(const CAnimCurve* curve)
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     const AnimCurvePoolData& p = g_AnimCurvePool;
     for (int32_t i = 0; i < p.capacity; ++i)
         if (p.slots[i] == curve) return true;
@@ -273,11 +286,13 @@ bool Contains(const CAnimCurve* curve)
 
 bool TakeOut(CAnimCurve* curve)
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     AnimCurvePoolData& p = g_AnimCurvePool;
     for (int32_t i = 0; i < p.capacity; ++i) {
         if (p.slots[i] != curve) continue;
         p.slots[i] = nullptr;
         --p.count;
+        curve->index = -1;
         return true;
     }
     return false;
@@ -294,6 +309,7 @@ void Destroy(CAnimCurve* curve)
 
 void Clear()
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     AnimCurvePoolData& p = g_AnimCurvePool;
     for (int32_t i = 0; i < p.capacity; ++i) {
         CAnimCurve* curve = p.slots[i];
@@ -314,12 +330,14 @@ bool AnimCurve_Exists(int32_t index) { return AnimCurvePool::Get(index) != nullp
 
 const char* AnimCurve_GetName(int32_t index)
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     const CAnimCurve* curve = AnimCurvePool::Get(index);
     return curve != nullptr ? curve->name : nullptr;
 }
 
 int32_t AnimCurve_FindByName(const char* name)
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     if (name == nullptr) return -1;
     const AnimCurvePoolData& p = g_AnimCurvePool;
     for (int32_t i = 0; i < p.capacity; ++i)
@@ -330,6 +348,7 @@ int32_t AnimCurve_FindByName(const char* name)
 
 void AnimCurve_ListIds(std::vector<int32_t>& out)
 {
+    std::lock_guard<std::recursive_mutex> hold(CurvePoolLock());
     const AnimCurvePoolData& p = g_AnimCurvePool;
     for (int32_t i = 0; i < p.capacity; ++i)
         if (p.slots[i] != nullptr) out.push_back(i);

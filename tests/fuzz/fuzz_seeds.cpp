@@ -223,6 +223,7 @@ std::vector<uint8_t> SequencesFile()
 void LoaderSeeds()
 {
     Write("gamedata_loader", "sequences", SequencesFile());
+    Write("gamedata_loader", "demo-game", BuildDemoGame());
     Write("gamedata_loader", "rooms-with-layers", RoomsFile());
     // Loaded in this order, the second looks its function names up while the first one's
     // scripts are still known by name: nothing of the first may be left by then.
