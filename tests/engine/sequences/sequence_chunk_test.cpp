@@ -27,7 +27,7 @@ class SequenceChunk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptTest_ThrowErrors();
+        ScriptTest_StartGlobalObject(); // made while collecting: the roots stay remembered
         saved = g_GCOn;
         g_GCOn = false;
         SequenceManager::Shutdown();

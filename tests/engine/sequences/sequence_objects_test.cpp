@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "script/gc.h"
+#include "script/errors.h"
 #include "script/memory.h"
+#include "script/variable_access.h"
+#include "script/variable_names.h"
 #include "sequences/sequence_objects.h"
 #include "support/script_runtime.h"
 
@@ -16,7 +20,7 @@ class SequenceModel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptTest_ThrowErrors();
+        ScriptTest_StartGlobalObject(); // made while collecting: the roots stay remembered
         saved = g_GCOn;
         g_GCOn = false;
         SequenceManager::Shutdown();
@@ -464,6 +468,71 @@ TEST_F(SequenceModel, ObjectIndicesWalkNestedSequencesOnceAlongAPath)
     inner->AddTrack(sequenceTrack(outer->index), true);
     EXPECT_EQ(Sequence_GetObjectIndices(outer), (std::vector<int32_t>{3, 7, 9}));
     EXPECT_EQ(Sequence_GetObjectIndices(inner), (std::vector<int32_t>{7, 9, 3}));
+}
+
+} // namespace
+
+namespace {
+
+// s.<name> or s.<name>[index] as script reads it; the error text when it raises one.
+std::string SequenceFaceRead(DVObjectBase* object, const char* name, int32_t index, RValue* out)
+{
+    RValue s;
+    RValue_InitObject(&s, object);
+    RValue_InitUndefined(out);
+    try {
+        Variable_GetFromValue(&s, Variable_FindSlotByName(object, name), index, out, false, false);
+    } catch (const DVKRSException& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+std::string SequenceFaceWrite(DVObjectBase* object, const char* name, double value)
+{
+    RValue s, v;
+    RValue_InitObject(&s, object);
+    RValue_InitReal(&v, value);
+    try {
+        Variable_SetOnValue(&s, Variable_FindSlotByName(object, name), ARRAY_INDEX_NONE, &v);
+    } catch (const DVKRSException& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+TEST_F(SequenceModel, MembersReachTheirAccessorsThroughTheRuntime)
+{
+    CSequenceBaseTrack* track = Track_Create(TRACK_BOOL);
+    for (float frame : {4.0f, 2.0f}) {
+        KeyframeChannelMap* map = KeyframeChannelMap_New();
+        auto* key = new CBoolTrackKey();
+        key->channel = 3;
+        map->Insert(3, key);
+        track->store->AddKeyframe(frame, 1, false, false, map);
+    }
+    RValue out;
+    // The store's own member: the keyframes in store order, or one by index.
+    EXPECT_EQ(SequenceFaceRead(track->store, "keyframes", ARRAY_INDEX_NONE, &out), "");
+    ASSERT_EQ(out.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(out.arr->length, 2);
+    EXPECT_EQ(out.arr->elements[0].obj, track->store->keys[0]);
+    RValue_Free(&out);
+    EXPECT_EQ(SequenceFaceRead(track->store, "keyframes", 5, &out),
+              "trying to access index 5 from an array with 2 elements");
+
+    // Prototype members: read with the object as self; an index on a scalar is refused.
+    Keyframe* first = track->store->keys[0];
+    EXPECT_EQ(SequenceFaceRead(first, "frame", ARRAY_INDEX_NONE, &out), "");
+    EXPECT_EQ(out.real, 2);
+    EXPECT_EQ(SequenceFaceRead(first->GetFirstChannel(), "channel", ARRAY_INDEX_NONE, &out), "");
+    EXPECT_EQ(out.real, 3);
+    EXPECT_EQ(SequenceFaceRead(track, "type", 0, &out), "trying to index a property which is not an array");
+    EXPECT_EQ(SequenceFaceWrite(first->GetFirstChannel(), "channel", 6), "");
+    EXPECT_EQ(first->GetFirstChannel()->channel, 6);
+    EXPECT_NE(SequenceFaceWrite(track, "type", 4), "");
+    EXPECT_EQ(track->type, TRACK_BOOL);
+    SequenceObject_Delete(track);
 }
 
 } // namespace
