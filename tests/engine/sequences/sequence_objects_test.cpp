@@ -536,3 +536,56 @@ TEST_F(SequenceModel, MembersReachTheirAccessorsThroughTheRuntime)
 }
 
 } // namespace
+
+namespace {
+
+CAnimCurveChannel* SequenceChannelOf(int32_t type, int32_t iterations,
+                                     std::initializer_list<std::pair<float, float>> pts)
+{
+    auto* c = new CAnimCurveChannel();
+    c->type = type;
+    c->iterations = iterations;
+    c->pointCount = int32_t(pts.size());
+    c->points = static_cast<CCurvePoint**>(MM_ALLOC(sizeof(CCurvePoint*) * pts.size()));
+    int32_t i = 0;
+    for (const auto& [x, v] : pts) {
+        c->points[i] = new CCurvePoint();
+        c->points[i]->posx = x;
+        c->points[i++]->value = v;
+    }
+    return c;
+}
+
+TEST_F(SequenceModel, ChannelsRebuildTheirSamplesByType)
+{
+    struct Case {
+        int32_t type, iterations;
+        std::initializer_list<std::pair<float, float>> points;
+        int32_t samples;
+    };
+    const Case cases[] = {
+        {0, 16, {{0, 0}, {0.5f, 3}, {1, 10}}, 3}, // one sample a point
+        {2, 16, {{0, 0}, {1, 10}}, 33},           // (P - 1) * 2 * iterations + 1
+        {2, 0, {{0, 0}, {1, 10}}, 1},             // only the last point
+        {1, 16, {{0, 5}, {0.4f, 9}, {1, 2}}, 33}, // (P - 1) * iterations + 1
+        {1, 16, {{0, 0}}, 0},                     // too few points: nothing
+        {7, 16, {{0.25f, 1}, {0.75f, 2}}, 2},     // other types sample as linear
+    };
+    for (const Case& c : cases) {
+        CAnimCurveChannel* ch = SequenceChannelOf(c.type, c.iterations, c.points);
+        ch->Rebuild();
+        EXPECT_EQ(ch->sampleCount, c.samples) << c.type << "/" << c.iterations;
+        for (int32_t i = 1; i < ch->sampleCount; ++i) EXPECT_GE(ch->samples[i]->x, ch->samples[i - 1]->x);
+        if (c.type == 2 && ch->sampleCount == 33) {
+            // Zero handles: the samples lie on the straight line between the points.
+            for (int32_t i = 0; i < ch->sampleCount; ++i) EXPECT_NEAR(ch->samples[i]->y, 10 * ch->samples[i]->x, 1e-4);
+        }
+        if (ch->sampleCount > 0) {
+            EXPECT_EQ(ch->samples[ch->sampleCount - 1]->x, ch->points[ch->pointCount - 1]->posx);
+            EXPECT_EQ(ch->samples[ch->sampleCount - 1]->y, ch->points[ch->pointCount - 1]->value);
+        }
+        SequenceObject_Delete(ch);
+    }
+}
+
+} // namespace
