@@ -10,6 +10,7 @@
 #include "gamedata_writer_particles.h"
 #include "gamedata_writer_rooms.h"
 #include "gamedata_writer_shaders.h"
+#include "gamedata_writer_sequences.h"
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
 #include "instances/events.h"
@@ -70,6 +71,43 @@ DemoCode SetGlobal(int16_t value)
 }
 
 // The tile sets' picture: DEMO_TILE_COUNT bordered tiles in a row, RGBA.
+
+// The banner: a group with a graphic of the square fading in by a real track, a message at the
+// end, and the step event bound to nothing (the name finds no function).
+SequenceDesc DemoBannerSequence()
+{
+    SequenceDesc banner;
+    banner.name = DEMO_SEQUENCE_BANNER_NAME;
+    banner.length = DEMO_SEQUENCE_BANNER_LENGTH;
+    banner.width = 640, banner.height = 360;
+    SeqTrackDesc square;
+    square.typeName = "KVGraphicTrack";
+    square.name = "square";
+    SeqKeyDesc sprite;
+    sprite.value = DEMO_SPRITE_SQUARE;
+    square.keyframes = {{0, DEMO_SEQUENCE_BANNER_LENGTH, 0, 0, {sprite}}};
+    SeqTrackDesc alpha;
+    alpha.typeName = "KVRealTrack";
+    alpha.name = "image_alpha";
+    alpha.interpolation = 1;
+    SeqKeyDesc fade;
+    fade.real = 1;
+    fade.embedCurve = true;
+    fade.curve.channels = {{"fade", 0, 16, {{0, 0}, {1, 1}}}};
+    alpha.keyframes = {{0, DEMO_SEQUENCE_BANNER_LENGTH, 0, 0, {fade}}};
+    square.subTracks = {alpha};
+    SeqTrackDesc group;
+    group.name = "banner";
+    group.subTracks = {square};
+    banner.tracks = {group};
+    SeqEventKeyframeDesc end;
+    end.frame = DEMO_SEQUENCE_BANNER_LENGTH;
+    end.messages = {{0, {"banner_done"}}};
+    banner.messageKeyframes = {end};
+    banner.eventFunctions = {{3, "no_such_function"}};
+    return banner;
+}
+
 std::vector<uint8_t> TilePicture()
 {
     const int32_t step = DEMO_TILE_SIZE + 2 * DEMO_TILE_BORDER;
@@ -317,6 +355,8 @@ std::vector<uint8_t> BuildDemoGame()
                    {128, 96, DEMO_OBJECT_RUNNER, DEMO_YARD_RUNNER_ID}};
     yard.placed[1].preCreationCode = 5;
     yard.creationOrder = {DEMO_YARD_WALKER_ID, DEMO_YARD_RUNNER_ID};
+    yard.sequences = {DEMO_SEQUENCE_BANNER};
+    WriteSequences(writer, {DemoBannerSequence()});
     WriteRooms(writer, {keep, yard});
     WriteIdList(writer, "GLOB", {});
     return writer.Build();

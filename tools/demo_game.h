@@ -28,6 +28,10 @@ inline constexpr uint32_t DEMO_KEEP_BACKGROUND_COLOUR = 0xFF483028u;
 inline constexpr int32_t DEMO_KEEP_BACKGROUND_LAYER_ID = 1, DEMO_KEEP_INSTANCE_LAYER_ID = 2;
 inline constexpr int32_t DEMO_YARD_WALKER_ID = 100002;
 inline constexpr int32_t DEMO_YARD_RUNNER_ID = 100003;
+// The one sequence, placed in the yard (its "Sequence" layer): a banner of the square.
+inline constexpr int32_t DEMO_SEQUENCE_BANNER = 0;
+inline constexpr const char* DEMO_SEQUENCE_BANNER_NAME = "seq_banner";
+inline constexpr float DEMO_SEQUENCE_BANNER_LENGTH = 90;
 inline constexpr const char* DEMO_GLOBAL_NAME = "yard_built";
 inline constexpr int16_t DEMO_YARD_CODE_VALUE = 7;
 // The yard's runner has pre-creation code that sets y to this.

@@ -142,8 +142,15 @@ std::vector<uint8_t> GameDataWriter::Build()
     }
 
     m_chunkOffsets.assign(m_chunks.size(), 0);
+    m_fillerBefore.assign(m_chunks.size(), ~0u);
     uint64_t offset = 8;
     for (const ChunkWriter& c : m_chunks) {
+        if ((offset + 8) % 4 != 0 &&
+            std::find(m_alignedChunks.begin(), m_alignedChunks.end(), c.Index()) != m_alignedChunks.end()) {
+            const uint32_t pad = uint32_t((4 - (offset + 16) % 4) % 4);
+            m_fillerBefore[size_t(c.Index())] = pad;
+            offset += 8 + pad;
+        }
         m_chunkOffsets[size_t(c.Index())] = uint32_t(offset + 8);
         offset += 8 + c.Size();
     }
@@ -159,6 +166,11 @@ std::vector<uint8_t> GameDataWriter::Build()
     Put32(out, TagOf("FORM"));
     Put32(out, uint32_t(offset - 8));
     for (ChunkWriter& c : m_chunks) {
+        if (const uint32_t pad = m_fillerBefore[size_t(c.Index())]; pad != ~0u) {
+            Put32(out, TagOf("DAFL"));
+            Put32(out, pad);
+            out.insert(out.end(), pad, uint8_t(0));
+        }
         Put32(out, c.Tag());
         Put32(out, c.Size());
         out.insert(out.end(), c.Payload().begin(), c.Payload().end());

@@ -77,6 +77,9 @@ public:
     int ChunkCount() const { return int(m_chunks.size()); }
     // Places the STRG chunk here (else it goes last, when any string was written).
     void StringsChunkHere();
+    // The chunk's payload is laid out at a file offset that is a multiple of 4 (a short "DAFL"
+    // chunk, which the loader passes over, goes before it when needed).
+    void AlignPayload(int chunkIndex) { m_alignedChunks.push_back(chunkIndex); }
 
     // Lays the file out: "FORM", its length, the chunks in order.
     std::vector<uint8_t> Build();
@@ -106,6 +109,8 @@ private:
     std::vector<uint32_t> m_chunkOffsets;  // payload offsets after Build
     std::vector<Fixup> m_fixups;
     int m_stringsChunk = -1;
+    std::vector<int> m_alignedChunks;
+    std::vector<uint32_t> m_fillerBefore; // filler payload bytes before each chunk, or ~0u
 };
 
 // The game header (GEN8 by default; GEN7 or GENL for older files).

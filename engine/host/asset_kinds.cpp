@@ -58,7 +58,7 @@ void Host_RegisterAssetKinds()
     Asset_RegisterKind(ASSET_FONT, {Font_FindByName, FontAssetName, Font_ListIds});
     Asset_RegisterKind(ASSET_TIMELINE, {TimeLine_FindByName, TimeLineAssetName, TimeLine_ListIds});
     Asset_RegisterKind(ASSET_SHADER, {Shader_FindByName, Shader_GetName, Shader_ListIds});
-    Asset_RegisterKind(ASSET_SEQUENCE, {Sequence_FindByName, Sequence_GetName, Sequence_ListIds});
+    Asset_RegisterKind(ASSET_SEQUENCE, {Sequence_FindIndexByName, Sequence_GetName, Sequence_CollectIndices});
     Asset_RegisterKind(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName, AnimCurve_ListIds});
     Asset_RegisterKind(ASSET_PARTICLE_SYSTEM,
                        {ParticleSystemAssetFind, ParticleSystemAssetName, ParticleSystemAssetIds});

@@ -145,6 +145,7 @@
 #include "script/value_builtins.h"
 #include "script/variable_names.h"
 #include "sequences/sequences.h"
+#include "sequences/sequence_objects.h"
 
 int64_t g_RunStartSeconds = 0;
 
@@ -466,7 +467,7 @@ void Shutdown()
     Async_DiscardAll();
     Buffer_AsyncReset();
     GameSave_Reset();
-    Sequences_FreeAll();
+    SequenceManager::Shutdown();
     TimeSource_FreeAll();
     Function_FreeTable();
     Function_ClearNames();

@@ -560,7 +560,7 @@ bool Sequence_LoadRoomSequences(CRoom* definition, uint32_t listOffset, int32_t 
     if (layer->id > Layer_GetMaxStoredId()) Layer_SetMaxStoredId(layer->id);
     for (int64_t k = 0; k < count; ++k) {
         const int32_t sequence = int32_t(LoadU32(GameData_Base() + listOffset + 4 + 4 * k));
-        if (!Sequence_Exists(sequence) && Sequence_Data(sequence) == nullptr) continue;
+        if (!Sequence_Exists(sequence)) continue;
         CLayerSequenceElement* e = Layer_NewSequenceElement();
         e->sequence = sequence;
         Layer_AddElement(definition, layer, e, false);

@@ -11,7 +11,7 @@
 void SequenceElement_Build(CRoom* room, CLayerSequenceElement* element)
 {
     if (room == nullptr || element == nullptr || element->runtimeBuilt != 0) return;
-    CSequenceInstance* instance = SequenceInstance_Create();
+    CSequenceInstance* instance = SequenceManager::CreateInstance();
     if (instance == nullptr) {
         Code_Warning("Couldn't create new sequence instance for layer element\n");
         return;
@@ -21,7 +21,7 @@ void SequenceElement_Build(CRoom* room, CLayerSequenceElement* element)
     instance->lastHeadPosition = element->headPosition;
     if (Sequence_Data(element->sequence) != nullptr) instance->speedScale = element->speedScale;
     room->sequenceElementIds.push_back(element->id);
-    element->instance = instance->id;
+    element->instance = instance->index;
     element->runtimeBuilt = 1;
 }
 
@@ -32,7 +32,7 @@ void SequenceElement_Release(CRoom* room, CLayerSequenceElement* element)
         auto& ids = room->sequenceElementIds;
         ids.erase(std::remove(ids.begin(), ids.end(), element->id), ids.end());
     }
-    SequenceInstance_Destroy(SequenceInstance_Data(element->instance));
+    SequenceManager::DestroyInstance(SequenceInstance_Data(element->instance));
     element->instance = -1;
     element->runtimeBuilt = 0;
 }

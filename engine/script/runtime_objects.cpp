@@ -2,9 +2,11 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "script/array.h"
 #include "script/calls.h"
@@ -264,8 +266,23 @@ DVObjectBase* Instance_SharedPrototype()
     return g_InstancePrototype;
 }
 
+namespace {
+std::vector<DVObjectBase**>& RegisteredPrototypeSlots()
+{
+    static std::vector<DVObjectBase**> slots;
+    return slots;
+}
+} // namespace
+
+void RuntimeObjects_RegisterPrototypeSlot(DVObjectBase** slot)
+{
+    auto& slots = RegisteredPrototypeSlots();
+    if (std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+}
+
 void RuntimeObjects_ForgetPrototypes()
 {
+    for (DVObjectBase** slot : RegisteredPrototypeSlots()) *slot = nullptr;
     g_RootPrototype = nullptr;
     g_FunctionPrototype = nullptr;
     g_InstancePrototype = nullptr;

@@ -30,6 +30,9 @@ DVObjectBase* Instance_SharedPrototype();
 // Drops the pointers to the runtime's prototypes (root, function, method,
 // generic struct, instance) when the global object is released; the next use makes new ones.
 void RuntimeObjects_ForgetPrototypes();
+// A shared prototype slot of an area above: RuntimeObjects_ForgetPrototypes empties it too, since
+// the prototype goes with the roots it was kept by.
+void RuntimeObjects_RegisterPrototypeSlot(DVObjectBase** slot);
 // The native that gives a struct's default text.
 void Struct_DefaultText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // The first instance the instance iteration gives for target (an id, an

@@ -165,7 +165,8 @@ bool DVObjectBase::GetVariable(int32_t id, int32_t index, RValue* out, bool crea
     RValue* slot = FindOwnSlot(id);
     for (DVObjectBase* p = prototype ? prototype : RunningCodeStatics(); !slot && p; p = p->prototype) {
         slot = p->FindOwnSlot(id);
-        if (slot) holder.Set(p);
+        // A native class's prototype holds accessors of its objects: they read the object itself.
+        if (slot && p->kind != OBJECT_KIND_NATIVE_PROTOTYPE) holder.Set(p);
     }
     if (!slot) {
         if (!create) {

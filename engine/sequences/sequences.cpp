@@ -5,4 +5,3 @@ void Sequence_CallEventHooks(CRoom*, int32_t, int32_t) {}
 void Sequences_Update() {}
 void Sequences_DispatchBroadcasts() {}
 void Sequences_ClearBroadcasts() {}
-void Sequences_FreeAll() {}

@@ -12,4 +12,3 @@ void Sequence_CallEventHooks(CRoom* room, int32_t type, int32_t subtype);
 void Sequences_Update();
 void Sequences_DispatchBroadcasts();
 void Sequences_ClearBroadcasts();
-void Sequences_FreeAll();

@@ -28,6 +28,8 @@
 #include "script/builtin_variables.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
+#include "script/gc.h"
+#include "sequences/sequence_objects.h"
 #include "script/script.h"
 #include "script/variable_names.h"
 
@@ -46,6 +48,11 @@ void ReleaseAssetGame()
     Backgrounds_Release();
     Fonts_Free();
     Shader_FreeAll();
+    // Nothing collects here: the sequences' objects go at once, as with the collector off.
+    const bool collecting = g_GCOn;
+    g_GCOn = false;
+    SequenceManager::Shutdown();
+    g_GCOn = collecting;
     GameData_Free();
     GameHeader_Reset();
     Variable_BuiltIn_Free();

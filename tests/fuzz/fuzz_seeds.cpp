@@ -30,6 +30,7 @@
 #include "data/ds_queue.h"
 #include "gamedata_writer.h"
 #include "gamedata_writer_rooms.h"
+#include "gamedata_writer_sequences.h"
 #include "gamedata_writer_vari.h"
 #include "script/array.h"
 #include "script/string.h"
@@ -165,8 +166,64 @@ std::vector<uint8_t> RoomsFile()
     return w.Build();
 }
 
+// A sequence chunk with every track type, tags and links, owned and embedded curves, message
+// and moment events and event functions, placed in a room.
+std::vector<uint8_t> SequencesFile()
+{
+    GameDataWriter w;
+    HeaderDesc header;
+    header.roomOrder = {0};
+    WriteHeader(w, header);
+    WriteOptions(w, OptionsDesc{});
+    w.Chunk("DAFL").U8(0); // the sequence chunk then needs its filler to start aligned
+    SeqCurveDesc curve;
+    curve.channels = {{"c", 2, 4, {{0, 0, 0, 0, 0.2f, 0.1f}, {1, 1, -0.2f, 0, 0, 0}}}};
+    SeqKeyDesc key;
+    key.text = "caption";
+    key.wrapWord = 1;
+    SeqKeyDesc curved = key;
+    curved.channel = 1;
+    curved.embedCurve = true;
+    curved.curve = curve;
+    std::vector<SeqTrackDesc> tracks;
+    int32_t id = 0;
+    for (const char* type : {"GraphicTrack", "AudioTrack", "RealTrack", "ColourTrack", "BoolTrack", "StringTrack",
+                             "SequenceTrack", "ClipMaskTrack", "ClipMask_Mask", "ClipMask_Subject", "GroupTrack",
+                             "SpriteFramesTrack", "InstanceTrack", "TextTrack", "ParticleTrack", "AudioEffectTrack"}) {
+        SeqTrackDesc t;
+        t.typeName = std::string("KV") + type;
+        t.name = type;
+        t.tags = {{1}, {2}, {0, id > 0 ? id - 1 : 3}};
+        t.resources = {SeqResourceDesc{"KVAnimCurve", curve}, SeqResourceDesc{"", {}}};
+        t.keyframes = {{0, 10, 0, 0, {key, curved}}, {10, 5, 1, 1, {key}}};
+        ++id;
+        tracks.push_back(t);
+    }
+    tracks[10].subTracks = {tracks[0], tracks[2]};
+    SequenceDesc s;
+    s.name = "seq_all";
+    s.tracks = tracks;
+    SeqEventKeyframeDesc events;
+    events.frame = 59.9999f;
+    events.messages = {{0, {"a", "b"}}};
+    events.moments = {{0, true, "scr_moment"}, {1, false, ""}};
+    s.messageKeyframes = {events};
+    s.momentKeyframes = {events};
+    s.eventFunctions = {{0, "scr_create"}, {9, "x"}};
+    SequenceDesc gap;
+    gap.present = false;
+    WriteSequences(w, {s, gap, s});
+    RoomDesc room;
+    room.name = "rm_sequences";
+    room.sequences = {0, 1, 2, 40};
+    WriteRooms(w, {room});
+    return w.Build();
+}
+
 void LoaderSeeds()
 {
+    Write("gamedata_loader", "sequences", SequencesFile());
+    Write("gamedata_loader", "demo-game", BuildDemoGame());
     Write("gamedata_loader", "rooms-with-layers", RoomsFile());
     // Loaded in this order, the second looks its function names up while the first one's
     // scripts are still known by name: nothing of the first may be left by then.

@@ -22,6 +22,8 @@
 #include "script/function_registry.h"
 #include "script/script.h"
 #include "script/variable_names.h"
+#include "script/gc.h"
+#include "sequences/sequence_objects.h"
 
 namespace {
 
@@ -38,6 +40,11 @@ void ReleaseLoadedGame()
     Backgrounds_Release();
     Fonts_Free();
     Shader_FreeAll();
+    // Nothing collects here: the sequences' objects go at once, as with the collector off.
+    const bool collecting = g_GCOn;
+    g_GCOn = false;
+    SequenceManager::Shutdown();
+    g_GCOn = collecting;
     GameData_Free();
     GameHeader_Reset();
     Variable_BuiltIn_Free();

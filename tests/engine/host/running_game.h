@@ -17,6 +17,7 @@
 #include "gamedata_writer_objects.h"
 #include "gamedata_writer_particles.h"
 #include "gamedata_writer_rooms.h"
+#include "gamedata_writer_sequences.h"
 #include "gamedata_writer_shaders.h"
 #include "gamedata_writer_sprites.h"
 #include "gamedata_writer_vari.h"
@@ -126,6 +127,8 @@ struct RunningGame {
     // Particle emitter templates and system assets (no chunks when both are empty).
     std::vector<ParticleEmitterDesc> particleEmitters;
     std::vector<ParticleSystemDesc> particleSystems;
+    // Sequences, read before the rooms that place them.
+    std::vector<SequenceDesc> sequences;
     // Texts the code pushes, first in the string table (so their indices are these).
     std::vector<std::string> strings;
 
@@ -193,6 +196,7 @@ struct RunningGame {
             WriteParticleSystems(w, particleSystems);
         }
         WriteObjects(w, objects, header.version);
+        if (!sequences.empty()) WriteSequences(w, sequences);
         WriteRooms(w, rooms);
         WriteIdList(w, "GLOB", {});
         return w.Build();

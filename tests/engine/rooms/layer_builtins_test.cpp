@@ -38,9 +38,8 @@ public:
         Layer_SetTargetRoomIndex(-1);
         g_RoomDefinitions.assign(2, RoomDefinition{});
         font = Font_Add(new CFontKV(), "fnt");
-        auto* seq = new CSequence();
+        CSequence* seq = SequenceManager::CreateSequence();
         seq->length = 60;
-        Sequence_SetData(0, seq);
     }
     void TearDown() override
     {
@@ -54,7 +53,7 @@ public:
         Layer_SetRoomSources(nullptr, nullptr);
         Layer_SetTargetRoomIndex(-1);
         Font_Init();
-        SequenceTables_Free();
+        SequenceManager::Shutdown();
         Function_FreeTable();
         Function_ClearNames();
     }

@@ -39,7 +39,7 @@ protected:
         Layer_AdoptPendingLayers(nullptr); // frees what a test left pending
         g_CurrentRoom = saved;
         g_ParticleSystemAssets.clear();
-        SequenceTables_Free();
+        SequenceManager::Shutdown();
     }
 
     // An instance in the id map; the test puts it into one of the room's lists.

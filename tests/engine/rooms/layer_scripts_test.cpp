@@ -125,7 +125,7 @@ public:
         Layer_SetTargetRoomIndex(-1);
         Layer_DropScriptInstance();
         UILayers_Free();
-        SequenceTables_Free();
+        SequenceManager::Shutdown();
         Script_FreeTable();
         for (CScript* s : scripts) delete s;
         Function_FreeTable();
@@ -607,9 +607,8 @@ TEST_F(LayerScripts, OffsetsOfALayerAUILayerOwnsAreTheUILayers)
 
 TEST_F(LayerScripts, SequenceElementsGiveTheirInstanceAndSequenceObjects)
 {
-    auto* seq = new CSequence();
+    CSequence* seq = SequenceManager::CreateSequence();
     seq->length = 30;
-    Sequence_SetData(0, seq);
     NamedLayer("L");
     const double element =
         Call("layer_sequence_create", {Str("L"), LayerScriptsNum(0), LayerScriptsNum(0), LayerScriptsNum(0)});

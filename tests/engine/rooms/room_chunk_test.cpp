@@ -20,6 +20,7 @@
 #include "rooms/target_room.h"
 #include "script/code.h"
 #include "sequences/sequence_assets.h"
+#include "script/memory.h"
 
 namespace {
 
@@ -364,10 +365,9 @@ TEST_F(RoomChunk, TheSequenceListMakesASequenceLayer)
     RoomDesc r = Hall();
     r.version = 4;
     r.sequences = {0, 5};
-    g_SequenceAssets.Clear();
-    g_SequenceAssets.Add("seq_a");
+    SequenceManager::CreateSequence()->name = MemoryManager::StrDup("seq_a");
     ASSERT_TRUE(Load({r}));
-    g_SequenceAssets.Clear();
+    SequenceManager::Shutdown();
     CRoom* def = Room_StoredLayers(0);
     const CLayer* layer = Layer_FindByName(def, "Sequence");
     ASSERT_NE(layer, nullptr);

@@ -127,8 +127,8 @@ protected:
         g_RoomDefinitions.assign(1, RoomDefinition{});
         g_RoomDefinitions[0].name = "rm_start";
         g_ShaderAssets.Add("sh");
-        g_SequenceAssets.Add("seq");
-        g_AnimCurveAssets.Add("curve");
+        SequenceManager::CreateSequence()->name = MemoryManager::StrDup("seq");
+        AnimCurvePool::Create()->name = MemoryManager::StrDup("curve");
         g_ParticleSystemAssets = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &g_Fire};
         Script_FreeTable();
         g_MoveScript.name = "krs_Script_scr_move";
@@ -142,8 +142,9 @@ protected:
         g_SpriteCount = 0;
         Background_Clear();
         for (NamedAssets* table :
-             {&g_SoundAssets, &g_PathAssets, &g_TimeLineAssets, &g_ShaderAssets, &g_SequenceAssets, &g_AnimCurveAssets})
+             {&g_SoundAssets, &g_PathAssets, &g_TimeLineAssets, &g_ShaderAssets})
             table->Clear();
+        SequenceManager::Shutdown();
         Font_Init();
         g_RoomDefinitions.clear();
         g_ParticleSystemAssets.clear();
