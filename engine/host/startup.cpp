@@ -534,9 +534,9 @@ AudioHostServices AudioHost()
         const AudioEventField& a = fields[0];
         const AudioEventField& b = fields[1];
         const AudioEventField& c = fields[count > 2 ? 2 : 1];
-        const int32_t map = count > 2 ? CreateDsMap(3, a.key, a.number, a.text, b.key, b.number, b.text, c.key,
-                                                    c.number, c.text)
-                                      : CreateDsMap(2, a.key, a.number, a.text, b.key, b.number, b.text);
+        const int32_t map =
+            count > 2 ? CreateDsMap(3, a.key, a.number, a.text, b.key, b.number, b.text, c.key, c.number, c.text)
+                      : CreateDsMap(2, a.key, a.number, a.text, b.key, b.number, b.text);
         Async_PostMapEvent(map, subtype);
     };
     host.resolveReadPath = LoadSave_ResolveReadPath;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,8 @@ struct RunningGame {
     std::vector<ShaderDesc> shaders;
     // Texts the code pushes, first in the string table (so their indices are these).
     std::vector<std::string> strings;
+    // Writes chunks of other kinds after the rooms.
+    std::function<void(GameDataWriter&)> moreChunks;
 
     RunningArg Text(const std::string& text)
     {
@@ -166,6 +169,7 @@ struct RunningGame {
         if (!shaders.empty()) WriteShaders(w, shaders);
         WriteObjects(w, objects, header.version);
         WriteRooms(w, rooms);
+        if (moreChunks) moreChunks(w);
         WriteIdList(w, "GLOB", {});
         return w.Build();
     }
