@@ -13,6 +13,7 @@
 #include "audio/audio_engine.h"
 #include "audio/audio_play_params.h"
 #include "audio/dval_assets.h"
+#include "audio/dval_groups.h"
 #include "audio_test_support.h"
 #include "debug/debug_overlay.h"
 #include "engine/data/async_capture.h"
@@ -349,6 +350,29 @@ TEST_F(AudioGame, GroupFilesLoadOnceAndBadOnesAreRefused)
     AudioPlayParams params;
     params.sound = 2;
     EXPECT_GT(Audio_SoundPlay(params), 400000) << "a sound of the loaded group plays";
+
+    // Unloading waits for the group's sounds, hands the file back and allows a new load.
+    EXPECT_TRUE(Audio_GroupUnload(1));
+    Audio_SetThrowOnError(false);
+    {
+        CapturedStdOut refused;
+        EXPECT_FALSE(Audio_GroupUnload(1));
+        EXPECT_NE(refused.Text().find("Error: Failed to unload audio group\n"), std::string::npos) << refused.Text();
+    }
+    Audio_SetThrowOnError(true);
+    for (int i = 0; i < 2000 && Audio_GroupGetLoadProgress(1) != 0; ++i) {
+        TickAndDeliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int32_t state = -1;
+    for (int i = 0; i < 2000 && state != 0; ++i) {
+        TickAndDeliver();
+        DVAL_GroupGetState(1, &state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(Audio_SoundPlay(params), -1) << "an unloaded group's sound does not play";
+    EXPECT_TRUE(Audio_GroupLoad(1));
 }
 
 TEST_F(AudioGame, ResultsAreReportedAsTheirCodeSays)

@@ -13,6 +13,8 @@
 #include "audio/audio_play_params.h"
 #include "audio/dval_al.h"
 #include "audio/dval_assets.h"
+#include "audio/dval_context.h"
+#include "audio/dval_device.h"
 #include "audio/dval_groups.h"
 #include "audio/dval_library_context.h"
 #include "audio/dval_sound_end.h"
@@ -422,6 +424,40 @@ TEST_F(AudioLibraryApi, APcmAndAStreamedSoundPlayToTheirEndOnTheNullDevice)
     DVAL_AudioIsPlaying(tone, &playing);
     EXPECT_FALSE(playing);
     EXPECT_EQ(Audio_VoicePool().at(0)->active, 0) << "the tick released the voice";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioLibraryApi, AStreamThatFailsToDecodeStopsItsSoundAsStopped)
+{
+    Start({{"snd_broken", 102, std::vector<uint8_t>(64, 0x5A), 1.0f}});
+    const int32_t id = Play(0);
+    ASSERT_GT(id, 0) << "the stream is opened by its decoder";
+    const std::vector<SoundEndRecord> ended = Ended(1);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].instanceId, id);
+    EXPECT_EQ(ended[0].stopped, 1);
+    bool logged = false;
+    for (auto& [level, text] : LibraryLog::Take()) logged = logged || (level == 2 && text.rfind("Error: ", 0) == 0);
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(Audio_VoicePool().at(0)->active, 0);
+}
+
+TEST_F(AudioLibraryApi, AnOutputChangeReopensTheDeviceAtTheNextTick)
+{
+    Start({{"snd_click", 101, MakeWavImage(22050, 1, 2205), 0.1f}});
+    dvalcMarkOutputChanged();
+    DVAL_Tick();
+    EXPECT_EQ(dvalcExchangeOutputValid(), 1) << "the tick took the change";
+    ASSERT_NE(dvalcGetCurrentContext()->GetDevice(), nullptr);
+    const int32_t id = Play(0);
+    const std::vector<SoundEndRecord> ended = Ended(1);
+    ASSERT_EQ(ended.size(), 1u) << "the new device mixes";
+    EXPECT_EQ(ended[0].instanceId, id);
+    EXPECT_EQ(ended[0].stopped, 0);
+    dvalcResetOutputFlags();
 }
 
 } // namespace
