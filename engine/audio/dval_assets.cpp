@@ -22,6 +22,8 @@ struct AssetTableSet {
     std::vector<std::unique_ptr<AudioAsset>> streams;
     std::vector<std::string> names;
     std::unordered_map<std::string, int32_t> index;
+    // Regular slots are only emptied all at once: no empty slot lies below this one.
+    size_t regularSearchFrom = 0;
 };
 
 AssetTableSet& AssetTablesNow()
@@ -243,6 +245,7 @@ void Audio_ClearAssetTables()
     t.streams.clear();
     t.names.clear();
     t.index.clear();
+    t.regularSearchFrom = 0;
 }
 
 int32_t DVAL_AddAsset(const AudioAssetInfo* info, int32_t* slot)
@@ -251,7 +254,7 @@ int32_t DVAL_AddAsset(const AudioAssetInfo* info, int32_t* slot)
     auto asset = std::make_unique<AudioAsset>();
     asset->Init(*info);
     AssetTableSet& t = AssetTablesNow();
-    size_t at = 0;
+    size_t at = t.regularSearchFrom;
     while (at < t.regular.size() && t.regular[at]) ++at;
     if (at < t.regular.size()) {
         if (!t.names[at].empty()) return AssetMissing("Audio index already contains asset data\n", 1);
@@ -268,6 +271,7 @@ int32_t DVAL_AddAsset(const AudioAssetInfo* info, int32_t* slot)
         t.names.push_back(added->name);
     }
     t.index.emplace(added->name, int32_t(at));
+    t.regularSearchFrom = at + 1;
     if (AudioGroup* group = Audio_GroupTable().Find(added->group)) group->AddAsset(added);
     *slot = int32_t(at);
     return 0;

@@ -282,24 +282,23 @@ ALCcontext* g_context = nullptr;
 
 int32_t DVAL_Init()
 {
+    // What the device's mixing thread reads exists before the device opens.
+    AudioLibraryContext::Ensure();
+    AudioMixer_Create();
+    AudioListener_Create();
+    SoundEndQueue_Create();
     if (g_context == nullptr) {
         ALCdevice_struct* device = dvalcOpenDevice(nullptr);
         g_context = dvalcCreateContext(device);
         dvalcMakeContextCurrent(g_context);
     }
-    AudioLibraryContext::Ensure();
-    AudioMixer_Create();
-    const bool hadListener = AudioListener_Get() != nullptr;
-    AudioListener_Create();
     Audio_CreateSources(int32_t(AudioLibraryContext::kInitialVoices));
     dvalDistanceModel(AL_INVERSE_DISTANCE);
     CheckALError("Setting distance model", kMainFile, "DVAL_Init", 412);
-    (void)hadListener;
     if (AudioGroup* group = Audio_GroupTable().Find(0)) {
         for (AudioAsset* asset : group->assets) Prepare(asset);
         group->SetState(GroupLoaded);
     }
-    SoundEndQueue_Create();
     return 0;
 }
 

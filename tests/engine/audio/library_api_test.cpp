@@ -460,4 +460,21 @@ TEST_F(AudioLibraryApi, AnOutputChangeReopensTheDeviceAtTheNextTick)
     dvalcResetOutputFlags();
 }
 
+// Slot 100000 would read as the first buffer sound's id: the table refuses to grow into it.
+TEST(AudioLibraryTables, TheRegularTableStopsBeforeTheNextIdRange)
+{
+    ScopedDvalDefaults defaults;
+    AudioAssetInfo info;
+    info.name = "snd_many";
+    int32_t slot = -1;
+    for (int32_t i = 0; i < 100000; ++i) ASSERT_EQ(DVAL_AddAsset(&info, &slot), 0);
+    EXPECT_EQ(slot, 99999);
+    slot = -1;
+    EXPECT_EQ(DVAL_AddAsset(&info, &slot), 1);
+    EXPECT_STREQ(DVAL_GetLastError(), "Audio asset table is full\n");
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(Audio_GetAsset(100000), nullptr);
+    Audio_ClearAssetTables();
+}
+
 } // namespace
