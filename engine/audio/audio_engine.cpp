@@ -627,5 +627,17 @@ void Audio_EngineSetDebugMode(bool on)
 {
     AUDIO_GUARD_VOID();
     if (g_host.setOverlayFlags != nullptr) g_host.setOverlayFlags(on ? 0x40000010u : 0u);
-    AudioLibraryContext::SetDebugMode(on);
+    Audio_CheckResult(DVAL_EngineSetDebugMode(on ? 1 : 0));
+}
+
+void Audio_EngineSetNumVoices(int32_t count)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EngineSetNumVoices(count));
+}
+
+void Audio_EngineSetFalloffModel(int32_t model)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EngineSetFalloffModel(model));
 }

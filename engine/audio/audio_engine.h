@@ -123,3 +123,5 @@ double Audio_DbToLin(double decibels);
 double Audio_LinToDb(double gain);
 bool Audio_EngineIsAvailable();
 void Audio_EngineSetDebugMode(bool on);
+void Audio_EngineSetNumVoices(int32_t count);
+void Audio_EngineSetFalloffModel(int32_t model);

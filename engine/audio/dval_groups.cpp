@@ -349,12 +349,14 @@ int32_t DVAL_Quit()
     AudioMixer_Free();
     SoundEndQueue_Free();
     Audio_ResetInstanceIds();
+    DVAL_EngineSetFalloffModel(0);
     return 0;
 }
 
 int32_t DVAL_EngineIsAvailable(bool* available)
 {
     if (available == nullptr) return GroupNullParameter();
-    *available = g_context != nullptr && g_context->GetDevice() != nullptr;
+    // The null device stands in when no output opens.
+    *available = true;
     return 0;
 }

@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kNoiseFile = "DVAL/src/Audio_Noise";
 
 std::vector<uint32_t> g_sourceNames;
+int32_t g_falloffModel = 0;
 std::vector<AudioNoise*> g_pool;
 uint32_t g_nextInstanceId = kFirstInstanceId + 1;
 
@@ -330,7 +331,7 @@ void ConfigureSource(AudioNoise* noise, const NoisePlayParams& params)
         check("Setting source reference distance", 287);
         dvalSourcef(s, AL_ROLLOFF_FACTOR, params.falloffFactor);
         check("Setting source rolloff factor", 289);
-        dvalSourcei(s, AL_DISTANCE_MODEL, int32_t(AL_INVERSE_DISTANCE));
+        dvalSourcei(s, AL_DISTANCE_MODEL, Audio_GetDistanceModel());
         check("Setting source distance model", 291);
     }
 }
@@ -872,5 +873,70 @@ int32_t DVAL_AudioGetAssetFromInstance(int32_t id, int32_t* assetId)
     AudioNoise* noise = Audio_IsInstanceId(id) ? Audio_FindNoise(id) : nullptr;
     if (noise == nullptr) return VoiceNoInstance();
     *assetId = int32_t(noise->assetId);
+    return 0;
+}
+
+// ---- Engine settings ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kFalloffDistanceModels[9] = {AL_NONE,
+                                                AL_INVERSE_DISTANCE,
+                                                AL_INVERSE_DISTANCE_CLAMPED,
+                                                AL_LINEAR_DISTANCE,
+                                                AL_LINEAR_DISTANCE_CLAMPED,
+                                                AL_EXPONENT_DISTANCE,
+                                                AL_EXPONENT_DISTANCE_CLAMPED,
+                                                DVAL_INVERSE_DISTANCE_FADED,
+                                                DVAL_EXPONENT_DISTANCE_FADED};
+
+} // namespace
+
+int32_t Audio_GetDistanceModel()
+{
+    if (g_falloffModel < 0 || g_falloffModel > 8) {
+        DVAL_Log(2, "Audio falloff is an unknown model\n");
+        return -1;
+    }
+    return int32_t(kFalloffDistanceModels[g_falloffModel]);
+}
+
+int32_t DVAL_EngineSetFalloffModel(int32_t model)
+{
+    if (model < 0 || model > 8) return VoiceRefuse("Value does not map to an audio falloff model\n", 7);
+    dvalDistanceModel(kFalloffDistanceModels[model]);
+    CheckALError("Setting distance model", "DVAL/src/Audio_Engine", "DVAL_EngineSetFalloffModel", 41);
+    g_falloffModel = model;
+    return 0;
+}
+
+int32_t DVAL_EngineSetNumVoices(int32_t count)
+{
+    count = std::max(count, 0);
+    const uint64_t old = AudioLibraryContext::GetVoiceCount();
+    if (uint64_t(count) == old) return 0;
+    DVAL_Log(4, "Setting audio channel count to %d\n", count);
+    DVAL_AudioStopAll(true);
+    AudioLibraryContext::SetVoiceCount(uint64_t(count));
+    Audio_DeleteSources();
+    Audio_ClearVoicePool();
+    if (SoundEndQueue* ends = SoundEndQueue_Get()) ends->Clear();
+    Audio_CreateSources(count);
+    return 0;
+}
+
+int32_t DVAL_EngineSetDebugMode(int32_t on)
+{
+    AudioLibraryContext::SetDebugMode(on != 0);
+    return 0;
+}
+
+int32_t DVAL_EngineGetNumSources(int32_t* count)
+{
+    if (count == nullptr) return VoiceNullParameter();
+    ALCcontext* context = dvalcGetCurrentContext();
+    if (context == nullptr) return VoiceRefuse("Audio context has not been initialised\n", 2);
+    DVAL_MutexLock lock(context->lock);
+    *count = int32_t(context->sources.size());
     return 0;
 }

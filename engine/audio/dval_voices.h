@@ -125,3 +125,11 @@ int32_t DVAL_AudioSetListenerMask(int32_t id, uint32_t mask);
 int32_t DVAL_AudioGetPlaybackPosition(int32_t id, float* seconds);
 int32_t DVAL_AudioSetPlaybackPosition(int32_t id, float seconds);
 int32_t DVAL_AudioGetAssetFromInstance(int32_t id, int32_t* assetId);
+
+// The core distance model of placed voices, from the falloff model number (-1 for an unknown one).
+int32_t Audio_GetDistanceModel();
+int32_t DVAL_EngineSetFalloffModel(int32_t model);
+// Stops every voice and rebuilds the sources with the new count.
+int32_t DVAL_EngineSetNumVoices(int32_t count);
+int32_t DVAL_EngineSetDebugMode(int32_t on);
+int32_t DVAL_EngineGetNumSources(int32_t* count);

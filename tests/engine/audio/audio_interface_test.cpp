@@ -106,6 +106,8 @@ std::vector<GuardedCall> GuardedCalls()
         {"Audio_LinToDb", [] { return Shown(Audio_LinToDb(1.0)); }},
         {"Audio_EngineIsAvailable", [] { return Shown(Audio_EngineIsAvailable()); }},
         {"Audio_EngineSetDebugMode", none([] { Audio_EngineSetDebugMode(true); })},
+        {"Audio_EngineSetNumVoices", none([] { Audio_EngineSetNumVoices(64); })},
+        {"Audio_EngineSetFalloffModel", none([] { Audio_EngineSetFalloffModel(1); })},
         {"Audio_Tick", none([] { Audio_Tick(); })},
         {"Audio_SubTick", none([] { Audio_SubTick(); })},
     };

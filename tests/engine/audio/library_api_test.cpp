@@ -257,7 +257,7 @@ TEST_F(AudioLibraryApi, BufferSoundsCountWholeFramesAndReuseTheirSlot)
 TEST_F(AudioLibraryApi, StealingTakesTheFirstLowestPriorityStrictlyBelowTheRequest)
 {
     Start({{"snd_long", 101, LongWav(), 10.0f}});
-    AudioLibraryContext::SetVoiceCount(3);
+    DVAL_EngineSetNumVoices(3);
     const int32_t a = Play(0, 5.0), b = Play(0, 3.0), c = Play(0, 3.0);
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
@@ -281,7 +281,7 @@ TEST_F(AudioLibraryApi, StealingTakesTheFirstLowestPriorityStrictlyBelowTheReque
 TEST_F(AudioLibraryApi, AStreamedVoiceIsTakenOnlyForAStreamedSound)
 {
     Start({{"snd_pcm", 101, LongWav(), 10.0f}, {"snd_ogg", 102, OggToneImage(22050 * 5), 5.0f}});
-    AudioLibraryContext::SetVoiceCount(2);
+    DVAL_EngineSetNumVoices(2);
     const int32_t streamed = Play(1, 1.0);
     const int32_t pcm = Play(0, 5.0);
     ASSERT_GT(streamed, 0);
@@ -298,7 +298,7 @@ TEST_F(AudioLibraryApi, AStreamedVoiceIsTakenOnlyForAStreamedSound)
 TEST_F(AudioLibraryApi, AFadingVoiceIsStolenFirstAndStopsOnlyOnce)
 {
     Start({{"snd_long", 101, LongWav(), 10.0f}});
-    AudioLibraryContext::SetVoiceCount(2);
+    DVAL_EngineSetNumVoices(2);
     const int32_t first = Play(0, 5.0);
     Play(0, 5.0);
     ASSERT_TRUE(WaitFor([&] {
@@ -324,7 +324,7 @@ TEST_F(AudioLibraryApi, AFadingVoiceIsStolenFirstAndStopsOnlyOnce)
 TEST_F(AudioLibraryApi, PitchIsClippedToTheLimitsOfItsKind)
 {
     Start({{"snd_pcm", 101, LongWav(), 10.0f}, {"snd_ogg", 102, OggToneImage(22050 * 5), 5.0f}});
-    AudioLibraryContext::SetVoiceCount(1);
+    DVAL_EngineSetNumVoices(1);
     const struct {
         int32_t sound;
         double pitch;
@@ -458,6 +458,33 @@ TEST_F(AudioLibraryApi, AnOutputChangeReopensTheDeviceAtTheNextTick)
     EXPECT_EQ(ended[0].instanceId, id);
     EXPECT_EQ(ended[0].stopped, 0);
     dvalcResetOutputFlags();
+}
+
+TEST_F(AudioLibraryApi, PlacedSoundsTakeTheDistanceModelOfTheFalloffModel)
+{
+    Start({{"snd_long", 101, LongWav(), 10.0f}});
+    DVAL_EngineSetNumVoices(1);
+    EXPECT_TRUE(LibraryLog::Has(4, "Setting audio channel count to 1\n"));
+    const struct {
+        int32_t model;
+        int32_t code;
+        int32_t distanceModel;
+    } rows[] = {{3, 0, int32_t(AL_LINEAR_DISTANCE)}, {9, 7, int32_t(AL_LINEAR_DISTANCE)}, {0, 0, 0}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(DVAL_EngineSetFalloffModel(row.model), row.code) << row.model;
+        AudioPlayParams params;
+        params.kind = PlayAt;
+        params.sound = 0;
+        params.falloffMax = 100.0f;
+        int32_t id = -1;
+        DVAL_AudioPlay(&params, &id);
+        ASSERT_GT(id, 0);
+        int32_t model = -5;
+        dvalGetSourcei(SourceOfVoice(0), AL_DISTANCE_MODEL, &model);
+        EXPECT_EQ(model, row.distanceModel) << row.model;
+        DVAL_AudioStopAll(true);
+    }
+    EXPECT_STREQ(DVAL_GetLastError(), "Value does not map to an audio falloff model\n");
 }
 
 // Slot 100000 would read as the first buffer sound's id: the table refuses to grow into it.
