@@ -12,6 +12,7 @@
 #include "audio/audio_platform_ops.h"
 #include "audio/audio_play_params.h"
 #include "audio/dval_assets.h"
+#include "audio/dval_emitters.h"
 #include "audio/dval_groups.h"
 #include "audio/dval_library_context.h"
 #include "audio/dval_listener.h"
@@ -640,4 +641,77 @@ void Audio_EngineSetFalloffModel(int32_t model)
 {
     AUDIO_GUARD_VOID();
     Audio_CheckResult(DVAL_EngineSetFalloffModel(model));
+}
+
+int32_t Audio_EmitterCreate() { AUDIO_QUERY(int32_t, -1, DVAL_EmitterCreate(&out)); }
+bool Audio_EmitterExists(int32_t emitter) { AUDIO_QUERY(bool, false, DVAL_EmitterExists(emitter, &out)); }
+float Audio_EmitterGetGain(int32_t emitter) { AUDIO_QUERY(float, 0.0f, DVAL_EmitterGetGain(emitter, &out)); }
+float Audio_EmitterGetPitch(int32_t emitter) { AUDIO_QUERY(float, 1.0f, DVAL_EmitterGetPitch(emitter, &out)); }
+uint32_t Audio_EmitterGetListenerMask(int32_t emitter)
+{
+    AUDIO_QUERY(uint32_t, 1u, DVAL_EmitterGetListenerMask(emitter, &out));
+}
+
+void Audio_EmitterFree(int32_t emitter)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterFree(emitter));
+}
+
+void Audio_EmitterSetGain(int32_t emitter, float gain, int32_t milliseconds)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterSetGain(emitter, gain, milliseconds));
+}
+
+void Audio_EmitterSetPitch(int32_t emitter, float pitch)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterSetPitch(emitter, pitch));
+}
+
+void Audio_EmitterSetListenerMask(int32_t emitter, uint32_t mask)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterSetListenerMask(emitter, mask));
+}
+
+void Audio_EmitterGetPosition(int32_t emitter, float* x, float* y, float* z)
+{
+    *x = *y = *z = 0.0f;
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterGetPosition(emitter, x, y, z));
+}
+
+void Audio_EmitterGetVelocity(int32_t emitter, float* x, float* y, float* z)
+{
+    *x = *y = *z = 0.0f;
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterGetVelocity(emitter, x, y, z));
+}
+
+void Audio_EmitterSetPosition(int32_t emitter, float x, float y, float z)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterSetPosition(emitter, x, y, z));
+}
+
+void Audio_EmitterSetVelocity(int32_t emitter, float x, float y, float z)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterSetVelocity(emitter, x, y, z));
+}
+
+void Audio_EmitterSetFalloff(int32_t emitter, float reference, float maximum, float factor)
+{
+    AUDIO_GUARD_VOID();
+    Audio_CheckResult(DVAL_EmitterSetFalloff(emitter, reference, maximum, factor));
+}
+
+int32_t Audio_EngineGetNumEmitters(int32_t* lastIndex, int32_t* slots)
+{
+    AUDIO_GUARD(0);
+    int32_t live = 0;
+    Audio_CheckResult(DVAL_EngineGetNumEmitters(lastIndex, slots, &live));
+    return live;
 }

@@ -97,6 +97,25 @@ void Audio_LoopSetEnd(int32_t id, double seconds);
 bool Audio_LoopGetState(int32_t id);
 void Audio_LoopSetState(int32_t id, bool looping);
 
+// Emitters.
+int32_t Audio_EmitterCreate();
+void Audio_EmitterFree(int32_t emitter);
+bool Audio_EmitterExists(int32_t emitter);
+float Audio_EmitterGetGain(int32_t emitter);
+void Audio_EmitterSetGain(int32_t emitter, float gain, int32_t milliseconds);
+float Audio_EmitterGetPitch(int32_t emitter);
+void Audio_EmitterSetPitch(int32_t emitter, float pitch);
+uint32_t Audio_EmitterGetListenerMask(int32_t emitter);
+void Audio_EmitterSetListenerMask(int32_t emitter, uint32_t mask);
+// x, y, z; all 0 when audio is off.
+void Audio_EmitterGetPosition(int32_t emitter, float* x, float* y, float* z);
+void Audio_EmitterGetVelocity(int32_t emitter, float* x, float* y, float* z);
+void Audio_EmitterSetPosition(int32_t emitter, float x, float y, float z);
+void Audio_EmitterSetVelocity(int32_t emitter, float x, float y, float z);
+void Audio_EmitterSetFalloff(int32_t emitter, float reference, float maximum, float factor);
+// Live emitters; the outs get the last used index and the slot count.
+int32_t Audio_EngineGetNumEmitters(int32_t* lastIndex, int32_t* slots);
+
 // Audio groups.
 bool Audio_GroupIsLoaded(int32_t group);
 bool Audio_GroupUnload(int32_t group);

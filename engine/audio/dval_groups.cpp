@@ -6,6 +6,7 @@
 #include "audio/dval_assets.h"
 #include "audio/dval_context.h"
 #include "audio/dval_device.h"
+#include "audio/dval_emitters.h"
 #include "audio/dval_library_context.h"
 #include "audio/dval_listener.h"
 #include "audio/dval_mix.h"
@@ -323,6 +324,7 @@ int32_t DVAL_Tick()
     HandleFailedDecodingTask();
     GainRamp_AdvanceAll();
     Audio_UpdateVoiceGains();
+    Audio_UpdateEmitterVoices();
     return 0;
 }
 
@@ -344,6 +346,7 @@ int32_t DVAL_Quit()
     }
     AudioListener_Free();
     Audio_GroupTable().Clear();
+    Audio_ClearEmitters();
     Audio_ClearAssetTables();
     Audio_ClearVoicePool();
     AudioMixer_Free();

@@ -148,6 +148,21 @@ AudioBus* AudioMixer::BusOf(AudioEmitter* emitter)
     return nullptr;
 }
 
+AudioBus* AudioMixer::FindEmitterBus(AudioEmitter* emitter)
+{
+    DVAL_MutexLock lock(m_lock);
+    return BusOf(emitter);
+}
+
+void AudioMixer::ForgetEmitter(AudioEmitter* emitter)
+{
+    DVAL_MutexLock lock(m_lock);
+    if (AudioBus* current = BusOf(emitter)) {
+        auto& list = current->m_emitters;
+        list.erase(std::find(list.begin(), list.end(), emitter));
+    }
+}
+
 void AudioMixer::RouteEmitter(AudioEmitter* emitter, AudioBus* bus)
 {
     if (emitter == nullptr || bus == nullptr) return;

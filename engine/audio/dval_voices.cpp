@@ -9,6 +9,7 @@
 #include "audio/dval_assets.h"
 #include "audio/dval_context.h"
 #include "audio/dval_decoder.h"
+#include "audio/dval_emitters.h"
 #include "audio/dval_groups.h"
 #include "audio/dval_library_context.h"
 #include "audio/dval_mixer.h"
@@ -76,13 +77,14 @@ float AudioNoise::GetEffectiveGain() const
         g *= asset->gain.Get();
         if (AudioGroup* group = Audio_GroupTable().Find(asset->group)) g *= group->gain.Get();
     }
+    if (emitter != nullptr) g *= emitter->gain.Get();
     return g;
 }
 
 float AudioNoise::GetClippedPitch() const
 {
     const AudioAsset* asset = Audio_GetAsset(int32_t(assetId));
-    const float p = (asset != nullptr ? asset->pitch : 1.0f) * pitch;
+    const float p = (asset != nullptr ? asset->pitch : 1.0f) * pitch * (emitter != nullptr ? emitter->pitch : 1.0f);
     const float limit = streamed ? 4.0f : 256.0f;
     float r = p > 0.00390625f ? p : 0.00390625f;
     if (r > limit) r = limit;
@@ -111,6 +113,7 @@ float AudioNoise::GetStartOffset() const
 
 AudioBus* AudioNoise::GetBus() const
 {
+    if (emitter != nullptr) return emitter->Bus();
     AudioMixer* mixer = AudioMixer_Get();
     return mixer != nullptr ? mixer->MainBus() : nullptr;
 }
@@ -151,7 +154,7 @@ void NoisePlayParams::SetSound(int32_t assetIndex, int32_t emitterIndex, double 
     gain = 1.0f;
     offset = -1.0f;
     pitch = 1.0f;
-    listenerMask = 1;
+    listenerMask = emitter != nullptr ? emitter->listenerMask : 1;
 }
 
 bool NoisePlayParams::Validate() const
@@ -164,6 +167,10 @@ bool NoisePlayParams::Validate() const
     if (kind != PlayOn) return false;
     if (emitter == nullptr) {
         DVAL_Log(2, "Error: No emitter found for index %d\n", emitterIndex);
+        return true;
+    }
+    if (!emitter->active) {
+        DVAL_Log(2, "Error: Emitter %d is inactive\n", emitterIndex);
         return true;
     }
     return false;
@@ -262,6 +269,7 @@ void Audio_InitNoise(AudioNoise* noise, const NoisePlayParams& params)
     noise->emitter = params.emitter;
     noise->loopStart = asset->loopStart;
     noise->loopEnd = asset->loopEnd;
+    if (params.kind == PlayOn && params.emitter != nullptr) params.emitter->AddNoise(noise);
     ConfigureSource(noise, params);
 }
 
@@ -333,6 +341,22 @@ void ConfigureSource(AudioNoise* noise, const NoisePlayParams& params)
         check("Setting source rolloff factor", 289);
         dvalSourcei(s, AL_DISTANCE_MODEL, Audio_GetDistanceModel());
         check("Setting source distance model", 291);
+    } else if (params.kind == PlayOn && params.emitter != nullptr) {
+        const AudioEmitter* e = params.emitter;
+        dvalSourcef(s, AL_MAX_DISTANCE, e->maxDistance);
+        check("Setting source max distance", 295);
+        dvalSourcei(s, AL_SOURCE_RELATIVE, 0);
+        check("Setting source relativity", 297);
+        dvalSource3f(s, AL_POSITION, e->position[0], e->position[1], e->position[2]);
+        check("Setting source position", 299);
+        dvalSource3f(s, AL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2]);
+        check("Setting source velocity", 301);
+        dvalSourcef(s, AL_REFERENCE_DISTANCE, e->referenceDistance);
+        check("Setting source reference distance", 303);
+        dvalSourcef(s, AL_ROLLOFF_FACTOR, e->falloffFactor);
+        check("Setting source rolloff factor", 305);
+        dvalSourcei(s, AL_DISTANCE_MODEL, Audio_GetDistanceModel());
+        check("Setting source distance model", 307);
     }
 }
 
@@ -375,8 +399,8 @@ bool Audio_StartSoundNoise(AudioAsset* asset, AudioNoise* noise)
     if (started) {
         noise->streamed = asset->IsStreamed() ? 1 : 0;
         noise->active = 1;
-    } else {
-        noise->emitter = nullptr;
+    } else if (noise->emitter != nullptr) {
+        noise->emitter->RemoveNoise(noise);
     }
     return started;
 }
@@ -466,7 +490,7 @@ void Audio_ReleaseNoise(AudioNoise* noise)
 {
     noise->active = 0;
     noise->stopping = 0;
-    noise->emitter = nullptr;
+    if (noise->emitter != nullptr) noise->emitter->RemoveNoise(noise);
 }
 
 AudioNoise* Audio_FindNoise(int32_t instanceId)
@@ -483,8 +507,7 @@ AudioNoise* Audio_FindNoiseForAsset(int32_t assetId)
     return nullptr;
 }
 
-// Emitters are not kept yet: no index names one.
-AudioEmitter* Audio_GetEmitter(int32_t) { return nullptr; }
+AudioEmitter* Audio_GetEmitter(int32_t index) { return Audio_FindEmitter(index); }
 
 bool Audio_IsGroupIdle(int32_t group)
 {

@@ -85,6 +85,35 @@ std::vector<GuardedCall> GuardedCalls()
         {"Audio_LoopSetEnd", none([] { Audio_LoopSetEnd(0, 0.0); })},
         {"Audio_LoopGetState", [] { return Shown(Audio_LoopGetState(400001)); }},
         {"Audio_LoopSetState", none([] { Audio_LoopSetState(400001, true); })},
+        {"Audio_EmitterCreate", [] { return Shown(Audio_EmitterCreate()); }},
+        {"Audio_EmitterFree", none([] { Audio_EmitterFree(0); })},
+        {"Audio_EmitterExists", [] { return Shown(Audio_EmitterExists(0)); }},
+        {"Audio_EmitterGetGain", [] { return Shown(Audio_EmitterGetGain(0)); }},
+        {"Audio_EmitterSetGain", none([] { Audio_EmitterSetGain(0, 1.0f, 0); })},
+        {"Audio_EmitterGetPitch", [] { return Shown(Audio_EmitterGetPitch(0)); }},
+        {"Audio_EmitterSetPitch", none([] { Audio_EmitterSetPitch(0, 1.0f); })},
+        {"Audio_EmitterGetListenerMask", [] { return Shown(Audio_EmitterGetListenerMask(0)); }},
+        {"Audio_EmitterSetListenerMask", none([] { Audio_EmitterSetListenerMask(0, 1); })},
+        {"Audio_EmitterGetPosition",
+         [] {
+             float x = 5, y = 5, z = 5;
+             Audio_EmitterGetPosition(0, &x, &y, &z);
+             return Shown(x + y + z);
+         }},
+        {"Audio_EmitterGetVelocity",
+         [] {
+             float x = 5, y = 5, z = 5;
+             Audio_EmitterGetVelocity(0, &x, &y, &z);
+             return Shown(x + y + z);
+         }},
+        {"Audio_EmitterSetPosition", none([] { Audio_EmitterSetPosition(0, 1, 2, 3); })},
+        {"Audio_EmitterSetVelocity", none([] { Audio_EmitterSetVelocity(0, 1, 2, 3); })},
+        {"Audio_EmitterSetFalloff", none([] { Audio_EmitterSetFalloff(0, 1, 2, 3); })},
+        {"Audio_EngineGetNumEmitters",
+         [] {
+             int32_t last = 0, slots = 0;
+             return Shown(Audio_EngineGetNumEmitters(&last, &slots));
+         }},
         {"Audio_GroupLoad", [] { return Shown(Audio_GroupLoad(1)); }},
         {"Audio_GroupIsLoaded", [] { return Shown(Audio_GroupIsLoaded(0)); }},
         {"Audio_GroupUnload", [] { return Shown(Audio_GroupUnload(1)); }},
@@ -132,6 +161,14 @@ const std::map<std::string, std::string> kOffResults = {
     {"Audio_LoopGetStart", Shown(0.0)},
     {"Audio_LoopGetEnd", Shown(0.0)},
     {"Audio_LoopGetState", "false"},
+    {"Audio_EmitterCreate", "-1"},
+    {"Audio_EmitterExists", "false"},
+    {"Audio_EmitterGetGain", Shown(0.0f)},
+    {"Audio_EmitterGetPitch", Shown(1.0f)},
+    {"Audio_EmitterGetListenerMask", "1"},
+    {"Audio_EmitterGetPosition", Shown(0.0f)},
+    {"Audio_EmitterGetVelocity", Shown(0.0f)},
+    {"Audio_EngineGetNumEmitters", "0"},
     {"Audio_GroupLoad", "false"},
     {"Audio_GroupIsLoaded", "false"},
     {"Audio_GroupUnload", "false"},

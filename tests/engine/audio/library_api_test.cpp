@@ -15,6 +15,7 @@
 #include "audio/dval_assets.h"
 #include "audio/dval_context.h"
 #include "audio/dval_device.h"
+#include "audio/dval_emitters.h"
 #include "audio/dval_groups.h"
 #include "audio/dval_library_context.h"
 #include "audio/dval_sound_end.h"
@@ -485,6 +486,103 @@ TEST_F(AudioLibraryApi, PlacedSoundsTakeTheDistanceModelOfTheFalloffModel)
         DVAL_AudioStopAll(true);
     }
     EXPECT_STREQ(DVAL_GetLastError(), "Value does not map to an audio falloff model\n");
+}
+
+TEST_F(AudioLibraryApi, EmitterSlotsAreReusedWithTheirDefaults)
+{
+    Start({});
+    int32_t a = -1, b = -1, c = -1;
+    DVAL_EmitterCreate(&a);
+    DVAL_EmitterCreate(&b);
+    DVAL_EmitterCreate(&c);
+    EXPECT_EQ(std::vector<int32_t>({a, b, c}), std::vector<int32_t>({0, 1, 2}));
+    DVAL_EmitterSetFalloff(1, 5, 6, 7);
+    DVAL_EmitterSetPitch(1, 3.0);
+    ASSERT_EQ(DVAL_EmitterFree(1), 0);
+    const struct {
+        int32_t index;
+        bool exists;
+    } rows[] = {{-1, false}, {99, false}, {1, false}, {2, true}};
+    for (const auto& row : rows) {
+        bool exists = !row.exists;
+        EXPECT_EQ(DVAL_EmitterExists(row.index, &exists), 0);
+        EXPECT_EQ(exists, row.exists) << row.index;
+    }
+    float gain = 0.0f;
+    EXPECT_EQ(DVAL_EmitterGetGain(1, &gain), 5);
+    EXPECT_STREQ(DVAL_GetLastError(), "Index did not map to an existing audio emitter\n");
+    int32_t again = -1;
+    DVAL_EmitterCreate(&again);
+    EXPECT_EQ(again, 1);
+    AudioEmitter* e = Audio_FindEmitter(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->referenceDistance, 100.0f);
+    EXPECT_EQ(e->maxDistance, 100000.0f);
+    EXPECT_EQ(e->falloffFactor, 1.0f);
+    EXPECT_EQ(e->pitch, 1.0f);
+    EXPECT_EQ(e->listenerMask, 1u);
+    int32_t bus = -1;
+    EXPECT_EQ(DVAL_EmitterGetBus(1, &bus), 0);
+    EXPECT_EQ(bus, 0) << "the main bus";
+    EXPECT_EQ(DVAL_EmitterSetBus(7, 42), 5);
+    EXPECT_STREQ(DVAL_GetLastError(), "Handle did not map to an existing audio bus\n") << "the bus is tested first";
+    int32_t last = 0, slots = 0, live = 0;
+    DVAL_EngineGetNumEmitters(&last, &slots, &live);
+    EXPECT_EQ(std::vector<int32_t>({last, slots, live}), std::vector<int32_t>({2, 3, 3}));
+}
+
+TEST_F(AudioLibraryApi, SoundsOnAnEmitterFollowItAndStopWithIt)
+{
+    Start({{"snd_long", 101, LongWav(), 10.0f}});
+    DVAL_EngineSetNumVoices(1);
+    int32_t emitter = -1;
+    DVAL_EmitterCreate(&emitter);
+    DVAL_EmitterSetPosition(emitter, 10, 20, 30);
+    AudioPlayParams params;
+    params.kind = PlayOn;
+    params.sound = 0;
+    params.emitter = emitter;
+    int32_t id = -1;
+    DVAL_AudioPlay(&params, &id);
+    ASSERT_GT(id, 0);
+    AudioNoise* voice = Audio_VoicePool().at(0);
+    EXPECT_EQ(voice->emitter, Audio_FindEmitter(emitter));
+
+    DVAL_EmitterSetPosition(emitter, 1, 2, 3);
+    DVAL_Tick();
+    ALCcontext* context = dvalcGetCurrentContext();
+    {
+        DVAL_MutexLock lock(context->lock);
+        const ALsource* s = context->FindSource(voice->Source());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(std::vector<float>(s->position, s->position + 3), std::vector<float>({1, 2, 3}));
+    }
+    DVAL_EmitterSetGain(emitter, 0.5, 0);
+    EXPECT_FLOAT_EQ(voice->GetEffectiveGain(), 0.5f) << "the emitter's gain is a factor of its sounds'";
+    DVAL_EmitterSetGain(emitter, -2.0, -100);
+    float gain = -1.0f;
+    DVAL_EmitterGetGain(emitter, &gain);
+    EXPECT_EQ(gain, 0.0f) << "a negative gain is 0, a negative time sets it at once";
+
+    LibraryLog::Take();
+    DVAL_EmitterSetPitch(emitter, 0.0);
+    float pitch = -1.0f;
+    DVAL_EmitterGetPitch(emitter, &pitch);
+    EXPECT_EQ(pitch, 0.0f);
+    EXPECT_TRUE(LibraryLog::Has(3, "Warning: Source pitch was clipped to 0.003906\n"));
+
+    ASSERT_EQ(DVAL_EmitterFree(emitter), 0);
+    EXPECT_EQ(voice->active, 0);
+    EXPECT_EQ(voice->emitter, nullptr);
+    const std::vector<SoundEndRecord> ended = Ended(1);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].stopped, 1);
+
+    LibraryLog::Take();
+    id = 0;
+    DVAL_AudioPlay(&params, &id);
+    EXPECT_EQ(id, -1);
+    EXPECT_TRUE(LibraryLog::Has(2, "Error: No emitter found for index 0\n"));
 }
 
 // Slot 100000 would read as the first buffer sound's id: the table refuses to grow into it.
