@@ -155,10 +155,7 @@ int32_t DVAL_EmitterFree(int32_t index)
     AudioEmitter* emitter = Audio_FindEmitter(index);
     if (emitter == nullptr) return NoEmitter();
     emitter->ForLiveVoices([](AudioNoise* noise) { Audio_StopSoundNoise(noise, true); });
-    if (AudioMixer* mixer = AudioMixer_Get()) {
-        mixer->RouteEmitterToMain(emitter);
-        emitter->SetBus(mixer->MainBus());
-    }
+    if (AudioMixer* mixer = AudioMixer_Get()) mixer->RouteEmitterToMain(emitter);
     emitter->active = 0;
     return 0;
 }
@@ -183,7 +180,6 @@ int32_t DVAL_EmitterSetBus(int32_t index, int32_t busId)
     AudioEmitter* emitter = Audio_FindEmitter(index);
     if (emitter == nullptr) return NoEmitter();
     mixer->RouteEmitter(emitter, bus);
-    emitter->SetBus(bus);
     return 0;
 }
 

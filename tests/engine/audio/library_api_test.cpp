@@ -18,6 +18,7 @@
 #include "audio/dval_emitters.h"
 #include "audio/dval_groups.h"
 #include "audio/dval_library_context.h"
+#include "audio/dval_mixer.h"
 #include "audio/dval_sound_end.h"
 #include "audio/dval_source.h"
 #include "audio/dval_voices.h"
@@ -583,6 +584,34 @@ TEST_F(AudioLibraryApi, SoundsOnAnEmitterFollowItAndStopWithIt)
     DVAL_AudioPlay(&params, &id);
     EXPECT_EQ(id, -1);
     EXPECT_TRUE(LibraryLog::Has(2, "Error: No emitter found for index 0\n"));
+}
+
+TEST_F(AudioLibraryApi, AnEmittersVoicesMixIntoItsBusUntilTheBusGoes)
+{
+    Start({{"snd_long", 101, LongWav(), 10.0f}});
+    int32_t emitter = -1, bus = -1;
+    DVAL_EmitterCreate(&emitter);
+    ASSERT_EQ(DVAL_BusCreate(&bus), 0);
+    AudioPlayParams params;
+    params.kind = PlayOn;
+    params.sound = 0;
+    params.emitter = emitter;
+    int32_t id = -1;
+    DVAL_AudioPlay(&params, &id);
+    ASSERT_GT(id, 0);
+    auto sourceBus = [] {
+        ALCcontext* context = dvalcGetCurrentContext();
+        DVAL_MutexLock lock(context->lock);
+        return context->FindSource(SourceOfVoice(0))->bus;
+    };
+    EXPECT_EQ(sourceBus(), AudioMixer_Get()->MainBus());
+    ASSERT_EQ(DVAL_EmitterSetBus(emitter, bus), 0);
+    EXPECT_EQ(sourceBus(), AudioMixer_Get()->FindBus(bus));
+    ASSERT_EQ(DVAL_BusFree(bus), 0);
+    EXPECT_EQ(sourceBus(), AudioMixer_Get()->MainBus()) << "no source keeps a freed bus";
+    int32_t busId = -1;
+    DVAL_EmitterGetBus(emitter, &busId);
+    EXPECT_EQ(busId, 0);
 }
 
 // Slot 100000 would read as the first buffer sound's id: the table refuses to grow into it.
