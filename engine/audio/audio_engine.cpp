@@ -178,7 +178,11 @@ bool Audio_LoadSoundChunk(uint8_t* payload, uint32_t length, uint8_t* base)
 {
     if (NoAudio()) return false;
     // A new game-data file declares its sounds afresh.
-    if (g_state != AudioRunning) Audio_ClearAssetTables();
+    if (g_state != AudioRunning) {
+        // Groups declared already keep no member of an earlier file.
+        for (auto& entry : Audio_GroupTable().groups) entry.second->assets.clear();
+        Audio_ClearAssetTables();
+    }
     std::vector<uint32_t> offsets;
     if (!ReadEntryTable(payload, length, offsets)) return true;
     for (uint32_t offset : offsets) {

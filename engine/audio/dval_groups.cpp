@@ -283,16 +283,18 @@ ALCcontext* g_context = nullptr;
 
 int32_t DVAL_Init()
 {
-    // What the device's mixing thread reads exists before the device opens.
+    // The core context comes first (the queue pool makes core buffers); what the device's mixing
+    // thread reads exists before the device opens.
+    const bool opening = g_context == nullptr;
+    if (opening) {
+        g_context = dvalcCreateContext(nullptr);
+        dvalcMakeContextCurrent(g_context);
+    }
     AudioLibraryContext::Ensure();
     AudioMixer_Create();
     AudioListener_Create();
     SoundEndQueue_Create();
-    if (g_context == nullptr) {
-        ALCdevice_struct* device = dvalcOpenDevice(nullptr);
-        g_context = dvalcCreateContext(device);
-        dvalcMakeContextCurrent(g_context);
-    }
+    if (opening) g_context->SetDevice(dvalcOpenDevice(nullptr));
     Audio_CreateSources(int32_t(AudioLibraryContext::kInitialVoices));
     dvalDistanceModel(AL_INVERSE_DISTANCE);
     CheckALError("Setting distance model", kMainFile, "DVAL_Init", 412);
