@@ -614,6 +614,55 @@ TEST_F(AudioLibraryApi, AnEmittersVoicesMixIntoItsBusUntilTheBusGoes)
     EXPECT_EQ(busId, 0);
 }
 
+TEST_F(AudioLibraryApi, LoopPointsOfAnInstanceAreClippedOnItsVoice)
+{
+    Start({{"snd_ten", 101, LongWav(), 10.0f}});
+    const int32_t id = Play(0);
+    ASSERT_GT(id, 0);
+    const struct {
+        bool end;
+        double seconds;
+        double stored;
+        const char* warning;
+    } rows[] = {
+        {false, -1.0, 0.0, "Warning: Loop start was clipped to 0.000000 as it cannot be negative (-1.000000)\n"},
+        {true, 0.0, 0.0, nullptr},
+        {true, -2.0, 0.0,
+         "Warning: Loop end (-2.000000) was clipped to 0.000000 as it cannot be less than the loop start (0.000000)\n"},
+        {true, 12.0, 10.0,
+         "Warning: Loop end (12.000000) was clipped to 10.000000 as it cannot be greater than the duration\n"},
+        {false, 11.0, 10.0,
+         "Warning: Loop start (11.000000) was clipped to 10.000000 as it cannot be greater than the loop end "
+         "(10.000000)\n"},
+    };
+    for (const auto& row : rows) {
+        LibraryLog::Take();
+        ASSERT_EQ(row.end ? DVAL_LoopSetEnd(id, row.seconds) : DVAL_LoopSetStart(id, row.seconds), 0);
+        double stored = -9.0;
+        row.end ? DVAL_LoopGetEnd(id, &stored) : DVAL_LoopGetStart(id, &stored);
+        EXPECT_EQ(stored, row.stored) << row.seconds;
+        const auto lines = LibraryLog::Take();
+        if (row.warning == nullptr) {
+            EXPECT_TRUE(lines.empty()) << row.seconds;
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << row.seconds;
+            EXPECT_EQ(lines[0], std::make_pair(3, std::string(row.warning)));
+        }
+    }
+    double assetEnd = -1.0;
+    DVAL_LoopGetEnd(0, &assetEnd);
+    EXPECT_EQ(assetEnd, 0.0) << "the asset keeps its own loop end";
+    bool looping = true;
+    ASSERT_EQ(DVAL_LoopGetState(id, &looping), 0);
+    EXPECT_FALSE(looping);
+    ASSERT_EQ(DVAL_LoopSetState(id, true), 0);
+    DVAL_LoopGetState(id, &looping);
+    EXPECT_TRUE(looping);
+    int32_t sourceLooping = 0;
+    dvalGetSourcei(SourceOfVoice(0), AL_LOOPING, &sourceLooping);
+    EXPECT_EQ(sourceLooping, 1);
+}
+
 // Slot 100000 would read as the first buffer sound's id: the table refuses to grow into it.
 TEST(AudioLibraryTables, TheRegularTableStopsBeforeTheNextIdRange)
 {
