@@ -4,6 +4,7 @@
 
 #include "bytecode_assembler.h"
 #include "gamedata_writer.h"
+#include "gamedata_writer_audio.h"
 #include "gamedata_writer_backgrounds.h"
 #include "gamedata_writer_fonts.h"
 #include "gamedata_writer_objects.h"
@@ -359,5 +360,12 @@ std::vector<uint8_t> BuildDemoGame()
     WriteSequences(writer, {DemoBannerSequence()});
     WriteRooms(writer, {keep, yard});
     WriteIdList(writer, "GLOB", {});
+    // A short click in group 0, played from the data in place.
+    SoundDesc click;
+    click.name = "snd_click";
+    click.duration = 0.1f;
+    WriteSounds(writer, {click});
+    WriteAudioGroups(writer, {{true, "audiogroup_default", "audiogroup0.dat"}});
+    WriteSoundData(writer, {{true, MakeWavImage(22050, 1, 2205)}});
     return writer.Build();
 }

@@ -7,6 +7,7 @@
 
 #include "audio/dval_context.h"
 #include "audio/dval_device.h"
+#include "audio/dval_emitters.h"
 
 namespace {
 
@@ -148,6 +149,21 @@ AudioBus* AudioMixer::BusOf(AudioEmitter* emitter)
     return nullptr;
 }
 
+AudioBus* AudioMixer::FindEmitterBus(AudioEmitter* emitter)
+{
+    DVAL_MutexLock lock(m_lock);
+    return BusOf(emitter);
+}
+
+void AudioMixer::ForgetEmitter(AudioEmitter* emitter)
+{
+    DVAL_MutexLock lock(m_lock);
+    if (AudioBus* current = BusOf(emitter)) {
+        auto& list = current->m_emitters;
+        list.erase(std::find(list.begin(), list.end(), emitter));
+    }
+}
+
 void AudioMixer::RouteEmitter(AudioEmitter* emitter, AudioBus* bus)
 {
     if (emitter == nullptr || bus == nullptr) return;
@@ -159,6 +175,8 @@ void AudioMixer::RouteEmitter(AudioEmitter* emitter, AudioBus* bus)
         list.erase(std::find(list.begin(), list.end(), emitter));
     }
     bus->m_emitters.push_back(emitter);
+    // Its voices' sources mix into the new bus (the context lock comes after the bus lock).
+    emitter->SetBus(bus);
 }
 
 void AudioMixer::PrepareBuffers(int32_t widestSourceChannels, int32_t deviceChannels, int32_t frames)

@@ -73,6 +73,10 @@ public:
     // Moves the emitter's entry to the bus's list.
     void RouteEmitter(AudioEmitter* emitter, AudioBus* bus);
     void RouteEmitterToMain(AudioEmitter* emitter) { RouteEmitter(emitter, m_main.get()); }
+    // The bus whose list holds the emitter, or null; takes the bus lock.
+    AudioBus* FindEmitterBus(AudioEmitter* emitter);
+    // Takes the emitter off every list (it is going away).
+    void ForgetEmitter(AudioEmitter* emitter);
 
     // The bus graph of one mixing pass; both run with the bus lock held by the mixing thread.
     void PrepareBuffers(int32_t widestSourceChannels, int32_t deviceChannels, int32_t frames);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/sounds.h"
+#include "audio/audio_engine.h"
 #include "graphics/fonts.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
@@ -47,12 +47,25 @@ int32_t TexturePageOfEntry(int64_t address)
     return page != nullptr ? page->texture : -1;
 }
 
+// The library's sounds; a sound without a name is none.
+const char* SoundAssetName(int32_t index)
+{
+    const char* name = Audio_SoundGetName(index);
+    return std::strcmp(name, "<undefined>") == 0 ? nullptr : name;
+}
+void SoundAssetIds(std::vector<int32_t>& out)
+{
+    std::vector<int32_t> ids;
+    Audio_SoundList(ids);
+    out.insert(out.end(), ids.begin(), ids.end());
+}
+
 } // namespace
 
 void Host_RegisterAssetKinds()
 {
     Asset_RegisterKind(ASSET_SPRITE, {Sprite_Find, SpriteAssetName, Sprite_CollectIds});
-    Asset_RegisterKind(ASSET_SOUND, {Audio_Find, Audio_SoundGetName, Audio_SoundList});
+    Asset_RegisterKind(ASSET_SOUND, {Audio_Find, SoundAssetName, SoundAssetIds});
     Asset_RegisterKind(ASSET_ROOM, {Room_FindByName, Room_GetName, Room_ListIds});
     Asset_RegisterKind(ASSET_PATH, {Path_FindByName, Path_GetName, Path_ListIds});
     Asset_RegisterKind(ASSET_FONT, {Font_FindByName, FontAssetName, Font_ListIds});

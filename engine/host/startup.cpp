@@ -2,6 +2,8 @@
 // of the runtime.
 #include "host/startup.h"
 
+#include <unistd.h>
+
 #include "audio/audio_variables.h"
 #include "data/folder_variables.h"
 #include "graphics/graphics_variables.h"
@@ -96,6 +98,7 @@
 #include "net/network.h"
 #include "net/socket_table.h"
 #include "host/extension_host.h"
+#include "debug/debug_overlay.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/gpu.h"
@@ -493,11 +496,12 @@ void Shutdown()
     DefaultFont_Free();
     File_CloseAllBinary();
     File_CloseAllText();
+    // Sounds play from the game data in place: the library stops before the data goes.
+    Audio_Quit();
     GameData_Free();
     HighScore_SaveAtShutdown();
     FlexPanel_FreeConfig();
     Profiler::Shutdown();
-    Audio_Quit();
     Shader_FreeAll(); // the shader records (their device objects go with the graphics)
     Graphics_Release();
     Window_Destroy(Window_Main());
@@ -529,11 +533,33 @@ void AddTrailingAreaVariables()
     Wallpaper_AddVariables();
 }
 const char* CurrentRoomName() { return Room_GetName(g_CurrentRoomIndex); }
+
+// What audio needs of the host: async events with their maps, game files and the overlay word.
+AudioHostServices AudioHost()
+{
+    AudioHostServices host;
+    host.postEvent = [](int32_t subtype, const AudioEventField* fields, int32_t count) {
+        // Audio's events carry two or three fields.
+        const AudioEventField& a = fields[0];
+        const AudioEventField& b = fields[1];
+        const AudioEventField& c = fields[count > 2 ? 2 : 1];
+        const int32_t map =
+            count > 2 ? CreateDsMap(3, a.key, a.number, a.text, b.key, b.number, b.text, c.key, c.number, c.text)
+                      : CreateDsMap(2, a.key, a.number, a.text, b.key, b.number, b.text);
+        Async_PostMapEvent(map, subtype);
+    };
+    host.resolveReadPath = LoadSave_ResolveReadPath;
+    host.fileExists = [](const char* path) { return access(path, R_OK) == 0; };
+    host.readBundleFile = LoadSave_ReadBundleFile;
+    host.setOverlayFlags = [](uint32_t word) { DebugOverlay_Flags[0] = word; };
+    return host;
+}
 const bool s_errorBoxHooksInstalled =
     (ErrorBox_SetHooks({CurrentRoomName, TimeLine_GetName, Object_GetName, IO_Clear, Game_EndNow}), true);
 
 const bool s_instanceServicesInstalled = (Instances_InstallServices(), true);
 const bool s_assetKindsRegistered = (Host_RegisterAssetKinds(), true);
+const bool s_audioHostInstalled = (Audio_SetHostServices(AudioHost()), true);
 const bool s_runnerHooksInstalled =
     (GameData_SetPathSource(Runner_GameDataPath), g_VMMessageDrain = ProcessMessages, true);
 

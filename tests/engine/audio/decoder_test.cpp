@@ -23,51 +23,7 @@
 namespace {
 
 // One second of a 441 Hz mono tone at 22050 Hz as an Ogg Vorbis image.
-std::vector<uint8_t> DecoderToneImage()
-{
-    std::vector<uint8_t> out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 1, 22050, 0.6f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 3);
-    ogg_page og;
-    ogg_packet op, header, comments, codes;
-    auto append = [&out](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codes);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codes);
-    while (ogg_stream_flush(&os, &og) != 0) append(og);
-    float** buffer = vorbis_analysis_buffer(&vd, 22050);
-    for (int32_t i = 0; i < 22050; ++i) buffer[0][i] = 0.5f * float(std::sin(double(i) * 2 * M_PI * 441.0 / 22050));
-    vorbis_analysis_wrote(&vd, 22050);
-    vorbis_analysis_wrote(&vd, 0);
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-        vorbis_analysis(&vb, nullptr);
-        vorbis_bitrate_addblock(&vb);
-        while (vorbis_bitrate_flushpacket(&vd, &op) != 0) {
-            ogg_stream_packetin(&os, &op);
-            while (ogg_stream_pageout(&os, &og) != 0) append(og);
-        }
-    }
-    while (ogg_stream_flush(&os, &og) != 0) append(og);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
-}
+std::vector<uint8_t> DecoderToneImage() { return OggToneImage(22050); }
 
 const std::vector<uint8_t>& DecoderTone()
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/dval_device.h"
+#include "audio/dval_emitters.h"
 #include "audio/dval_mixer.h"
 #include "audio_test_support.h"
 
@@ -14,8 +15,17 @@ namespace {
 
 class AudioBuses : public ::testing::Test {
 protected:
-    void SetUp() override { mixer = AudioMixer_Create(); }
-    void TearDown() override { AudioMixer_Free(); }
+    void SetUp() override
+    {
+        mixer = AudioMixer_Create();
+        for (int32_t& e : emitters) DVAL_EmitterCreate(&e);
+        for (int32_t e : emitters) mixer->ForgetEmitter(Audio_FindEmitter(e));
+    }
+    void TearDown() override
+    {
+        Audio_ClearEmitters();
+        AudioMixer_Free();
+    }
     int32_t NewBus()
     {
         int32_t id = -1;
@@ -28,12 +38,12 @@ protected:
         EXPECT_EQ(DVAL_EffectCreate(type, params.data(), &id), 0);
         return id;
     }
-    // Emitters are only counted by the graph: any distinct address stands for one.
-    AudioEmitter* Emitter(int k) { return reinterpret_cast<AudioEmitter*>(&emitterSlots[k]); }
+    // Emitters off every bus list until a test routes them.
+    AudioEmitter* Emitter(int k) { return Audio_FindEmitter(emitters[k]); }
 
     ScopedDvalDefaults defaults;
     AudioMixer* mixer = nullptr;
-    int emitterSlots[4] = {};
+    int32_t emitters[4] = {};
 };
 
 TEST(AudioBusesWithoutMixer, CallsAnswerNotInitialisedButTheMainBusIsNeverFreed)

@@ -98,11 +98,15 @@ protected:
         g_builtinRegistrations = 0;
         GameData_SetLogSink(GamedataRecord);
         GameData_SetBuiltinRegistration(CountRegistration);
+        // Tests that run SetUp again per case find their own reader in place.
+        const ChunkReader current = GameData_FindChunkReader(ChunkTag("SOND"), ChunkPass::Second);
+        if (current != SoundReader) audioReader = current;
         GameData_RegisterChunkReader(ChunkTag("SOND"), ChunkPass::Second, SoundReader);
     }
     void TearDown() override
     {
-        GameData_RegisterChunkReader(ChunkTag("SOND"), ChunkPass::Second, nullptr);
+        // The audio engine's reader again, for the tests that follow.
+        GameData_RegisterChunkReader(ChunkTag("SOND"), ChunkPass::Second, audioReader);
         GameData_SetBuiltinRegistration(nullptr);
         GameData_SetLogSink(nullptr);
         GameData_Free();
@@ -118,6 +122,7 @@ protected:
     }
 
     std::vector<uint8_t> file;
+    ChunkReader audioReader = nullptr;
 };
 
 } // namespace

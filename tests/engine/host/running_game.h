@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +132,8 @@ struct RunningGame {
     std::vector<SequenceDesc> sequences;
     // Texts the code pushes, first in the string table (so their indices are these).
     std::vector<std::string> strings;
+    // Writes chunks of other kinds after the rooms.
+    std::function<void(GameDataWriter&)> moreChunks;
 
     RunningArg Text(const std::string& text)
     {
@@ -198,6 +201,7 @@ struct RunningGame {
         WriteObjects(w, objects, header.version);
         if (!sequences.empty()) WriteSequences(w, sequences);
         WriteRooms(w, rooms);
+        if (moreChunks) moreChunks(w);
         WriteIdList(w, "GLOB", {});
         return w.Build();
     }

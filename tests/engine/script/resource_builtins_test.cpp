@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/sounds.h"
+#include "audio/audio_engine.h"
+#include "audio/dval_assets.h"
 #include "builtin_call.h"
 #include "graphics/fonts.h"
 #include "graphics/graphics_assets.h"
@@ -118,7 +119,11 @@ protected:
         g_OtherSprite.name = "spr_only";
         g_SpriteItems = g_Sprites;
         g_SpriteCount = 3;
-        g_SoundAssets.Add("snd_tile");
+        AudioAssetInfo sound;
+        sound.name = "snd_tile";
+        int32_t slot = -1;
+        DVAL_AddAsset(&sound, &slot);
+        Audio_Init();
         Background_Add("snd_tile", new CBackground());
         Background_Add("ts_only", new CBackground());
         g_PathAssets.Add("pth");
@@ -140,9 +145,10 @@ protected:
     {
         g_SpriteItems = nullptr;
         g_SpriteCount = 0;
+        Audio_Quit();
         Background_Clear();
         for (NamedAssets* table :
-             {&g_SoundAssets, &g_PathAssets, &g_TimeLineAssets, &g_ShaderAssets})
+             {&g_PathAssets, &g_TimeLineAssets, &g_ShaderAssets})
             table->Clear();
         SequenceManager::Shutdown();
         Font_Init();
