@@ -226,6 +226,16 @@ TEST(InputVerbs, DefinitionsReplaceByIndexAndGapsAreEmptySlots)
         EXPECT_EQ(VerbMember(state, "__valueClamp").Real(), 0);
         EXPECT_EQ(VerbMember(state, "__pressFrame").Real(), -INFINITY);
 
+        // The definition keeps its own copy of the metadata; a repeated name maps to the later definition.
+        Value data = krs::NewStruct();
+        VerbSetMember(data, "n", 1);
+        Game_Call("InputDefineVerb", {12, "twice", 1, 2, data});
+        Game_Call("InputDefineVerb", {13, "twice", 1, 2, Value()});
+        VerbSetMember(data, "n", 2);
+        EXPECT_EQ(VerbMember(VerbMember(VerbElement(definitions, 12), "__metadata"), "n").Real(), 1);
+        EXPECT_EQ(VerbMember(VerbMember(system, "__verbExportNameDict"), "twice").raw.obj,
+                  VerbElement(definitions, 13).raw.obj);
+
         // Definitions made after the players exist change no count and no player.
         Game_Call("InputDefineVerb", {12, "late", 1, 2, Value()});
         EXPECT_EQ(Game_Call("InputVerbCount").Real(), 12);
@@ -396,8 +406,13 @@ TEST(InputPlayers, StatusThresholdsAndInputTimes)
             if (change == "touch") VerbSetMember(player, "__device", -200);
             EXPECT_EQ(bool(CallRecordMethod(player, "__UpdateStatus")), s.connected) << s.change;
             EXPECT_EQ(VerbMember(player, "__status").Real(), s.status) << s.change;
-            if (change == "ghost") EXPECT_EQ(VerbMember(player, "__lastConnectedGamepadType").Real(), 2);
-            if (change == "pad 1") EXPECT_EQ(VerbMember(player, "__lastConnectedGamepadType").Real(), 5);
+            const double lastType = VerbMember(player, "__lastConnectedGamepadType").Real();
+            if (change == "ghost") {
+                EXPECT_EQ(lastType, 2);
+            }
+            if (change == "pad 1") {
+                EXPECT_EQ(lastType, 5);
+            }
         }
         EXPECT_EQ(VerbMember(player, "__lastConnectedGamepadType").Real(), 7);
 
