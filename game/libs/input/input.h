@@ -26,6 +26,10 @@ KRS_SCRIPTS(__InputInitializeSteam, __InputCreateKbmBindingNameMap, __InputCreat
             __InputRegisterFindBindingCollisions, __InputClassPlayer)
 // Public functions the core calls.
 KRS_SCRIPTS(InputDeviceIsConnected, InputVerbConsumeAll, InputBindingFindCollisions)
+// Verbs, their records and checks.
+KRS_SCRIPTS(__InputClassVerbDefinition, __InputClassClusterDefinition, __InputClassVerbState, InputDefineVerb,
+            InputDeviceGetGamepadType, InputCheck, InputPressed, InputReleased, InputCheckMany, InputPressedMany,
+            InputReleasedMany)
 
 namespace input {
 

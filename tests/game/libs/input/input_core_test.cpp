@@ -402,7 +402,7 @@ TEST(InputPlugIns, DependenciesErrorsWarningsAndGamepadMappings)
         Game_Call("InputPlugInWarning", {"careful ", 7});
         EXPECT_EQ(Game_Call("InputPlugInGetFrame").Real(), 0);
         EXPECT_EQ(Game_Call("InputPlugInGetTime").Real(), 0);
-        EXPECT_EQ(Length(Game_Call("InputPlugInGetAllVerbs")), 0);
+        EXPECT_EQ(Length(Game_Call("InputPlugInGetAllVerbs")), 9);
 
         // Gamepad functions: nothing for slots without a pad; keyboard and mouse cannot be blocked.
         EXPECT_EQ(InputText(Game_Call("InputPlugInGamepadGetVendorAndProduct", {-1})), "");

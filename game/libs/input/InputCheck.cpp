@@ -1,0 +1,24 @@
+// InputCheck(verb, playerIndex = 0): the verb is held this frame.
+#include "libs/input/input.h"
+
+namespace game {
+using namespace krs;
+namespace KRS_FILE {
+KRS_VARS(_playerArray, __verbStateArray, __held)
+} // namespace KRS_FILE
+
+KRS_FUNCTION(InputCheck, verb, playerIndex)
+{
+    KRS_LINE(2);
+    if (input::StaticUnset(var::_playerArray)) statics[var::_playerArray] = __InputSystemPlayerArray();
+    if (playerIndex.IsUndefined()) playerIndex = 0;
+    input::CheckPlayerIndex(playerIndex);
+    KRS_LINE(6);
+    const Value player = At(statics[var::_playerArray].Get(), playerIndex);
+    const Value state = At(Of(player)[var::__verbStateArray].Get(), verb);
+    return Of(state)[var::__held];
+}
+
+KRS_GLOBAL_SCRIPT(InputCheck) { KRS_BIND(InputCheck); }
+
+} // namespace game
