@@ -71,7 +71,8 @@ void Async_AddRequestAtHead(HTTP_REQ_CONTEXT* request);
 void HTTP_DiscardRequest(HTTP_REQ_CONTEXT* request);
 
 // Once a frame after Begin Step: connects, handshakes and receives of every
-// socket of the table, each packet posted as a networking async event.
+// socket of the table, each packet posted as a networking async event; then
+// the reliable-UDP acknowledgements and resends that are due.
 void Network_Poll();
 // The update's async stage: reaps finished request threads, runs the pending
 // calls, then walks the list (see above), each delivery with async_load set to

@@ -9,6 +9,7 @@
 #include "data/ds_list_map_builtins.h"
 #include "data/ds_map.h"
 #include "net/network.h"
+#include "net/reliable_udp.h"
 #include "net/sockets.h"
 #include "platform/console.h"
 #include "platform/threads.h"
@@ -341,19 +342,11 @@ void SendUdp(RValue& result, RValue* args, bool framed, const char* name)
 {
     Result_SetNumber(result, -1);
     SocketsLock hold;
-    SocketTableEntry* entry = UsedEntry(Arg_GetInt32(args, 0));
-    IBuffer* buffer = BufferArgument(args, 3);
-    if (entry == nullptr || buffer == nullptr) return;
-    dvSocket* socket = EntrySocket(*entry);
-    if (socket == nullptr) return;
-    if (SocketType_IsStream(socket->kind)) {
-        g_MainConsole->Output("%s() - can only send UDP on UDP sockets\n", name);
-        return;
-    }
-    const int32_t size = SendSize(buffer, Arg_GetInt32(args, 4));
-    if (size < 0) return;
+    const int32_t index = Arg_GetInt32(args, 0);
+    const int32_t slot = Arg_GetRefChecked(args, 3, REFTYPE_BUFFER, nullptr);
     const char* host = Arg_GetString(args, 1);
-    Result_SetNumber(result, socket->SendTo(host, Arg_GetInt32(args, 2), buffer->data, size, framed));
+    Result_SetNumber(result,
+                     Network_SendUDP(index, host, Arg_GetInt32(args, 2), slot, Arg_GetInt32(args, 4), framed, name));
 }
 
 void F_NetworkSendUdp(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -506,6 +499,29 @@ void Network_FreeAllSockets()
         SocketsLock hold;
         if (entry.used) FreeEntry(entry);
     }
+    SocketsLock hold;
+    Rely_Shutdown();
+}
+
+int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t bufferIndex, int32_t size, bool framed,
+                        const char* name)
+{
+    SocketsLock hold;
+    SocketTableEntry* entry = UsedEntry(index);
+    IBuffer* buffer = Buffer_Get(bufferIndex);
+    if (entry == nullptr || buffer == nullptr) return -1;
+    dvSocket* socket = EntrySocket(*entry);
+    if (socket == nullptr) return -1;
+    if (SocketType_IsStream(socket->kind)) {
+        g_MainConsole->Output("%s() - can only send UDP on UDP sockets\n", name);
+        return -1;
+    }
+    // Only network_send_udp on a socket of its own goes through reliable UDP.
+    if (framed && entry->socket != nullptr && entry->socket->reliableUdp)
+        return Rely_Send(index, host, port, bufferIndex, size);
+    const int32_t bytes = SendSize(buffer, size);
+    if (bytes < 0) return -1;
+    return socket->SendTo(host, port, buffer->data, bytes, framed);
 }
 
 SocketTableEntry* Network_SocketEntry(int32_t index)
@@ -535,6 +551,7 @@ void Network_Poll()
         else if (socket->kind == 1 || socket->kind == 4 || socket->kind == 5)
             socket->ReceiveDatagram();
     }
+    Rely_RunTimers();
 }
 
 void Network_PollServers()

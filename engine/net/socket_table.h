@@ -32,6 +32,12 @@ bool Network_SocketsStarted();
 // WebSocket sockets need a client that this platform does not have yet.
 bool Network_IsWebSocketAvailable();
 
+// The shared body of network_send_udp (framed) and network_send_udp_raw:
+// the datagram's length when sent, -1 when nothing was sent, else the
+// send's negative error; the name goes into the wrong-kind message.
+int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t buffer, int32_t size, bool framed,
+                        const char* name);
+
 void Network_PollServers();
 void Network_PostDataEvent(int32_t socketId, int32_t buffer, int32_t size, const int32_t* messageType);
 void Network_PostConnectResultEvent(int32_t socketId, bool succeeded);

@@ -13,6 +13,7 @@
 
 #include "data/buffer.h"
 #include "data/buffer_table.h"
+#include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -663,6 +664,11 @@ void dvSocket::ReceiveDatagram()
         port = senderPort;
         uint8_t* cursor = receiveBuffer.data();
         uint8_t* end = cursor + r;
+        if (reliableUdp) {
+            const uint8_t* payload = Rely_ProcessIncoming(id, cursor, r, addressText, port);
+            if (payload == nullptr) continue;
+            cursor += payload - receiveBuffer.data();
+        }
         uint8_t* packet = nullptr;
         int32_t length = 0;
         if (UnpackKVS(&cursor, &end, &packet, &length))

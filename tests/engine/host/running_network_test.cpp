@@ -58,18 +58,23 @@ protected:
         g_Runner.running = false;
     }
 
+    void SendItselfTwoBytes(bool reliable);
+
     TempSandbox box{"game", ""};
     CapturedStdOut out;
     bool started = false;
 };
 
-TEST_F(RunningNetwork, AUdpSocketSendsItselfADatagramThatArrivesAsANetworkingEvent)
+// The object binds a UDP socket (switched to reliable UDP when asked), sends
+// itself two bytes and keeps what its networking event carried.
+void RunningNetwork::SendItselfTwoBytes(bool reliable)
 {
     const int32_t port = FreeUdpPort();
     RunningGame game;
     RunningCode create;
-    create.Call("network_create_socket_ext", {1, double(port)}, "sock")
-        .Call("buffer_create", {8, 0, 1}, "buf")
+    create.Call("network_create_socket_ext", {1, double(port)}, "sock");
+    if (reliable) create.CallArgs("network_set_config", {2, RunningArg::Var("sock")});
+    create.Call("buffer_create", {8, 0, 1}, "buf")
         .CallArgs("buffer_write", {RunningArg::Var("buf"), 1, 72})
         .CallArgs("buffer_write", {RunningArg::Var("buf"), 1, 105})
         .CallArgs("network_send_udp",
@@ -95,7 +100,8 @@ TEST_F(RunningNetwork, AUdpSocketSendsItselfADatagramThatArrivesAsANetworkingEve
     CInstance* probe = Instance_FindById(100001);
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(RunningMember(probe, "sock"), 0);
-    EXPECT_EQ(RunningMember(probe, "sent"), 14); // the 12-byte header and the two bytes
+    // Framed: the 12-byte header and the two bytes; reliable: the two bytes.
+    EXPECT_EQ(RunningMember(probe, "sent"), reliable ? 2 : 14);
     for (int frame = 0; frame < 200 && RunningMember(probe, "got_size") == -999; ++frame) {
         Run_DoFrame();
         usleep(1000);
@@ -112,5 +118,10 @@ TEST_F(RunningNetwork, AUdpSocketSendsItselfADatagramThatArrivesAsANetworkingEve
     ASSERT_EQ(buffer->Kind(), VALUE_REF);
     EXPECT_EQ(Buffer_Get(int32_t(RefPayload_Index(buffer->bits))), nullptr);
 }
+
+TEST_F(RunningNetwork, AUdpSocketSendsItselfADatagramThatArrivesAsANetworkingEvent) { SendItselfTwoBytes(false); }
+
+// The reliability header is gone on arrival.
+TEST_F(RunningNetwork, AReliableUdpDatagramArrivesWithoutItsHeaders) { SendItselfTwoBytes(true); }
 
 } // namespace
