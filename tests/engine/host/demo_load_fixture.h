@@ -2,6 +2,8 @@
 // without the whole start-up.
 #pragma once
 
+#include "audio/dval_assets.h"
+#include "audio/dval_groups.h"
 #include "host/command_line.h"
 #include "host/entry.h"
 #include "host/game_end.h"
@@ -50,6 +52,9 @@ inline void DemoLoad_Release()
     Backgrounds_Release();
     Fonts_Free();
     Shader_FreeAll();
+    // The sounds and groups the file declared point into it: the next game must not prepare them.
+    Audio_GroupTable().Clear();
+    Audio_ClearAssetTables();
     g_RoomOrder.clear();
     g_PendingRoomSwitch = -1;
     g_Runner.running = false;
