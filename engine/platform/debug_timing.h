@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct DebugTimingSection {
-    int64_t start; // µs
-    int64_t end;   // left over from an earlier frame while the section is open
-    uint32_t colour; // alpha, blue, green, red from the top byte down
+    int64_t start;    // µs
+    int64_t end;      // left over from an earlier frame while the section is open
+    uint32_t colour;  // alpha, blue, green, red from the top byte down
     const char* name; // borrowed: the caller's text must stay valid
 };
 

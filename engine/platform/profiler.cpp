@@ -50,7 +50,6 @@ struct State {
 };
 
 State s_state;
-bool s_profilingThisFrame = false;
 uint64_t s_previousExcluded = 0;
 Sources s_sources;
 
@@ -125,16 +124,36 @@ void PopEntry(uint64_t t0)
     p.currentNode = p.stack.empty() ? 0 : int32_t(p.stack.back().node);
 }
 
-const char* const kMarkerNames[] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush",
-    "SpriteDraw", "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process",
-    "RoomSpeedSync", "DoAStep", "RoundTrip", "ProfileCode", "TickDebugger",
-    "Start_Frame", "End_Frame"};
+const char* const kMarkerNames[] = {"HandleCollision",
+                                    "Collision_Instance",
+                                    "Compute_BoundingBox",
+                                    "PreciseCollision",
+                                    "HandleStep",
+                                    "HandleInstanceMovement",
+                                    "PhysicsWorldUpdate",
+                                    "UpdateActiveLists",
+                                    "HandleAlarm",
+                                    "HandleMouse",
+                                    "HandleOther",
+                                    "ParticleSystem_UpdateAll",
+                                    "DrawRoom",
+                                    "DrawTheRoom",
+                                    "GraphicsFlush",
+                                    "SpriteDraw",
+                                    "SpriteDrawSimple",
+                                    "SoundTick",
+                                    "ProcessMessages",
+                                    "Mainloop_Process",
+                                    "RoomSpeedSync",
+                                    "DoAStep",
+                                    "RoundTrip",
+                                    "ProfileCode",
+                                    "TickDebugger",
+                                    "Start_Frame",
+                                    "End_Frame"};
 
 const char* const kPlatformNames[] = {
-    "Win32", "MacOSX", "PSP",  "iOS",    "Android", "Symbian", "Linux", "WindowsPhone", "Tizen", "Windows8Native",
+    "Win32", "MacOSX", "PSP",    "iOS",  "Android", "Symbian", "Linux", "WindowsPhone", "Tizen",      "Windows8Native",
     "WiiU",  "3DS",    "PSVita", "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",      "Windows UWP"};
 
 void AppendU32(std::vector<uint8_t>& out, uint32_t v)
@@ -184,6 +203,8 @@ bool WriteWhole(const std::string& path, const std::string& text)
 
 } // namespace
 
+bool g_thisFrame = false;
+
 void SetSources(const Sources& sources) { s_sources = sources; }
 
 void Init(const char* dumpFile, int32_t interval)
@@ -197,7 +218,7 @@ void Init(const char* dumpFile, int32_t interval)
     p.codeCount = s_sources.codeCount ? uint32_t(s_sources.codeCount()) : 0;
     p.stack.reserve(10);
     ResetTree();
-    s_profilingThisFrame = false;
+    g_thisFrame = false;
     if (dumpFile != nullptr) {
         p.enabled = true;
         std::string path = dumpFile;
@@ -212,24 +233,24 @@ void Init(const char* dumpFile, int32_t interval)
 void SetActive(bool active)
 {
     s_state.enabled = active;
-    if (!active) s_profilingThisFrame = false;
+    if (!active) g_thisFrame = false;
 }
 
 void SetPaused(bool paused)
 {
     s_state.paused = paused;
-    if (paused) s_profilingThisFrame = false;
+    if (paused) g_thisFrame = false;
 }
 
 bool StartFrame()
 {
     State& p = s_state;
     if (!p.initialised || !p.enabled || p.paused) {
-        s_profilingThisFrame = false;
+        g_thisFrame = false;
         p.lastFrameStart = 0;
         return false;
     }
-    s_profilingThisFrame = true;
+    g_thisFrame = true;
     p.frameOpen = true;
     s_previousExcluded = p.excluded;
     p.excluded = 0;
@@ -241,27 +262,27 @@ bool StartFrame()
     return true;
 }
 
-bool ProfilingThisFrame() { return s_profilingThisFrame; }
+bool ProfilingThisFrame() { return g_thisFrame; }
 
 int64_t Overhead() { return int64_t(s_previousExcluded); }
 
 void Push(int32_t kind, int32_t id)
 {
-    if (!s_profilingThisFrame) return;
+    if (!g_thisFrame) return;
     ExcludedScope scope;
     PushEntry(uint32_t(kind), uint32_t(id), scope.t0());
 }
 
 void Pop()
 {
-    if (!s_profilingThisFrame) return;
+    if (!g_thisFrame) return;
     ExcludedScope scope;
     PopEntry(scope.t0());
 }
 
 void BeginFrame()
 {
-    if (!s_profilingThisFrame) return;
+    if (!g_thisFrame) return;
     State& p = s_state;
     ExcludedScope scope;
     p.rootStart = scope.t0() - p.excluded;
@@ -271,7 +292,7 @@ void BeginFrame()
 
 void PopFrame()
 {
-    if (!s_profilingThisFrame) return;
+    if (!g_thisFrame) return;
     State& p = s_state;
     ExcludedScope scope;
     PopEntry(scope.t0());
@@ -284,7 +305,7 @@ void EndFrame()
 {
     State& p = s_state;
     p.frameOpen = false;
-    if (!s_profilingThisFrame) return;
+    if (!g_thisFrame) return;
     ExcludedScope scope;
     p.frameCount += 1;
     const uint64_t t = scope.t0();
@@ -421,7 +442,7 @@ void Shutdown()
     State& p = s_state;
     if (!p.initialised) return;
     p = State{};
-    s_profilingThisFrame = false;
+    g_thisFrame = false;
 }
 
 const std::vector<Node>& Nodes() { return s_state.nodes; }

@@ -59,6 +59,27 @@ void DumpToFile();
 void DumpIfRequested();
 void Shutdown();
 
+// Whether this frame is profiled; read inline on the hot call paths.
+extern bool g_thisFrame;
+
+// Opens a node for the scope when the frame is profiled.
+class Scope {
+public:
+    Scope(int32_t kind, int32_t id) : m_open(g_thisFrame)
+    {
+        if (m_open) Push(kind, id);
+    }
+    ~Scope()
+    {
+        if (m_open) Pop();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    bool m_open;
+};
+
 // Read-only views of the tree and the stack.
 const std::vector<Node>& Nodes();
 size_t StackDepth();

@@ -18,7 +18,9 @@ constexpr int32_t kProfTestBuiltin = 7;
 void InstallProfTestSources()
 {
     Profiler::Sources sources;
-    sources.builtinName = [](int32_t index) -> const char* { return index == kProfTestBuiltin ? "array_length" : nullptr; };
+    sources.builtinName = [](int32_t index) -> const char* {
+        return index == kProfTestBuiltin ? "array_length" : nullptr;
+    };
     sources.builtinCount = [] { return 10; };
     sources.codeNames = [] { return std::vector<std::string>{"gml_Script_First", "gml_Script_Second"}; };
     sources.codeCount = [] { return 2; };
@@ -93,17 +95,18 @@ TEST_F(ProfilerTest, OneBuiltinUnderTwoParentsIsTwoNodesAndOneReportLine)
     EXPECT_EQ(nodes[1].time, 150u);
 
     Profiler::DumpIfRequested();
-    const std::string expected = "/games/test.win (Linux)\n\n"
-                                 "Frame Count:                   1\n"
-                                 "Frame total ms:                0\n"
-                                 "Average frame time(ms):        0.15\n"
-                                 "Average step time(ms):         0.15\n"
-                                 "\n"
-                                 "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"
-                                 "[DoAStep]                                          0.150        0.150        1.000\n"
-                                 "array_length                                       0.150        0.075        2.000\n"
-                                 "[HandleStep]                                       0.100        0.100        1.000\n"
-                                 "[HandleOther]                                      0.050        0.050        1.000\n";
+    const std::string expected =
+        "/games/test.win (Linux)\n\n"
+        "Frame Count:                   1\n"
+        "Frame total ms:                0\n"
+        "Average frame time(ms):        0.15\n"
+        "Average step time(ms):         0.15\n"
+        "\n"
+        "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"
+        "[DoAStep]                                          0.150        0.150        1.000\n"
+        "array_length                                       0.150        0.075        2.000\n"
+        "[HandleStep]                                       0.100        0.100        1.000\n"
+        "[HandleOther]                                      0.050        0.050        1.000\n";
     EXPECT_EQ(ReadProfTestFile(path), expected);
 }
 
@@ -114,8 +117,9 @@ TEST_F(ProfilerTest, NamesOutsideTheTablesReadAsUnknown)
     struct Case {
         uint32_t kind, id;
         const char* name;
-    } cases[] = {{6, 21, "[DoAStep]"},     {6, 27, "<?>"},         {1, 1, "gml_Script_Second"}, {1, 2, "<?>"},
-                 {0, 7, "array_length"}, {0, 3, "<?>"},          {0, 12, "<?>"},              {2, 0, "<?>"}};
+    } cases[] = {{6, 21, "[DoAStep]"}, {6, 27, "<?>"},         {1, 1, "gml_Script_Second"},
+                 {1, 2, "<?>"},        {0, 7, "array_length"}, {0, 3, "<?>"},
+                 {0, 12, "<?>"},       {2, 0, "<?>"}};
     for (const Case& c : cases) EXPECT_EQ(Profiler::NodeName((c.kind << 28) + c.id), c.name) << c.kind << " " << c.id;
 }
 
@@ -136,7 +140,7 @@ TEST_F(ProfilerTest, WithIntervalTheReportIsRewrittenOnceTheIntervalHasPassed)
 {
     const std::string path = folder + "/profile.txt";
     Profiler::Init(path.c_str(), 2);
-    RunTwoParentFrame(fake.clock); // the first check only stamps the time
+    RunTwoParentFrame(fake.clock);     // the first check only stamps the time
     fake.clock.Advance(2000000 - 150); // a frame takes 150 µs
     RunTwoParentFrame(fake.clock);
     EXPECT_FALSE(std::filesystem::exists(path)); // exactly the interval is not past it
