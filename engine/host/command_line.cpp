@@ -38,7 +38,8 @@ public:
     {
         if (!More()) return false;
         const std::string& t = m_tokens[m_next];
-        return !t.empty() && t.find_first_not_of("0123456789", t[0] == '-' || t[0] == '+' ? 1 : 0) == std::string::npos &&
+        return !t.empty() &&
+               t.find_first_not_of("0123456789", t[0] == '-' || t[0] == '+' ? 1 : 0) == std::string::npos &&
                t.size() > (t[0] == '-' || t[0] == '+' ? 1u : 0u);
     }
     // A file name that may be left out: the next token unless it is the next option.

@@ -170,13 +170,14 @@ TEST(MarrowKeep, ProfileDumpWritesTheReportAtShutDown)
     char text[4096] = {};
     std::fread(text, 1, sizeof text - 1, in);
     std::fclose(in);
-    EXPECT_EQ(std::string(text), game + " (Win32)\n\n" // the platform `os_type` gives
-                                        "Frame Count:                   0\n"
-                                        "Frame total ms:                0\n"
-                                        "Average frame time(ms):        0.00\n"
-                                        "Average step time(ms):         0.00\n"
-                                        "\n"
-                                        "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n");
+    EXPECT_EQ(std::string(text),
+              game + " (Win32)\n\n" // the platform `os_type` gives
+                     "Frame Count:                   0\n"
+                     "Frame total ms:                0\n"
+                     "Average frame time(ms):        0.00\n"
+                     "Average step time(ms):         0.00\n"
+                     "\n"
+                     "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n");
     std::filesystem::remove_all(folder);
 }
 
