@@ -34,6 +34,14 @@ public:
     const std::string& Next() { return m_tokens[m_next++]; }
     // An option's value; one missing at the end of the line is empty.
     std::string Value() { return More() ? Next() : std::string(); }
+    bool NextIsNumber() const
+    {
+        if (!More()) return false;
+        const std::string& t = m_tokens[m_next];
+        return !t.empty() &&
+               t.find_first_not_of("0123456789", t[0] == '-' || t[0] == '+' ? 1 : 0) == std::string::npos &&
+               t.size() > (t[0] == '-' || t[0] == '+' ? 1u : 0u);
+    }
     // A file name that may be left out: the next token unless it is the next option.
     std::string OptionalFile() { return More() && m_tokens[m_next].rfind('-', 0) != 0 ? Next() : std::string(); }
 
@@ -140,7 +148,8 @@ void ApplyOptions(TokenCursor& cursor)
             GC_Enabled = false;
         } else if (option == "-profiledump") {
             o.profileDumpFile = cursor.Value();
-            o.profileFrames = std::atoi(cursor.Value().c_str());
+            // The interval may be left out: the next option is not taken for it.
+            o.profileFrames = cursor.NextIsNumber() ? std::atoi(cursor.Value().c_str()) : 0;
         } else if (option == "-sleepmargin") {
             Timing_SetSleepMargin(std::atoi(cursor.Value().c_str()));
             o.sleepMarginGiven = true;

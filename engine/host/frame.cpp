@@ -85,7 +85,7 @@ void PaceFrame(bool profiling)
             }
         }
         DebugTiming_Begin(0xFF804040, "TimingWait");
-        if (profiling) Profiler::Push(6, 0);
+        if (profiling) Profiler::Push(Profiler::kKindMarker, Profiler::kMarkerRoomSpeedSync);
         if (g_pJobManager != nullptr) wait = std::max<int64_t>(0, g_pJobManager->Update(wait));
         if (wait > 0) wait = GC_ReleasePendingWithin(wait);
         SpriteBitmapCache_Trim();
@@ -176,7 +176,7 @@ int RunFrame()
     IO_DrawVirtualKeys();
     GR_EndFrame(g_PendingRoomSwitch < 0 && g_GameState.drawingEnabled);
     Memory_FrameWorkTime = Display_PresentEnd - s.workStart;
-    if (Memory_FrameWorkTime > 0) s.fpsReal = float(1000000.0 / double(Memory_FrameWorkTime));
+    s.fpsReal = DebugTiming_RealRate();
 
     if (Run_HandleRoomSwitch()) return 60;
     Profiler::EndFrame();

@@ -22,6 +22,7 @@
 #include "host/game_end.h"
 #include "instances/object_def.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -56,6 +57,8 @@
 #include "platform/console.h"
 #include "host/asset_kinds.h"
 #include "host/entry.h"
+#include "host/os_info.h"
+#include "script/function_registry.h"
 #include "script/vm_control.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
@@ -562,6 +565,40 @@ const bool s_assetKindsRegistered = (Host_RegisterAssetKinds(), true);
 const bool s_audioHostInstalled = (Audio_SetHostServices(AudioHost()), true);
 const bool s_runnerHooksInstalled =
     (GameData_SetPathSource(Runner_GameDataPath), g_VMMessageDrain = ProcessMessages, true);
+
+// The names and paths the profiler's report reads from the runtime.
+std::vector<std::string> ProfilerCodeNames()
+{
+    std::vector<std::string> names(size_t(std::max(Code_EntryCount(), 0)));
+    for (const CCode* code = g_CodeListHead; code != nullptr; code = code->next) {
+        if (code->index < 0 || code->name == nullptr) continue;
+        if (size_t(code->index) >= names.size()) names.resize(size_t(code->index) + 1);
+        if (names[size_t(code->index)].empty()) names[size_t(code->index)] = code->name;
+    }
+    return names;
+}
+bool ProfilerWritePath(const char* name, std::string* out)
+{
+    char path[1024];
+    if (LoadSave_ResolveWritePath(path, int(sizeof path), name) != 0) return false;
+    *out = path;
+    return true;
+}
+Profiler::Sources ProfilerSources()
+{
+    Profiler::Sources sources;
+    sources.builtinName = [](int32_t index) -> const char* {
+        return index >= 0 && index < g_BuiltinCount ? g_BuiltinTable[index].name : nullptr;
+    };
+    sources.builtinCount = [] { return g_BuiltinCount; };
+    sources.codeNames = ProfilerCodeNames;
+    sources.codeCount = Code_EntryCount;
+    sources.gameDataPath = [] { return Runner_GameDataPath(); };
+    sources.osType = OS_GetType;
+    sources.resolveWritePath = ProfilerWritePath;
+    return sources;
+}
+const bool s_profilerSourcesInstalled = (Profiler::SetSources(ProfilerSources()), true);
 
 const bool s_variableAreasInstalled =
     (Variable_BuiltIn_SetAreas({ProvideAreaVariables, InstanceVariables_Register, AddTrailingAreaVariables}), true);

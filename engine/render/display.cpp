@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_timing.h"
 #include "platform/runner_block.h"
 #include "platform/window.h"
 #include "render/builtin_shaders.h"
@@ -522,13 +523,20 @@ bool GR_InFrame() { return g_s.inFrame; }
 
 bool GR_StartFrame()
 {
-    if (GR_D3D_Device() == nullptr) return false;
+    // The frame's timing sections run without a device too: they give `fps_real`.
+    DebugTiming_ResetFrame();
+    if (GR_D3D_Device() == nullptr) {
+        DebugOverlay_BeginFrame();
+        return false;
+    }
     GR_Display_BeginFrame();
+    DebugOverlay_BeginFrame();
     return true;
 }
 
 bool GR_EndFrame(bool present)
 {
+    DebugOverlay_Draw();
     if (GR_D3D_Device() == nullptr) {
         Display_PresentEnd = Timing_Time();
         return false;

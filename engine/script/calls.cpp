@@ -1,4 +1,5 @@
 #include "script/calls.h"
+#include "platform/profiler.h"
 
 #include <alloca.h>
 
@@ -91,6 +92,7 @@ RValue* CallEntry(const BuiltinEntry* entry, CInstance* self, CInstance* other, 
     for (int32_t i = 0; i < argc; ++i) std::memcpy(&args[i], argv[i], sizeof(RValue));
     ResetResult(result);
     RunningBuiltinScope running(entry);
+    Profiler::Scope profile(Profiler::kKindBuiltin, int32_t(entry - g_BuiltinTable));
     entry->function(*result, self, other, argc, args);
     return result;
 }

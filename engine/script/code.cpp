@@ -1,4 +1,5 @@
 #include "script/code.h"
+#include "platform/profiler.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,7 @@ bool Code_Execute(DVObjectBase* self, DVObjectBase* other, CCode* code, RValue* 
     if (!g_RunnerOptions.codeExecution) return true;
     g_ErrorRecorded = false;
     if (code->kind == 1 || code->kind == 2) {
+        Profiler::Scope profile(Profiler::kKindCode, code->index);
         if (CompiledFunctionEntry* entry = code->function) {
             auto* s = reinterpret_cast<CInstance*>(self);
             auto* o = reinterpret_cast<CInstance*>(other);

@@ -1,4 +1,5 @@
 #include "script/script.h"
+#include "platform/profiler.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -326,6 +327,7 @@ bool Function_ExecuteById(int32_t id, CInstance* self, CInstance* other, int32_t
         ~RunningScope() { g_RunningBuiltin = previous; }
     } restore{running};
     StackTraceScope frame(entry.name, -1);
+    Profiler::Scope profile(Profiler::kKindBuiltin, id);
     entry.function(*result, self, other, argc, args);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/extensions.h"
+#include "platform/profiler.h"
 #include "script/args.h"
 #include "script/calls.h"
 #include "script/code.h"
@@ -117,6 +118,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t argc, uint8_t* sp, VMExec* vm)
     RValue_InitUndefined(&result);
     {
         BuiltinCallScope scope(vm, entry);
+        Profiler::Scope profile(Profiler::kKindBuiltin, int32_t(entry - g_BuiltinTable));
         entry->function(result, Self(vm), Other(vm), argc, reinterpret_cast<RValue*>(sp));
     }
     return StoreResult(sp, argc, &result, sp);

@@ -143,4 +143,42 @@ TEST(MarrowKeep, ARefusedGameFileEndsWithExitCodeOne)
     std::filesystem::remove_all(folder);
 }
 
+// A game whose header leaves debugging on: "-profiledump" writes the report at shut-down
+// (headless: no frame runs).
+TEST(MarrowKeep, ProfileDumpWritesTheReportAtShutDown)
+{
+    char pattern[] = "/tmp/kelvrin-profile-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    GameDataWriter w;
+    HeaderDesc h;
+    h.projectName = "ProfileTest";
+    h.debugOff = 0;
+    WriteHeader(w, h);
+    const std::vector<uint8_t> bytes = w.Build();
+    const std::string game = folder + "/profile.win";
+    std::FILE* file = std::fopen(game.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+
+    const std::string report = folder + "/report.txt";
+    const Outcome run = RunMarrowKeep({"-game", game, "-headless", "-profiledump", report, "-normalprocesspriority"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Dumping profile data to " + report + "\n"), std::string::npos) << run.out;
+    std::FILE* in = std::fopen(report.c_str(), "r");
+    ASSERT_NE(in, nullptr) << run.out;
+    char text[4096] = {};
+    std::fread(text, 1, sizeof text - 1, in);
+    std::fclose(in);
+    EXPECT_EQ(std::string(text),
+              game + " (Win32)\n\n" // the platform `os_type` gives
+                     "Frame Count:                   0\n"
+                     "Frame total ms:                0\n"
+                     "Average frame time(ms):        0.00\n"
+                     "Average step time(ms):         0.00\n"
+                     "\n"
+                     "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n");
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

@@ -152,6 +152,9 @@ TEST_F(CommandLineTest, EveryOptionReachesItsSwitch)
         {"-playback play.bin", [&] { return o.playback && o.playbackFile == "play.bin"; }},
         {"-headless", [&] { return o.headless && !GC_Enabled; }},
         {"-profiledump prof.txt 120", [&] { return o.profileDumpFile == "prof.txt" && o.profileFrames == 120; }},
+        // Without an interval the next option stays an option.
+        {"-profiledump prof.txt -headless",
+         [&] { return o.profileDumpFile == "prof.txt" && o.profileFrames == 0 && o.headless; }},
         {"-sleepmargin 3", [&] { return o.sleepMarginGiven && Timing_GetSleepMargin() == 3; }},
         {"-multivb", [&] { return o.noVertexBufferChoice; }},
         {"-novb", [&] { return o.noVertexBufferChoice; }},
