@@ -196,6 +196,10 @@ void Particle_ComputeColour(CParticle* particle);
 void ParticleEmitter_Emit(CParticleSystem* system, CParticleEmitter* emitter, float x0, float y0, float w, float h,
                           int32_t regionShape, int32_t distribution, int32_t type, float number);
 void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, float number);
+void Particles_CreateAt(int32_t system, float x, float y, int32_t type, int32_t number);
+void Particles_CreateAtColour(int32_t system, float x, float y, int32_t type, int32_t colour, int32_t number);
+// The asset's templates emit once at (x, y) into the system's enabled emitters.
+void Particles_BurstAsset(int32_t system, float x, float y, int32_t asset);
 void ParticleSystem_Update(int32_t id);
 void ParticleSystem_UpdateAll();
 void Particle_UpdateLife(CParticleSystem* system, int32_t emitter);
