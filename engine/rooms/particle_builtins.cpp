@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "graphics/sprites.h"
 #include "render/matrices.h"
+#include "rooms/classic_effects.h"
 #include "rooms/layer_builtin_support.h"
 #include "rooms/particles.h"
 #include "script/string.h"
@@ -493,4 +494,5 @@ void Particle_AddFunctions()
         {"part_emitter_relative", F_PartEmitterRelative, 3},
     };
     for (const Row& row : rows) Function_Add(row.name, row.function, row.count, true);
+    Effect_AddFunctions();
 }

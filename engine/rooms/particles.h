@@ -131,6 +131,8 @@ extern std::vector<CParticleType*> g_ParticleTypes;
 extern std::vector<CParticleEmitter*> g_ParticleEmitterAssets;
 extern std::vector<CParticleSystemAsset*> g_ParticleSystemAssets;
 extern int32_t g_ParticleLiveEmitters;
+// Whether the classic effects' types exist; cleared when every type is destroyed.
+extern bool g_ClassicEffectTypesMade;
 
 // ---- Types ----
 int32_t ParticleType_Create();

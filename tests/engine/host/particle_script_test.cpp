@@ -3,6 +3,7 @@
 // from structs with their faults, and the description structs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,10 +12,12 @@
 #include "host/frame.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "rooms/classic_effects.h"
 #include "rooms/layers.h"
 #include "rooms/particles.h"
 #include "rooms/room.h"
 #include "script/error_box.h"
+#include "script/frame_clock.h"
 #include "script/errors.h"
 #include "running_game.h"
 #include "support/capture_stdout.h"
@@ -100,6 +103,11 @@ const char* const kParticleRun[] = {
     "part_emitter_delay 5",
     "part_emitter_interval 5",
     "part_emitter_relative 3",
+    "effect_create_below 5",
+    "effect_create_above 5",
+    "effect_create_layer 6",
+    "effect_create_depth 6",
+    "effect_clear 0",
 };
 
 using A = RunningArg;
@@ -569,6 +577,98 @@ TEST_F(ParticleScript, FaultsRaiseTheirMessagesAndLeaveNothingBehind)
     ASSERT_NE(emitter, nullptr);
     EXPECT_EQ(emitter->delay_max, 0); // the bad unit set nothing
     EXPECT_EQ(emitter->interval_max, 0);
+}
+
+TEST(ClassicEffectSpeed, TheFactorFollowsTheGameSpeedAndTheMeasuredRate)
+{
+    const double savedSpeed = g_FrameClock.speed.load();
+    const int32_t savedFps = g_FrameStats.fps;
+    const struct {
+        double speed;
+        int32_t fps;
+        float factor;
+    } cases[] = {
+        {60, 60, 0.5f},       // close to the speed: 30 / speed
+        {60, 40, 30.0f / 40}, // well below it: 30 / measured
+        {60, 50, 0.6f},       // a ratio of 1.2 is not below it: 30 / measured
+        {30, 60, 1},          // 30 or less runs at the recipes' own pace
+        {60, 30, 1},          // so does a measured 30 or less
+        {60.9, 60, 0.5f},     // the speed is truncated
+    };
+    for (const auto& c : cases) {
+        g_FrameClock.speed = c.speed;
+        g_FrameStats.fps = c.fps;
+        EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.factor) << c.speed << " " << c.fps;
+    }
+    g_FrameClock.speed = savedSpeed;
+    g_FrameStats.fps = savedFps;
+}
+
+TEST_F(ParticleScript, ClassicEffectsFillTheirSystems)
+{
+    RunningGame game;
+    RunningCode code;
+    code.CallArgs("effect_create_above", {0, 100, 100, 0, 0x0000FF})
+        .CallArgs("effect_create_below", {1, 10, 10, 5, 0x00FF00})
+        .CallArgs("effect_create_depth", {300, 1, 10, 10, 1, 0x00FF00})
+        .CallArgs("effect_create_depth", {300, 10, 0, 0, 0, 0xFFFFFF})
+        .CallArgs("effect_create_layer", {game.Text("Effects"), 11, 0, 0, 2, 0xFFFFFF})
+        .CallArgs("effect_create_above", {12, 0, 0, 0, 0}); // an unknown kind makes nothing
+    CInstance* driver = Run(game, std::move(code));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(out.Text().find("ERROR"), std::string::npos) << out.Text();
+    const float f = Effect_SpeedFactor();
+
+    const CParticleSystem* above = ParticleSystem_Find(Effect_AboveSystem());
+    const CParticleSystem* below = ParticleSystem_Find(Effect_BelowSystem());
+    ASSERT_NE(above, nullptr);
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(above->depth, -15000);
+    EXPECT_EQ(below->depth, 50);
+    EXPECT_FALSE(above->destroy_at_room_end);
+    // A small explosion: 20 particles of the colour, then one black.
+    ASSERT_EQ(ParticleSystem_ParticleCount(above->id), 21);
+    const CParticleEmitter* e = above->emitters[0];
+    EXPECT_EQ(e->particles[0]->colour, 0x0000FF);
+    EXPECT_EQ(e->particles[20]->colour, 0);
+    const CParticleType* a = ParticleType_Data(e->particles[0]->type);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->shape, PT_SHAPE_EXPLOSION);
+    EXPECT_EQ(a->life_min, int32_t(std::nearbyint(10 / f)));
+    EXPECT_EQ(a->life_max, int32_t(std::nearbyint(15 / f)));
+    EXPECT_FLOAT_EQ(a->speed_min, 2 * f);
+    EXPECT_FLOAT_EQ(a->alpha2, 0.3f);
+    // Size 5 is medium: the medium ring.
+    ASSERT_EQ(ParticleSystem_ParticleCount(below->id), 1);
+    const CParticleType* ring = ParticleType_Data(below->emitters[0]->particles[0]->type);
+    EXPECT_EQ(ring->shape, PT_SHAPE_RING);
+    EXPECT_FLOAT_EQ(ring->size_xincr, 0.25f * f);
+    EXPECT_EQ(ParticleType_GetStats().live, 35);
+
+    // The depth's layer and system serve both calls: a ring and rain.
+    CLayer* layer = Layer_FindByDepth(g_CurrentRoom, 300, true);
+    ASSERT_NE(layer, nullptr);
+    const CParticleSystem* atDepth = ParticleSystem_Find(layer->effectSystem);
+    ASSERT_NE(atDepth, nullptr);
+    EXPECT_TRUE(atDepth->destroy_at_room_end);
+    EXPECT_EQ(ParticleSystem_GetLayer(atDepth->id), layer->id);
+    ASSERT_EQ(ParticleSystem_ParticleCount(atDepth->id), 1 + 2);
+    const CParticle* drop = atDepth->emitters[0]->particles[1];
+    const CParticleType* rain = ParticleType_Data(drop->type);
+    EXPECT_EQ(rain->shape, PT_SHAPE_LINE);
+    EXPECT_EQ(rain->life_min, int32_t(std::nearbyint(float(g_CurrentRoom->height) * 0.2f / f)));
+    EXPECT_GE(drop->y, -30);
+    EXPECT_LT(drop->y, -10);
+    // Large snow on the named layer: 7 flakes.
+    CLayer* effects = Layer_FindById(g_CurrentRoom, 2);
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(ParticleSystem_ParticleCount(effects->effectSystem), 7);
+
+    // effect_clear empties only the global systems.
+    RunningCall("effect_clear");
+    EXPECT_EQ(ParticleSystem_ParticleCount(above->id), 0);
+    EXPECT_EQ(ParticleSystem_ParticleCount(below->id), 0);
+    EXPECT_EQ(ParticleSystem_ParticleCount(atDepth->id), 3);
 }
 
 } // namespace
