@@ -12,8 +12,6 @@
 
 namespace {
 
-int32_t g_effectBelow = -1, g_effectAbove = -1;
-
 // The 35 types, in this layout.
 enum : int32_t {
     kCeExplosionA = 0,
@@ -230,13 +228,13 @@ void F_EffectCreateBelow(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const CeArgs a = CeRead(args, 0);
     Effect_InitSystems();
-    Effect_Create(g_effectBelow, a.kind, a.x, a.y, a.size, a.colour);
+    Effect_Create(g_ClassicEffectBelow, a.kind, a.x, a.y, a.size, a.colour);
 }
 void F_EffectCreateAbove(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const CeArgs a = CeRead(args, 0);
     Effect_InitSystems();
-    Effect_Create(g_effectAbove, a.kind, a.x, a.y, a.size, a.colour);
+    Effect_Create(g_ClassicEffectAbove, a.kind, a.x, a.y, a.size, a.colour);
 }
 void F_EffectCreateDepth(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -265,13 +263,13 @@ void F_EffectClear(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Effect_C
 
 void Effect_InitSystems()
 {
-    if (!ParticleSystem_Exists(g_effectBelow)) {
-        g_effectBelow = ParticleSystem_CreateOnLayer(-1, true, -1);
-        ParticleSystem_SetDepth(g_effectBelow, 50);
+    if (!ParticleSystem_Exists(g_ClassicEffectBelow)) {
+        g_ClassicEffectBelow = ParticleSystem_CreateOnLayer(-1, true, -1);
+        ParticleSystem_SetDepth(g_ClassicEffectBelow, 50);
     }
-    if (!ParticleSystem_Exists(g_effectAbove)) {
-        g_effectAbove = ParticleSystem_CreateOnLayer(-1, true, -1);
-        ParticleSystem_SetDepth(g_effectAbove, -15000);
+    if (!ParticleSystem_Exists(g_ClassicEffectAbove)) {
+        g_ClassicEffectAbove = ParticleSystem_CreateOnLayer(-1, true, -1);
+        ParticleSystem_SetDepth(g_ClassicEffectAbove, -15000);
     }
     if (!g_ClassicEffectTypesMade) {
         for (int32_t& id : g_effectTypes) id = ParticleType_Create();
@@ -313,12 +311,12 @@ void Effect_Create(int32_t system, int32_t kind, float x, float y, int32_t size,
 
 void Effect_ClearGlobal()
 {
-    ParticleSystem_ClearParticles(g_effectBelow);
-    ParticleSystem_ClearParticles(g_effectAbove);
+    ParticleSystem_ClearParticles(g_ClassicEffectBelow);
+    ParticleSystem_ClearParticles(g_ClassicEffectAbove);
 }
 
-int32_t Effect_BelowSystem() { return g_effectBelow; }
-int32_t Effect_AboveSystem() { return g_effectAbove; }
+int32_t Effect_BelowSystem() { return g_ClassicEffectBelow; }
+int32_t Effect_AboveSystem() { return g_ClassicEffectAbove; }
 
 void Effect_AddFunctions()
 {

@@ -133,6 +133,8 @@ extern std::vector<CParticleSystemAsset*> g_ParticleSystemAssets;
 extern int32_t g_ParticleLiveEmitters;
 // Whether the classic effects' types exist; cleared when every type is destroyed.
 extern bool g_ClassicEffectTypesMade;
+// The classic effects' global systems (-1 until made); forgotten when every system is destroyed.
+extern int32_t g_ClassicEffectBelow, g_ClassicEffectAbove;
 
 // ---- Types ----
 int32_t ParticleType_Create();

@@ -669,6 +669,11 @@ TEST_F(ParticleScript, ClassicEffectsFillTheirSystems)
     EXPECT_EQ(ParticleSystem_ParticleCount(above->id), 0);
     EXPECT_EQ(ParticleSystem_ParticleCount(below->id), 0);
     EXPECT_EQ(ParticleSystem_ParticleCount(atDepth->id), 3);
+
+    // A restart destroys every system and numbers them afresh: the global ones are forgotten.
+    ParticleSystem_DestroyAll();
+    EXPECT_EQ(Effect_AboveSystem(), -1);
+    EXPECT_EQ(Effect_BelowSystem(), -1);
 }
 
 } // namespace
