@@ -24,6 +24,7 @@
 #include "net/network.h"
 #include "render/draw_builtins.h"
 #include "render/effects.h"
+#include "rooms/classic_effects.h"
 #include "rooms/layer_runtime.h"
 #include "rooms/layer_scripts.h"
 #include "rooms/layers.h"
@@ -255,7 +256,7 @@ void Room_Start(int32_t index, bool gameStart)
 {
     g_PendingRoomSwitch = -1;
     if (gameStart) IO_Clear();
-    ClassicEffects_Clear();
+    Effect_ClearGlobal();
     if (size_t(index) >= g_LiveRooms.rooms.size()) g_LiveRooms.SetLength(size_t(index) + 1);
 
     CRoom* room = g_LiveRooms.rooms[size_t(index)];

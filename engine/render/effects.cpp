@@ -11,4 +11,3 @@ void EffectsManager_Init() {}
 void EffectsManager_Step() {}
 void EffectsManager_Clear() {}
 void EffectsManager_CallHook(const char*) {}
-void ClassicEffects_Clear() {}

@@ -12,4 +12,3 @@ void EffectsManager_Step();
 void EffectsManager_Clear();
 // Runs the layer effects' hook of that name ("room_start", "room_end").
 void EffectsManager_CallHook(const char* name);
-void ClassicEffects_Clear();

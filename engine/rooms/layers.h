@@ -63,6 +63,7 @@ public:
     LayerEffectInfo* effectInfo = nullptr;
     int32_t shaderID = -1;
     int32_t spare = -1;
+    int32_t effectSystem = -1; // the classic effects' system of this layer
     CLayerElement* firstElement = nullptr;
     CLayerElement* lastElement = nullptr;
     int32_t elementCount = 0;

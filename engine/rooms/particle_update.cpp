@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/sprites.h"
+#include "platform/console.h"
 #include "platform/profiler.h"
 #include "render/colour.h"
 #include "render/draw_shapes.h"
@@ -21,11 +22,15 @@ constexpr float kPtPi = 3.1415927f;
 // No emitter holds more particles than this: a larger request adds none.
 constexpr int64_t kPtMaxParticles = 1 << 24;
 
-// Room for n more particles: the array grows with 100 spare slots. False when
-// the emitter would pass its limit.
+// Room for n more particles: the array grows with 100 spare slots. False (with
+// a console line) when the emitter would pass its limit.
 bool PtReserve(CParticleEmitter* e, int32_t n)
 {
-    if (int64_t(e->count) + n + 100 > kPtMaxParticles) return false;
+    if (int64_t(e->count) + int64_t(n) + 100 > kPtMaxParticles) {
+        g_MainConsole->Output("particles :: %d more particles would pass an emitter's limit of %lld; none added\n", n,
+                              static_cast<long long>(kPtMaxParticles));
+        return false;
+    }
     if (e->count + n < e->capacity) return true;
     const int32_t grown = e->count + n + 100;
     auto** array = new CParticle*[size_t(grown)]();
@@ -298,6 +303,69 @@ void Particle_UpdateAppearance(CParticleSystem* s, int32_t index)
             p->frame = float(p->age) * float(frames) / float(p->life) + float(p->start_frame);
         else
             p->frame += 1.0f; // sprites here have no frame sequence: one frame per step
+    }
+}
+
+namespace {
+
+void PtCreateAt(int32_t system, float x, float y, int32_t type, int32_t number, bool withColour, int32_t colour)
+{
+    CParticleSystem* s = ParticleSystem_Find(system);
+    if (s == nullptr) {
+        g_MainConsole->Output("part_particles_create :: particle system does not exist!\n");
+        return;
+    }
+    if (!ParticleType_Exists(type)) {
+        g_MainConsole->Output("part_particles_create :: particle type does not exist!\n");
+        return;
+    }
+    int32_t slot = 0;
+    while (slot < s->emitterCount && !(s->emitters[slot]->enabled && s->emitters[slot]->in_use)) ++slot;
+    if (slot == s->emitterCount) slot = ParticleEmitter_Create(system);
+    if (slot < 0) return;
+    Particle_Create(s, s->emitters[slot], x, y, type, number, withColour, colour);
+}
+
+} // namespace
+
+void Particles_CreateAt(int32_t system, float x, float y, int32_t type, int32_t number)
+{
+    PtCreateAt(system, x, y, type, number, false, 0);
+}
+
+void Particles_CreateAtColour(int32_t system, float x, float y, int32_t type, int32_t colour, int32_t number)
+{
+    PtCreateAt(system, x, y, type, number, true, colour);
+}
+
+void Particles_BurstAsset(int32_t system, float x, float y, int32_t asset)
+{
+    if (!ParticleSystem_Exists(system)) {
+        g_MainConsole->Output("part_particles_burst :: particle system does not exist!\n");
+        return;
+    }
+    const CParticleSystemAsset* a = ParticleSystemAsset_Data(asset);
+    if (a == nullptr) {
+        g_MainConsole->Output("part_particles_burst :: particle system asset does not exist!\n");
+        return;
+    }
+    std::vector<int32_t> targets;
+    {
+        const CParticleSystem* s = ParticleSystem_Find(system);
+        for (int32_t k = 0; k < s->emitterCount; ++k)
+            if (s->emitters[k]->enabled) targets.push_back(k);
+    }
+    const int32_t m = int32_t(a->emitters.size());
+    while (int32_t(targets.size()) < m) targets.push_back(ParticleEmitter_Create(system));
+    for (int32_t k = 0; k < m; ++k) {
+        const int32_t index = a->emitters[size_t(m - 1 - k)];
+        if (index < 0 || size_t(index) >= g_ParticleEmitterAssets.size()) continue;
+        const CParticleEmitter* t = g_ParticleEmitterAssets[size_t(index)];
+        if (t == nullptr || !t->enabled) continue;
+        CParticleSystem* s = ParticleSystem_Find(system);
+        if (targets[size_t(k)] < 0 || targets[size_t(k)] >= s->emitterCount) continue;
+        ParticleEmitter_Emit(s, s->emitters[targets[size_t(k)]], t->xmin + x, t->ymin + y, t->xmax - t->xmin,
+                             t->ymax - t->ymin, t->shape, t->distribution, t->type, t->number);
     }
 }
 

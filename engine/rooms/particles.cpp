@@ -19,6 +19,7 @@ int32_t g_ParticleLiveEmitters = 0;
 
 // Cleared with the types; the classic effects make theirs again when it is unset.
 bool g_ClassicEffectTypesMade = false;
+int32_t g_ClassicEffectBelow = -1, g_ClassicEffectAbove = -1;
 
 namespace {
 
@@ -390,6 +391,8 @@ void ParticleSystem_DestroyAll()
     g_sortedCache = nullptr;
     g_indexedSystems.clear();
     g_indexedSystems.shrink_to_fit();
+    // Ids start again from the first slot: the classic effects' ids would name new systems.
+    g_ClassicEffectBelow = g_ClassicEffectAbove = -1;
 }
 
 int32_t ParticleSystem_ParticleCount(int32_t id)

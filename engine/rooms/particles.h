@@ -131,6 +131,10 @@ extern std::vector<CParticleType*> g_ParticleTypes;
 extern std::vector<CParticleEmitter*> g_ParticleEmitterAssets;
 extern std::vector<CParticleSystemAsset*> g_ParticleSystemAssets;
 extern int32_t g_ParticleLiveEmitters;
+// Whether the classic effects' types exist; cleared when every type is destroyed.
+extern bool g_ClassicEffectTypesMade;
+// The classic effects' global systems (-1 until made); forgotten when every system is destroyed.
+extern int32_t g_ClassicEffectBelow, g_ClassicEffectAbove;
 
 // ---- Types ----
 int32_t ParticleType_Create();
@@ -196,6 +200,10 @@ void Particle_ComputeColour(CParticle* particle);
 void ParticleEmitter_Emit(CParticleSystem* system, CParticleEmitter* emitter, float x0, float y0, float w, float h,
                           int32_t regionShape, int32_t distribution, int32_t type, float number);
 void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, float number);
+void Particles_CreateAt(int32_t system, float x, float y, int32_t type, int32_t number);
+void Particles_CreateAtColour(int32_t system, float x, float y, int32_t type, int32_t colour, int32_t number);
+// The asset's templates emit once at (x, y) into the system's enabled emitters.
+void Particles_BurstAsset(int32_t system, float x, float y, int32_t asset);
 void ParticleSystem_Update(int32_t id);
 void ParticleSystem_UpdateAll();
 void Particle_UpdateLife(CParticleSystem* system, int32_t emitter);
