@@ -176,6 +176,17 @@ public:
     // Clears the sprite and cuts the loader's first image into `count` frames
     // side by side.
     void LoadStrip(const IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t count, bool keepBackground);
+    // One texture per frame bitmap (preloaded when asked); nothing when the
+    // frame entries lie in the data file.
+    void CreateTextures();
+    // Owned full-frame entries for the bitmaps, on their textures.
+    void BuildFrameEntries();
+    // A copy of a bitmap sprite (name and index stay); other kinds leave it alone.
+    void Assign(const CSprite& source);
+    // Appends the source's frames; refuses a destination from the data file.
+    void Merge(const CSprite& source);
+    // Each frame's alpha capped by the brightness of the source's frame.
+    void SetAlphaFromSprite(const CSprite& source);
     // Fills `mask` (bytes long) for the current box from the bitmap by the
     // shape kind; bytes of `previous` are ORed in.
     void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind, uint32_t tolerance,
@@ -265,6 +276,17 @@ int32_t Sprite_GetFrameCount(int32_t index);
 int32_t Sprite_Count();
 // The number of sprites that came from the game data.
 int32_t Sprite_DataFileCount();
+// Appends a slot holding a new empty sprite named `name`, or "__newsprite"
+// and its index; returns the index (-1 when the table cannot grow).
+int32_t Sprite_AddEmpty(const char* name);
+// Drops the last slot again (a failed load), so that the next add reuses it.
+void Sprite_DropLast(int32_t index);
+// Gives the slot's sprite its index and the slot's name, and maps the name.
+void Sprite_Rename(int32_t index);
+// A copy of the sprite in a new slot that owns its frames; -1 without sprite.
+int32_t Sprite_Duplicate(int32_t index);
+// The source copied into the destination slot (a new sprite when empty).
+bool Sprite_Assign(int32_t destination, int32_t source);
 
 // The sprite index with that name (the later of two of the same name), or -1.
 int32_t Sprite_Find(const char* name);
