@@ -187,6 +187,16 @@ public:
     void Merge(const CSprite& source);
     // Each frame's alpha capped by the brightness of the source's frame.
     void SetAlphaFromSprite(const CSprite& source);
+    // The sprite made from decoded R, G, B, A pixels cut into `count` frames
+    // side by side (name and index stay); false without pixels.
+    bool LoadFromImage(const uint8_t* rgba, int32_t imageWidth, int32_t imageHeight, int32_t count, bool precise,
+                       bool removeBackground, bool smoothEdges, int32_t xOrig, int32_t yOrig, bool keepBackground);
+    // From an encoded GIF, PNG or JPEG image (sides up to 16384 pixels).
+    bool LoadFromMemory(const uint8_t* data, int32_t size, int32_t count, bool precise, bool removeBackground,
+                        bool smoothEdges, int32_t xOrig, int32_t yOrig, bool keepBackground);
+    // From a data: URL, or a file of the save area or else the program's files.
+    bool LoadFromFile(const char* fileName, int32_t count, bool precise, bool removeBackground, bool smoothEdges,
+                      int32_t xOrig, int32_t yOrig, bool keepBackground);
     // Fills `mask` (bytes long) for the current box from the bitmap by the
     // shape kind; bytes of `previous` are ORed in.
     void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind, uint32_t tolerance,
@@ -287,6 +297,13 @@ void Sprite_Rename(int32_t index);
 int32_t Sprite_Duplicate(int32_t index);
 // The source copied into the destination slot (a new sprite when empty).
 bool Sprite_Assign(int32_t destination, int32_t source);
+// A new sprite from an image file or data: URL; -1 when it cannot be read,
+// with the slot dropped again so that the next add takes the same index.
+int32_t Sprite_Add(const char* fileName, int32_t count, bool precise, bool removeBackground, bool smoothEdges,
+                   int32_t xOrig, int32_t yOrig);
+// The sprite's image replaced by a file's or a data: URL's; true when loaded.
+bool Sprite_Replace(int32_t index, const char* fileName, int32_t count, bool precise, bool removeBackground,
+                    bool smoothEdges, int32_t xOrig, int32_t yOrig);
 
 // The sprite index with that name (the later of two of the same name), or -1.
 int32_t Sprite_Find(const char* name);

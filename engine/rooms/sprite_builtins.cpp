@@ -150,6 +150,31 @@ void F_SprTableDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     Result_SetNumber(result, -1);
 }
 
+void F_SprTableAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* fileName = Arg_GetString(args, 0);
+    const int32_t count = Arg_GetInt32(args, 1);
+    const bool removeBackground = Arg_GetReal(args, 2) > 0, smooth = Arg_GetReal(args, 3) > 0;
+    const int32_t x = Arg_GetInt32(args, 4), y = Arg_GetInt32(args, 5);
+    SprTableSetRef(result, Sprite_Add(fileName, count, false, removeBackground, smooth, x, y));
+}
+
+void F_SprTableReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SprTableValidArg(args, 0);
+    const char* fileName = Arg_GetString(args, 1);
+    const int32_t count = Arg_GetInt32(args, 2);
+    const bool removeBackground = Arg_GetReal(args, 3) > 0, smooth = Arg_GetReal(args, 4) > 0;
+    const int32_t x = Arg_GetInt32(args, 5), y = Arg_GetInt32(args, 6);
+    if (!Sprite_IsValid(id)) {
+        SprTableSetRef(result, -1);
+        return;
+    }
+    const bool loaded = Sprite_Replace(id, fileName, count, true, removeBackground, smooth, x, y);
+    SprTableSetRef(result, loaded ? 1 : 0);
+    Sprite_InvalidateInstanceBBoxes(id);
+}
+
 void F_SprTableDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t id = SprTableValidArg(args, 0);
@@ -393,6 +418,8 @@ void SpriteBuiltins_AddFunctions()
     Function_Add("sprite_set_offset", F_SprTableSetOffset, 3, false);
     Function_Add("sprite_set_bbox_mode", F_SprTableSetBBoxMode, 2, false);
     Function_Add("sprite_set_bbox", F_SprTableSetBBox, 5, false);
+    Function_Add("sprite_add", F_SprTableAdd, 6, false);
+    Function_Add("sprite_replace", F_SprTableReplace, 7, false);
     Function_Add("sprite_delete", F_SprTableDelete, 1, false);
     Function_Add("sprite_duplicate", F_SprTableDuplicate, 1, false);
     Function_Add("sprite_assign", F_SprTableAssign, 2, false);

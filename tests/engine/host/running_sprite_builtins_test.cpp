@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "data/sandbox.h"
 #include "fresh_runner.h"
 #include "graphics/graphics_assets.h"
 #include "graphics/image_decoders.h"
 #include "graphics/sprites.h"
 #include "instances/events.h"
 #include "instances/instance.h"
+#include "render/png_writer.h"
 #include "running_game.h"
+#include "script/checksum.h"
 #include "script/errors.h"
 #include "script/function_registry.h"
 #include "script/string.h"
@@ -219,6 +224,85 @@ TEST_F(RunningSpriteBuiltins, DuplicatesOwnTheirFrames)
               "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
     EXPECT_EQ(SprRaised("sprite_merge", {1, 3}), "");
     EXPECT_EQ(Sprite_GetFrameCount(1), 12);
+}
+
+// An 8 x 4 PNG: the left half opaque red, the right half clear but for the
+// pixel (5, 1); its bytes, written through the PNG writer.
+std::vector<uint8_t> SprStripPng(const std::string& root)
+{
+    std::vector<uint8_t> rgba(8 * 4 * 4, 0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            uint8_t* p = &rgba[size_t((y * 8 + x) * 4)];
+            if (x < 4 || (x == 5 && y == 1)) p[0] = 0xFF, p[3] = 0xFF;
+        }
+    LoadSave_SetProjectName("Game", false); // the save area the game takes
+    if (!write_png_file("strip_source.png", rgba.data(), 8, 4, -1)) return {};
+    for (const auto& f : std::filesystem::recursive_directory_iterator(root))
+        if (f.path().filename() == "strip_source.png") {
+            std::ifstream in(f.path(), std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        }
+    return {};
+}
+
+TEST_F(RunningSpriteBuiltins, SpritesAddedFromFilesAndDataUrls)
+{
+    const std::vector<uint8_t> png = SprStripPng(box.root);
+    ASSERT_FALSE(png.empty());
+    const std::string saveArea = box.root + "/data/Game";
+    std::filesystem::create_directories(saveArea);
+    std::ofstream(saveArea + "/strip.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::string encoded(png.size() * 2 + 8, '\0');
+    encoded.resize(size_t(Base64_Encode(png.data(), int(png.size()), encoded.data(), int(encoded.size()))));
+    const std::string url = "data:image/png;base64," + encoded;
+
+    RunningGame game;
+    RunningCode code;
+    code.CallArgs("sprite_add", {game.Text("strip.png"), 2, 0, 0, 3, 1}, "added")
+        .CallArgs("sprite_add", {game.Text("missing.png"), 1, 0, 0, 0, 0}, "missing")
+        .CallArgs("sprite_add", {game.Text(url.c_str()), 1, 0, 0, 0, 0}, "from_url")
+        .CallArgs("sprite_add", {game.Text("data:no-comma"), 1, 0, 0, 0, 0}, "bad_url")
+        .CallArgs("sprite_add", {game.Text("data:,AAAA"), 1, 0, 0, 0, 0}, "not_an_image")
+        .Call("sprite_get_width", {1}, "added_width")
+        .Call("sprite_get_number", {1}, "added_number")
+        .Call("sprite_get_xoffset", {1}, "added_xoff")
+        .Call("sprite_get_width", {2}, "url_width")
+        .CallArgs("sprite_replace", {2, game.Text("strip.png"), 4, 0, 0, 0, 0}, "replaced")
+        .CallArgs("sprite_replace", {2, game.Text("nothing.png"), 1, 0, 0, 0, 0}, "not_replaced")
+        .Call("sprite_get_number", {2}, "replaced_number")
+        .Call("sprite_merge", {1, 2})
+        .Call("sprite_get_number", {1}, "merged_number");
+    ASSERT_TRUE(Start(game, std::move(code)));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(SprRefMember(probe, "added"), 1);
+    EXPECT_EQ(SprRefMember(probe, "missing"), -1);
+    EXPECT_EQ(SprRefMember(probe, "from_url"), 2); // the dropped slot is taken again
+    EXPECT_EQ(SprRefMember(probe, "bad_url"), -1);
+    EXPECT_EQ(SprRefMember(probe, "not_an_image"), -1);
+    EXPECT_EQ(g_SpriteCount, 3);
+    EXPECT_EQ(RunningMember(probe, "added_width"), 4);
+    EXPECT_EQ(RunningMember(probe, "added_number"), 2);
+    EXPECT_EQ(RunningMember(probe, "added_xoff"), 3);
+    EXPECT_EQ(RunningMember(probe, "url_width"), 8);
+    EXPECT_EQ(SprRefMember(probe, "replaced"), 1);
+    EXPECT_EQ(SprRefMember(probe, "not_replaced"), 0);
+    EXPECT_EQ(RunningMember(probe, "replaced_number"), 4);
+    EXPECT_EQ(RunningMember(probe, "merged_number"), 6);
+
+    const CSprite* added = Sprite_Data(1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->name, "__newsprite1");
+    EXPECT_EQ(Sprite_Find("__newsprite1"), 1);
+    ASSERT_GE(added->bitmaps.size(), 2u);
+    EXPECT_EQ(added->bitmaps[0]->pixels[0], 0xFFFF0000u); // red, alpha kept
+    EXPECT_EQ(added->bitmaps[1]->Alpha(1, 1), 0xFFu);     // (5, 1) of the strip
+    EXPECT_EQ(added->bitmaps[1]->Alpha(0, 0), 0u);
+    EXPECT_TRUE(added->ownsFrameEntries);
+    // The merged frames were resized to 4 x 4.
+    EXPECT_EQ(added->bitmaps[5]->width, 4);
 }
 
 } // namespace
