@@ -305,4 +305,33 @@ TEST_F(RunningSpriteBuiltins, SpritesAddedFromFilesAndDataUrls)
     EXPECT_EQ(added->bitmaps[5]->width, 4);
 }
 
+// The multi forms take arrays of sprites; sphere_is_visible reads the frustum of the current view.
+TEST_F(RunningSpriteBuiltins, MultiPrefetchAndSphereVisibility)
+{
+    RunningGame game;
+    RunningCode code;
+    code.Call("array_create", {3, 0}, "ids")
+        .CallArgs("sprite_prefetch_multi", {RunningArg::Var("ids")}, "prefetched")
+        .CallArgs("sprite_flush_multi", {RunningArg::Var("ids")}, "flushed")
+        .Call("sprite_prefetch_multi", {0}, "not_array")
+        .Call("sphere_is_visible", {10, 10, 0, 0}, "inside")
+        .Call("sphere_is_visible", {-5000, 10, 0, 1}, "outside")
+        .Call("sphere_is_visible", {-5000, 10, 0, 6000}, "reaching_in");
+    ASSERT_TRUE(Start(game, std::move(code)));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(RunningMember(probe, "prefetched"), 0);
+    EXPECT_EQ(RunningMember(probe, "flushed"), 0);
+    EXPECT_EQ(RunningMember(probe, "not_array"), -1);
+    EXPECT_NE(out.Text().find("sprite_prefetch_multi: parameter should be array of sprite indices\n"),
+              std::string::npos);
+    auto truth = [&](const char* name) {
+        const RValue* v = DVObjectBase_FindMemberByName(probe, name);
+        return v != nullptr && v->Kind() == VALUE_BOOL ? int(v->real != 0) : -1;
+    };
+    EXPECT_EQ(truth("inside"), 1);
+    EXPECT_EQ(truth("outside"), 0);
+    EXPECT_EQ(truth("reaching_in"), 1);
+}
+
 } // namespace
