@@ -1,5 +1,6 @@
 // Sprites added from image files and data: URLs, and sprites whose image is
 // replaced by another.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -10,7 +11,9 @@
 #include "data/sandbox.h"
 #include "graphics/bitmaps.h"
 #include "graphics/image_decoders.h"
+#include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
+#include "graphics/texture_table.h"
 #include "platform/console.h"
 #include "script/checksum.h"
 
@@ -146,4 +149,73 @@ bool Sprite_Replace(int32_t index, const char* fileName, int32_t count, bool pre
         s->LoadFromFile(fileName, count, precise, removeBackground, smoothEdges, xOrig, yOrig, !removeBackground);
     Sprite_Rename(index);
     return ok;
+}
+
+std::unique_ptr<SpriteBitmap> Sprite_BitmapFromPixels(const uint8_t* rgba, int32_t w, int32_t h, bool removeBackground,
+                                                      bool smoothEdges, bool keepBackground)
+{
+    if (rgba == nullptr || w <= 0 || h <= 0) return nullptr;
+    std::vector<uint8_t> bgra(rgba, rgba + size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+    const BitmapLoader loader(bgra.data(), w, h);
+    std::unique_ptr<TBitmap> image = loader.CreateBitmap(0);
+    if (image == nullptr) return nullptr;
+    auto bitmap = keepBackground ? std::make_unique<SpriteBitmap>(image.get(), false, false, true)
+                                 : std::make_unique<SpriteBitmap>(image.get(), removeBackground, smoothEdges, false);
+    if (!bitmap->valid) return nullptr;
+    return bitmap;
+}
+
+void CSprite::AddFrameFromSurfaceBitmap(std::unique_ptr<SpriteBitmap> bitmap, bool precise, bool removeBackground,
+                                        bool smoothEdges, bool preloadFlag, int32_t xOrig, int32_t yOrig)
+{
+    if (bitmap == nullptr) return;
+    const char* keptName = name;
+    const int32_t keptIndex = index;
+    Clear();
+    name = keptName, index = keptIndex;
+    frameCount = 1;
+    width = bitmap->width, height = bitmap->height;
+    bboxMode = BBOX_AUTOMATIC;
+    transparent = removeBackground, smooth = smoothEdges, preload = preloadFlag;
+    collisionKind = precise ? COLLISION_PRECISE : COLLISION_BOX;
+    xOrigin = xOrig, yOrigin = yOrig;
+    bitmaps.push_back(std::move(bitmap));
+    CreateTextures();
+    BuildFrameEntries();
+    ComputeBBox();
+    BuildMasks();
+}
+
+void CSprite::AddFrameFromBitmap(std::unique_ptr<SpriteBitmap> bitmap)
+{
+    if (bitmap == nullptr) return;
+    if (frameCount <= 0) width = bitmap->width, height = bitmap->height;
+    const bool ownEntries = frames.empty() || ownsFrameEntries;
+    if (ownsFrameEntries)
+        for (TexturePageEntry* e : frames) delete e;
+    if (ownsFrameEntries) frames.clear(), ownsFrameEntries = false;
+    if (bitmap->width != width || bitmap->height != height) bitmap->Resize(width, height);
+    float bounds[4] = {0, 0, 0, 0};
+    bitmap->GetOpaqueBounds(bounds);
+    bitmaps.resize(size_t(std::max(frameCount, 0)));
+    bitmaps.push_back(std::move(bitmap));
+    ++frameCount;
+    if (ownEntries) {
+        textures.resize(size_t(frameCount) - 1, -1);
+        textures.push_back(GR_Texture_CreateFromBitmap(bitmaps.back().get()));
+        if (preload && textures.back() >= 0) GR_Texture_Preload(textures.back());
+    }
+    BuildFrameEntries();
+    if (bboxMode != BBOX_AUTOMATIC) {
+        ComputeBBox();
+    } else if (kind == SPRITE_KIND_BITMAP) {
+        if (frameCount == 1) {
+            bboxLeft = bounds[0], bboxTop = bounds[1], bboxRight = bounds[2], bboxBottom = bounds[3];
+        } else {
+            bboxLeft = std::min(bboxLeft, bounds[0]), bboxTop = std::min(bboxTop, bounds[1]);
+            bboxRight = std::max(bboxRight, bounds[2]), bboxBottom = std::max(bboxBottom, bounds[3]);
+        }
+    }
+    BuildMasks();
 }

@@ -194,6 +194,11 @@ public:
     // From an encoded GIF, PNG or JPEG image (sides up to 16384 pixels).
     bool LoadFromMemory(const uint8_t* data, int32_t size, int32_t count, bool precise, bool removeBackground,
                         bool smoothEdges, int32_t xOrig, int32_t yOrig, bool keepBackground);
+    // The sprite's frames replaced by one frame of the bitmap's size (name and index stay).
+    void AddFrameFromSurfaceBitmap(std::unique_ptr<SpriteBitmap> bitmap, bool precise, bool removeBackground,
+                                   bool smoothEdges, bool preloadFlag, int32_t xOrig, int32_t yOrig);
+    // Appends a frame, resized to the sprite's size; the automatic box widens by its pixels.
+    void AddFrameFromBitmap(std::unique_ptr<SpriteBitmap> bitmap);
     // From a data: URL, or a file of the save area or else the program's files.
     bool LoadFromFile(const char* fileName, int32_t count, bool precise, bool removeBackground, bool smoothEdges,
                       int32_t xOrig, int32_t yOrig, bool keepBackground);
@@ -301,6 +306,10 @@ bool Sprite_Assign(int32_t destination, int32_t source);
 // with the slot dropped again so that the next add takes the same index.
 int32_t Sprite_Add(const char* fileName, int32_t count, bool precise, bool removeBackground, bool smoothEdges,
                    int32_t xOrig, int32_t yOrig);
+// A frame bitmap from R, G, B, A pixels: converted with the options, or copied
+// as it is when the background is kept; null without pixels.
+std::unique_ptr<SpriteBitmap> Sprite_BitmapFromPixels(const uint8_t* rgba, int32_t w, int32_t h, bool removeBackground,
+                                                      bool smoothEdges, bool keepBackground);
 // The sprite's image replaced by a file's or a data: URL's; true when loaded.
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t count, bool precise, bool removeBackground,
                     bool smoothEdges, int32_t xOrig, int32_t yOrig);

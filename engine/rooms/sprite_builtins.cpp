@@ -1,11 +1,13 @@
 #include "rooms/sprite_builtins.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/graphics_assets.h"
 #include "graphics/sprites.h"
 #include "graphics/texture_table.h"
 #include "platform/console.h"
+#include "render/surfaces.h"
 #include "render/textures.h"
 #include "render/vertex_batch.h"
 #include "rooms/sprite_mask_builtins.h"
@@ -172,6 +174,52 @@ void F_SprTableReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     }
     const bool loaded = Sprite_Replace(id, fileName, count, true, removeBackground, smooth, x, y);
     SprTableSetRef(result, loaded ? 1 : 0);
+    Sprite_InvalidateInstanceBBoxes(id);
+}
+
+void F_SprTableCreateFromSurface(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t surface = Arg_GetInt32(args, 0);
+    const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
+    const int32_t w = Arg_GetInt32(args, 3), h = Arg_GetInt32(args, 4);
+    const double removeBackground = Arg_GetReal(args, 5);
+    const bool smooth = Arg_GetReal(args, 6) > 0;
+    const int32_t xOrig = Arg_GetInt32(args, 7), yOrig = Arg_GetInt32(args, 8);
+    if (w <= 0 || h <= 0) {
+        SprTableSetRef(result, -1);
+        return;
+    }
+    const int32_t id = Sprite_AddEmpty(nullptr);
+    std::vector<uint8_t> pixels;
+    if (id >= 0 && GR_Surface_Screenshot_Part(surface, x, y, w, h, &pixels))
+        g_SpriteItems[id]->AddFrameFromSurfaceBitmap(
+            Sprite_BitmapFromPixels(pixels.data(), w, h, removeBackground > 0, smooth, removeBackground <= 0), true,
+            removeBackground > 0, smooth, false, xOrig, yOrig);
+    SprTableSetRef(result, id);
+}
+
+void F_SprTableAddFromSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SprTableValidArg(args, 0);
+    const int32_t surface = Arg_GetInt32(args, 1);
+    const int32_t x = Arg_GetInt32(args, 2), y = Arg_GetInt32(args, 3);
+    const int32_t w = Arg_GetInt32(args, 4), h = Arg_GetInt32(args, 5);
+    const double removeBackground = Arg_GetReal(args, 6);
+    const bool smooth = Arg_GetReal(args, 7) > 0;
+    CSprite* s = Sprite_Data(id);
+    if (s == nullptr) return;
+    if (s->kind != SPRITE_KIND_BITMAP) {
+        Code_RaiseError("sprite_add_from_surface: not supported with vector sprites");
+        return;
+    }
+    if (s->bitmaps.empty()) {
+        Code_RaiseError("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+        return;
+    }
+    std::vector<uint8_t> pixels;
+    if (w <= 0 || h <= 0 || !GR_Surface_Screenshot_Part(surface, x, y, w, h, &pixels)) return;
+    s->AddFrameFromBitmap(
+        Sprite_BitmapFromPixels(pixels.data(), w, h, removeBackground > 0, smooth, removeBackground <= 0));
     Sprite_InvalidateInstanceBBoxes(id);
 }
 
@@ -420,6 +468,8 @@ void SpriteBuiltins_AddFunctions()
     Function_Add("sprite_set_bbox", F_SprTableSetBBox, 5, false);
     Function_Add("sprite_add", F_SprTableAdd, 6, false);
     Function_Add("sprite_replace", F_SprTableReplace, 7, false);
+    Function_Add("sprite_create_from_surface", F_SprTableCreateFromSurface, 9, false);
+    Function_Add("sprite_add_from_surface", F_SprTableAddFromSurface, 8, false);
     Function_Add("sprite_delete", F_SprTableDelete, 1, false);
     Function_Add("sprite_duplicate", F_SprTableDuplicate, 1, false);
     Function_Add("sprite_assign", F_SprTableAssign, 2, false);

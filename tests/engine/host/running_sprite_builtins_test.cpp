@@ -334,4 +334,39 @@ TEST_F(RunningSpriteBuiltins, MultiPrefetchAndSphereVisibility)
     EXPECT_EQ(truth("reaching_in"), 1);
 }
 
+// Sprites from a surface filled red: a new sprite of the rectangle, then a
+// smaller rectangle appended as a frame resized to the sprite.
+TEST_F(RunningSpriteBuiltins, SpritesFromSurfaces)
+{
+    RunningGame game;
+    RunningCode code;
+    code.Call("surface_create", {8, 6}, "surf");
+    code.CallArgs("surface_set_target", {RunningArg::Var("surf")});
+    code.Call("draw_clear_alpha", {255, 1}).Call("surface_reset_target");
+    code.CallArgs("sprite_create_from_surface", {RunningArg::Var("surf"), 0, 0, 8, 6, 0, 0, 2, 3}, "made");
+    code.CallArgs("sprite_create_from_surface", {RunningArg::Var("surf"), 0, 0, 0, 6, 0, 0, 0, 0}, "empty_rect");
+    code.CallArgs("sprite_add_from_surface", {1, RunningArg::Var("surf"), 0, 0, 4, 3, 0, 0});
+    code.Call("sprite_get_number", {1}, "frames")
+        .Call("sprite_get_width", {1}, "width")
+        .Call("sprite_get_height", {1}, "height")
+        .Call("sprite_get_yoffset", {1}, "yoff");
+    ASSERT_TRUE(Start(game, std::move(code)));
+    CInstance* probe = Instance_FindById(100001);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(SprRefMember(probe, "made"), 1);
+    EXPECT_EQ(SprRefMember(probe, "empty_rect"), -1);
+    EXPECT_EQ(RunningMember(probe, "frames"), 2);
+    EXPECT_EQ(RunningMember(probe, "width"), 8);
+    EXPECT_EQ(RunningMember(probe, "height"), 6);
+    EXPECT_EQ(RunningMember(probe, "yoff"), 3);
+    const CSprite* made = Sprite_Data(1);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->bitmaps.size(), 2u);
+    EXPECT_EQ(made->bitmaps[0]->pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(made->bitmaps[1]->width, 8);
+    EXPECT_EQ(made->bitmaps[1]->pixels[size_t(5 * 8 + 7)], 0xFFFF0000u);
+    EXPECT_EQ(SprRaised("sprite_add_from_surface", {0, 0, 0, 0, 4, 4, 0, 0}),
+              "sprite_add_from_surface() requires the destination sprite to have been duplicated");
+}
+
 } // namespace
