@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "graphics/fonts.h"
 #include "graphics/graphics_assets.h"
@@ -143,6 +144,46 @@ bool Sprite_Delete(int32_t index)
     if (name != nullptr && names.map->Get(name, -1) == index) RemoveName(*names.map, name);
     if (size_t(index) < names.names.size()) names.names[size_t(index)].reset();
     return true;
+}
+
+int32_t Sprite_AddEmpty(const char* name)
+{
+    const int32_t index = g_SpriteCount;
+    auto* grown = static_cast<CSprite**>(std::realloc(g_SpriteItems, size_t(index + 1) * sizeof(CSprite*)));
+    if (grown == nullptr) return -1;
+    g_SpriteItems = grown;
+    g_SpriteItems[index] = nullptr;
+    g_SpriteCount = index + 1;
+    SpriteNames& names = Names();
+    names.names.resize(size_t(g_SpriteCount));
+    const std::string text = name != nullptr ? std::string(name) : "__newsprite" + std::to_string(index);
+    names.names[size_t(index)] = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(names.names[size_t(index)].get(), text.c_str(), text.size() + 1);
+    auto* sprite = new CSprite();
+    sprite->index = index;
+    sprite->name = names.names[size_t(index)].get();
+    g_SpriteItems[index] = sprite;
+    names.map->Insert(sprite->name, index);
+    return index;
+}
+
+void Sprite_DropLast(int32_t index)
+{
+    if (index < 0 || index != g_SpriteCount - 1) return;
+    Sprite_Delete(index);
+    g_SpriteCount = index;
+    SpriteNames& names = Names();
+    if (names.names.size() > size_t(index)) names.names.resize(size_t(index));
+}
+
+void Sprite_Rename(int32_t index)
+{
+    CSprite* sprite = Sprite_Data(index);
+    SpriteNames& names = Names();
+    if (sprite == nullptr || size_t(index) >= names.names.size() || names.names[size_t(index)] == nullptr) return;
+    sprite->index = index;
+    sprite->name = names.names[size_t(index)].get();
+    names.map->Insert(sprite->name, index);
 }
 
 bool Sprite_LoadChunk(uint8_t* payload, uint32_t length, uint8_t* base)

@@ -176,6 +176,32 @@ public:
     // Clears the sprite and cuts the loader's first image into `count` frames
     // side by side.
     void LoadStrip(const IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t count, bool keepBackground);
+    // One texture per frame bitmap (preloaded when asked); nothing when the
+    // frame entries lie in the data file.
+    void CreateTextures();
+    // Owned full-frame entries for the bitmaps, on their textures.
+    void BuildFrameEntries();
+    // A copy of a bitmap sprite (name and index stay); other kinds leave it alone.
+    void Assign(const CSprite& source);
+    // Appends the source's frames; refuses a destination from the data file.
+    void Merge(const CSprite& source);
+    // Each frame's alpha capped by the brightness of the source's frame.
+    void SetAlphaFromSprite(const CSprite& source);
+    // The sprite made from decoded R, G, B, A pixels cut into `count` frames
+    // side by side (name and index stay); false without pixels.
+    bool LoadFromImage(const uint8_t* rgba, int32_t imageWidth, int32_t imageHeight, int32_t count, bool precise,
+                       bool removeBackground, bool smoothEdges, int32_t xOrig, int32_t yOrig, bool keepBackground);
+    // From an encoded GIF, PNG or JPEG image (sides up to 16384 pixels).
+    bool LoadFromMemory(const uint8_t* data, int32_t size, int32_t count, bool precise, bool removeBackground,
+                        bool smoothEdges, int32_t xOrig, int32_t yOrig, bool keepBackground);
+    // The sprite's frames replaced by one frame of the bitmap's size (name and index stay).
+    void AddFrameFromSurfaceBitmap(std::unique_ptr<SpriteBitmap> bitmap, bool precise, bool removeBackground,
+                                   bool smoothEdges, bool preloadFlag, int32_t xOrig, int32_t yOrig);
+    // Appends a frame, resized to the sprite's size; the automatic box widens by its pixels.
+    void AddFrameFromBitmap(std::unique_ptr<SpriteBitmap> bitmap);
+    // From a data: URL, or a file of the save area or else the program's files.
+    bool LoadFromFile(const char* fileName, int32_t count, bool precise, bool removeBackground, bool smoothEdges,
+                      int32_t xOrig, int32_t yOrig, bool keepBackground);
     // Fills `mask` (bytes long) for the current box from the bitmap by the
     // shape kind; bytes of `previous` are ORed in.
     void BuildShapeMask(uint8_t* mask, size_t bytes, const SpriteBitmap* bitmap, int32_t maskKind, uint32_t tolerance,
@@ -265,6 +291,28 @@ int32_t Sprite_GetFrameCount(int32_t index);
 int32_t Sprite_Count();
 // The number of sprites that came from the game data.
 int32_t Sprite_DataFileCount();
+// Appends a slot holding a new empty sprite named `name`, or "__newsprite"
+// and its index; returns the index (-1 when the table cannot grow).
+int32_t Sprite_AddEmpty(const char* name);
+// Drops the last slot again (a failed load), so that the next add reuses it.
+void Sprite_DropLast(int32_t index);
+// Gives the slot's sprite its index and the slot's name, and maps the name.
+void Sprite_Rename(int32_t index);
+// A copy of the sprite in a new slot that owns its frames; -1 without sprite.
+int32_t Sprite_Duplicate(int32_t index);
+// The source copied into the destination slot (a new sprite when empty).
+bool Sprite_Assign(int32_t destination, int32_t source);
+// A new sprite from an image file or data: URL; -1 when it cannot be read,
+// with the slot dropped again so that the next add takes the same index.
+int32_t Sprite_Add(const char* fileName, int32_t count, bool precise, bool removeBackground, bool smoothEdges,
+                   int32_t xOrig, int32_t yOrig);
+// A frame bitmap from R, G, B, A pixels: converted with the options, or copied
+// as it is when the background is kept; null without pixels.
+std::unique_ptr<SpriteBitmap> Sprite_BitmapFromPixels(const uint8_t* rgba, int32_t w, int32_t h, bool removeBackground,
+                                                      bool smoothEdges, bool keepBackground);
+// The sprite's image replaced by a file's or a data: URL's; true when loaded.
+bool Sprite_Replace(int32_t index, const char* fileName, int32_t count, bool precise, bool removeBackground,
+                    bool smoothEdges, int32_t xOrig, int32_t yOrig);
 
 // The sprite index with that name (the later of two of the same name), or -1.
 int32_t Sprite_Find(const char* name);

@@ -126,6 +126,7 @@
 #include "host/gui_size.h"
 #include "graphics/nine_slice.h"
 #include "graphics/sprite_bitmap_builtins.h"
+#include "rooms/sprite_builtins.h"
 #include "rooms/sprite_mask_builtins.h"
 #include "rooms/room_draw.h"
 #include "rooms/layer_builtins.h"
@@ -169,13 +170,15 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..",
      {Game_AddFunctions, Instance_AddFunctions, InstanceQuery_AddFunctions, Containment_AddFunctions,
-      PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions}},
+      PathFollow_AddFunctions, Motion_AddFunctions, MotionPlan_AddFunctions, Collision_AddFunctions,
+      SpriteSphere_AddFunctions}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {GraphicsTable_AddFunctions}},
     {"File..", {File_AddFunctions, Ini_AddFunctions, Json_AddFunctions, File_AddCsvFunction, Zip_AddFunctions}},
     {"Resource..",
-     {SpriteMask_AddFunctions, SpriteBitmap_AddFunctions, NineSlice_AddFunctions, Resource_RegisterBuiltins,
-      Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions, Texture_AddFunctions}},
+     {SpriteBuiltins_AddFunctions, SpriteMask_AddFunctions, SpriteBitmap_AddFunctions, NineSlice_AddFunctions,
+      Resource_RegisterBuiltins, Room_AddFunctions, Path_AddFunctions, TimeLine_AddFunctions, Object_AddFunctions,
+      Texture_AddFunctions}},
     {"Interaction..", {Interaction_AddFunctions}},
     {"3D..", {Gpu_AddFunctions}},
     {"Particle..", {Particle_AddFunctions}},
