@@ -13,6 +13,7 @@
 #include "host/gamedata.h"
 #include "host/startup.h"
 #include "platform/process.h"
+#include "script/error_box.h"
 #include "rooms/room_draw.h"
 #include "script/function_registry.h"
 
@@ -23,6 +24,7 @@ inline void Runner_ResetAsNewProcess()
     GameData_Free();
     GameHeader_Reset();
     g_RunnerOptions = RunnerOptions{};
+    g_ErrorShow = ErrorShowState{}; // an earlier game's fatal error shows no more errors
     g_Runner.mainThreadId = Process_CurrentThreadId();
     Runner_InitGameState();
     g_PendingRoomSwitch = -1;
