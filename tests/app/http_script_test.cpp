@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -32,7 +33,8 @@ namespace fs = std::filesystem;
 
 // Runs the game headless (no display: frames run) until `until` shows in its output or 20 s pass, then
 // interrupts it as Ctrl+C does.
-std::string RunUntil(const std::string& game, const std::string& until, const std::string& dataHome)
+// Runs the program until every text of until has been printed (or 20 s passed).
+std::string RunUntil(const std::string& game, const std::vector<std::string>& until, const std::string& dataHome)
 {
     const std::string program = fs::absolute("../app/marrow-keep").string();
     std::vector<std::string> args = {program, "-game", game, "-normalprocesspriority"};
@@ -67,7 +69,9 @@ std::string RunUntil(const std::string& game, const std::string& until, const st
     bool interrupted = false;
     char block[4096];
     while (true) {
-        if (!interrupted && (out.find(until) != std::string::npos || std::chrono::steady_clock::now() > deadline)) {
+        const bool all = std::all_of(until.begin(), until.end(),
+                                     [&](const std::string& text) { return out.find(text) != std::string::npos; });
+        if (!interrupted && (all || std::chrono::steady_clock::now() > deadline)) {
             kill(pid, SIGINT);
             interrupted = true;
         }
@@ -197,12 +201,14 @@ TEST(HttpScript, TheHttpBuiltinsAnswerAScriptThroughItsHttpEvent)
     const fs::path game = folder / "data.win";
     std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 
-    const std::string out = RunUntil(game.string(), "downloads/t.txt\n", (folder / "data").string());
+    // Each result event: its id, status 0, http_status 200 and its result, in any order.
+    std::vector<std::string> results;
+    for (const char* result : {"hello", "posted=1", "put-body", "downloads/t.txt"})
+        results.push_back(std::string("\n0\n200\n") + result + "\n");
+    const std::string out = RunUntil(game.string(), results, (folder / "data").string());
     // The calls' own results: the clamped timeout, the empty cross-origin text, four ids.
     EXPECT_NE(out.find("undefined\n600000\nundefined\n\n"), std::string::npos) << out;
-    // Each result event: its id, status 0, http_status 200 and its result.
-    for (const char* result : {"hello", "posted=1", "put-body", "downloads/t.txt"})
-        EXPECT_NE(out.find(std::string("\n0\n200\n") + result + "\n"), std::string::npos) << result << "\n" << out;
+    for (const std::string& result : results) EXPECT_NE(out.find(result), std::string::npos) << result << "\n" << out;
     bool sawPut = false;
     for (const std::string& r : server.Requests()) sawPut |= r.rfind("PUT /echo HTTP/1.1\r\n", 0) == 0;
     EXPECT_TRUE(sawPut);

@@ -586,7 +586,9 @@ TEST_F(Extensions, PackagesAndOptionsAnswerTheQueries)
         RValue_InitUndefined(&v);
         Extension_GetOptionValue(0, c.name, &v);
         EXPECT_EQ(v.Kind(), c.kind) << c.name;
-        if (c.kind != VALUE_UNDEFINED) EXPECT_DOUBLE_EQ(RValue_ToReal(&v), c.number) << c.name;
+        if (c.kind != VALUE_UNDEFINED) {
+            EXPECT_DOUBLE_EQ(RValue_ToReal(&v), c.number) << c.name;
+        }
     }
     RValue_InitUndefined(&v);
     Extension_GetOptionValue(0, "label", &v);

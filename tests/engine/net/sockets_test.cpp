@@ -194,7 +194,9 @@ protected:
         const std::vector<DeliveredEvent>& events = PollFor(1);
         EXPECT_TRUE(server.Finished());
         EXPECT_EQ(events.size(), 1u);
-        if (!events.empty()) EXPECT_EQ(events[0].numbers.at("succeeded"), 1);
+        if (!events.empty()) {
+            EXPECT_EQ(events[0].numbers.at("succeeded"), 1);
+        }
         AsyncCapture_Events().clear();
         return id;
     }
