@@ -59,6 +59,7 @@
 #include "host/entry.h"
 #include "host/os_info.h"
 #include "script/function_registry.h"
+#include "script/game_data.h"
 #include "script/vm_control.h"
 #include "host/frame.h"
 #include "host/frame_body.h"
@@ -98,6 +99,7 @@
 #include "instances/timelines.h"
 #include "instances/physics_builtins.h"
 #include "instances/world.h"
+#include "net/extensions.h"
 #include "net/network.h"
 #include "net/socket_table.h"
 #include "host/extension_host.h"
@@ -472,6 +474,7 @@ void Shutdown()
 {
     Gesture_Reset();
     Network_FreeAllSockets();
+    Extension_Shutdown();
     HTTP_JoinAll(true);
     Async_DiscardAll();
     Buffer_AsyncReset();
@@ -573,8 +576,13 @@ const bool s_runnerHooksInstalled =
 std::vector<std::string> ProfilerCodeNames()
 {
     std::vector<std::string> names(size_t(std::max(Code_EntryCount(), 0)));
+    const uint8_t* fileStart = g_GameData.data;
+    const uint8_t* fileEnd = fileStart != nullptr ? fileStart + g_GameData.size : nullptr;
     for (const CCode* code = g_CodeListHead; code != nullptr; code = code->next) {
         if (code->index < 0 || code->name == nullptr) continue;
+        // Only this game's entries: compiled functions, or names inside the loaded file.
+        const auto* at = reinterpret_cast<const uint8_t*>(code->name);
+        if (code->function == nullptr && (at < fileStart || at >= fileEnd)) continue;
         if (size_t(code->index) >= names.size()) names.resize(size_t(code->index) + 1);
         if (names[size_t(code->index)].empty()) names[size_t(code->index)] = code->name;
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <utility>
 
 #include "net/network.h"
@@ -174,17 +175,15 @@ std::string ResolveLibraryPath(const char* name)
     return name;
 }
 
-void* LoadedModuleFor(const std::string& path)
-{
-    for (DLL_RFunction* f : g_DLLFunctions)
-        if (f && f->module && f->path == path) return f->module;
-    return nullptr;
-}
+// Every library opened, by resolved path; closed at shut-down or by Extension_FreeExternal.
+std::map<std::string, void*> g_OpenModules;
 
 void* OpenResolved(const std::string& path, int* code, std::string* text)
 {
-    if (void* module = LoadedModuleFor(path)) return module;
-    return DynamicLibrary_Open(path.c_str(), code, text);
+    if (auto it = g_OpenModules.find(path); it != g_OpenModules.end()) return it->second;
+    void* module = DynamicLibrary_Open(path.c_str(), code, text);
+    if (module) g_OpenModules[path] = module;
+    return module;
 }
 
 const char* ElfMachineName(uint32_t machine)
@@ -508,6 +507,13 @@ void Extension_Reset()
     g_LastInspection.clear();
 }
 
+void Extension_Shutdown()
+{
+    Extension_Reset();
+    for (auto& [path, module] : g_OpenModules) DynamicLibrary_Close(module);
+    g_OpenModules.clear();
+}
+
 bool Extension_LoadChunk(uint8_t* payload, uint32_t length, uint8_t*)
 {
     Extension_Reset();
@@ -693,6 +699,8 @@ void Extension_FreeExternal(const char* library)
         if (!f->module || (f->path != path && f->path != library)) continue;
         if (!freed) {
             freed = f->module;
+            for (auto it = g_OpenModules.begin(); it != g_OpenModules.end();)
+                it = it->second == freed ? g_OpenModules.erase(it) : std::next(it);
             DynamicLibrary_Close(freed);
         }
         if (f->module == freed) f->module = nullptr;

@@ -83,6 +83,8 @@ CExtensionPackage* Extension_GetPackage(int32_t index); // null for an empty slo
 int32_t Extension_FindPackage(const char* name);
 // Forgets every package and bound function (libraries stay loaded).
 void Extension_Reset();
+// At shut-down: forgets everything and closes every library opened.
+void Extension_Shutdown();
 
 // ---- loading and binding ----
 void Extension_BindDLLFunctions();

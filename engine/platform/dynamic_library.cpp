@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,9 +29,9 @@ std::mutex& ModuleLock()
     return lock;
 }
 
-std::vector<BuiltInModule*>& Modules()
+std::vector<std::unique_ptr<BuiltInModule>>& Modules()
 {
-    static std::vector<BuiltInModule*> modules;
+    static std::vector<std::unique_ptr<BuiltInModule>> modules;
     return modules;
 }
 
@@ -45,13 +46,13 @@ const char* LastComponent(const char* path)
 void DynamicLibrary_RegisterModule(const char* fileName, const DynamicLibraryExport* exports, size_t count)
 {
     std::lock_guard<std::mutex> hold(ModuleLock());
-    for (BuiltInModule* m : Modules())
+    for (const auto& m : Modules())
         if (m->fileName == fileName) {
             m->exports = exports;
             m->count = count;
             return;
         }
-    Modules().push_back(new BuiltInModule{fileName, exports, count});
+    Modules().push_back(std::make_unique<BuiltInModule>(BuiltInModule{fileName, exports, count}));
 }
 
 void* DynamicLibrary_Open(const char* path, int* errorCode, std::string* errorText)
@@ -66,8 +67,8 @@ void* DynamicLibrary_Open(const char* path, int* errorCode, std::string* errorTe
     {
         std::lock_guard<std::mutex> hold(ModuleLock());
         const char* name = LastComponent(path);
-        for (const BuiltInModule* m : Modules())
-            if (m->fileName == name) return new LibraryHandle{m, nullptr};
+        for (const auto& m : Modules())
+            if (m->fileName == name) return new LibraryHandle{m.get(), nullptr};
     }
     // A bare name would make the loader search the system's folders: look beside us only.
     std::string target = path;

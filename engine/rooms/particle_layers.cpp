@@ -105,6 +105,8 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
     s->element = AddAtDepth(e, s->depth);
 }
 
+void Particles_ForgetLayerNames() { FreeSavedNames(); }
+
 void Particles_RoomEnd()
 {
     std::vector<CParticleSystem*> all;

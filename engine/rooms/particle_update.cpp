@@ -1,6 +1,8 @@
 // Particle birth, emission over an emitter's region, and the step update of a
 // system: its transform, then ageing, spawning, motion and appearance.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 
 #include "graphics/sprites.h"
@@ -167,7 +169,8 @@ void ParticleEmitter_Emit(CParticleSystem* s, CParticleEmitter* e, float x0, flo
         k = 1;
     }
     int32_t n = PtTrunc(k);
-    if (k - float(n) > 0 && Random_Real(1) <= double(k - float(n))) ++n;
+    // A saturated count has no fraction left to draw for.
+    if (n < INT32_MAX && k - float(n) > 0 && Random_Real(1) <= double(k - float(n))) ++n;
     if (n <= 0 || !PtReserve(e, n)) return;
     float cx = x0, cy = y0, ux = w, uy = 0, vx = 0, vy = h;
     if (s->global_space) {

@@ -694,4 +694,5 @@ void Particles_Shutdown()
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
     Particles_FreeShapeTextures();
+    Particles_ForgetLayerNames();
 }

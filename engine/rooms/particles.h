@@ -225,4 +225,6 @@ void ParticleSystem_MoveToDepth(int32_t id);
 int32_t ParticleSystem_GetLayer(int32_t id);
 void ParticleSystem_SetLayer(int32_t id, int32_t layerId);
 void Particles_RoomEnd();
+// Drops the layer names the last room end kept for the next room start (shut-down).
+void Particles_ForgetLayerNames();
 void Particles_RoomStart();

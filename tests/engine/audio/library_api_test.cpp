@@ -74,7 +74,7 @@ std::vector<uint8_t> DataEntry(const std::vector<uint8_t>& bytes)
     std::vector<uint8_t> out(4 + bytes.size());
     const uint32_t length = uint32_t(bytes.size());
     std::memcpy(out.data(), &length, 4);
-    std::memcpy(out.data() + 4, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(out.data() + 4, bytes.data(), bytes.size());
     return out;
 }
 

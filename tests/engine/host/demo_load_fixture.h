@@ -16,6 +16,7 @@
 #include "instances/world.h"
 #include "render/shaders.h"
 #include "rooms/layers.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "rooms/room_order.h"
 #include "script/code.h"
@@ -52,6 +53,8 @@ inline void DemoLoad_Release()
     Backgrounds_Release();
     Fonts_Free();
     Shader_FreeAll();
+    Particles_Shutdown();
+    ParticleAssets_FreeAll();
     // The sounds and groups the file declared point into it: the next game must not prepare them.
     Audio_GroupTable().Clear();
     Audio_ClearAssetTables();

@@ -1,6 +1,8 @@
 // The demo game's objects loaded from its data file: until rooms place
 // instances, the test makes them as a room start would and runs the frames'
 // Step stage, watching the event code move them.
+#include "audio/dval_assets.h"
+#include "audio/dval_groups.h"
 #include "demo_game.h"
 #include "graphics/graphics_assets.h"
 #include "host/command_line.h"
@@ -10,6 +12,7 @@
 #include "instance_world.h"
 #include "instances/instance_create.h"
 #include "instances/object_lists.h"
+#include "rooms/particles.h"
 #include "rooms/room.h"
 #include "script/function_registry.h"
 #include "script/variable_names.h"
@@ -39,6 +42,10 @@ protected:
         GameData_SetLogSink(nullptr);
         Backgrounds_Release(); // what the file's chunks made, as shut-down frees them
         Fonts_Free();
+        Particles_Shutdown();
+        ParticleAssets_FreeAll();
+        Audio_GroupTable().Clear();
+        Audio_ClearAssetTables();
         GameData_Free();
         RoomTable_Free(); // as shut-down does after the game data
     }

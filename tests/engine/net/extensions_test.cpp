@@ -102,7 +102,7 @@ protected:
     }
     void TearDown() override
     {
-        Extension_Reset();
+        Extension_Shutdown(); // as the runner's shut-down: libraries closed
         Extension_SetRunFlags(false, false);
         GameData_SetBuiltinRegistration(nullptr);
         GameData_Free();
