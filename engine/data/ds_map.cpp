@@ -285,6 +285,8 @@ void CDS_Map::AppendUnmatched(const RValue* key, const RValue* value)
 
 int32_t CreateDsMap(int32_t count, ...)
 {
+    // Filling the map writes the collector's shared write context: under the lock too.
+    DsMutexLock hold;
     auto* map = new CDS_Map();
     va_list args;
     va_start(args, count);
@@ -295,7 +297,6 @@ int32_t CreateDsMap(int32_t count, ...)
         map->AddByName(key, number, text);
     }
     va_end(args);
-    DsMutexLock hold;
     const int32_t index = DS_AllocMapSlot();
     DS_GetTable(DS_TYPE_MAP)->slots[index] = map;
     return index;
