@@ -23,6 +23,7 @@
 #include "render/gpu_device.h"
 #include "render/shaders.h"
 #include "render/textures.h"
+#include "rooms/particles.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"
@@ -48,6 +49,8 @@ void ReleaseAssetGame()
     Backgrounds_Release();
     Fonts_Free();
     Shader_FreeAll();
+    Particles_Shutdown();
+    ParticleAssets_FreeAll();
     // Nothing collects here: the sequences' objects go at once, as with the collector off.
     const bool collecting = g_GCOn;
     g_GCOn = false;

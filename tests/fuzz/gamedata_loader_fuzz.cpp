@@ -15,6 +15,7 @@
 #include "platform/threads.h"
 #include "graphics/graphics_assets.h"
 #include "render/shaders.h"
+#include "rooms/particles.h"
 #include "rooms/layers.h"
 #include "rooms/room.h"
 #include "script/builtin_variables.h"
@@ -40,6 +41,8 @@ void ReleaseLoadedGame()
     Backgrounds_Release();
     Fonts_Free();
     Shader_FreeAll();
+    Particles_Shutdown();
+    ParticleAssets_FreeAll();
     // Nothing collects here: the sequences' objects go at once, as with the collector off.
     const bool collecting = g_GCOn;
     g_GCOn = false;
