@@ -77,6 +77,8 @@ inline constexpr uint32_t kGpuSupportTexture2D = 0x20, kGpuSupportShaderSample =
 
 inline constexpr uint32_t kGpuBindVertex = 0x1, kGpuBindIndex = 0x2, kGpuBindConstant = 0x4,
                           kGpuBindShaderResource = 0x8, kGpuBindRenderTarget = 0x20, kGpuBindDepthStencil = 0x40;
+// The largest constant buffer a device makes: 4,096 constants of 16 bytes.
+inline constexpr uint32_t kGpuMaxConstantBufferBytes = 65536;
 
 enum class GpuUsage : uint8_t { Default, Dynamic, Immutable, Staging };
 

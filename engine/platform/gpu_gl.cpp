@@ -370,6 +370,7 @@ public:
     GpuResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuId* out) override
     {
         if (desc.size == 0) return kGpuErrInvalidArg;
+        if ((desc.bind & kGpuBindConstant) != 0 && desc.size > kGpuMaxConstantBufferBytes) return kGpuErrInvalidArg;
         Object o;
         o.kind = Kind::Buffer;
         o.buffer = desc;

@@ -147,6 +147,7 @@ public:
         Note("CreateBuffer " + std::to_string(desc.size) + " bind " + std::to_string(desc.bind));
         if (GpuResult r = Check("CreateBuffer"); Gpu_Failed(r)) return r;
         if (desc.size == 0) return kGpuErrInvalidArg;
+        if ((desc.bind & kGpuBindConstant) != 0 && desc.size > kGpuMaxConstantBufferBytes) return kGpuErrInvalidArg;
         Object o;
         o.kind = Kind::Buffer;
         o.buffer = desc;

@@ -346,6 +346,8 @@ int32_t CompiledShader_Create(const uint8_t* vertexBlob, const uint8_t* pixelBlo
     if (!ShReadStage(ShFileOffset(pixelBlob), c->pixel)) return -2;
     for (int stage = 0; stage < 2; ++stage)
         for (const auto& b : (stage == 0 ? c->vertex : c->pixel).buffers) {
+            // No device makes a larger constant buffer: the stage is refused before anything is made.
+            if (b.size > kGpuMaxConstantBufferBytes) return stage == 0 ? -1 : -2;
             ConstantBufferSlot slot;
             slot.slot = b.slot;
             slot.size = b.size;
