@@ -326,7 +326,8 @@ const char* const kGraphicsRun[] = {
 // font builtins still to come and the sprite definitions of run-time texture groups.
 bool ExpectedNotBuilt(const std::string& name)
 {
-    static const std::set<std::string> fonts = {"font_get_uvs", "font_get_info", "font_cache_glyph", "font_get_texture"};
+    static const std::set<std::string> fonts = {"font_get_uvs", "font_get_info", "font_cache_glyph",
+                                                "font_get_texture"};
     return name.rfind("skeleton_", 0) == 0 || name.rfind("draw_skeleton", 0) == 0 || name.rfind("dbg_", 0) == 0 ||
            name == "ref_create" || name == "texturegroup_add" || fonts.count(name) != 0;
 }

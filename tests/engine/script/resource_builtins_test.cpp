@@ -147,9 +147,7 @@ protected:
         g_SpriteCount = 0;
         Audio_Quit();
         Background_Clear();
-        for (NamedAssets* table :
-             {&g_PathAssets, &g_TimeLineAssets, &g_ShaderAssets})
-            table->Clear();
+        for (NamedAssets* table : {&g_PathAssets, &g_TimeLineAssets, &g_ShaderAssets}) table->Clear();
         SequenceManager::Shutdown();
         Font_Init();
         g_RoomDefinitions.clear();
